@@ -1,0 +1,204 @@
+#include "cinifile.h"
+
+#include "globals.h"
+#include "inifile.h"
+#include "modmain.h"
+#include "programversion.h"
+#include "settingskeys.h"
+
+#include <QStringList>
+
+namespace {
+
+const QStringList &setupOptionKeys()
+{
+    static const QStringList keys = {
+        "Version",           "ConnectionSpeed",    "AllowIncoming",         "Firewalled",
+        "TryPushes",         "IgnoreFirewall",     "SharedDirectories",     "ShareAllFileTypes",
+        "SharedExtensions",  "DownloadsDirectory", "TempDirectory",         "GraphMaximum",
+        "MaximumHosts",      "MaximumTotalUploads", "MaximumPerHostUploads", "MaximumUploadSpeed",
+        "MaximumTotalDownloads"};
+    return keys;
+}
+
+// A list entry may come from the network (a banned query): no line break or NUL may reach
+// the file through it.
+QString cleanEntry(QString entry)
+{
+    for (QChar &c : entry) {
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            c = u' ';
+    }
+    return entry;
+}
+
+QString joinEntries(const QStringList &entries)
+{
+    QStringList cleaned;
+    cleaned.reserve(entries.size());
+    for (const QString &entry : entries)
+        cleaned.append(cleanEntry(entry));
+    return cleaned.join(u';');
+}
+
+} // namespace
+
+cIniFile &cIniFile::instance()
+{
+    static cIniFile store;
+    return store;
+}
+
+QString cIniFile::iniPathFor(const QString &programFolder)
+{
+    return programFolder.endsWith(u'/') ? programFolder + "corvalen.ini"
+                                        : programFolder + "/corvalen.ini";
+}
+
+void cIniFile::Get_Ini_File()
+{
+    Globals &g = globals();
+    const IniFile file(Ini_File);
+
+    const QString program = programVersionText();
+    const bool newVersion = file.value("General GUI", "Version").value_or(QString()) != program;
+    g.Version = program;
+
+    for (const SettingsKey &key : settingsKeys()) {
+        if (key.key == QLatin1String("Version"))
+            continue;
+        const bool isClientId = std::holds_alternative<QByteArray *>(key.field(g));
+        if (isClientId) {
+            // A stored identifier that is not 32 hexadecimal digits is replaced by a new one.
+            const QString stored = file.value(key.section, key.key).value_or(QString());
+            if (newVersion || !assignSetting(key, g, stored))
+                g.ClientID = modMain::NewGuidString();
+            continue;
+        }
+        const QString fallback = key.defaultValue(g);
+        if (newVersion && key.versionReset) {
+            assignSetting(key, g, fallback);
+            continue;
+        }
+        if (!assignSetting(key, g, file.value(key.section, key.key).value_or(fallback)))
+            assignSetting(key, g, fallback);
+    }
+    if (newVersion)
+        g.RunSetupWizard = true;
+    applyLoadRules();
+}
+
+void cIniFile::applyLoadRules()
+{
+    Globals &g = globals();
+    if (!g.SavedHosts.contains(defaultSavedHostsDomain())) {
+        const QStringList defaults = defaultSavedHosts().split(u';').mid(0, 4);
+        g.SavedHosts.prepend(defaults.join(u';') + u';');
+    }
+    g.HostCacheSize = qMax(g.HostCacheSize, 500);
+    if (g.DownloadsDirectory.isEmpty()) {
+        QString desktop = modMain::GetSpecialFolder(QStandardPaths::DesktopLocation);
+        if (!desktop.endsWith(u'/'))
+            desktop += u'/';
+        g.DownloadsDirectory = desktop + "Corvalen Downloads";
+    }
+    if (g.TempDirectory.isEmpty())
+        g.TempDirectory = g.ProgramFolder + "/temp";
+    if (!modMain::ValidateForcedIP(g.ForcedIP))
+        g.ForceIP = false;
+    if (g.DefaultHostCache.toLower().contains(retiredHostCacheLabel()))
+        g.DefaultHostCache = defaultHostCache();
+}
+
+void cIniFile::Write_Ini_File()
+{
+    runWriteSources();
+    Globals &g = globals();
+    IniFile file(Ini_File);
+    for (const SettingsKey &key : settingsKeys()) {
+        std::optional<QString> value;
+        if (key.key == QLatin1String("SavedHosts"))
+            value = SaveSavedIPS();
+        else if (key.key == QLatin1String("AlwaysAllowHosts"))
+            value = SaveAlwaysAllowIPS();
+        else if (key.key == QLatin1String("PermanentSpam"))
+            value = Save_Perm_Bans();
+        else
+            value = settingText(key, g);
+        file.setValueOrRemove(key.section, key.key, value);
+    }
+    file.save(Ini_File);
+}
+
+void cIniFile::WriteSetupOptions()
+{
+    Globals &g = globals();
+    IniFile file(Ini_File);
+    for (const QString &name : setupOptionKeys()) {
+        const SettingsKey *key = findSettingsKey(name);
+        file.setValue(key->section, key->key, settingText(*key, g));
+    }
+    file.save(Ini_File);
+}
+
+void cIniFile::addWriteSource(QObject *context, std::function<void()> source)
+{
+    m_writeSources.push_back({context, std::move(source)});
+}
+
+void cIniFile::runWriteSources()
+{
+    std::erase_if(m_writeSources, [](const WriteSource &s) { return s.context.isNull(); });
+    for (const WriteSource &s : m_writeSources)
+        s.source();
+}
+
+void cIniFile::Load_Perm_Bans()
+{
+    Globals &g = globals();
+    if (g.PermanentSpam.isEmpty())
+        return;
+    for (const QString &ban : g.PermanentSpam.split(u';'))
+        g.PermBanList.add(ban, permBanKey(ban));
+}
+
+void cIniFile::LoadSavedIPS()
+{
+    Globals &g = globals();
+    if (!g.SavedHosts.isEmpty())
+        g.SavedHostsList.append(g.SavedHosts.split(u';'));
+    if (!g.AlwaysAllowHosts.isEmpty()) {
+        for (const QString &host : g.AlwaysAllowHosts.split(u';'))
+            g.AlwaysAllowList.add(host);
+    }
+}
+
+QString cIniFile::Save_Perm_Bans() const
+{
+    return joinEntries(globals().PermBanList.items());
+}
+
+std::optional<QString> cIniFile::SaveSavedIPS() const
+{
+    const QStringList &hosts = globals().SavedHostsList;
+    if (hosts.isEmpty())
+        return std::nullopt;
+    return joinEntries(hosts);
+}
+
+QString cIniFile::SaveAlwaysAllowIPS() const
+{
+    return joinEntries(globals().AlwaysAllowList.items());
+}
+
+QString cIniFile::ReadINI(const QString &section, const QString &key, const QString &file,
+                          const QString &fallback)
+{
+    return readIniValue(file, section, key, fallback);
+}
+
+void cIniFile::WriteINI(const QString &section, const QString &key,
+                        const std::optional<QString> &value, const QString &file)
+{
+    writeIniValue(file, section, key, value);
+}

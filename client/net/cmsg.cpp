@@ -1,0 +1,309 @@
+#include "cmsg.h"
+
+#include <QtEndian>
+
+namespace {
+
+constexpr qsizetype FunctionPos = 16;
+constexpr qsizetype TTLPos = 17;
+constexpr qsizetype HopsPos = 18;
+constexpr qsizetype LengthPos = 19;
+constexpr qsizetype HitCountPos = cMSG::HeaderLength; // first payload byte
+constexpr qsizetype HitPortPos = 24;
+constexpr qsizetype HitIPPos = 26;
+constexpr qsizetype HitSpeedPos = 30;
+constexpr qsizetype HitRecordsPos = 34;
+constexpr qsizetype RecordHeaderLength = 8;
+// A trailer needs its vendor code's first bytes plus the servent identifier after it.
+constexpr qsizetype MinimumTrailerTail = 17;
+
+constexpr quint8 QHD1Push = 0x01;
+constexpr quint8 QHD2Busy = 0x04;
+constexpr quint8 QHD2Uploaded = 0x08;
+constexpr quint8 QHD2Measured = 0x10;
+constexpr quint8 PrivateWebServer = 0x08;
+
+struct VendorName
+{
+    const char *code;
+    const char *name;
+};
+
+// Vendors whose private data we cannot read: only their name is shown.
+constexpr VendorName PlainVendors[] = {
+    {"TOAD", "Toadnode"}, {"GNUT", "Gnut"},       {"LIME", "Limewire"},
+    {"GNUC", "Gnucleus"}, {"FURI", "Furi"},       {"MACT", "Mactella"},
+    {"NAPS", "Napshare"}, {"CULT", "Cultivator"}, {"SNUT", "Swapnut"},
+};
+
+} // namespace
+
+void cMSG::setMessage(const QByteArray &message)
+{
+    m_message = message;
+}
+
+std::optional<quint8> cMSG::byteAt(qsizetype pos) const
+{
+    if (pos < 0 || pos >= m_message.size())
+        return std::nullopt;
+    return static_cast<quint8>(m_message.at(pos));
+}
+
+std::optional<quint32> cMSG::uint32At(qsizetype pos) const
+{
+    if (pos < 0 || pos + 4 > m_message.size())
+        return std::nullopt;
+    return qFromLittleEndian<quint32>(m_message.constData() + pos);
+}
+
+std::optional<qint32> cMSG::uptimeAt(qsizetype pos) const
+{
+    const auto value = uint32At(pos);
+    if (!value)
+        return std::nullopt;
+    // Values that do not fit a signed 32-bit field are taken as not given.
+    return *value >= 0x80000000u ? 0 : static_cast<qint32>(*value);
+}
+
+QByteArray cMSG::bytesAt(qsizetype pos, qsizetype length, const QByteArray &fallback) const
+{
+    if (pos < 0 || pos + length > m_message.size())
+        return fallback;
+    return m_message.mid(pos, length);
+}
+
+qsizetype cMSG::nulFrom(qsizetype pos) const
+{
+    if (pos >= m_message.size())
+        return -1;
+    return m_message.indexOf('\0', pos);
+}
+
+QByteArray cMSG::GUID() const
+{
+    return bytesAt(0, GUIDLength, "ERROR");
+}
+
+int cMSG::byteOr(qsizetype pos, int fallback) const
+{
+    const auto value = byteAt(pos);
+    return value ? int(*value) : fallback;
+}
+
+int cMSG::Function_ID() const
+{
+    return byteOr(FunctionPos, -1);
+}
+
+int cMSG::TTL() const
+{
+    return byteOr(TTLPos, -1);
+}
+
+int cMSG::Hops() const
+{
+    return byteOr(HopsPos, -1);
+}
+
+qint64 cMSG::Data_Length() const
+{
+    const auto length = uint32At(LengthPos);
+    return length ? qint64(*length) : -1;
+}
+
+int cMSG::QueryHit_NumberOfFiles() const
+{
+    return byteOr(HitCountPos, -1);
+}
+
+int cMSG::QueryHit_Port() const
+{
+    if (HitPortPos + 2 > m_message.size())
+        return -1;
+    return qFromLittleEndian<quint16>(m_message.constData() + HitPortPos);
+}
+
+QString cMSG::QueryHit_IP() const
+{
+    if (HitIPPos + 4 > m_message.size())
+        return QStringLiteral("255.255.255.255");
+    const auto *ip = reinterpret_cast<const uchar *>(m_message.constData() + HitIPPos);
+    return QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
+}
+
+qint32 cMSG::QueryHit_Speed() const
+{
+    const auto speed = uint32At(HitSpeedPos);
+    if (!speed)
+        return -1;
+    const auto value = static_cast<qint32>(*speed);
+    return value < 0 ? 0 : value;
+}
+
+QByteArray cMSG::QueryHit_Guts() const
+{
+    if (m_message.size() < HitRecordsPos)
+        return "error";
+    return m_message.mid(HitRecordsPos);
+}
+
+QByteArray cMSG::QueryHit_ClientID() const
+{
+    if (m_message.size() < GUIDLength)
+        return "ERROR";
+    return m_message.right(GUIDLength);
+}
+
+bool cMSG::QueryHit_TrailerFound()
+{
+    const int records = QueryHit_NumberOfFiles();
+    if (records < 0)
+        return false;
+    // Each record: index and size (8 bytes), name, NUL, extra data, NUL. A record cut short
+    // means the hit has no readable trailer.
+    qsizetype pos = HitRecordsPos;
+    for (int i = 0; i < records; ++i) {
+        if (pos + RecordHeaderLength > m_message.size())
+            return false;
+        const qsizetype nameEnd = nulFrom(pos + RecordHeaderLength);
+        if (nameEnd < 0)
+            return false;
+        const qsizetype extraEnd = nulFrom(nameEnd + 1);
+        if (extraEnd < 0)
+            return false;
+        pos = extraEnd + 1;
+    }
+    m_trailerPos = pos;
+    return m_trailerPos + MinimumTrailerTail < m_message.size();
+}
+
+QByteArray cMSG::QueryHit_Client() const
+{
+    return bytesAt(m_trailerPos, 4, "ERROR");
+}
+
+int cMSG::QueryHit_PublicLen() const
+{
+    return byteOr(m_trailerPos + 4, 1);
+}
+
+int cMSG::QueryHit_QHD1() const
+{
+    return byteOr(m_trailerPos + 5, 0);
+}
+
+int cMSG::QueryHit_QHD2() const
+{
+    return byteOr(m_trailerPos + 6, 0);
+}
+
+qint32 cMSG::QueryHit_Uptime() const
+{
+    return uptimeAt(m_trailerPos + 5 + QueryHit_PublicLen() + 5).value_or(0);
+}
+
+bool cMSG::readVendor(cSearchHitServer &server, qsizetype privatePos) const
+{
+    const QByteArray vendor = QueryHit_Client().toUpper();
+    for (const VendorName &plain : PlainVendors) {
+        if (vendor == plain.code) {
+            server.shsVersion = QString::fromLatin1(plain.name);
+            return true;
+        }
+    }
+    const bool ours = vendor == "CORV";
+    // This vendor writes its private data like we do from its major version 2 on.
+    const bool bear = vendor == "BEAR";
+    if (!ours && !bear)
+        return true;
+
+    const auto major = byteAt(privatePos + 3);
+    if (!major)
+        return false;
+    if (bear && *major < 2) {
+        server.shsVersion = QStringLiteral("Bearshare");
+        return true;
+    }
+    const auto flags = byteAt(privatePos);
+    const auto revision = byteAt(privatePos + 1);
+    const auto minor = byteAt(privatePos + 2);
+    const auto uptime = uptimeAt(privatePos + 5);
+    if (!flags || !revision || !minor || !uptime)
+        return false;
+    server.shsVersion = QStringLiteral("%1 %2.%3.%4")
+                            .arg(ours ? QStringLiteral("Corvalen") : QStringLiteral("Bearshare"))
+                            .arg(*major)
+                            .arg(*minor)
+                            .arg(*revision);
+    server.shsWebServer = *flags & PrivateWebServer;
+    server.shsUptime = *uptime;
+    return true;
+}
+
+std::unique_ptr<cSearchHitServer>
+cMSG::QueryHit_ServerStuff(qint32 speed, const QByteArray &serventID, const QString &ip)
+{
+    auto server = std::make_unique<cSearchHitServer>();
+    server->shsIPPort = ip + QLatin1Char(':') + QString::number(QueryHit_Port());
+    server->setShsServerGUID(serventID);
+    server->shsSpeed = speed;
+
+    bool openData = false;
+    bool busy = false;
+    bool uploaded = false;
+    if (QueryHit_TrailerFound()) {
+        const int publicLen = QueryHit_PublicLen();
+        const auto qhd1 = byteAt(m_trailerPos + 5);
+        if (!qhd1)
+            return nullptr;
+        server->shsPushFlag = *qhd1 & QHD1Push;
+        if (publicLen == 2) {
+            const auto qhd2 = byteAt(m_trailerPos + 6);
+            if (!qhd2)
+                return nullptr;
+            openData = true;
+            busy = *qhd2 & QHD2Busy;
+            uploaded = *qhd2 & QHD2Uploaded;
+            server->shsRealSpeed = *qhd2 & QHD2Measured;
+        }
+        if (!readVendor(*server, m_trailerPos + 5 + publicLen))
+            return nullptr;
+    }
+
+    const bool measured = server->shsRealSpeed;
+    if (!openData) {
+        server->shsRank = 1;
+        server->shsServerStatus = 1;
+    } else if (busy) {
+        server->shsRank = measured ? 3 : 0;
+        server->shsServerStatus = 2;
+    } else if (uploaded || measured) {
+        server->shsRank = measured ? 5 : 2;
+        server->shsServerStatus = 0;
+    } else {
+        server->shsRank = 1;
+        server->shsServerStatus = 1;
+    }
+    if (server->shsPushFlag)
+        server->shsServerStatus += 3;
+    return server;
+}
+
+bool cMSG::CheckRoutedTTLAndHops() const
+{
+    const auto ttl = byteAt(TTLPos);
+    const auto hops = byteAt(HopsPos);
+    return ttl && hops && *hops < 16 && *ttl < 16;
+}
+
+bool cMSG::AdjustRoutedTTLandHops()
+{
+    const auto ttl = byteAt(TTLPos);
+    const auto hops = byteAt(HopsPos);
+    if (!ttl || !hops || *ttl <= 1 || *hops == 0xFF)
+        return false;
+    m_message[TTLPos] = static_cast<char>(*ttl - 1);
+    m_message[HopsPos] = static_cast<char>(*hops + 1);
+    return true;
+}

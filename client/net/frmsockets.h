@@ -1,0 +1,136 @@
+#pragma once
+
+#include "socketindexlist.h"
+
+#include <QHostAddress>
+#include <QObject>
+
+#include <vector>
+
+class ConnectionReceiver;
+class DownloadReceiver;
+class MessageReceiver;
+class QTcpServer;
+class QTcpSocket;
+class SocketControl;
+class UploadReceiver;
+class cSocket;
+class cTimer;
+class modDNS;
+
+// The socket pool: every TCP stream of the client lives in one slot, made of a socket control
+// Sock(i) and its record Sockets(i). It owns the listener and the housekeeping timer, routes
+// the controls' events to the records and the managers, and keeps ConnectedSockets.
+class frmSockets : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Intervals in their real length; they run through TimeScale.
+    static constexpr int HousekeepingInterval = 2000;
+    static constexpr qint32 HandshakeTimeout = 10000;
+    static constexpr qint32 PingTimeout = 10000;
+
+    // Close reasons.
+    static constexpr int ReasonTimeOut = 10053;
+    static constexpr int ReasonClosedByPeer = 10000;
+    static constexpr int ReasonClosedByUser = 10001;
+    static constexpr int ReasonSendBacklog = 9999;
+    static constexpr int ReasonRefused = -1;
+
+    // Bytes waiting in a messaging socket's control: above the first broadcasts skip it,
+    // above the second it is closed.
+    static constexpr qint64 BacklogSkip = 10000;
+    static constexpr qint64 BacklogClose = 50000;
+
+    static constexpr int MaximumSlots = 32768;
+    // Accepted streams that have not said what they are yet, in all and from one address.
+    static constexpr int MaximumUnclassified = 64;
+    static constexpr int MaximumUnclassifiedPerAddress = 8;
+
+    explicit frmSockets(ConnectionReceiver &connections, QObject *parent = nullptr);
+    ~frmSockets() override;
+
+    // The local address of the listener and every outgoing socket; null for any.
+    void setBindAddress(const QHostAddress &address);
+    QHostAddress bindAddress() const { return m_bindAddress; }
+
+    // Receivers of streams that are not messaging; without one such streams are closed.
+    void setUploadReceiver(UploadReceiver *uploads) { m_uploads = uploads; }
+    void setDownloadReceiver(DownloadReceiver *downloads) { m_downloads = downloads; }
+    // Takes the messages of negotiated messaging sockets; without one they stay buffered.
+    void setMessageReceiver(MessageReceiver *messages) { m_messages = messages; }
+
+    ConnectionReceiver &connections() const { return m_connections; }
+    UploadReceiver *uploads() const { return m_uploads; }
+    DownloadReceiver *downloads() const { return m_downloads; }
+    MessageReceiver *messages() const { return m_messages; }
+    modDNS &dns() const { return *m_dns; }
+
+    // The highest slot index, -1 before the first slot is taken.
+    int SocketUpperBound() const { return int(m_records.size()) - 1; }
+    // nullptr outside the pool.
+    cSocket *Sockets(int index) const;
+    SocketControl *Sock(int index) const;
+
+    SocketIndexList &ConnectedSockets() { return m_connectedSockets; }
+    // The socket joins the broadcasts (ConnectedSockets) under its list key.
+    void AddConnectedSocket(int index);
+    // The sockets of ConnectedSockets that still hold a negotiated messaging stream.
+    QList<int> broadcastTargets() const;
+
+    // Takes a free slot, growing the pool when none is free; -1 when all slots are in use.
+    int GetNewSocket();
+    // Connects a taken slot's control to a host (outgoing messaging, download or push).
+    void connectSocket(int index, const QString &host, quint16 port);
+    // The one close routine of a pool socket that is not ended by the transfer managers.
+    bool KillThisSocket(int SocketIndex, int CodeReason);
+    // Closes the control and puts a fresh, available record into the slot: the end of every
+    // release routine.
+    void releaseSlot(int index);
+
+    // (Re)opens the listener on the port in the text; "0" or no number closes it.
+    void Init_Listen_Port(const QString &portText);
+    quint16 listenPort() const;
+
+    // The send-backlog guard of a messaging socket.
+    void sendBacklog(int index, qint64 bytesRemaining);
+    // One pass of the housekeeping timer.
+    void housekeeping();
+
+signals:
+    // The port label of the options dialog, and the dialog's port page after a failure.
+    void portLabelChanged(const QString &text, bool bold);
+    void portOptionsRequested();
+    // The network status light.
+    void networkLightChanged(int state, int blinkNumber);
+    // Connection events, for whoever watches.
+    void connectionAccepted(int index, const QString &address);
+    void connectionRejected(const QString &address, const QString &why);
+    void socketKilled(int index, int reason);
+    void messageSent(int index, const QByteArray &message);
+
+private:
+    void growPool();
+    void onConnectionRequest();
+    bool refuseConnection(const QString &address, QString *why) const;
+    void onConnected(int index);
+    void onDataArrival(int index);
+    void onSendProgress(int index, qint64 bytesRemaining);
+    void onSendComplete(int index);
+    void onError(int index, int number, const QString &description);
+    void onClosed(int index);
+    void listenFailed();
+
+    ConnectionReceiver &m_connections;
+    UploadReceiver *m_uploads = nullptr;
+    DownloadReceiver *m_downloads = nullptr;
+    MessageReceiver *m_messages = nullptr;
+    QHostAddress m_bindAddress;
+    std::vector<cSocket *> m_records; // children of the pool
+    std::vector<SocketControl *> m_controls; // children of the pool
+    SocketIndexList m_connectedSockets;
+    QTcpServer *m_listener;
+    cTimer *m_timer;
+    modDNS *m_dns;
+};

@@ -1,0 +1,76 @@
+#include "moddns.h"
+
+#include "csocket.h"
+#include "frmsockets.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+
+modDNS::modDNS(frmSockets &pool) : QObject(&pool), m_pool(pool) {}
+
+modDNS::~modDNS()
+{
+    for (int id : std::as_const(m_pending))
+        QHostInfo::abortHostLookup(id);
+}
+
+QString modDNS::ResolveToIP(const QString &text)
+{
+    QHostAddress address;
+    if (address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol &&
+        address.toIPv4Address() != 0xFFFFFFFFu)
+        return address.toString();
+    if (text.trimmed().isEmpty())
+        return NoAddress;
+    const QHostInfo info = QHostInfo::fromName(text);
+    for (const QHostAddress &found : info.addresses()) {
+        bool isV4 = false;
+        const quint32 v4 = found.toIPv4Address(&isV4);
+        if (isV4)
+            return QHostAddress(v4).toString();
+    }
+    return NoAddress;
+}
+
+int modDNS::lookupAddress(const QString &address)
+{
+    QHostAddress parsed;
+    if (!parsed.setAddress(address) || parsed.protocol() != QAbstractSocket::IPv4Protocol ||
+        parsed.toIPv4Address() == 0xFFFFFFFFu)
+        return 0;
+    const int id = QHostInfo::lookupHost(parsed.toString(), this, &modDNS::lookedUp);
+    m_pending.insert(id);
+    return id;
+}
+
+void modDNS::abortLookup(int id)
+{
+    if (m_pending.remove(id))
+        QHostInfo::abortHostLookup(id);
+}
+
+void modDNS::lookedUp(const QHostInfo &info)
+{
+    if (!m_pending.remove(info.lookupId()))
+        return;
+    // A failed reverse lookup answers with the address itself: nothing learnt.
+    if (info.error() != QHostInfo::NoError || info.hostName().isEmpty() ||
+        QHostAddress(info.hostName()).protocol() != QAbstractSocket::UnknownNetworkLayerProtocol)
+        return;
+    LookupDone(info.lookupId(), info.hostName());
+}
+
+void modDNS::LookupDone(int id, const QString &name)
+{
+    if (!m_delivering || id == 0)
+        return;
+    const int bound = m_pool.SocketUpperBound();
+    for (int i = 0; i <= bound; ++i) {
+        cSocket *socket = m_pool.Sockets(i);
+        if (socket && socket->TagForDNS == id) {
+            socket->TagForDNS = 0;
+            socket->UpdateDNS(name);
+            return;
+        }
+    }
+}

@@ -1,0 +1,113 @@
+#include "cstat.h"
+
+#include "modglobalthings.h"
+
+namespace {
+
+// Every upload chunk is counted as this many bytes by the gate, whatever its real size.
+constexpr double UploadChunk = 1024.0;
+constexpr qint64 PingLength = 23;
+
+} // namespace
+
+cStat &cStat::instance()
+{
+    static cStat stat;
+    return stat;
+}
+
+void cStat::reset()
+{
+    // In place, so that references taken before stay valid.
+    instance() = cStat();
+}
+
+bool cStat::CanIUploadNow(qint64 maximumUploadSpeed) const
+{
+    const double sinceTick = BytesSentUpload - m_lastBytesSentUpload;
+    // A positive limit lets the first chunk of every tick through, so that a limit below
+    // one chunk per second still moves the uploads.
+    if (maximumUploadSpeed > 0 && sinceTick <= 0.0)
+        return true;
+    return (sinceTick + UploadChunk) / 1000.0 <= double(maximumUploadSpeed);
+}
+
+void cStat::UpdateRates(quint32 nowTick)
+{
+    const double received = BytesReceived;
+    const double sent = bytesSent;
+    const double receivedDownload = BytesReceivedDownload;
+    const double sentUpload = BytesSentUpload;
+
+    InstantIn = modGlobalThings::CalcRate(received, m_lastBytesReceived, nowTick, m_lastStatsTick);
+    InstantOut = modGlobalThings::CalcRate(sent, m_lastBytesSent, nowTick, m_lastStatsTick);
+    InstantInDownloads = modGlobalThings::CalcRate(receivedDownload, m_lastBytesReceivedDownload,
+                                                   nowTick, m_lastStatsTick);
+    InstantOutUploads =
+        modGlobalThings::CalcRate(sentUpload, m_lastBytesSentUpload, nowTick, m_lastStatsTick);
+
+    m_lastBytesReceived = received;
+    m_lastBytesSent = sent;
+    m_lastBytesReceivedDownload = receivedDownload;
+    m_lastBytesSentUpload = sentUpload;
+    m_lastStatsTick = nowTick;
+}
+
+void cStat::GotDownloadBytes(qint64 bytes)
+{
+    BytesReceivedDownload += bytes;
+    BytesReceived -= bytes;
+}
+
+void cStat::countBroadcast(qint64 &kind, qint64 sent, qint64 bytesEach)
+{
+    kind += sent;
+    countOut(sent);
+    bytesSent += double(sent * bytesEach);
+}
+
+void cStat::PingsBroadCast(qint64 pingsSent)
+{
+    countBroadcast(PingOutOthers, pingsSent, PingLength);
+}
+
+void cStat::BroadcastMyPush(qint64 pushesSent, qint64 messageLength)
+{
+    countBroadcast(PushOutMe, pushesSent, messageLength);
+}
+
+void cStat::countSearchBroadcast(qint64 &kind, qint64 sent, qint64 searchSize)
+{
+    countBroadcast(kind, sent, searchSize);
+    BytesSentSearch += sent * searchSize;
+}
+
+void cStat::NewSearchIn(qint64 messageSize)
+{
+    countIn(SearchIn);
+    SearchInBytes += messageSize;
+}
+
+void cStat::NewSearchHitIn(qint64 messageSize)
+{
+    countIn(SearchHitsIn);
+    SearchHitsInBytes += messageSize;
+}
+
+void cStat::ForwardedSearchHit(qint64 messageSize)
+{
+    ++SearchHitsOutOthers;
+    BytesSentHits += messageSize;
+}
+
+void cStat::SentMySearchHit(qint64 messageSize)
+{
+    ++SearchHitsOutMine;
+    BytesSentHits += messageSize;
+}
+
+void cStat::SentMessage(qint64 messageLength)
+{
+    countOut(1);
+    bytesSent += double(messageLength);
+}

@@ -1,0 +1,193 @@
+#include "inifile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+// The section name of a "[name]" line, nullopt for any other line.
+std::optional<QString> sectionName(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype close = trimmed.indexOf(u']');
+    if (close < 0)
+        return std::nullopt;
+    return trimmed.mid(1, close - 1).trimmed();
+}
+
+// The key of a "key=value" line, nullopt for any other line.
+std::optional<QString> keyName(const QString &line)
+{
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0)
+        return std::nullopt;
+    const QString key = line.left(equals).trimmed();
+    if (key.startsWith(u';') || key.startsWith(u'['))
+        return std::nullopt;
+    return key;
+}
+
+bool isQuoted(const QString &text)
+{
+    return text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') &&
+           text.back() == text.front();
+}
+
+QString decode(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+// Quotes keep the blanks at the ends of a value, and a value that is quoted itself.
+QString encodeValue(QString value)
+{
+    for (QChar &c : value) {
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            c = u' ';
+    }
+    if (value != value.trimmed() || isQuoted(value))
+        return u'"' + value + u'"';
+    return value;
+}
+
+} // namespace
+
+bool IniFile::load(const QString &path)
+{
+    m_path = path;
+    m_lines.clear();
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString text = decode(file.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    m_lines = text.split(u'\n');
+    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
+        m_lines.removeLast();
+    return true;
+}
+
+bool IniFile::save(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes;
+    for (const QString &line : m_lines) {
+        bytes += line.toUtf8();
+        bytes += '\n';
+    }
+    file.write(bytes);
+    return file.commit();
+}
+
+qsizetype IniFile::findSection(const QString &section) const
+{
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const std::optional<QString> name = sectionName(m_lines[i]);
+        if (name && name->compare(section, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype IniFile::sectionEnd(qsizetype sectionLine) const
+{
+    qsizetype i = sectionLine + 1;
+    while (i < m_lines.size() && !sectionName(m_lines[i]))
+        ++i;
+    return i;
+}
+
+qsizetype IniFile::findKey(qsizetype sectionLine, const QString &key) const
+{
+    const qsizetype end = sectionEnd(sectionLine);
+    for (qsizetype i = sectionLine + 1; i < end; ++i) {
+        const std::optional<QString> name = keyName(m_lines[i]);
+        if (name && name->compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<QString> IniFile::value(const QString &section, const QString &key) const
+{
+    const qsizetype sectionLine = findSection(section);
+    if (sectionLine < 0)
+        return std::nullopt;
+    const qsizetype keyLine = findKey(sectionLine, key);
+    if (keyLine < 0)
+        return std::nullopt;
+    const QString &line = m_lines[keyLine];
+    QString value = line.mid(line.indexOf(u'=') + 1).trimmed();
+    if (isQuoted(value))
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+void IniFile::setValue(const QString &section, const QString &key, const QString &value)
+{
+    qsizetype sectionLine = findSection(section);
+    if (sectionLine < 0) {
+        m_lines.append(u'[' + section + u']');
+        sectionLine = m_lines.size() - 1;
+    }
+    const qsizetype keyLine = findKey(sectionLine, key);
+    if (keyLine >= 0) {
+        // The key keeps its spelling in the file.
+        const QString &line = m_lines[keyLine];
+        m_lines[keyLine] = line.left(line.indexOf(u'=')).trimmed() + u'=' + encodeValue(value);
+        return;
+    }
+    // A new key goes after the section's last line that is not blank.
+    qsizetype insertAt = sectionEnd(sectionLine);
+    while (insertAt > sectionLine + 1 && m_lines[insertAt - 1].trimmed().isEmpty())
+        --insertAt;
+    m_lines.insert(insertAt, key + u'=' + encodeValue(value));
+}
+
+void IniFile::setValueOrRemove(const QString &section, const QString &key,
+                               const std::optional<QString> &value)
+{
+    if (value)
+        setValue(section, key, *value);
+    else
+        remove(section, key);
+}
+
+void IniFile::remove(const QString &section, const QString &key)
+{
+    const qsizetype sectionLine = findSection(section);
+    if (sectionLine < 0)
+        return;
+    const qsizetype keyLine = findKey(sectionLine, key);
+    if (keyLine >= 0)
+        m_lines.removeAt(keyLine);
+}
+
+QString readIniValue(const QString &path, const QString &section, const QString &key,
+                     const QString &fallback)
+{
+    return IniFile(path).value(section, key, fallback);
+}
+
+bool writeIniValue(const QString &path, const QString &section, const QString &key,
+                   const std::optional<QString> &value)
+{
+    IniFile file;
+    if (!file.load(path))
+        return false;
+    file.setValueOrRemove(section, key, value);
+    return file.save();
+}

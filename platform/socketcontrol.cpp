@@ -1,0 +1,180 @@
+#include "socketcontrol.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+// How long a closed connection may take to hand its last queued bytes to the peer.
+constexpr int DrainLimitMs = 10000;
+
+int socketErrorNumber(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return SocketControl::ErrorRefused;
+    case QAbstractSocket::SocketTimeoutError:
+        return SocketControl::ErrorTimedOut;
+    case QAbstractSocket::NetworkError:
+        return SocketControl::ErrorReset;
+    case QAbstractSocket::HostNotFoundError:
+        return 11001;
+    case QAbstractSocket::SocketAccessError:
+        return 10013;
+    case QAbstractSocket::SocketResourceError:
+        return 10055;
+    case QAbstractSocket::AddressInUseError:
+        return 10048;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return 10049;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return 10045;
+    default:
+        return SocketControl::ErrorAborted;
+    }
+}
+
+} // namespace
+
+SocketControl::SocketControl(QObject *parent) : QObject(parent) {}
+
+SocketControl::~SocketControl() = default;
+
+int SocketControl::state() const
+{
+    if (!m_socket)
+        return 0;
+    switch (m_socket->state()) {
+    case QAbstractSocket::ConnectedState:
+        return 2;
+    case QAbstractSocket::UnconnectedState:
+    case QAbstractSocket::ClosingState:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+void SocketControl::close()
+{
+    QTcpSocket *socket = m_socket;
+    m_socket.clear();
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
+        // Let an answer sent just before the close (a refusal, say) reach the peer.
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(DrainLimitMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        socket->disconnectFromHost();
+    } else {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void SocketControl::connectTo(const QString &host, quint16 port)
+{
+    close();
+    auto *socket = new QTcpSocket(this);
+    adopt(socket);
+    if (!m_localAddress.isNull())
+        socket->bind(m_localAddress);
+    socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+}
+
+void SocketControl::accept(QTcpSocket *socket)
+{
+    close();
+    socket->setParent(this);
+    adopt(socket);
+    // Bytes that came with the connection were read by no one yet.
+    if (socket->bytesAvailable() > 0)
+        QTimer::singleShot(0, this, [this, guard = QPointer<QTcpSocket>(socket)] {
+            if (guard && guard == m_socket && guard->bytesAvailable() > 0)
+                emit dataArrival(guard->bytesAvailable());
+        });
+}
+
+void SocketControl::adopt(QTcpSocket *socket)
+{
+    m_socket = socket;
+    m_endReported = false;
+    connect(socket, &QAbstractSocket::connected, this, &SocketControl::connected);
+    connect(socket, &QIODevice::readyRead, this,
+            [this] { emit dataArrival(m_socket ? m_socket->bytesAvailable() : 0); });
+    connect(socket, &QIODevice::bytesWritten, this, &SocketControl::onBytesWritten);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &SocketControl::onError);
+    connect(socket, &QAbstractSocket::disconnected, this, &SocketControl::onDisconnected);
+}
+
+void SocketControl::onError()
+{
+    if (!m_socket || m_endReported)
+        return;
+    const QAbstractSocket::SocketError code = m_socket->error();
+    if (code == QAbstractSocket::RemoteHostClosedError) {
+        onDisconnected();
+        return;
+    }
+    m_endReported = true;
+    emit error(socketErrorNumber(code), m_socket->errorString());
+}
+
+void SocketControl::onDisconnected()
+{
+    if (!m_socket || m_endReported)
+        return;
+    m_endReported = true;
+    emit closed();
+}
+
+void SocketControl::onBytesWritten(qint64 bytes)
+{
+    const qint64 remaining = bytesToWrite();
+    emit sendProgress(bytes, remaining);
+    if (remaining == 0 && m_socket)
+        emit sendComplete();
+}
+
+QString SocketControl::remoteHostIp() const
+{
+    return m_socket ? dottedAddress(m_socket->peerAddress()) : QString();
+}
+
+quint16 SocketControl::remotePort() const
+{
+    return m_socket ? m_socket->peerPort() : 0;
+}
+
+quint16 SocketControl::localPort() const
+{
+    return m_socket ? m_socket->localPort() : 0;
+}
+
+QByteArray SocketControl::getData()
+{
+    return m_socket ? m_socket->readAll() : QByteArray();
+}
+
+bool SocketControl::sendData(const QByteArray &data)
+{
+    if (state() != 2)
+        return false;
+    return m_socket->write(data) == data.size();
+}
+
+qint64 SocketControl::bytesToWrite() const
+{
+    return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
+QString SocketControl::dottedAddress(const QHostAddress &address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}

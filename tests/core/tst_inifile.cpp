@@ -1,0 +1,145 @@
+#include "inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString writeFile(const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath("test.ini");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        file.write(bytes);
+        return path;
+    }
+
+    QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void reads_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value"); // "<absent>" for no value
+        const QByteArray longValue(600, 'x');
+        QTest::newRow("names without case") << QByteArray("[general gui]\nVERSION=1\n")
+                                            << "General GUI" << "Version" << "1";
+        QTest::newRow("absent key") << QByteArray("[A]\nb=1\n") << "A" << "c" << "<absent>";
+        QTest::newRow("absent section") << QByteArray("[A]\nb=1\n") << "B" << "b" << "<absent>";
+        QTest::newRow("key of another section") << QByteArray("[A]\n[B]\nb=1\n") << "A" << "b"
+                                                << "<absent>";
+        QTest::newRow("empty value") << QByteArray("[A]\nb=\n") << "A" << "b" << "";
+        QTest::newRow("blanks at the ends") << QByteArray("[A]\n b =  v w  \n") << "A" << "b"
+                                            << "v w";
+        QTest::newRow("long value whole")
+            << QByteArray("[A]\nb=" + longValue + "\n") << "A" << "b" << QString(longValue);
+        QTest::newRow("double quotes") << QByteArray("[A]\nb=\"  x  \"\n") << "A" << "b"
+                                       << "  x  ";
+        QTest::newRow("single quotes") << QByteArray("[A]\nb='q'\n") << "A" << "b" << "q";
+        QTest::newRow("one pair only") << QByteArray("[A]\nb=\"\"x\"\"\n") << "A" << "b"
+                                       << "\"x\"";
+        QTest::newRow("unpaired quote") << QByteArray("[A]\nb=\"x\n") << "A" << "b" << "\"x";
+        QTest::newRow("equals in value") << QByteArray("[A]\nb=c=d\n") << "A" << "b" << "c=d";
+        QTest::newRow("CR LF lines") << QByteArray("[A]\r\nb=1\r\nc=2\r\n") << "A" << "c" << "2";
+        QTest::newRow("first of two sections") << QByteArray("[A]\nb=1\n[a]\nb=2\n") << "A"
+                                               << "b" << "1";
+        QTest::newRow("UTF-8") << QByteArray("[A]\nb=caf\xC3\xA9\n") << "A" << "b"
+                               << QString::fromUtf8("caf\xC3\xA9");
+        QTest::newRow("Latin-1") << QByteArray("[A]\nb=caf\xE9\n") << "A" << "b"
+                                 << QString::fromUtf8("caf\xC3\xA9");
+    }
+    void reads()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const std::optional<QString> read = IniFile(writeFile(file)).value(section, key);
+        QCOMPARE(read.value_or("<absent>"), value);
+    }
+
+    void noFileIsEmpty()
+    {
+        IniFile file(m_dir.filePath("missing.ini"));
+        QVERIFY(!file.value("A", "b"));
+        QCOMPARE(file.value("A", "b", "fallback"), "fallback");
+    }
+
+    // Values are replaced in place, new keys join their section, everything else stays.
+    void writesKeepTheRest()
+    {
+        const QString path = writeFile("; comment\n"
+                                       "[Mine]\n"
+                                       "keep=me\n"
+                                       "\n"
+                                       "[Hosts]\n"
+                                       "Port=1\n"
+                                       "Custom=5\n"
+                                       "\n"
+                                       "[Other]\n"
+                                       "x=y\n");
+        IniFile file(path);
+        file.setValue("hosts", "PORT", "6346");
+        file.setValue("Hosts", "New", "n");
+        file.setValue("Fresh", "k", "v");
+        file.remove("Other", "x");
+        file.remove("Nowhere", "x");
+        QVERIFY(file.save());
+        QCOMPARE(readFile(path), QByteArray("; comment\n"
+                                            "[Mine]\n"
+                                            "keep=me\n"
+                                            "\n"
+                                            "[Hosts]\n"
+                                            "Port=6346\n"
+                                            "Custom=5\n"
+                                            "New=n\n"
+                                            "\n"
+                                            "[Other]\n"
+                                            "[Fresh]\n"
+                                            "k=v\n"));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"test.ini"});
+    }
+
+    void valuesComeBackAsWritten_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("plain") << "a;b;c" << "a;b;c";
+        QTest::newRow("blanks at the ends") << "  padded " << "  padded ";
+        QTest::newRow("quoted") << "\"quoted\"" << "\"quoted\"";
+        QTest::newRow("single quoted") << "'x'" << "'x'";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("line breaks and NUL become blanks")
+            << QString("a\r\n[Evil]\r\nk=v") + QChar(0) + "z" << "a  [Evil]  k=v z";
+        QTest::newRow("non-ASCII") << QString::fromUtf8("gr\xC3\xBC\xC3\x9F") << QString::fromUtf8("gr\xC3\xBC\xC3\x9F");
+    }
+    void valuesComeBackAsWritten()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        const QString path = m_dir.filePath("roundtrip.ini");
+        QFile::remove(path);
+        QVERIFY(writeIniValue(path, "A", "b", written));
+        QCOMPARE(readIniValue(path, "A", "b", "<absent>"), read);
+        const IniFile file(path);
+        QCOMPARE(file.lines().size(), 2); // nothing was injected
+        QVERIFY(writeIniValue(path, "A", "b", std::nullopt));
+        QCOMPARE(readIniValue(path, "A", "b", "<absent>"), "<absent>");
+    }
+};
+
+QTEST_MAIN(TestIniFile)
+#include "tst_inifile.moc"

@@ -1,0 +1,282 @@
+// corvdb as a second process, reached only through its socket and the client proxy.
+#include "cfiledbinterface.h"
+#include "cfiledbproxy.h"
+#include "corvdbtypes.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class tst_FileDBWire : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void maxHits_data();
+    void maxHits();
+    void textAndFlagProperties();
+    void addDirectory();
+    void addDirectoryKeepsCaseAndWholeComponents();
+    void addDirectoryResolvesLinks();
+    void removeAndCheckDirectory();
+    void getDirectories();
+    void recordsBeforeFirstScan();
+    void failingCallRaisesError();
+    void watchSuspendWithoutWatcherFails();
+    void serverEndsWhenClientLeaves();
+    void serverDeathIsReported();
+    void serverEndsWhenNoClientComes();
+
+private:
+    QString folder(const QString &relative) const { return m_tree.filePath(relative); }
+    QString canonicalFolder(const QString &relative) const { return QDir(folder(relative)).canonicalPath() + '/'; }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_tree;
+    cFileDBProxy m_proxy;
+    cFileDBInterface *m_db = nullptr;
+};
+
+void tst_FileDBWire::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    QVERIFY(m_tree.isValid());
+    for (const char *dir : {"Music/Rock", "music", "Musical", "other"})
+        QVERIFY(QDir(m_tree.path()).mkpath(QLatin1String(dir)));
+    QVERIFY(QFile::link(folder("Music"), folder("link-to-music")));
+    QVERIFY2(m_proxy.start(QStringLiteral(CORVDB_BIN), m_home.path()), qPrintable(m_proxy.errorString()));
+    m_db = m_proxy.fileDB();
+    QVERIFY(m_db);
+}
+
+void tst_FileDBWire::init()
+{
+    QVERIFY(m_proxy.isConnected());
+    QDBusPendingReply<> cleared = m_db->ClearDirectories();
+    cleared.waitForFinished();
+    QVERIFY(cleared.isValid());
+}
+
+void tst_FileDBWire::cleanupTestCase()
+{
+    m_proxy.disconnectFromServer();
+}
+
+void tst_FileDBWire::maxHits_data()
+{
+    QTest::addColumn<short>("set");
+    QTest::addColumn<short>("readBack");
+    QTest::newRow("above the cap") << short(300) << short(255);
+    QTest::newRow("largest") << short(32767) << short(255);
+    QTest::newRow("the cap") << short(255) << short(255);
+    QTest::newRow("one") << short(1) << short(1);
+    QTest::newRow("zero") << short(0) << short(0);
+    QTest::newRow("negative") << short(-1) << short(-1);
+}
+
+void tst_FileDBWire::maxHits()
+{
+    QFETCH(short, set);
+    QFETCH(short, readBack);
+    m_db->setMaxHits(set);
+    QCOMPARE(m_db->maxHits(), readBack);
+}
+
+void tst_FileDBWire::textAndFlagProperties()
+{
+    m_db->setFileExtensions(QStringLiteral("MP3;Mpeg;TxT"));
+    QCOMPARE(m_db->fileExtensions(), QStringLiteral("mp3;mpeg;txt"));
+
+    const QString version = QStringLiteral("0.1.0 \"beta\" <é>");
+    m_db->setVersionNumber(version);
+    QCOMPARE(m_db->versionNumber(), version);
+    const QString header = QStringLiteral("<b>Welcome</b> to MY files");
+    m_db->setWebpageHeader(header);
+    QCOMPARE(m_db->webpageHeader(), header);
+
+    for (const bool value : {true, false}) {
+        m_db->setScanAll(value);
+        QCOMPARE(m_db->scanAll(), value);
+        m_db->setWatchMyDirectories(value);
+        QCOMPARE(m_db->watchMyDirectories(), value);
+    }
+    QCOMPARE(m_db->totalFileSize(), 0.0);
+    QCOMPARE(m_db->availableFileCount(), 0.0);
+}
+
+void tst_FileDBWire::addDirectory()
+{
+    QCOMPARE(m_db->AddDirectory(folder("Music/")).value(), short(0));
+    QCOMPARE(m_db->GetDirectories().value(), QStringList{canonicalFolder("Music")});
+
+    // Beneath a listed one: not added, list unchanged.
+    QCOMPARE(m_db->AddDirectory(folder("Music/Rock")).value(), short(1));
+    QCOMPARE(m_db->GetDirectories().value(), QStringList{canonicalFolder("Music")});
+
+    // The same directory without its closing "/": replaces the entry, still one.
+    QCOMPARE(m_db->AddDirectory(folder("Music")).value(), short(0));
+    QCOMPARE(m_db->GetDirectories().value(), QStringList{canonicalFolder("Music")});
+
+    // A directory above: takes the place of everything beneath it.
+    QCOMPARE(m_db->AddDirectory(folder("other")).value(), short(0));
+    QCOMPARE(m_db->AddDirectory(m_tree.path()).value(), short(0));
+    QCOMPARE(m_db->GetDirectories().value(), QStringList{QDir(m_tree.path()).canonicalPath() + '/'});
+
+    QCOMPARE(m_db->AddDirectory(QStringLiteral("relative/path")).value(), short(1));
+    QCOMPARE(m_db->AddDirectory(QString()).value(), short(1));
+}
+
+void tst_FileDBWire::addDirectoryKeepsCaseAndWholeComponents()
+{
+    QCOMPARE(m_db->AddDirectory(folder("Music")).value(), short(0));
+    // "music" is another folder on a POSIX file system.
+    QCOMPARE(m_db->AddDirectory(folder("music")).value(), short(0));
+    // "Musical" begins with the text "Music" but is not beneath it.
+    QCOMPARE(m_db->AddDirectory(folder("Musical")).value(), short(0));
+    QCOMPARE(m_db->GetDirectories().value(),
+             (QStringList{canonicalFolder("Music"), canonicalFolder("music"), canonicalFolder("Musical")}));
+    // A name in another folder that merely contains a listed text is beneath nothing.
+    QCOMPARE(m_db->AddDirectory(folder("Musical/Music")).value(), short(1));
+    QCOMPARE(m_db->AddDirectory(folder("other/Music")).value(), short(0));
+    QCOMPARE(m_db->GetDirectories().value().size(), 4);
+}
+
+void tst_FileDBWire::addDirectoryResolvesLinks()
+{
+    QCOMPARE(m_db->AddDirectory(folder("Music/Rock")).value(), short(0));
+    // The link leads to Music: the listed Rock lies beneath it.
+    QCOMPARE(m_db->AddDirectory(folder("link-to-music")).value(), short(0));
+    QCOMPARE(m_db->GetDirectories().value(), QStringList{canonicalFolder("Music")});
+    QCOMPARE(m_db->CheckIfDirectoryShared(folder("link-to-music")).value(), true);
+}
+
+void tst_FileDBWire::removeAndCheckDirectory()
+{
+    QCOMPARE(m_db->AddDirectory(folder("Music")).value(), short(0));
+
+    QCOMPARE(m_db->CheckIfDirectoryShared(folder("Music/Rock")).value(), false);
+    QCOMPARE(m_db->CheckIfDirectoryShared(folder("Music")).value(), true);
+    QCOMPARE(m_db->CheckIfDirectoryShared(folder("Music/")).value(), true);
+    QCOMPARE(m_db->CheckIfDirectoryShared(folder("music")).value(), false);
+
+    QCOMPARE(m_db->RemoveDirectory(folder("Music")).value(), short(1)); // no closing "/"
+    QCOMPARE(m_db->RemoveDirectory(folder("music/")).value(), short(1)); // another folder
+    QCOMPARE(m_db->GetDirectories().value().size(), 1);
+    QCOMPARE(m_db->RemoveDirectory(folder("Music/")).value(), short(0));
+    QCOMPARE(m_db->GetDirectories().value(), QStringList());
+    QCOMPARE(m_db->RemoveDirectory(folder("Music/")).value(), short(1));
+}
+
+void tst_FileDBWire::getDirectories()
+{
+    QDBusReply<QStringList> empty = m_db->GetDirectories();
+    QVERIFY(empty.isValid());
+    QVERIFY(empty.value().isEmpty());
+    m_db->AddDirectory(folder("Music")).waitForFinished();
+    m_db->AddDirectory(folder("other")).waitForFinished();
+    QCOMPARE(m_db->GetDirectories().value(), (QStringList{canonicalFolder("Music"), canonicalFolder("other")}));
+}
+
+void tst_FileDBWire::recordsBeforeFirstScan()
+{
+    QCOMPARE(m_db->FileCount().value(), 0);
+    QCOMPARE(m_db->FileIDMax().value(), 0);
+    QCOMPARE(m_db->QueueCount().value(), 0);
+    QCOMPARE(m_db->SearchQCount().value(), 0);
+
+    QDBusPendingReply<cFile> webPage = m_db->getWebPage();
+    webPage.waitForFinished();
+    QVERIFY(webPage.isError());
+    QCOMPARE(webPage.error().name(), QString::fromLatin1(CorvDB::ErrorFailed));
+
+    for (const int index : {0, 1000, -1, 1001}) {
+        QDBusPendingReply<bool, cFile> item = m_db->Item(index);
+        item.waitForFinished();
+        QVERIFY2(item.isValid(), qPrintable(item.error().message()));
+        QCOMPARE(item.argumentAt<0>(), false);
+    }
+    QDBusPendingReply<bool, cFile> last = m_db->LastItem();
+    last.waitForFinished();
+    QVERIFY(last.isValid());
+    QCOMPARE(last.argumentAt<0>(), false);
+
+    QCOMPARE(m_db->CheckItemNumber(1000).value(), true);
+    QCOMPARE(m_db->CheckItemNumber(1001).value(), false);
+    QCOMPARE(m_db->CheckItemNumber(-5).value(), true); // only the upper bound is tested
+
+    const QList<cFileRow> library = m_db->GetMyLibrary().value();
+    QCOMPARE(library.size(), 1001);
+    QVERIFY(library.at(0).name.isEmpty() && library.at(1000).size.isEmpty());
+    QCOMPARE(m_db->GetFileIDByName(QStringLiteral("MYWEBPAGE.HTML")).value(), -1);
+}
+
+void tst_FileDBWire::failingCallRaisesError()
+{
+    QSignalSpy errors(&m_proxy, &cFileDBProxy::Error);
+    QCOMPARE(m_db->queueSearch(QByteArrayLiteral("song"), QByteArrayLiteral("short"), 3).value(), 1);
+    QVERIFY(errors.wait(5000));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).value<short>(), short(5));
+    QVERIFY2(errors.at(0).at(1).toString().startsWith(QLatin1String("queuesearch ")),
+             qPrintable(errors.at(0).at(1).toString()));
+}
+
+void tst_FileDBWire::watchSuspendWithoutWatcherFails()
+{
+    QDBusPendingReply<> reply = m_db->WatchSuspend(true);
+    reply.waitForFinished();
+    QVERIFY(reply.isError());
+    QCOMPARE(reply.error().name(), QString::fromLatin1(CorvDB::ErrorNoWatcher));
+}
+
+void tst_FileDBWire::serverEndsWhenClientLeaves()
+{
+    cFileDBProxy proxy;
+    QVERIFY2(proxy.start(QStringLiteral(CORVDB_BIN), m_home.path()), qPrintable(proxy.errorString()));
+    QCOMPARE(proxy.fileDB()->FileCount().value(), 0);
+    QSignalSpy died(&proxy, &cFileDBProxy::serverDied);
+    proxy.disconnectFromServer();
+    QTRY_VERIFY_WITH_TIMEOUT(!proxy.isServerRunning(), 1000);
+    QCOMPARE(died.size(), 0); // an ordinary end is no death
+}
+
+void tst_FileDBWire::serverDeathIsReported()
+{
+    cFileDBProxy proxy;
+    QVERIFY2(proxy.start(QStringLiteral(CORVDB_BIN), m_home.path()), qPrintable(proxy.errorString()));
+    QSignalSpy died(&proxy, &cFileDBProxy::serverDied);
+    QCOMPARE(::kill(pid_t(proxy.processId()), SIGKILL), 0);
+    QVERIFY(died.wait(5000));
+    QCOMPARE(died.at(0).at(0).toString(), QStringLiteral("corvdb crashed"));
+    QVERIFY(!proxy.isConnected());
+    QVERIFY(!proxy.fileDB());
+}
+
+void tst_FileDBWire::serverEndsWhenNoClientComes()
+{
+    QTemporaryDir socketFolder;
+    QProcess corvdb;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORV_TIME_SCALE"), QStringLiteral("0.01")); // 30 s become 0.3 s
+    corvdb.setProcessEnvironment(environment);
+    corvdb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    corvdb.start(QStringLiteral(CORVDB_BIN),
+                 {QStringLiteral("--listen"), QStringLiteral("unix:path=") + socketFolder.filePath("corvdb.sock"),
+                  QStringLiteral("--home"), m_home.path()});
+    QVERIFY(corvdb.waitForStarted());
+    QVERIFY(corvdb.waitForFinished(10000));
+    QCOMPARE(corvdb.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(corvdb.exitCode(), 0);
+    QCOMPARE(corvdb.readAllStandardOutput().trimmed(), QByteArray(CorvDB::ReadyLine));
+}
+
+QTEST_GUILESS_MAIN(tst_FileDBWire)
+#include "tst_filedbwire.moc"

@@ -1,0 +1,353 @@
+// The socket pool on real loopback sockets: slots, the listener and its refusals, the
+// housekeeping time-outs, the send-backlog guard and the listening port.
+
+#include "poolfixture.h"
+#include "socketcontrol.h"
+#include "tickcount.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QByteArray Connect04 = "GNUTELLA CONNECT/0.4\n\n";
+const QByteArray Ok04 = "GNUTELLA OK\n\n";
+
+QByteArray ping()
+{
+    return QByteArray(16, 'p') + QByteArray("\x00\x07\x00\x00\x00\x00\x00", 7);
+}
+
+// The reason the pool closed a socket with, once it has.
+int killReason(QSignalSpy &kills, int index)
+{
+    for (const QList<QVariant> &kill : kills)
+        if (kill.at(0).toInt() == index)
+            return kill.at(1).toInt();
+    return 0;
+}
+
+// An outgoing connection with its handshake done; its slot is 0.
+std::unique_ptr<ScriptedPeer> establishOutgoing(PoolFixture &f, ScriptedServer &server)
+{
+    f.connections.AddNewConnection(*f.pool, QStringLiteral("127.0.0.1"), server.port());
+    auto peer = server.waitForPeer();
+    if (!peer || !peer->waitForBytes(Connect04.size()))
+        return nullptr;
+    peer->send(Ok04);
+    return peer->waitForBytes(Connect04.size() + 23) ? std::move(peer) : nullptr;
+}
+
+} // namespace
+
+class tst_SocketPool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { setTickCountOffset(0); }
+    void slotsAreTakenAndReleased();
+    void refusedConnections_data();
+    void refusedConnections();
+    void unclassifiedStreamsAreCapped();
+    void handshakeTimeOuts_data();
+    void handshakeTimeOuts();
+    void incomingWithoutPingTimesOut();
+    void timeOutAcrossTickWrap();
+    void backlogGuard_data();
+    void backlogGuard();
+    void peerThatStopsReadingIsDropped();
+    void closeByPeerAndErrors();
+    void listenPort_data();
+    void listenPort();
+};
+
+void tst_SocketPool::slotsAreTakenAndReleased()
+{
+    PoolFixture f;
+    QCOMPARE(f.pool->SocketUpperBound(), -1);
+    QCOMPARE(f.pool->GetNewSocket(), 0);
+    QCOMPARE(f.pool->GetNewSocket(), 1);
+    QCOMPARE(f.pool->SocketUpperBound(), 1);
+    QCOMPARE(f.pool->Sockets(1)->mvarSockIndex, 1);
+    QVERIFY(!f.pool->Sockets(1)->Available);
+
+    cSocket *old = f.pool->Sockets(0);
+    QVERIFY(f.pool->KillThisSocket(0, frmSockets::ReasonClosedByUser));
+    QVERIFY(f.pool->Sockets(0) != old);
+    QVERIFY(f.pool->Sockets(0)->Available);
+    QCOMPARE(int(f.pool->Sockets(0)->SocketType()), int(cSocket::KindFree));
+    QCOMPARE(f.pool->GetNewSocket(), 0);
+    QCOMPARE(f.pool->GetNewSocket(), 2);
+    QVERIFY(!f.pool->KillThisSocket(-1, frmSockets::ReasonRefused));
+    QVERIFY(!f.pool->KillThisSocket(3, frmSockets::ReasonRefused));
+    QCOMPARE(f.pool->SocketUpperBound(), 2);
+}
+
+void tst_SocketPool::refusedConnections_data()
+{
+    QTest::addColumn<bool>("blocked");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("blocked address") << true << QStringLiteral("blocked");
+    QTest::newRow("not blocked") << false << QString();
+}
+
+void tst_SocketPool::refusedConnections()
+{
+    QFETCH(bool, blocked);
+    QFETCH(QString, why);
+
+    PoolFixture f;
+    if (blocked)
+        globals().BlockedIPList.add(QStringLiteral("127.0.0.1"));
+    QSignalSpy rejected(f.pool.get(), &frmSockets::connectionRejected);
+    QSignalSpy accepted(f.pool.get(), &frmSockets::connectionAccepted);
+    auto peer = f.peer();
+    QTRY_COMPARE(rejected.size() + accepted.size(), 1);
+    if (blocked) {
+        QVERIFY(peer->waitClosed());
+        QCOMPARE(rejected.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(rejected.at(0).at(1).toString(), why);
+        QCOMPARE(f.pool->SocketUpperBound(), -1);
+    } else {
+        QCOMPARE(accepted.at(0).at(1).toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(int(f.pool->Sockets(0)->SocketType()), int(cSocket::KindIncoming));
+    }
+}
+
+void tst_SocketPool::unclassifiedStreamsAreCapped()
+{
+    PoolFixture f;
+    QSignalSpy rejected(f.pool.get(), &frmSockets::connectionRejected);
+    QSignalSpy accepted(f.pool.get(), &frmSockets::connectionAccepted);
+    std::vector<std::unique_ptr<ScriptedPeer>> silent;
+    for (int i = 0; i <= frmSockets::MaximumUnclassifiedPerAddress; ++i) {
+        silent.push_back(f.peer());
+        QTRY_COMPARE(rejected.size() + accepted.size(), i + 1);
+    }
+    QCOMPARE(accepted.size(), frmSockets::MaximumUnclassifiedPerAddress);
+    QCOMPARE(rejected.size(), 1);
+    QVERIFY(silent.back()->waitClosed());
+    // Another address still gets in.
+    auto other = f.peer(QHostAddress(QStringLiteral("127.0.0.2")));
+    QTRY_COMPARE(accepted.size(), frmSockets::MaximumUnclassifiedPerAddress + 1);
+}
+
+void tst_SocketPool::handshakeTimeOuts_data()
+{
+    QTest::addColumn<bool>("outgoing");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("outgoing without an answer") << true << QByteArray();
+    QTest::newRow("outgoing with half an answer") << true << QByteArray("GNUTELLA");
+    QTest::newRow("incoming that says nothing") << false << QByteArray();
+    QTest::newRow("incoming short of 22 bytes") << false << QByteArray("GNUTELLA CONNECT/0.4");
+    QTest::newRow("0.6 without its final block") << false
+                                                 << QByteArray("GNUTELLA CONNECT/0.6\r\n\r\n");
+}
+
+void tst_SocketPool::handshakeTimeOuts()
+{
+    QFETCH(bool, outgoing);
+    QFETCH(QByteArray, sent);
+
+    PoolFixture f;
+    QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
+    ScriptedServer server;
+    std::unique_ptr<ScriptedPeer> peer;
+    if (outgoing) {
+        f.connections.AddNewConnection(*f.pool, QStringLiteral("127.0.0.1"), server.port());
+        peer = server.waitForPeer();
+    } else {
+        peer = f.peer();
+    }
+    QVERIFY(peer);
+    peer->send(sent);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(peer->waitClosed());
+    QVERIFY(clock.elapsed() >= TimeScale::ms(frmSockets::HandshakeTimeout) / 2);
+    QCOMPARE(killReason(kills, 0), int(frmSockets::ReasonTimeOut));
+}
+
+void tst_SocketPool::incomingWithoutPingTimesOut()
+{
+    PoolFixture f;
+    QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
+    auto pinging = f.peer(QHostAddress(QStringLiteral("127.0.0.2")));
+    pinging->send(Connect04);
+    QVERIFY(pinging->waitFor(Ok04));
+    pinging->send(ping());
+    auto silent = f.peer(QHostAddress(QStringLiteral("127.0.0.3")));
+    silent->send(Connect04);
+    QVERIFY(silent->waitFor(Ok04));
+
+    // The silent one negotiated later, so the pinging one would have gone first.
+    QVERIFY(silent->waitClosed());
+    QCOMPARE(killReason(kills, 1), int(frmSockets::ReasonTimeOut));
+    QVERIFY(!pinging->isClosed());
+    QCOMPARE(f.pool->Sockets(0)->mvarPingIn, 1);
+}
+
+void tst_SocketPool::timeOutAcrossTickWrap()
+{
+    PoolFixture f;
+    // The tick count wraps shortly after the socket is taken.
+    setTickCountOffset(quint32(0) - quint32(TimeScale::ms(frmSockets::HousekeepingInterval)));
+    QElapsedTimer clock;
+    clock.start();
+    auto peer = f.peer();
+    QVERIFY(peer->waitClosed());
+    QVERIFY(clock.elapsed() >= TimeScale::ms(frmSockets::HandshakeTimeout));
+}
+
+void tst_SocketPool::backlogGuard_data()
+{
+    QTest::addColumn<bool>("joined");
+    QTest::addColumn<qint64>("remaining");
+    QTest::addColumn<bool>("inConnectedSockets");
+    QTest::addColumn<bool>("bandwidthProblem");
+    QTest::addColumn<bool>("killed");
+
+    QTest::newRow("nothing waiting") << true << qint64(0) << true << false << false;
+    QTest::newRow("10000 waiting") << true << qint64(10000) << true << false << false;
+    QTest::newRow("10001 waiting") << true << qint64(10001) << false << true << false;
+    QTest::newRow("50000 waiting") << true << qint64(50000) << false << true << false;
+    QTest::newRow("50001 waiting") << true << qint64(50001) << false << true << true;
+    QTest::newRow("never joined: not added") << false << qint64(5000) << false << false << false;
+}
+
+void tst_SocketPool::backlogGuard()
+{
+    QFETCH(bool, joined);
+    QFETCH(qint64, remaining);
+    QFETCH(bool, inConnectedSockets);
+    QFETCH(bool, bandwidthProblem);
+    QFETCH(bool, killed);
+
+    PoolFixture f;
+    QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
+    std::unique_ptr<ScriptedPeer> peer;
+    QString key;
+    if (joined) {
+        ScriptedServer server;
+        peer = establishOutgoing(f, server);
+        key = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        // Backlog first over the line and back under it: the socket returns.
+        f.pool->sendBacklog(0, 20000);
+        QVERIFY(!f.pool->ConnectedSockets().contains(key));
+        f.pool->sendBacklog(0, 10000);
+    } else {
+        // An incoming connection before its first pong has not joined the broadcasts.
+        peer = f.peer();
+        peer->send(Connect04);
+        QVERIFY(peer->waitFor(Ok04));
+        key = QStringLiteral("127.0.0.1:%1").arg(peer->localPort());
+    }
+    QVERIFY(peer);
+    f.pool->sendBacklog(0, remaining);
+    QCOMPARE(f.pool->ConnectedSockets().contains(key), inConnectedSockets);
+    if (!killed)
+        QCOMPARE(f.connections.connection(key)->bandwidthProblem, bandwidthProblem);
+    QCOMPARE(killReason(kills, 0), killed ? int(frmSockets::ReasonSendBacklog) : 0);
+}
+
+void tst_SocketPool::peerThatStopsReadingIsDropped()
+{
+    PoolFixture f;
+    QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
+    ScriptedServer server;
+    auto peer = establishOutgoing(f, server);
+    QVERIFY(peer);
+    peer->stopReading();
+    // A large message fills the system's buffers and then the control's own.
+    const QByteArray big = QByteArray(16, 'q') + QByteArray("\x80\x07\x00", 3) +
+                           QByteArray("\x00\x00\x01\x00", 4) + QByteArray(65536, 'x');
+    for (int i = 0; i < 2000 && kills.isEmpty(); ++i) {
+        if (f.pool->Sockets(0)->SendAMessageNew(big) == 0)
+            break;
+        kills.wait(1);
+    }
+    QTRY_COMPARE(kills.size(), 1);
+    QCOMPARE(killReason(kills, 0), int(frmSockets::ReasonSendBacklog));
+    QCOMPARE(f.pool->ConnectedSockets().count(), 0);
+}
+
+void tst_SocketPool::closeByPeerAndErrors()
+{
+    PoolFixture f;
+    QSignalSpy closes(&f.connections, &BasicConnections::connectionClosed);
+    {
+        ScriptedServer server;
+        auto peer = establishOutgoing(f, server);
+        QVERIFY(peer);
+    }
+    QTRY_COMPARE(closes.size(), 1);
+    QCOMPARE(closes.at(0).at(2).toInt(), int(frmSockets::ReasonClosedByPeer));
+    QCOMPARE(f.pool->ConnectedSockets().count(), 0);
+
+    // Nothing listens there: the connection is refused.
+    f.connections.AddNewConnection(*f.pool, QStringLiteral("127.0.0.1"), freeLoopbackPort());
+    QTRY_COMPARE(closes.size(), 2);
+    QCOMPARE(closes.at(1).at(2).toInt(), int(SocketControl::ErrorRefused));
+    QVERIFY(f.pool->Sockets(0)->Available);
+}
+
+void tst_SocketPool::listenPort_data()
+{
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("listening");
+
+    QTest::newRow("free port") << QString() << QStringLiteral("Current port: %1") << false << true;
+    QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("Listening Disabled") << false
+                          << false;
+    QTest::newRow("no number") << QStringLiteral("abc") << QStringLiteral("Listening Disabled")
+                               << false << false;
+    QTest::newRow("port in use") << QStringLiteral("in use")
+                                 << QStringLiteral("Port unavailable, please try a different one.")
+                                 << true << false;
+    QTest::newRow("out of range") << QStringLiteral("70000")
+                                  << QStringLiteral("Port unavailable, please try a different one.")
+                                  << true << false;
+}
+
+void tst_SocketPool::listenPort()
+{
+    QFETCH(QString, portText);
+    QFETCH(QString, label);
+    QFETCH(bool, bold);
+    QFETCH(bool, listening);
+
+    PoolFixture f;
+    QTcpServer occupier;
+    if (portText.isEmpty()) {
+        portText = QString::number(freeLoopbackPort());
+        label = label.arg(portText);
+    } else if (portText == QLatin1String("in use")) {
+        occupier.listen(QHostAddress::LocalHost, 0);
+        portText = QString::number(occupier.serverPort());
+    }
+    const qint32 portBefore = globals().Port;
+    QSignalSpy labels(f.pool.get(), &frmSockets::portLabelChanged);
+    QSignalSpy options(f.pool.get(), &frmSockets::portOptionsRequested);
+    f.pool->Init_Listen_Port(portText);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.at(0).at(0).toString(), label);
+    QCOMPARE(labels.at(0).at(1).toBool(), bold);
+    QCOMPARE(options.size(), bold ? 1 : 0);
+    QCOMPARE(f.pool->listenPort() != 0, listening);
+    if (listening)
+        QCOMPARE(globals().Port, portText.toInt());
+    else if (bold)
+        QCOMPARE(globals().Port, portBefore);
+    else
+        QCOMPARE(globals().Port, 0);
+    QCOMPARE(globals().MyPortBytes, listening ? QByteArray(1, char(globals().Port & 0xff)) +
+                                                    char(globals().Port >> 8)
+                                              : QByteArray(2, '\0'));
+}
+
+QTEST_MAIN(tst_SocketPool)
+#include "tst_socketpool.moc"
