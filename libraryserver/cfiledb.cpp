@@ -1,11 +1,9 @@
 #include "cfiledb.h"
 
-#include <QDBusConnection>
 #include <QDebug>
 
 cFileDB::cFileDB(const QString &programFolder, QObject *parent)
-    : QObject(parent)
-    , m_programFolder(programFolder)
+    : QObject(parent), m_programFolder(programFolder)
 {
 }
 
@@ -19,14 +17,16 @@ void cFileDB::failCall(const char *errorName, const QString &message)
 
 void cFileDB::notImplemented(const char *member)
 {
-    failCall(CorvDB::ErrorNotImplemented,
-             QStringLiteral("%1 is not available in this version of corvdb").arg(QLatin1String(member)));
+    failCall(
+        CorvDB::ErrorNotImplemented,
+        QStringLiteral("%1 is not available in this version of corvdb").arg(QLatin1String(member)));
 }
 
 void cFileDB::WatchSuspend(bool TrueToPauseWatch)
 {
     Q_UNUSED(TrueToPauseWatch)
-    failCall(CorvDB::ErrorNoWatcher, QStringLiteral("the shared directories are not being watched"));
+    failCall(CorvDB::ErrorNoWatcher,
+             QStringLiteral("the shared directories are not being watched"));
 }
 
 void cFileDB::setMaxHits(qint16 maxHitsAllowed)
@@ -58,9 +58,10 @@ qint32 cFileDB::queueSearch(const QByteArray &something, const QByteArray &GUID,
     // The identifier goes back unchanged in the query hit; any other length would
     // corrupt the client's reply.
     if (GUID.size() != QueryIdentifierLength) {
-        emit Error(InvalidArgumentError, QStringLiteral("queuesearch the query identifier is %1 bytes long, not %2")
-                                             .arg(GUID.size())
-                                             .arg(QueryIdentifierLength));
+        emit Error(InvalidArgumentError,
+                   QStringLiteral("queuesearch the query identifier is %1 bytes long, not %2")
+                       .arg(GUID.size())
+                       .arg(QueryIdentifierLength));
         return 1;
     }
     notImplemented("queueSearch");

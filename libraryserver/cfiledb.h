@@ -41,7 +41,10 @@ public:
     qint32 FileIDMax() const { return m_table.FileIDMax(); }
     void WatchSuspend(bool TrueToPauseWatch);
     QList<cFileRow> GetMyLibrary() const { return m_table.rows(); }
-    qint32 GetFileIDByName(const QString &theName) const { return m_table.GetFileIDByName(theName); }
+    qint32 GetFileIDByName(const QString &theName) const
+    {
+        return m_table.GetFileIDByName(theName);
+    }
 
     QString VersionNumber() const { return m_versionNumber; }
     void setVersionNumber(const QString &appVersion) { m_versionNumber = appVersion; }
@@ -56,8 +59,14 @@ public:
     QString WebpageHeader() const { return m_webpageHeader; }
     void setWebpageHeader(const QString &NewHeader) { m_webpageHeader = NewHeader; }
 
-    qint16 AddDirectory(const QString &NewDirectory) { return m_sharedDirectories.AddDirectory(NewDirectory); }
-    qint16 RemoveDirectory(const QString &OldDirectory) { return m_sharedDirectories.RemoveDirectory(OldDirectory); }
+    qint16 AddDirectory(const QString &NewDirectory)
+    {
+        return m_sharedDirectories.AddDirectory(NewDirectory);
+    }
+    qint16 RemoveDirectory(const QString &OldDirectory)
+    {
+        return m_sharedDirectories.RemoveDirectory(OldDirectory);
+    }
     void ClearDirectories() { m_sharedDirectories.ClearDirectories(); }
     QStringList GetDirectories() const { return m_sharedDirectories.GetDirectories(); }
     bool CheckIfDirectoryShared(const QString &DirToCheck) const
@@ -86,8 +95,8 @@ public:
 signals:
     // Plain int and short: the adaptor relays these by their signatures.
     void ScanDone(int NumberOfFilesFound);
-    void SearchHit(const QByteArray &theQuery, const QByteArray &Hit, short NumberofHits, const QByteArray &GUID,
-                   short SocketIndex);
+    void SearchHit(const QByteArray &theQuery, const QByteArray &Hit, short NumberofHits,
+                   const QByteArray &GUID, short SocketIndex);
     void Error(short num, const QString &desc);
     void FilesChanged(const QString &sDir);
 

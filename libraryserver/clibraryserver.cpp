@@ -6,9 +6,8 @@
 #include <QDBusServer>
 
 cLibraryServer::cLibraryServer(const QString &programFolder, QObject *parent)
-    : QObject(parent)
-    , m_fileDB(new cFileDB(programFolder, this))
-    , m_firstClientTimer(new XTimer(this))
+    : QObject(parent), m_fileDB(new cFileDB(programFolder, this)),
+      m_firstClientTimer(new XTimer(this))
 {
     CorvDB::registerTypes();
     new cFileDBAdaptor(m_fileDB);
@@ -42,12 +41,14 @@ void cLibraryServer::onNewConnection(const QDBusConnection &connection)
 {
     m_firstClientTimer->setEnabled(false);
     QDBusConnection peer(connection);
-    if (!peer.registerObject(QString::fromLatin1(CorvDB::ObjectPath), m_fileDB, QDBusConnection::ExportAdaptors)) {
+    if (!peer.registerObject(QString::fromLatin1(CorvDB::ObjectPath), m_fileDB,
+                             QDBusConnection::ExportAdaptors)) {
         QDBusConnection::disconnectFromPeer(peer.name());
         return;
     }
-    peer.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
-                 QStringLiteral("Disconnected"), this, SLOT(onPeerDisconnected()));
+    peer.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                 QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                 SLOT(onPeerDisconnected()));
     m_connections.append(peer);
 }
 

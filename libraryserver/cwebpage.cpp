@@ -1,12 +1,11 @@
 #include "cwebpage.h"
 
 #include "cfiletable.h"
+#include "numberformat.h"
 
 #include <QLocale>
 #include <QSaveFile>
 #include <QUrl>
-
-#include <cmath>
 
 namespace {
 
@@ -22,17 +21,6 @@ const char *const Banner[] = {
     "/_____ /____/ /    /   //   /    / /_____ /_____ /   //",
 };
 
-// "###,###,###": the whole number grouped by thousands; nothing for 0.
-QString groupedNumber(double value)
-{
-    const double rounded = std::round(value);
-    if (rounded == 0)
-        return {};
-    QLocale locale;
-    locale.setNumberOptions(QLocale::DefaultNumberOptions);
-    return locale.toString(qlonglong(rounded));
-}
-
 } // namespace
 
 QByteArray cWebPage::EscapeForURL(const QString &name)
@@ -46,11 +34,21 @@ QString cWebPage::escapeHtml(const QString &text)
     escaped.reserve(text.size());
     for (const uint codePoint : text.toUcs4()) {
         switch (codePoint) {
-        case '&': escaped += QLatin1String("&amp;"); break;
-        case '<': escaped += QLatin1String("&lt;"); break;
-        case '>': escaped += QLatin1String("&gt;"); break;
-        case '"': escaped += QLatin1String("&quot;"); break;
-        case '\'': escaped += QLatin1String("&#39;"); break;
+        case '&':
+            escaped += QLatin1String("&amp;");
+            break;
+        case '<':
+            escaped += QLatin1String("&lt;");
+            break;
+        case '>':
+            escaped += QLatin1String("&gt;");
+            break;
+        case '"':
+            escaped += QLatin1String("&quot;");
+            break;
+        case '\'':
+            escaped += QLatin1String("&#39;");
+            break;
         default:
             if (codePoint < 0x80)
                 escaped += QChar(char16_t(codePoint));
@@ -61,15 +59,17 @@ QString cWebPage::escapeHtml(const QString &text)
     return escaped;
 }
 
-std::optional<cWebPage::Page> cWebPage::render(const cFileTable &table, const QString &webpageHeader,
+std::optional<cWebPage::Page> cWebPage::render(const cFileTable &table,
+                                               const QString &webpageHeader,
                                                const QString &versionNumber, const QDateTime &now)
 {
     QString page;
-    page += QLatin1String(
-        "<html><head><title>Corvalen Web Interface</title></head><BODY BGCOLOR=\"#EEEEEE\" TEXT=\"Gray\" "
-        "ALINK=\"#7EC3EA\" VLINK=\"#30506F\" LINK=\"#4978A3\">");
+    page += QLatin1String("<html><head><title>Corvalen Web Interface</title></head><BODY "
+                          "BGCOLOR=\"#EEEEEE\" TEXT=\"Gray\" "
+                          "ALINK=\"#7EC3EA\" VLINK=\"#30506F\" LINK=\"#4978A3\">");
     page += Crlf;
-    page += QLatin1String("<TABLE ALIGN=\"Center\"><TR><TD ALIGN=\"left\"><PRE><FONT COLOR=\"#088AD4\">");
+    page += QLatin1String(
+        "<TABLE ALIGN=\"Center\"><TR><TD ALIGN=\"left\"><PRE><FONT COLOR=\"#088AD4\">");
     for (const char *line : Banner)
         page += QLatin1String(line) + Crlf;
     page += QLatin1String("</FONT></PRE></TD></TR></TABLE>");
@@ -78,19 +78,22 @@ std::optional<cWebPage::Page> cWebPage::render(const cFileTable &table, const QS
     if (!webpageHeader.isEmpty())
         page += webpageHeader + QLatin1String("<BR>"); // the owner's own markup
     page += QLatin1String("VERSION ") + escapeHtml(versionNumber);
-    page += QLatin1String("<BR><A href=\"") + MakerAddress + QLatin1String("\">") + MakerAddress
-        + QLatin1String("</A><BR><BR>");
+    page += QLatin1String("<BR><A href=\"") + MakerAddress + QLatin1String("\">") + MakerAddress +
+            QLatin1String("</A><BR><BR>");
     const QLocale locale;
-    page += locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + now.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1String("<BR>");
-    page += QLatin1String(
-        "You can drag and drop these links (or those from other Gnutella Webpages) into your download list "
-        "or queue. </BR>");
+    page += locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+            now.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1String("<BR>");
+    page += QLatin1String("You can drag and drop these links (or those from other Gnutella "
+                          "Webpages) into your download list "
+                          "or queue. </BR>");
     page += QLatin1String("</CENTER></TD></TR>");
     page += QLatin1String(
-        "<TR><TD BGCOLOR=\"Gray\" COLSPAN=\"2\"> &nbsp &nbsp &nbsp &nbsp &nbsp <FONT FACE=\"Tahoma\" "
-        "COLOR=\"White\"> File Name </FONT> &nbsp &nbsp &nbsp </TD><TD BGCOLOR=\"Gray\" ALIGN=\"center\"> "
-        "&nbsp &nbsp &nbsp <FONT FACE=\"Tahoma\" COLOR=\"White\"> Description</FONT> &nbsp </TD><TD "
+        "<TR><TD BGCOLOR=\"Gray\" COLSPAN=\"2\"> &nbsp &nbsp &nbsp &nbsp &nbsp <FONT "
+        "FACE=\"Tahoma\" "
+        "COLOR=\"White\"> File Name </FONT> &nbsp &nbsp &nbsp </TD><TD BGCOLOR=\"Gray\" "
+        "ALIGN=\"center\"> "
+        "&nbsp &nbsp &nbsp <FONT FACE=\"Tahoma\" COLOR=\"White\"> Description</FONT> &nbsp "
+        "</TD><TD "
         "BGCOLOR=\"Gray\"> &nbsp &nbsp &nbsp <FONT FACE=\"Tahoma\" COLOR=\"White\"> File Size "
         "[bytes]</FONT> &nbsp </TD></TR>");
     page += Crlf;
@@ -109,33 +112,37 @@ std::optional<cWebPage::Page> cWebPage::render(const cFileTable &table, const QS
         result.totalFileSize += size;
         page += QLatin1String("<TR ALIGN=\"right\"><TD>") + QString::number(listed);
         page += QLatin1String("</TD><TD ALIGN=\"left\"> <A HREF=\"");
-        page += QLatin1String("get/") + QString::number(r) + QLatin1Char('/')
-            + QString::fromLatin1(EscapeForURL(row.name));
+        page += QLatin1String("get/") + QString::number(r) + QLatin1Char('/') +
+                QString::fromLatin1(EscapeForURL(row.name));
         page += QLatin1String("\">") + escapeHtml(row.name) + QLatin1String("</A></TD><TD>");
         page += escapeHtml(row.description) + QLatin1String("</TD><TD>");
-        page += groupedNumber(size) + QLatin1String(" </TD></TR>") + Crlf;
+        page +=
+            formatNumber(size, QStringLiteral("###,###,###")) + QLatin1String(" </TD></TR>") + Crlf;
     }
     result.availableFileCount = double(listed);
 
-    page += QLatin1String("<TR><TD BGCOLOR=\"Gray\" ALIGN=\"left\" COLSPAN=\"3\"><FONT FACE=\"Tahoma\" "
-                          "COLOR=\"White\">");
+    page +=
+        QLatin1String("<TR><TD BGCOLOR=\"Gray\" ALIGN=\"left\" COLSPAN=\"3\"><FONT FACE=\"Tahoma\" "
+                      "COLOR=\"White\">");
     page += QString::number(listed);
     page += QLatin1String(" files total </FONT></TD><TD BGCOLOR=\"Gray\" ALIGN=\"right\"><FONT "
                           "FACE=\"Tahoma\" COLOR=\"White\">");
-    page += groupedNumber(result.totalFileSize);
+    page += formatNumber(result.totalFileSize, QStringLiteral("###,###,###,###"));
     page += QLatin1String("   </FONT></TD></TR></TABLE></body></html>") + Crlf;
     result.text = page.toUtf8();
     return result;
 }
 
-bool cWebPage::WriteMyWebpage(const QString &path, const cFileTable &table, const QString &webpageHeader,
-                              const QString &versionNumber)
+bool cWebPage::WriteMyWebpage(const QString &path, const cFileTable &table,
+                              const QString &webpageHeader, const QString &versionNumber)
 {
-    const std::optional<Page> page = render(table, webpageHeader, versionNumber, QDateTime::currentDateTime());
+    const std::optional<Page> page =
+        render(table, webpageHeader, versionNumber, QDateTime::currentDateTime());
     if (!page)
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(page->text) != page->text.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(page->text) != page->text.size() ||
+        !file.commit())
         return false;
     m_totalFileSize = page->totalFileSize;
     m_availableFileCount = page->availableFileCount;

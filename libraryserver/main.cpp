@@ -31,8 +31,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Corvalen's shared-file library server."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("listen"), QStringLiteral("D-Bus address to listen on."), QStringLiteral("address")});
-    parser.addOption({QStringLiteral("home"), QStringLiteral("Program folder (web page of shared files)."),
+    parser.addOption({QStringLiteral("listen"), QStringLiteral("D-Bus address to listen on."),
+                      QStringLiteral("address")});
+    parser.addOption({QStringLiteral("home"),
+                      QStringLiteral("Program folder (web page of shared files)."),
                       QStringLiteral("dir")});
     parser.process(app);
     if (!parser.isSet(QStringLiteral("listen"))) {

@@ -21,11 +21,16 @@ constexpr RateTable SampleRatesV25 = {11025, 12000, 8000, 0};
 
 // kbit/s by bit-rate index; MPEG-1 per layer, and the lower sampling frequencies of
 // MPEG-2 and 2.5 (one table for layer I, one shared by layers II and III).
-constexpr RateTable BitRatesV1L1 = {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0};
-constexpr RateTable BitRatesV1L2 = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
-constexpr RateTable BitRatesV1L3 = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-constexpr RateTable BitRatesV2L1 = {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0};
-constexpr RateTable BitRatesV2L23 = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+constexpr RateTable BitRatesV1L1 = {0,   32,  64,  96,  128, 160, 192, 224,
+                                    256, 288, 320, 352, 384, 416, 448, 0};
+constexpr RateTable BitRatesV1L2 = {0,   32,  48,  56,  64,  80,  96,  112,
+                                    128, 160, 192, 224, 256, 320, 384, 0};
+constexpr RateTable BitRatesV1L3 = {0,   32,  40,  48,  56,  64,  80,  96,
+                                    112, 128, 160, 192, 224, 256, 320, 0};
+constexpr RateTable BitRatesV2L1 = {0,   32,  48,  56,  64,  80,  96,  112,
+                                    128, 144, 160, 176, 192, 224, 256, 0};
+constexpr RateTable BitRatesV2L23 = {0,  8,  16, 24,  32,  40,  48,  56,
+                                     64, 80, 96, 112, 128, 144, 160, 0};
 
 bool isCandidate(quint8 first, quint8 second)
 {
@@ -48,16 +53,19 @@ double xingDivisor(qint16 version, qint16 layer)
         return 48000.0; // 384 samples
     if (layer == 3 && version != 1)
         return 72000.0; // 576 samples
-    return 144000.0; // 1152 samples
+    return 144000.0;    // 1152 samples
 }
 
 const RateTable *bitRateTable(qint16 version, qint16 layer)
 {
     if (version == 1) {
         switch (layer) {
-        case 1: return &BitRatesV1L1;
-        case 2: return &BitRatesV1L2;
-        case 3: return &BitRatesV1L3;
+        case 1:
+            return &BitRatesV1L1;
+        case 2:
+            return &BitRatesV1L2;
+        case 3:
+            return &BitRatesV1L3;
         }
         return nullptr;
     }
@@ -73,9 +81,12 @@ const RateTable *bitRateTable(qint16 version, qint16 layer)
 const RateTable *sampleRateTable(qint16 version)
 {
     switch (version) {
-    case 1: return &SampleRatesV1;
-    case 2: return &SampleRatesV2;
-    case 25: return &SampleRatesV25;
+    case 1:
+        return &SampleRatesV1;
+    case 2:
+        return &SampleRatesV2;
+    case 25:
+        return &SampleRatesV25;
     }
     return nullptr;
 }
@@ -118,8 +129,8 @@ QString modMP3New::describe(QIODevice &device, bool withPlayTime)
 
     const qint64 audioBytes = m_fileLength - headerPosition;
     if (m_isVBR && m_frameCount > 0) {
-        const double average = double(audioBytes) / double(m_frameCount) * m_sampleRate
-            / xingDivisor(m_mpegVersion, m_mpegLayer);
+        const double average = double(audioBytes) / double(m_frameCount) * m_sampleRate /
+                               xingDivisor(m_mpegVersion, m_mpegLayer);
         if (average > 32767.0) // the rate is a 16-bit number
             return QStringLiteral("Unknown");
         m_bitRate = qint32(average);
@@ -139,15 +150,17 @@ QString modMP3New::text(bool withPlayTime) const
         rate = QStringLiteral("VBR");
         time = QStringLiteral("-:--");
     } else {
-        rate = QString::number(m_bitRate) + (m_isVBR ? QLatin1String("kvps") : QLatin1String("kbps"));
+        rate =
+            QString::number(m_bitRate) + (m_isVBR ? QLatin1String("kvps") : QLatin1String("kbps"));
         const qint64 minutes = m_playSeconds / 60;
         const qint64 rest = m_playSeconds - minutes * 60;
-        time = QString::number(minutes) + (rest >= 10 ? QLatin1String(":") : QLatin1String(":0"))
-            + QString::number(rest);
+        time = QString::number(minutes) + (rest >= 10 ? QLatin1String(":") : QLatin1String(":0")) +
+               QString::number(rest);
     }
     if (m_sampleRate == 0 || m_bitRate == 0)
         return QStringLiteral("Unknown");
-    QString description = rate + QLatin1Char(' ') + QString::number(m_sampleRate / 1000) + QLatin1String("kHz");
+    QString description =
+        rate + QLatin1Char(' ') + QString::number(m_sampleRate / 1000) + QLatin1String("kHz");
     if (withPlayTime)
         description += QLatin1Char(' ') + time;
     return description;
@@ -181,10 +194,11 @@ quint32 modMP3New::ReadFrameHeader(QIODevice &device, qint64 &headerPosition)
             buffer += more;
             continue;
         }
-        const auto *window = reinterpret_cast<const quint8 *>(buffer.constData() + (position - bufferStart));
+        const auto *window =
+            reinterpret_cast<const quint8 *>(buffer.constData() + (position - bufferStart));
         if (isCandidate(window[0], window[1])) {
-            const quint32 header = quint32(window[0]) << 24 | quint32(window[1]) << 16
-                | quint32(window[2]) << 8 | quint32(window[3]);
+            const quint32 header = quint32(window[0]) << 24 | quint32(window[1]) << 16 |
+                                   quint32(window[2]) << 8 | quint32(window[3]);
             if (isAccepted(header)) {
                 headerPosition = position + 1;
                 readXing(device, position + 4);
@@ -205,8 +219,8 @@ void modMP3New::readXing(QIODevice &device, qint64 start)
     for (qint64 s = 0; s < XingLastStart; ++s) {
         if (window.mid(s, 4) != "Xing")
             continue;
-        m_frameCount = qint64(bytes[s + 8]) << 24 | qint64(bytes[s + 9]) << 16
-            | qint64(bytes[s + 10]) << 8 | qint64(bytes[s + 11]);
+        m_frameCount = qint64(bytes[s + 8]) << 24 | qint64(bytes[s + 9]) << 16 |
+                       qint64(bytes[s + 10]) << 8 | qint64(bytes[s + 11]);
         m_isVBR = true;
     }
 }

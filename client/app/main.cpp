@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     settings.LoadSavedIPS();
     settings.Write_Ini_File();
 
-    QTextStream(stdout) << "Corvalen " << g.Version << ": data folder " << folder
-                        << ", settings " << settings.Ini_File << Qt::endl;
+    QTextStream(stdout) << "Corvalen " << g.Version << ": data folder " << folder << ", settings "
+                        << settings.Ini_File << Qt::endl;
     return 0;
 }

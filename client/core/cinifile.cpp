@@ -12,12 +12,23 @@ namespace {
 
 const QStringList &setupOptionKeys()
 {
-    static const QStringList keys = {
-        "Version",           "ConnectionSpeed",    "AllowIncoming",         "Firewalled",
-        "TryPushes",         "IgnoreFirewall",     "SharedDirectories",     "ShareAllFileTypes",
-        "SharedExtensions",  "DownloadsDirectory", "TempDirectory",         "GraphMaximum",
-        "MaximumHosts",      "MaximumTotalUploads", "MaximumPerHostUploads", "MaximumUploadSpeed",
-        "MaximumTotalDownloads"};
+    static const QStringList keys = {"Version",
+                                     "ConnectionSpeed",
+                                     "AllowIncoming",
+                                     "Firewalled",
+                                     "TryPushes",
+                                     "IgnoreFirewall",
+                                     "SharedDirectories",
+                                     "ShareAllFileTypes",
+                                     "SharedExtensions",
+                                     "DownloadsDirectory",
+                                     "TempDirectory",
+                                     "GraphMaximum",
+                                     "MaximumHosts",
+                                     "MaximumTotalUploads",
+                                     "MaximumPerHostUploads",
+                                     "MaximumUploadSpeed",
+                                     "MaximumTotalDownloads"};
     return keys;
 }
 
@@ -189,16 +200,4 @@ std::optional<QString> cIniFile::SaveSavedIPS() const
 QString cIniFile::SaveAlwaysAllowIPS() const
 {
     return joinEntries(globals().AlwaysAllowList.items());
-}
-
-QString cIniFile::ReadINI(const QString &section, const QString &key, const QString &file,
-                          const QString &fallback)
-{
-    return readIniValue(file, section, key, fallback);
-}
-
-void cIniFile::WriteINI(const QString &section, const QString &key,
-                        const std::optional<QString> &value, const QString &file)
-{
-    writeIniValue(file, section, key, value);
 }

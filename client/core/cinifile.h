@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-
 // The settings store: loads every key of "corvalen.ini" into globals(), writes them back,
 // and keeps the three lists saved in the file (query bans, saved hosts, always-allowed
 // hosts). A bad value never stops the load: it falls back to its key's default.
@@ -43,12 +42,6 @@ public:
     QString Save_Perm_Bans() const;
     std::optional<QString> SaveSavedIPS() const; // nullopt for an empty connect box
     QString SaveAlwaysAllowIPS() const;
-
-    // Single-key read and write of an INI file; no value removes the key.
-    static QString ReadINI(const QString &section, const QString &key, const QString &file,
-                           const QString &fallback);
-    static void WriteINI(const QString &section, const QString &key,
-                         const std::optional<QString> &value, const QString &file);
 
 private:
     void applyLoadRules();

@@ -45,10 +45,10 @@ bool cTimer::start()
 {
     stop();
     // A negative period cannot run; it counts as no timer to be had.
-    const int id = m_interval > 0
-                       ? startTimer(int(qMin<qint64>(TimeScale::ms(m_interval), INT_MAX)),
-                                    Qt::PreciseTimer)
-                       : 0;
+    const int id =
+        m_interval > 0
+            ? startTimer(int(qMin<qint64>(TimeScale::ms(m_interval), INT_MAX)), Qt::PreciseTimer)
+            : 0;
     if (id == 0) {
         qWarning("%s (0x%08X)", qPrintable(noTimersText()), NoTimersError);
         return false;

@@ -32,7 +32,7 @@ struct Globals
     bool GraphOn = false;
     qint32 SplitterPosition = 0;
     bool GetHostnames = false;
-    qint16 SpeedFormat = 0; // 0 bytes per second, else bits per second
+    qint16 SpeedFormat = 0;     // 0 bytes per second, else bits per second
     qint32 FileSizeDisplay = 0; // index into SizeFormats
     bool NoLegends = false;
 
@@ -68,7 +68,7 @@ struct Globals
     qint32 HostsSortColumn = 0;
     qint32 HostsSortDirection = 0;
     bool HostsSortOn = false;
-    QString SavedHosts; // raw value until cIniFile::LoadSavedIPS
+    QString SavedHosts;       // raw value until cIniFile::LoadSavedIPS
     QString AlwaysAllowHosts; // raw value until cIniFile::LoadSavedIPS
     qint32 HostCacheSize = 0;
 
@@ -97,7 +97,7 @@ struct Globals
     QString TempDirectory;
     bool TryPushes = false;
     qint16 NumberOfPushAttempts = 0;
-    qint32 PushTime = 0; // seconds
+    qint32 PushTime = 0;   // seconds
     qint32 RetryDelay = 0; // seconds
     QString DownloadsWidths;
     QString DownloadsOrder;
@@ -143,7 +143,7 @@ struct Globals
     QString ForcedIPResolved; // written only by modMain::ValidateForcedIP
 
     // The own address and port as the byte strings that pongs and query hits carry.
-    QByteArray MyIPBytes = QByteArray(4, '\0'); // network order; modMain::SetMyIP
+    QByteArray MyIPBytes = QByteArray(4, '\0');   // network order; modMain::SetMyIP
     QByteArray MyPortBytes = QByteArray(2, '\0'); // least significant first; modMain::SetMyPort
     // What the library shares, 4 bytes each, least significant first (library view).
     QByteArray SharedFilesBytes = QByteArray(4, '\0');

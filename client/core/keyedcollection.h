@@ -26,6 +26,6 @@ public:
 private:
     static QString fold(const QString &key) { return key.toCaseFolded(); }
 
-    QStringList m_order; // folded keys in the order added
+    QStringList m_order;             // folded keys in the order added
     QHash<QString, QString> m_items; // folded key -> item
 };

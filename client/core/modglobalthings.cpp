@@ -138,7 +138,7 @@ void OpenURL(const QString &target)
     // "scheme:" of two letters or more makes a URL; anything else is a file path.
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
     const QUrl url = scheme.match(target).hasMatch() ? QUrl(target, QUrl::TolerantMode)
-                                                      : QUrl::fromLocalFile(target);
+                                                     : QUrl::fromLocalFile(target);
     if (urlOpener())
         urlOpener()(url);
 }

@@ -18,8 +18,8 @@ float CalcRate(double newBytes, double oldBytes, quint32 newTick, quint32 oldTic
 QString formatSize(double bytes);
 
 // Byte packing, least significant byte first.
-QByteArray IntToString(qint32 n); // 2 bytes; -65536 to 65535, else two zero bytes
-QByteArray LongToString(qint32 n); // 4 bytes
+QByteArray IntToString(qint32 n);             // 2 bytes; -65536 to 65535, else two zero bytes
+QByteArray LongToString(qint32 n);            // 4 bytes
 double StringToLong(const QByteArray &bytes); // first 4 bytes unsigned; 0 when shorter
 
 // The lower-case extension of a file name or path without its dot; "" when none.

@@ -11,7 +11,7 @@
 namespace modMain {
 
 // Sizes and durations for display.
-QString FormatKB(qint32 kb); // '- KB', '1,000 KB', '977 MB', '0.95 GB'
+QString FormatKB(qint32 kb);           // '- KB', '1,000 KB', '977 MB', '0.95 GB'
 QString FormatSeconds(qint32 seconds); // '45 s', '1 m 05 s', '2 h 02 m'
 QString FormatMinutes(qint32 minutes); // 'Unknown' for 0, '5 m', '2 h 05 m'
 

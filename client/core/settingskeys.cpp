@@ -11,8 +11,11 @@ namespace {
 using Field = SettingsKey::Field;
 
 // A key whose global is the field of the same name.
-#define CORV_KEY(section, name, defaultText)                                                      \
-    SettingsKey { section, #name, [](Globals &g) -> Field { return &g.name; }, defaultText, false, {} }
+#define CORV_KEY(section, name, defaultText)                                                       \
+    SettingsKey                                                                                    \
+    {                                                                                              \
+        section, #name, [](Globals &g) -> Field { return &g.name; }, defaultText, false, {}        \
+    }
 
 const char *const GeneralGui = "General GUI";
 const char *const Network = "Network";
@@ -169,8 +172,7 @@ std::vector<SettingsKey> makeKeys()
 }
 
 // A whole number within the type's range; a fraction is rounded half away from zero.
-template <typename Int>
-bool parseWhole(const QString &text, Int &out)
+template <typename Int> bool parseWhole(const QString &text, Int &out)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);

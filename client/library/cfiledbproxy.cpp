@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDebug>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,10 +40,7 @@ QString nextConnectionName()
 
 } // namespace
 
-cFileDBProxy::cFileDBProxy(QObject *parent)
-    : QObject(parent)
-{
-}
+cFileDBProxy::cFileDBProxy(QObject *parent) : QObject(parent) {}
 
 cFileDBProxy::~cFileDBProxy()
 {
@@ -69,23 +66,27 @@ bool cFileDBProxy::fail(const QString &message)
 
 bool cFileDBProxy::start(const QString &program, const QString &home, int timeoutMs)
 {
-    if (m_process)
-        return fail(QStringLiteral("corvdb is started already"));
+    if (m_process) {
+        m_errorString = QStringLiteral("corvdb is started already");
+        return false;
+    }
     CorvDB::registerTypes();
     m_leaving = false;
     QDeadlineTimer deadline(timeoutMs);
 
     // Only this user may reach the socket.
     m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvdb-XXXXXX"));
-    if (!m_folder->isValid()
-        || !QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    if (!m_folder->isValid() ||
+        !QFile::setPermissions(m_folder->path(),
+                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return fail(QStringLiteral("cannot make a private folder for corvdb's socket"));
-    const QString address =
-        QStringLiteral("unix:path=") + dbusAddressValue(m_folder->path() + QStringLiteral("/corvdb.sock"));
+    const QString address = QStringLiteral("unix:path=") +
+                            dbusAddressValue(m_folder->path() + QStringLiteral("/corvdb.sock"));
 
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(program, {QStringLiteral("--listen"), address, QStringLiteral("--home"), home});
+    m_process->start(program,
+                     {QStringLiteral("--listen"), address, QStringLiteral("--home"), home});
     if (!m_process->waitForStarted(int(deadline.remainingTime())))
         return fail(QStringLiteral("cannot start %1: %2").arg(program, m_process->errorString()));
     if (!waitForReadyLine(int(deadline.remainingTime())))
@@ -95,8 +96,10 @@ bool cFileDBProxy::start(const QString &program, const QString &home, int timeou
     m_connectionName = nextConnectionName();
     QDBusConnection connection = QDBusConnection::connectToPeer(address, m_connectionName);
     if (!connection.isConnected())
-        return fail(QStringLiteral("cannot connect to corvdb: %1").arg(connection.lastError().message()));
-    m_fileDB = std::make_unique<cFileDBInterface>(QString(), QString::fromLatin1(CorvDB::ObjectPath), connection);
+        return fail(
+            QStringLiteral("cannot connect to corvdb: %1").arg(connection.lastError().message()));
+    m_fileDB = std::make_unique<cFileDBInterface>(
+        QString(), QString::fromLatin1(CorvDB::ObjectPath), connection);
     connect(m_fileDB.get(), &cFileDBInterface::ScanDone, this, &cFileDBProxy::ScanDone);
     connect(m_fileDB.get(), &cFileDBInterface::SearchHit, this, &cFileDBProxy::SearchHit);
     connect(m_fileDB.get(), &cFileDBInterface::Error, this, &cFileDBProxy::Error);
@@ -113,7 +116,8 @@ bool cFileDBProxy::waitForReadyLine(int timeoutMs)
                 return true;
         }
         if (m_process->state() != QProcess::Running)
-            return fail(QStringLiteral("corvdb ended before it was ready (exit code %1)").arg(m_process->exitCode()));
+            return fail(QStringLiteral("corvdb ended before it was ready (exit code %1)")
+                            .arg(m_process->exitCode()));
         if (deadline.hasExpired())
             return fail(QStringLiteral("corvdb did not get ready in time"));
         m_process->waitForReadyRead(int(deadline.remainingTime()));
@@ -151,7 +155,8 @@ void cFileDBProxy::stopProcess()
         return;
     m_process->disconnect(this);
     // Without clients corvdb ends by itself; one that lingers is stopped.
-    if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(ShutdownTimeoutMs)) {
+    if (m_process->state() != QProcess::NotRunning &&
+        !m_process->waitForFinished(ShutdownTimeoutMs)) {
         m_process->kill();
         m_process->waitForFinished(ShutdownTimeoutMs);
     }
@@ -164,8 +169,8 @@ void cFileDBProxy::onProcessFinished(int exitCode, QProcess::ExitStatus exitStat
     if (m_leaving)
         return;
     const QString reason = exitStatus == QProcess::CrashExit
-        ? QStringLiteral("corvdb crashed")
-        : QStringLiteral("corvdb ended with exit code %1").arg(exitCode);
+                               ? QStringLiteral("corvdb crashed")
+                               : QStringLiteral("corvdb ended with exit code %1").arg(exitCode);
     qWarning().noquote() << reason;
     m_fileDB.reset();
     if (!m_connectionName.isEmpty()) {

@@ -42,8 +42,8 @@ public:
 
 signals:
     void ScanDone(int NumberOfFilesFound);
-    void SearchHit(const QByteArray &theQuery, const QByteArray &Hit, short NumberofHits, const QByteArray &GUID,
-                   short SocketIndex);
+    void SearchHit(const QByteArray &theQuery, const QByteArray &Hit, short NumberofHits,
+                   const QByteArray &GUID, short SocketIndex);
     void Error(short num, const QString &desc);
     void FilesChanged(const QString &sDir);
     void serverDied(const QString &reason);

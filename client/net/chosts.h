@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The host cache: the hosts that pongs announced, oldest first. Connections are made from its
 // newest hosts; while it is empty it rotates through the bootstrap hosts the user configured.
@@ -65,9 +66,6 @@ public:
     double HostCacheFiles() const { return m_files; }
     double HostCacheMB() const { return m_megabytes; }
 
-    // The file the cache is saved in: hosts.txt in the program folder.
-    static QString hostsFilePath();
-
 private:
     struct Endpoint
     {
@@ -79,6 +77,8 @@ private:
     static std::optional<Endpoint> routableEndpoint(const QString &key);
     static std::optional<QByteArray> hostPong(const cHost &host, const QByteArray &pingId);
     static double megabytes(qint32 kb);
+    // hosts.txt in the program folder; empty while there is no program folder.
+    static QString hostsFilePath();
 
     QString getDefaultHost();
     void removeOldest();

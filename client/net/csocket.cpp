@@ -132,8 +132,7 @@ void cSocket::NewSocketData(const QByteArray &strSocketData)
     }
 }
 
-cSocket::Block cSocket::waitForBlock(const QByteArray &marker, qsizetype cap,
-                                     qsizetype *end) const
+cSocket::Block cSocket::waitForBlock(const QByteArray &marker, qsizetype cap, qsizetype *end) const
 {
     const qsizetype at = m_buffer.indexOf(marker);
     if (at < 0)
@@ -271,7 +270,8 @@ void cSocket::final06Block()
 void cSocket::becomeIncomingConnection(int connType)
 {
     const SocketControl *control = m_pool.Sock(mvarSockIndex);
-    mvarListKey = control->remoteHostIp() + QLatin1Char(':') + QString::number(control->remotePort());
+    mvarListKey =
+        control->remoteHostIp() + QLatin1Char(':') + QString::number(control->remotePort());
     if (!m_pool.connections().AddIncomingConnection(mvarListKey, mvarSockIndex, connType)) {
         kill(frmSockets::ReasonRefused);
         return;
@@ -337,9 +337,9 @@ void cSocket::uploadConnectionData()
         return;
     const bool request = startsWithWord(m_buffer, "GET");
     // Anything else is not waited for beyond the cap of a request header either.
-    const Block block = request ? waitForBlock(CrLfCrLf, MaxRequestHeader)
-                                : (m_buffer.size() > MaxRequestHeader ? Block::TooLong
-                                                                       : Block::Waiting);
+    const Block block =
+        request ? waitForBlock(CrLfCrLf, MaxRequestHeader)
+                : (m_buffer.size() > MaxRequestHeader ? Block::TooLong : Block::Waiting);
     if (block == Block::TooLong) {
         uploads->KillAnUpload(mvarListKey);
         return;
@@ -360,8 +360,8 @@ void cSocket::downloadReply()
     const qsizetype at = m_buffer.indexOf(CrLfCrLf);
     if (at <= 0) {
         if (m_buffer.size() > MaxRequestHeader)
-            downloads->KillADownload(mvarListKey, 12,
-                                     QStringLiteral("Too many bytes received without a proper header"));
+            downloads->KillADownload(
+                mvarListKey, 12, QStringLiteral("Too many bytes received without a proper header"));
         return;
     }
     if (!downloads->HandleDownloadResponse(m_buffer.left(at), mvarListKey))

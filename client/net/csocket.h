@@ -111,7 +111,12 @@ public:
 
 private:
     // Where a block that ends in a marker stands in the buffer.
-    enum class Block { Waiting, TooLong, Complete };
+    enum class Block
+    {
+        Waiting,
+        TooLong,
+        Complete
+    };
     Block waitForBlock(const QByteArray &marker, qsizetype cap, qsizetype *end = nullptr) const;
 
     void outgoingHandshake();

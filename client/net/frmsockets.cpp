@@ -168,8 +168,8 @@ void frmSockets::Init_Listen_Port(const QString &portText)
         modMain::SetMyPort(globals().Port);
         return;
     }
-    const QHostAddress address = m_bindAddress.isNull() ? QHostAddress(QHostAddress::AnyIPv4)
-                                                         : m_bindAddress;
+    const QHostAddress address =
+        m_bindAddress.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : m_bindAddress;
     if (port < 1 || port > 65535 || !m_listener->listen(address, quint16(port))) {
         listenFailed();
         return;
@@ -324,7 +324,8 @@ void frmSockets::onError(int index, int number, const QString &description)
         return;
     case cSocket::KindUpload:
         if (m_uploads) {
-            m_uploads->AddInfoLine(key, QStringLiteral("Error:%1, %2").arg(number).arg(description));
+            m_uploads->AddInfoLine(key,
+                                   QStringLiteral("Error:%1, %2").arg(number).arg(description));
             m_uploads->KillAnUpload(key);
         }
         break;
@@ -341,8 +342,8 @@ void frmSockets::onError(int index, int number, const QString &description)
                 m_downloads->KillADownload(key, 1, description);
                 break;
             default:
-                m_downloads->KillADownload(key, 3, description + QLatin1Char(' ') +
-                                                       QString::number(number));
+                m_downloads->KillADownload(
+                    key, 3, description + QLatin1Char(' ') + QString::number(number));
                 break;
             }
         }

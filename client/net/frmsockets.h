@@ -127,7 +127,7 @@ private:
     DownloadReceiver *m_downloads = nullptr;
     MessageReceiver *m_messages = nullptr;
     QHostAddress m_bindAddress;
-    std::vector<cSocket *> m_records; // children of the pool
+    std::vector<cSocket *> m_records;        // children of the pool
     std::vector<SocketControl *> m_controls; // children of the pool
     SocketIndexList m_connectedSockets;
     QTcpServer *m_listener;

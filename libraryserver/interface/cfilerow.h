@@ -16,8 +16,8 @@ struct cFileRow
     QString size;        // size in bytes, decimal text
     QString description; // MP3 description, or empty
     QByteArray hitRecord;
-    QString available;   // "t" shared, "f" not
-    QString extension;   // lower case
+    QString available; // "t" shared, "f" not
+    QString extension; // lower case
 };
 
 Q_DECLARE_METATYPE(cFileRow)

@@ -188,19 +188,19 @@ private slots:
         QTest::addColumn<bool>("lan");
         QTest::addColumn<bool>("routable");
         const QList<std::tuple<const char *, bool, bool>> rows = {
-            {"11.0.0.1", false, true},       {"172.200.1.1", false, true},
-            {"192.0.2.1", false, true},      {"223.255.255.255", false, true},
-            {"0.1.2.3", false, false},       {"10.0.0.1", false, false},
-            {"127.0.0.1", false, false},     {"169.254.3.4", false, false},
-            {"169.253.3.4", false, true},    {"172.16.0.1", false, false},
-            {"172.31.255.1", false, false},  {"172.32.0.1", false, true},
-            {"192.168.1.1", false, false},   {"224.0.0.1", false, false},
+            {"11.0.0.1", false, true},         {"172.200.1.1", false, true},
+            {"192.0.2.1", false, true},        {"223.255.255.255", false, true},
+            {"0.1.2.3", false, false},         {"10.0.0.1", false, false},
+            {"127.0.0.1", false, false},       {"169.254.3.4", false, false},
+            {"169.253.3.4", false, true},      {"172.16.0.1", false, false},
+            {"172.31.255.1", false, false},    {"172.32.0.1", false, true},
+            {"192.168.1.1", false, false},     {"224.0.0.1", false, false},
             {"255.255.255.255", false, false}, {"300.1.1.1", false, false},
-            {"1.2.3", false, false},         {"1.2.3.4.5", false, false},
-            {"1.2..4", false, false},        {"1.2.3.-4", false, false},
-            {"localhost", true, false},      {"10.0.0.1", true, true},
-            {"127.0.0.2", true, true},       {"192.168.0.5", true, true},
-            {"0.0.0.0", true, false},        {"224.0.0.1", true, false},
+            {"1.2.3", false, false},           {"1.2.3.4.5", false, false},
+            {"1.2..4", false, false},          {"1.2.3.-4", false, false},
+            {"localhost", true, false},        {"10.0.0.1", true, true},
+            {"127.0.0.2", true, true},         {"192.168.0.5", true, true},
+            {"0.0.0.0", true, false},          {"224.0.0.1", true, false},
             {"001.002.003.004", false, true},
         };
         for (const auto &[ip, lan, routable] : rows)
@@ -284,12 +284,18 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("upper") << "Song.MP3" << "mp3";
-        QTest::newRow("last dot") << "a.tar.gz" << "gz";
-        QTest::newRow("trailing dot") << "name." << "";
-        QTest::newRow("no dot") << "README" << "readme";
-        QTest::newRow("dot in a folder") << "music.d/README" << "readme";
-        QTest::newRow("path") << "/home/u/x.v2/Track.Ogg" << "ogg";
+        QTest::newRow("upper") << "Song.MP3"
+                               << "mp3";
+        QTest::newRow("last dot") << "a.tar.gz"
+                                  << "gz";
+        QTest::newRow("trailing dot") << "name."
+                                      << "";
+        QTest::newRow("no dot") << "README"
+                                << "readme";
+        QTest::newRow("dot in a folder") << "music.d/README"
+                                         << "readme";
+        QTest::newRow("path") << "/home/u/x.v2/Track.Ogg"
+                              << "ogg";
     }
     void extension()
     {
@@ -306,9 +312,8 @@ private slots:
         QTest::newRow("blanks before CR stay")
             << QByteArray("content-length:   1234  \r\n") << QByteArray("content-length:")
             << QByteArray("1234  ");
-        QTest::newRow("any case")
-            << QByteArray("GET / HTTP/1.0\r\nRange: bytes=100-\r\n\r\n") << QByteArray("range:")
-            << QByteArray("bytes=100-");
+        QTest::newRow("any case") << QByteArray("GET / HTTP/1.0\r\nRange: bytes=100-\r\n\r\n")
+                                  << QByteArray("range:") << QByteArray("bytes=100-");
         QTest::newRow("not inside another name")
             << QByteArray("HTTP/1.0 206\r\nContent-Range: bytes 1-2/3\r\n\r\n")
             << QByteArray("range:") << QByteArray();
@@ -317,9 +322,8 @@ private slots:
             << QByteArray("range:") << QByteArray("x");
         QTest::newRow("LF line ends") << QByteArray("a: 1\nserver: Corv 1\nb: 2\n")
                                       << QByteArray("server:") << QByteArray("Corv 1");
-        QTest::newRow("last line, no break")
-            << QByteArray("x: 1\r\nuser-agent:  Tool  ") << QByteArray("user-agent:")
-            << QByteArray("Tool");
+        QTest::newRow("last line, no break") << QByteArray("x: 1\r\nuser-agent:  Tool  ")
+                                             << QByteArray("user-agent:") << QByteArray("Tool");
         QTest::newRow("absent") << QByteArray("x: 1\r\n") << QByteArray("y:") << QByteArray();
     }
     void headerValue()
@@ -340,7 +344,8 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QUrl>("url");
-        QTest::newRow("web page") << "http://host.example:8080/a b" << QUrl("http://host.example:8080/a%20b");
+        QTest::newRow("web page") << "http://host.example:8080/a b"
+                                  << QUrl("http://host.example:8080/a%20b");
         QTest::newRow("file") << "/tmp/x y.mp3" << QUrl::fromLocalFile("/tmp/x y.mp3");
         QTest::newRow("relative file") << "notes.txt" << QUrl::fromLocalFile("notes.txt");
     }

@@ -35,31 +35,52 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value"); // "<absent>" for no value
         const QByteArray longValue(600, 'x');
-        QTest::newRow("names without case") << QByteArray("[general gui]\nVERSION=1\n")
-                                            << "General GUI" << "Version" << "1";
-        QTest::newRow("absent key") << QByteArray("[A]\nb=1\n") << "A" << "c" << "<absent>";
-        QTest::newRow("absent section") << QByteArray("[A]\nb=1\n") << "B" << "b" << "<absent>";
-        QTest::newRow("key of another section") << QByteArray("[A]\n[B]\nb=1\n") << "A" << "b"
+        QTest::newRow("names without case")
+            << QByteArray("[general gui]\nVERSION=1\n") << "General GUI"
+            << "Version"
+            << "1";
+        QTest::newRow("absent key") << QByteArray("[A]\nb=1\n") << "A"
+                                    << "c"
+                                    << "<absent>";
+        QTest::newRow("absent section") << QByteArray("[A]\nb=1\n") << "B"
+                                        << "b"
+                                        << "<absent>";
+        QTest::newRow("key of another section") << QByteArray("[A]\n[B]\nb=1\n") << "A"
+                                                << "b"
                                                 << "<absent>";
-        QTest::newRow("empty value") << QByteArray("[A]\nb=\n") << "A" << "b" << "";
-        QTest::newRow("blanks at the ends") << QByteArray("[A]\n b =  v w  \n") << "A" << "b"
+        QTest::newRow("empty value") << QByteArray("[A]\nb=\n") << "A"
+                                     << "b"
+                                     << "";
+        QTest::newRow("blanks at the ends") << QByteArray("[A]\n b =  v w  \n") << "A"
+                                            << "b"
                                             << "v w";
-        QTest::newRow("long value whole")
-            << QByteArray("[A]\nb=" + longValue + "\n") << "A" << "b" << QString(longValue);
-        QTest::newRow("double quotes") << QByteArray("[A]\nb=\"  x  \"\n") << "A" << "b"
+        QTest::newRow("long value whole") << QByteArray("[A]\nb=" + longValue + "\n") << "A"
+                                          << "b" << QString(longValue);
+        QTest::newRow("double quotes") << QByteArray("[A]\nb=\"  x  \"\n") << "A"
+                                       << "b"
                                        << "  x  ";
-        QTest::newRow("single quotes") << QByteArray("[A]\nb='q'\n") << "A" << "b" << "q";
-        QTest::newRow("one pair only") << QByteArray("[A]\nb=\"\"x\"\"\n") << "A" << "b"
+        QTest::newRow("single quotes") << QByteArray("[A]\nb='q'\n") << "A"
+                                       << "b"
+                                       << "q";
+        QTest::newRow("one pair only") << QByteArray("[A]\nb=\"\"x\"\"\n") << "A"
+                                       << "b"
                                        << "\"x\"";
-        QTest::newRow("unpaired quote") << QByteArray("[A]\nb=\"x\n") << "A" << "b" << "\"x";
-        QTest::newRow("equals in value") << QByteArray("[A]\nb=c=d\n") << "A" << "b" << "c=d";
-        QTest::newRow("CR LF lines") << QByteArray("[A]\r\nb=1\r\nc=2\r\n") << "A" << "c" << "2";
+        QTest::newRow("unpaired quote") << QByteArray("[A]\nb=\"x\n") << "A"
+                                        << "b"
+                                        << "\"x";
+        QTest::newRow("equals in value") << QByteArray("[A]\nb=c=d\n") << "A"
+                                         << "b"
+                                         << "c=d";
+        QTest::newRow("CR LF lines") << QByteArray("[A]\r\nb=1\r\nc=2\r\n") << "A"
+                                     << "c"
+                                     << "2";
         QTest::newRow("first of two sections") << QByteArray("[A]\nb=1\n[a]\nb=2\n") << "A"
-                                               << "b" << "1";
-        QTest::newRow("UTF-8") << QByteArray("[A]\nb=caf\xC3\xA9\n") << "A" << "b"
-                               << QString::fromUtf8("caf\xC3\xA9");
-        QTest::newRow("Latin-1") << QByteArray("[A]\nb=caf\xE9\n") << "A" << "b"
-                                 << QString::fromUtf8("caf\xC3\xA9");
+                                               << "b"
+                                               << "1";
+        QTest::newRow("UTF-8") << QByteArray("[A]\nb=caf\xC3\xA9\n") << "A"
+                               << "b" << QString::fromUtf8("caf\xC3\xA9");
+        QTest::newRow("Latin-1") << QByteArray("[A]\nb=caf\xE9\n") << "A"
+                                 << "b" << QString::fromUtf8("caf\xC3\xA9");
     }
     void reads()
     {
@@ -117,14 +138,21 @@ private slots:
     {
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("read");
-        QTest::newRow("plain") << "a;b;c" << "a;b;c";
-        QTest::newRow("blanks at the ends") << "  padded " << "  padded ";
-        QTest::newRow("quoted") << "\"quoted\"" << "\"quoted\"";
-        QTest::newRow("single quoted") << "'x'" << "'x'";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "a;b;c"
+                               << "a;b;c";
+        QTest::newRow("blanks at the ends") << "  padded "
+                                            << "  padded ";
+        QTest::newRow("quoted") << "\"quoted\""
+                                << "\"quoted\"";
+        QTest::newRow("single quoted") << "'x'"
+                                       << "'x'";
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("line breaks and NUL become blanks")
-            << QString("a\r\n[Evil]\r\nk=v") + QChar(0) + "z" << "a  [Evil]  k=v z";
-        QTest::newRow("non-ASCII") << QString::fromUtf8("gr\xC3\xBC\xC3\x9F") << QString::fromUtf8("gr\xC3\xBC\xC3\x9F");
+            << QString("a\r\n[Evil]\r\nk=v") + QChar(0) + "z"
+            << "a  [Evil]  k=v z";
+        QTest::newRow("non-ASCII")
+            << QString::fromUtf8("gr\xC3\xBC\xC3\x9F") << QString::fromUtf8("gr\xC3\xBC\xC3\x9F");
     }
     void valuesComeBackAsWritten()
     {

@@ -10,6 +10,32 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
+
+namespace {
+
+// corvdb started by hand, for what the proxy does not do: no client, or two.
+void startCorvdb(QProcess &corvdb, const QString &address, const QString &home,
+                 const QString &timeScale = QStringLiteral("1"))
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORV_TIME_SCALE"), timeScale);
+    corvdb.setProcessEnvironment(environment);
+    corvdb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    corvdb.start(QStringLiteral(CORVDB_BIN),
+                 {QStringLiteral("--listen"), address, QStringLiteral("--home"), home});
+}
+
+bool waitForReady(QProcess &corvdb)
+{
+    while (!corvdb.canReadLine()) {
+        if (!corvdb.waitForReadyRead(10000))
+            return false;
+    }
+    return corvdb.readLine().trimmed() == CorvDB::ReadyLine;
+}
+
+} // namespace
 
 class tst_FileDBWire : public QObject
 {
@@ -29,15 +55,20 @@ private slots:
     void removeAndCheckDirectory();
     void getDirectories();
     void recordsBeforeFirstScan();
+    void mp3DescriptionWithoutPlayTime();
     void failingCallRaisesError();
     void watchSuspendWithoutWatcherFails();
     void serverEndsWhenClientLeaves();
     void serverDeathIsReported();
     void serverEndsWhenNoClientComes();
+    void serverLastsUntilItsLastClientLeaves();
 
 private:
     QString folder(const QString &relative) const { return m_tree.filePath(relative); }
-    QString canonicalFolder(const QString &relative) const { return QDir(folder(relative)).canonicalPath() + '/'; }
+    QString canonicalFolder(const QString &relative) const
+    {
+        return QDir(folder(relative)).canonicalPath() + '/';
+    }
 
     QTemporaryDir m_home;
     QTemporaryDir m_tree;
@@ -52,7 +83,8 @@ void tst_FileDBWire::initTestCase()
     for (const char *dir : {"Music/Rock", "music", "Musical", "other"})
         QVERIFY(QDir(m_tree.path()).mkpath(QLatin1String(dir)));
     QVERIFY(QFile::link(folder("Music"), folder("link-to-music")));
-    QVERIFY2(m_proxy.start(QStringLiteral(CORVDB_BIN), m_home.path()), qPrintable(m_proxy.errorString()));
+    QVERIFY2(m_proxy.start(QStringLiteral(CORVDB_BIN), m_home.path()),
+             qPrintable(m_proxy.errorString()));
     m_db = m_proxy.fileDB();
     QVERIFY(m_db);
 }
@@ -128,7 +160,8 @@ void tst_FileDBWire::addDirectory()
     // A directory above: takes the place of everything beneath it.
     QCOMPARE(m_db->AddDirectory(folder("other")).value(), short(0));
     QCOMPARE(m_db->AddDirectory(m_tree.path()).value(), short(0));
-    QCOMPARE(m_db->GetDirectories().value(), QStringList{QDir(m_tree.path()).canonicalPath() + '/'});
+    QCOMPARE(m_db->GetDirectories().value(),
+             QStringList{QDir(m_tree.path()).canonicalPath() + '/'});
 
     QCOMPARE(m_db->AddDirectory(QStringLiteral("relative/path")).value(), short(1));
     QCOMPARE(m_db->AddDirectory(QString()).value(), short(1));
@@ -142,7 +175,8 @@ void tst_FileDBWire::addDirectoryKeepsCaseAndWholeComponents()
     // "Musical" begins with the text "Music" but is not beneath it.
     QCOMPARE(m_db->AddDirectory(folder("Musical")).value(), short(0));
     QCOMPARE(m_db->GetDirectories().value(),
-             (QStringList{canonicalFolder("Music"), canonicalFolder("music"), canonicalFolder("Musical")}));
+             (QStringList{canonicalFolder("Music"), canonicalFolder("music"),
+                          canonicalFolder("Musical")}));
     // A name in another folder that merely contains a listed text is beneath nothing.
     QCOMPARE(m_db->AddDirectory(folder("Musical/Music")).value(), short(1));
     QCOMPARE(m_db->AddDirectory(folder("other/Music")).value(), short(0));
@@ -167,7 +201,7 @@ void tst_FileDBWire::removeAndCheckDirectory()
     QCOMPARE(m_db->CheckIfDirectoryShared(folder("Music/")).value(), true);
     QCOMPARE(m_db->CheckIfDirectoryShared(folder("music")).value(), false);
 
-    QCOMPARE(m_db->RemoveDirectory(folder("Music")).value(), short(1)); // no closing "/"
+    QCOMPARE(m_db->RemoveDirectory(folder("Music")).value(), short(1));  // no closing "/"
     QCOMPARE(m_db->RemoveDirectory(folder("music/")).value(), short(1)); // another folder
     QCOMPARE(m_db->GetDirectories().value().size(), 1);
     QCOMPARE(m_db->RemoveDirectory(folder("Music/")).value(), short(0));
@@ -182,7 +216,8 @@ void tst_FileDBWire::getDirectories()
     QVERIFY(empty.value().isEmpty());
     m_db->AddDirectory(folder("Music")).waitForFinished();
     m_db->AddDirectory(folder("other")).waitForFinished();
-    QCOMPARE(m_db->GetDirectories().value(), (QStringList{canonicalFolder("Music"), canonicalFolder("other")}));
+    QCOMPARE(m_db->GetDirectories().value(),
+             (QStringList{canonicalFolder("Music"), canonicalFolder("other")}));
 }
 
 void tst_FileDBWire::recordsBeforeFirstScan()
@@ -218,10 +253,24 @@ void tst_FileDBWire::recordsBeforeFirstScan()
     QCOMPARE(m_db->GetFileIDByName(QStringLiteral("MYWEBPAGE.HTML")).value(), -1);
 }
 
+void tst_FileDBWire::mp3DescriptionWithoutPlayTime()
+{
+    // An MPEG-1 layer III header (128 kbit/s, 44.1 kHz) at the start of an 8192-byte file.
+    QFile file(folder("other/frame.mp3"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray bytes("\xFF\xFB\x90\x00", 4);
+    bytes.resize(8192, '\0');
+    file.write(bytes);
+    file.close();
+    QCOMPARE(m_db->GetMP3Data(file.fileName()).value(), QStringLiteral("128kbps 44kHz"));
+    QCOMPARE(m_db->GetMP3Data(folder("other/absent.mp3")).value(), QString());
+}
+
 void tst_FileDBWire::failingCallRaisesError()
 {
     QSignalSpy errors(&m_proxy, &cFileDBProxy::Error);
-    QCOMPARE(m_db->queueSearch(QByteArrayLiteral("song"), QByteArrayLiteral("short"), 3).value(), 1);
+    QCOMPARE(m_db->queueSearch(QByteArrayLiteral("song"), QByteArrayLiteral("short"), 3).value(),
+             1);
     QVERIFY(errors.wait(5000));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).value<short>(), short(5));
@@ -240,7 +289,8 @@ void tst_FileDBWire::watchSuspendWithoutWatcherFails()
 void tst_FileDBWire::serverEndsWhenClientLeaves()
 {
     cFileDBProxy proxy;
-    QVERIFY2(proxy.start(QStringLiteral(CORVDB_BIN), m_home.path()), qPrintable(proxy.errorString()));
+    QVERIFY2(proxy.start(QStringLiteral(CORVDB_BIN), m_home.path()),
+             qPrintable(proxy.errorString()));
     QCOMPARE(proxy.fileDB()->FileCount().value(), 0);
     QSignalSpy died(&proxy, &cFileDBProxy::serverDied);
     proxy.disconnectFromServer();
@@ -251,7 +301,8 @@ void tst_FileDBWire::serverEndsWhenClientLeaves()
 void tst_FileDBWire::serverDeathIsReported()
 {
     cFileDBProxy proxy;
-    QVERIFY2(proxy.start(QStringLiteral(CORVDB_BIN), m_home.path()), qPrintable(proxy.errorString()));
+    QVERIFY2(proxy.start(QStringLiteral(CORVDB_BIN), m_home.path()),
+             qPrintable(proxy.errorString()));
     QSignalSpy died(&proxy, &cFileDBProxy::serverDied);
     QCOMPARE(::kill(pid_t(proxy.processId()), SIGKILL), 0);
     QVERIFY(died.wait(5000));
@@ -264,18 +315,49 @@ void tst_FileDBWire::serverEndsWhenNoClientComes()
 {
     QTemporaryDir socketFolder;
     QProcess corvdb;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("CORV_TIME_SCALE"), QStringLiteral("0.01")); // 30 s become 0.3 s
-    corvdb.setProcessEnvironment(environment);
-    corvdb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    corvdb.start(QStringLiteral(CORVDB_BIN),
-                 {QStringLiteral("--listen"), QStringLiteral("unix:path=") + socketFolder.filePath("corvdb.sock"),
-                  QStringLiteral("--home"), m_home.path()});
-    QVERIFY(corvdb.waitForStarted());
+    // 30 s become 0.3 s.
+    startCorvdb(corvdb, QStringLiteral("unix:path=") + socketFolder.filePath("corvdb.sock"),
+                m_home.path(), QStringLiteral("0.01"));
+    QVERIFY(waitForReady(corvdb));
     QVERIFY(corvdb.waitForFinished(10000));
     QCOMPARE(corvdb.exitStatus(), QProcess::NormalExit);
     QCOMPARE(corvdb.exitCode(), 0);
-    QCOMPARE(corvdb.readAllStandardOutput().trimmed(), QByteArray(CorvDB::ReadyLine));
+}
+
+void tst_FileDBWire::serverLastsUntilItsLastClientLeaves()
+{
+    QTemporaryDir socketFolder;
+    const QString address = QStringLiteral("unix:path=") + socketFolder.filePath("corvdb.sock");
+    QProcess corvdb;
+    startCorvdb(corvdb, address, m_home.path());
+    QVERIFY(waitForReady(corvdb));
+
+    // A connection closes once no QDBusConnection refers to it any more.
+    const QString path = QString::fromLatin1(CorvDB::ObjectPath);
+    std::optional<QDBusConnection> first =
+        QDBusConnection::connectToPeer(address, QStringLiteral("first"));
+    std::optional<QDBusConnection> second =
+        QDBusConnection::connectToPeer(address, QStringLiteral("second"));
+    QVERIFY(first->isConnected() && second->isConnected());
+    {
+        cFileDBInterface one(QString(), path, *first);
+        cFileDBInterface other(QString(), path, *second);
+        // Both reach the one library object.
+        one.setMaxHits(42);
+        QCOMPARE(other.maxHits(), short(42));
+    }
+    first.reset();
+    QDBusConnection::disconnectFromPeer(QStringLiteral("first"));
+    {
+        cFileDBInterface other(QString(), path, *second);
+        for (int call = 0; call < 3; ++call) // the server goes on serving the other client
+            QCOMPARE(other.FileCount().value(), 0);
+    }
+    QCOMPARE(corvdb.state(), QProcess::Running);
+    second.reset();
+    QDBusConnection::disconnectFromPeer(QStringLiteral("second"));
+    QVERIFY(corvdb.waitForFinished(1000));
+    QCOMPARE(corvdb.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_FileDBWire)

@@ -81,25 +81,28 @@ private:
 void tst_MP3Info::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("lame")).isEmpty(), "lame is not installed");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("lame")).isEmpty(),
+             "lame is not installed");
     // 12 s of stereo tones at 44.1 kHz.
     m_wav = m_dir.filePath(QStringLiteral("tones.wav"));
-    const QString script = QStringLiteral(
-        "import math, struct, sys, wave\n"
-        "w = wave.open(sys.argv[1], 'wb')\n"
-        "w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)\n"
-        "frames = bytearray()\n"
-        "for i in range(44100 * 12):\n"
-        "    t = i / 44100.0\n"
-        "    l = int(9000 * math.sin(2 * math.pi * 440 * t) + 4000 * math.sin(2 * math.pi * 3520 * t))\n"
-        "    r = int(9000 * math.sin(2 * math.pi * 660 * t + (i % 97) / 50.0))\n"
-        "    frames += struct.pack('<hh', l, r)\n"
-        "w.writeframes(bytes(frames))\n"
-        "w.close()\n");
+    const QString script =
+        QStringLiteral("import math, struct, sys, wave\n"
+                       "w = wave.open(sys.argv[1], 'wb')\n"
+                       "w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)\n"
+                       "frames = bytearray()\n"
+                       "for i in range(44100 * 12):\n"
+                       "    t = i / 44100.0\n"
+                       "    l = int(9000 * math.sin(2 * math.pi * 440 * t) + 4000 * math.sin(2 * "
+                       "math.pi * 3520 * t))\n"
+                       "    r = int(9000 * math.sin(2 * math.pi * 660 * t + (i % 97) / 50.0))\n"
+                       "    frames += struct.pack('<hh', l, r)\n"
+                       "w.writeframes(bytes(frames))\n"
+                       "w.close()\n");
     QProcess python;
     python.setProcessChannelMode(QProcess::ForwardedChannels);
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, m_wav});
-    QVERIFY2(python.waitForFinished(120000) && python.exitCode() == 0, "python3 could not write the WAV file");
+    QVERIFY2(python.waitForFinished(120000) && python.exitCode() == 0,
+             "python3 could not write the WAV file");
 }
 
 QString tst_MP3Info::lame(const QString &name, const QStringList &options)
@@ -107,7 +110,8 @@ QString tst_MP3Info::lame(const QString &name, const QStringList &options)
     const QString out = m_dir.filePath(name);
     QProcess encoder;
     encoder.setProcessChannelMode(QProcess::ForwardedChannels);
-    encoder.start(QStringLiteral("lame"), QStringList{QStringLiteral("--quiet")} + options + QStringList{m_wav, out});
+    encoder.start(QStringLiteral("lame"),
+                  QStringList{QStringLiteral("--quiet")} + options + QStringList{m_wav, out});
     if (!encoder.waitForFinished(120000) || encoder.exitCode() != 0)
         return {};
     return out;
@@ -119,24 +123,30 @@ void tst_MP3Info::fixtures_data()
     QTest::addColumn<QString>("description");
 
     QTest::newRow("8191 bytes are too short") << mp3Bytes(8191, Mpeg1Layer3_128k_44k) << QString();
-    QTest::newRow("8192 bytes are searched") << mp3Bytes(8192, Mpeg1Layer3_128k_44k) << "128kbps 44kHz 0:00";
+    QTest::newRow("8192 bytes are searched")
+        << mp3Bytes(8192, Mpeg1Layer3_128k_44k) << "128kbps 44kHz 0:00";
     QTest::newRow("no header at all") << QByteArray(20000, '\x55') << QString();
     QTest::newRow("header in the last four bytes")
         << QByteArray(9000, '\0') + bigEndian(Mpeg1Layer3_128k_44k) << "128kbps 44kHz 0:00";
-    QTest::newRow("header cut by the end") << QByteArray(9000, '\0') + bigEndian(Mpeg1Layer3_128k_44k).left(3)
-                                           << QString();
+    QTest::newRow("header cut by the end")
+        << QByteArray(9000, '\0') + bigEndian(Mpeg1Layer3_128k_44k).left(3) << QString();
 
     // The window moves on by one byte: a rejected or non-candidate start is passed over.
     QTest::newRow("bit-rate index 1111 passed over")
-        << mp3Bytes(160001, Mpeg1Layer3_64k_44k, -1, 0, QByteArray("\xFF\xFB\xF0", 3)) << "64kbps 44kHz 0:20";
+        << mp3Bytes(160001, Mpeg1Layer3_64k_44k, -1, 0, QByteArray("\xFF\xFB\xF0", 3))
+        << "64kbps 44kHz 0:20";
     QTest::newRow("FF FF is no candidate")
-        << mp3Bytes(160001, Mpeg1Layer3_64k_44k, -1, 0, QByteArray("\xFF\xFF\x90\x00", 4)) << "64kbps 44kHz 0:20";
+        << mp3Bytes(160001, Mpeg1Layer3_64k_44k, -1, 0, QByteArray("\xFF\xFF\x90\x00", 4))
+        << "64kbps 44kHz 0:20";
     QTest::newRow("FF E0 is no candidate")
-        << mp3Bytes(160001, Mpeg1Layer3_64k_44k, -1, 0, QByteArray("\xFF\xE0\x90\x00", 4)) << "64kbps 44kHz 0:20";
+        << mp3Bytes(160001, Mpeg1Layer3_64k_44k, -1, 0, QByteArray("\xFF\xE0\x90\x00", 4))
+        << "64kbps 44kHz 0:20";
     QTest::newRow("FF E1 is no candidate")
-        << mp3Bytes(160001, Mpeg1Layer3_64k_44k, -1, 0, QByteArray("\xFF\xE1\x90\x00", 4)) << "64kbps 44kHz 0:20";
+        << mp3Bytes(160001, Mpeg1Layer3_64k_44k, -1, 0, QByteArray("\xFF\xE1\x90\x00", 4))
+        << "64kbps 44kHz 0:20";
     QTest::newRow("reserved version passed over")
-        << mp3Bytes(160001, Mpeg1Layer3_64k_44k, -1, 0, QByteArray("\xFF\xEB\x90\x00", 4)) << "64kbps 44kHz 0:20";
+        << mp3Bytes(160001, Mpeg1Layer3_64k_44k, -1, 0, QByteArray("\xFF\xEB\x90\x00", 4))
+        << "64kbps 44kHz 0:20";
 
     QTest::newRow("sample-rate bits 11") << mp3Bytes(20000, 0xFFFB9C00) << "Unknown";
     QTest::newRow("free format (bit-rate index 0)") << mp3Bytes(20000, 0xFFFB0000) << "Unknown";
@@ -151,22 +161,29 @@ void tst_MP3Info::fixtures_data()
     QTest::newRow("MPEG-2.5 8 kHz") << mp3Bytes(20001, 0xFFE34800) << "32kbps 8kHz 0:05";
 
     // Xing: the average rate from the frame count.
-    QTest::newRow("Xing, 9000 frames") << mp3Bytes(5000001, Mpeg1Layer3_128k_44k, 32, 9000) << "170kvps 44kHz 3:55";
-    QTest::newRow("Xing, frame count 0") << mp3Bytes(5000001, Mpeg1Layer3_128k_44k, 32, 0) << "VBR 44kHz -:--";
+    QTest::newRow("Xing, 9000 frames")
+        << mp3Bytes(5000001, Mpeg1Layer3_128k_44k, 32, 9000) << "170kvps 44kHz 3:55";
+    QTest::newRow("Xing, frame count 0")
+        << mp3Bytes(5000001, Mpeg1Layer3_128k_44k, 32, 0) << "VBR 44kHz -:--";
     QTest::newRow("Xing at the 40th byte after the header")
         << mp3Bytes(5000001, Mpeg1Layer3_128k_44k, 39, 9000) << "170kvps 44kHz 3:55";
     QTest::newRow("Xing at the 41st byte is not looked for")
         << mp3Bytes(5000001, Mpeg1Layer3_128k_44k, 40, 9000) << "128kbps 44kHz 5:12";
-    // MPEG-2 layer III frames hold 576 samples: 1000 frames of 209 bytes at 22.05 kHz are 64 kbit/s.
-    QTest::newRow("Xing, MPEG-2 layer III") << mp3Bytes(209001, 0xFFF38000, 17, 1000) << "64kvps 22kHz 0:26";
+    // MPEG-2 layer III frames hold 576 samples: 1000 frames of 209 bytes at 22.05 kHz are 64
+    // kbit/s.
+    QTest::newRow("Xing, MPEG-2 layer III")
+        << mp3Bytes(209001, 0xFFF38000, 17, 1000) << "64kvps 22kHz 0:26";
     // Layer I (with CRC, FF FE) frames hold 384 samples.
-    QTest::newRow("Xing, MPEG-1 layer I") << mp3Bytes(139331, 0xFFFE9000, 17, 1000) << "128kvps 44kHz 0:08";
+    QTest::newRow("Xing, MPEG-1 layer I")
+        << mp3Bytes(139331, 0xFFFE9000, 17, 1000) << "128kvps 44kHz 0:08";
 
     // ID3v2: the search starts after the tag, so a header-like run inside it is skipped.
-    const QByteArray tag = id3Header(300) + QByteArray(100, 'x') + bigEndian(Mpeg1Layer3_64k_44k) + QByteArray(196, 'y');
-    QTest::newRow("ID3v2 tag skipped") << mp3Bytes(4000311, Mpeg1Layer3_128k_44k, -1, 0, tag) << "128kbps 44kHz 4:10";
-    QTest::newRow("ID3v2 tag past the end") << mp3Bytes(20000, Mpeg1Layer3_128k_44k, -1, 0, id3Header(30000))
-                                           << QString();
+    const QByteArray tag = id3Header(300) + QByteArray(100, 'x') + bigEndian(Mpeg1Layer3_64k_44k) +
+                           QByteArray(196, 'y');
+    QTest::newRow("ID3v2 tag skipped")
+        << mp3Bytes(4000311, Mpeg1Layer3_128k_44k, -1, 0, tag) << "128kbps 44kHz 4:10";
+    QTest::newRow("ID3v2 tag past the end")
+        << mp3Bytes(20000, Mpeg1Layer3_128k_44k, -1, 0, id3Header(30000)) << QString();
 }
 
 void tst_MP3Info::fixtures()
@@ -217,13 +234,17 @@ void tst_MP3Info::lameFiles_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("pattern");
 
-    QTest::newRow("CBR 128k") << "cbr.mp3" << QStringList{"-b", "128"} << "^128kbps 44kHz (\\d+:\\d\\d)$";
-    QTest::newRow("VBR (Xing)") << "vbr.mp3" << QStringList{"-V", "4"} << "^\\d+kvps 44kHz (\\d+:\\d\\d)$";
-    QTest::newRow("resampled 22.05 kHz") << "low.mp3" << QStringList{"-b", "64", "--resample", "22.05"}
-                                         << "^64kbps 22kHz (\\d+:\\d\\d)$";
+    QTest::newRow("CBR 128k") << "cbr.mp3" << QStringList{"-b", "128"}
+                              << "^128kbps 44kHz (\\d+:\\d\\d)$";
+    QTest::newRow("VBR (Xing)") << "vbr.mp3" << QStringList{"-V", "4"}
+                                << "^\\d+kvps 44kHz (\\d+:\\d\\d)$";
+    QTest::newRow("resampled 22.05 kHz")
+        << "low.mp3" << QStringList{"-b", "64", "--resample", "22.05"}
+        << "^64kbps 22kHz (\\d+:\\d\\d)$";
     QTest::newRow("ID3v2 tag") << "tagged.mp3"
-                               << QStringList{"-b", "128", "--id3v2-only", "--tt", "Tones", "--ta", "Corvalen",
-                                              "--pad-id3v2-size", "3000"}
+                               << QStringList{"-b",    "128",  "--id3v2-only", "--tt",
+                                              "Tones", "--ta", "Corvalen",     "--pad-id3v2-size",
+                                              "3000"}
                                << "^128kbps 44kHz (\\d+:\\d\\d)$";
     QTest::newRow("MPEG-2 VBR") << "vbr22.mp3" << QStringList{"-V", "6", "--resample", "22.05"}
                                 << "^\\d+kvps 22kHz (\\d+:\\d\\d)$";
@@ -246,14 +267,17 @@ void tst_MP3Info::lameFiles()
 
 void tst_MP3Info::lameCbrPlayTimeFollowsLength()
 {
-    const QString path = lame(QStringLiteral("cbr-time.mp3"), {QStringLiteral("-b"), QStringLiteral("128")});
+    const QString path =
+        lame(QStringLiteral("cbr-time.mp3"), {QStringLiteral("-b"), QStringLiteral("128")});
     QVERIFY(!path.isEmpty());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(quint8(file.peek(1).at(0)), quint8(0xFF)); // lame puts the first frame at byte 1
     const qint64 milliseconds = qRound64(double(file.size() - 1) * 8 / 128);
     const qint64 total = milliseconds / 1000;
-    const QString expected = QStringLiteral("128kbps 44kHz %1:%2").arg(total / 60).arg(total % 60, 2, 10, QLatin1Char('0'));
+    const QString expected = QStringLiteral("128kbps 44kHz %1:%2")
+                                 .arg(total / 60)
+                                 .arg(total % 60, 2, 10, QLatin1Char('0'));
     QCOMPARE(modMP3New().GetMP3Info(path, true), expected);
 }
 

@@ -28,11 +28,13 @@ cFileRow fileRow(const QString &name, const QString &size, const QString &descri
 cFileTable tableWithPage()
 {
     cFileTable table;
-    table.addRow(fileRow(QStringLiteral("MyWebpage.html"), QStringLiteral("1"), QStringLiteral("My Webpage")));
+    table.addRow(fileRow(QStringLiteral("MyWebpage.html"), QStringLiteral("1"),
+                         QStringLiteral("My Webpage")));
     return table;
 }
 
-QString render(const cFileTable &table, const QString &header = {}, const QString &version = QStringLiteral("1.0"))
+QString render(const cFileTable &table, const QString &header = {},
+               const QString &version = QStringLiteral("1.0"))
 {
     const std::optional<cWebPage::Page> page = cWebPage::render(table, header, version, Now);
     return page ? QString::fromUtf8(page->text) : QStringLiteral("(no page)");
@@ -82,7 +84,8 @@ void tst_WebPage::initTestCase()
 void tst_WebPage::pageWithOnlyItself()
 {
     const QString expected = QStringLiteral(
-        "<html><head><title>Corvalen Web Interface</title></head><BODY BGCOLOR=\"#EEEEEE\" TEXT=\"Gray\" "
+        "<html><head><title>Corvalen Web Interface</title></head><BODY BGCOLOR=\"#EEEEEE\" "
+        "TEXT=\"Gray\" "
         "ALINK=\"#7EC3EA\" VLINK=\"#30506F\" LINK=\"#4978A3\">\r\n"
         "<TABLE ALIGN=\"Center\"><TR><TD ALIGN=\"left\"><PRE><FONT COLOR=\"#088AD4\">"
         "     _____  ____   ____          ____          _____\r\n"
@@ -90,19 +93,28 @@ void tst_WebPage::pageWithOnlyItself()
         "  /      /    / /____/ /    / /____/ /      /____  / /  /\r\n"
         " /      /    / /   /   /  /  /    / /      /      /  / /\r\n"
         "/_____ /____/ /    /   //   /    / /_____ /_____ /   //\r\n"
-        "</FONT></PRE></TD></TR></TABLE><TABLE ALIGN=\"center\" CELLSPACING=\"1\"><TR><TD COLSPAN=\"4\"><CENTER>"
+        "</FONT></PRE></TD></TR></TABLE><TABLE ALIGN=\"center\" CELLSPACING=\"1\"><TR><TD "
+        "COLSPAN=\"4\"><CENTER>"
         "VERSION 1.0<BR><A href=\"https://corvalen.invalid/\">https://corvalen.invalid/</A><BR><BR>"
         "1/2/24 03:04:05<BR>"
-        "You can drag and drop these links (or those from other Gnutella Webpages) into your download list or "
+        "You can drag and drop these links (or those from other Gnutella Webpages) into your "
+        "download list or "
         "queue. </BR></CENTER></TD></TR>"
-        "<TR><TD BGCOLOR=\"Gray\" COLSPAN=\"2\"> &nbsp &nbsp &nbsp &nbsp &nbsp <FONT FACE=\"Tahoma\" "
-        "COLOR=\"White\"> File Name </FONT> &nbsp &nbsp &nbsp </TD><TD BGCOLOR=\"Gray\" ALIGN=\"center\"> &nbsp "
-        "&nbsp &nbsp <FONT FACE=\"Tahoma\" COLOR=\"White\"> Description</FONT> &nbsp </TD><TD BGCOLOR=\"Gray\"> "
-        "&nbsp &nbsp &nbsp <FONT FACE=\"Tahoma\" COLOR=\"White\"> File Size [bytes]</FONT> &nbsp </TD></TR>\r\n"
-        "<TR ALIGN=\"right\"><TD>1</TD><TD ALIGN=\"left\"> <A HREF=\"get/0/MyWebpage.html\">MyWebpage.html</A>"
+        "<TR><TD BGCOLOR=\"Gray\" COLSPAN=\"2\"> &nbsp &nbsp &nbsp &nbsp &nbsp <FONT "
+        "FACE=\"Tahoma\" "
+        "COLOR=\"White\"> File Name </FONT> &nbsp &nbsp &nbsp </TD><TD BGCOLOR=\"Gray\" "
+        "ALIGN=\"center\"> &nbsp "
+        "&nbsp &nbsp <FONT FACE=\"Tahoma\" COLOR=\"White\"> Description</FONT> &nbsp </TD><TD "
+        "BGCOLOR=\"Gray\"> "
+        "&nbsp &nbsp &nbsp <FONT FACE=\"Tahoma\" COLOR=\"White\"> File Size [bytes]</FONT> &nbsp "
+        "</TD></TR>\r\n"
+        "<TR ALIGN=\"right\"><TD>1</TD><TD ALIGN=\"left\"> <A "
+        "HREF=\"get/0/MyWebpage.html\">MyWebpage.html</A>"
         "</TD><TD>My Webpage</TD><TD>1 </TD></TR>\r\n"
-        "<TR><TD BGCOLOR=\"Gray\" ALIGN=\"left\" COLSPAN=\"3\"><FONT FACE=\"Tahoma\" COLOR=\"White\">1 files total "
-        "</FONT></TD><TD BGCOLOR=\"Gray\" ALIGN=\"right\"><FONT FACE=\"Tahoma\" COLOR=\"White\">1   "
+        "<TR><TD BGCOLOR=\"Gray\" ALIGN=\"left\" COLSPAN=\"3\"><FONT FACE=\"Tahoma\" "
+        "COLOR=\"White\">1 files total "
+        "</FONT></TD><TD BGCOLOR=\"Gray\" ALIGN=\"right\"><FONT FACE=\"Tahoma\" COLOR=\"White\">1  "
+        " "
         "</FONT></TD></TR></TABLE></body></html>\r\n");
     QCOMPARE(render(tableWithPage()), expected);
 }
@@ -110,32 +122,40 @@ void tst_WebPage::pageWithOnlyItself()
 void tst_WebPage::listsAvailableRowsWithTheirRowNumbers()
 {
     cFileTable table = tableWithPage();
-    table.addRow(fileRow(QStringLiteral("gone.txt"), QStringLiteral("500"), {}, QStringLiteral("f")));
+    table.addRow(
+        fileRow(QStringLiteral("gone.txt"), QStringLiteral("500"), {}, QStringLiteral("f")));
     table.addRow(fileRow(QStringLiteral("big.bin"), QStringLiteral("1234567")));
-    table.addRow(fileRow(QStringLiteral("hidden.txt"), QStringLiteral("7"), {}, QStringLiteral("F")));
+    table.addRow(
+        fileRow(QStringLiteral("hidden.txt"), QStringLiteral("7"), {}, QStringLiteral("F")));
     table.addRow(fileRow(QStringLiteral("empty.txt"), QStringLiteral("0")));
-    table.addRow(fileRow(QStringLiteral("upper.txt"), QStringLiteral("10"), {}, QStringLiteral("T")));
+    table.addRow(
+        fileRow(QStringLiteral("upper.txt"), QStringLiteral("10"), {}, QStringLiteral("T")));
     table.addRow(fileRow(QStringLiteral("My Song (Live) - 2.mp3"), QStringLiteral("4000000"),
                          QStringLiteral("128kbps 44kHz 4:10")));
 
-    const std::optional<cWebPage::Page> page = cWebPage::render(table, {}, QStringLiteral("1.0"), Now);
+    const std::optional<cWebPage::Page> page =
+        cWebPage::render(table, {}, QStringLiteral("1.0"), Now);
     QVERIFY(page);
     const QStringList lines = QString::fromUtf8(page->text).split(QStringLiteral("\r\n"));
     const QStringList fileLines = lines.filter(QStringLiteral("<TR ALIGN=\"right\">"));
-    QCOMPARE(fileLines,
-             (QStringList{
-                 "<TR ALIGN=\"right\"><TD>1</TD><TD ALIGN=\"left\"> <A HREF=\"get/0/MyWebpage.html\">MyWebpage.html"
-                 "</A></TD><TD>My Webpage</TD><TD>1 </TD></TR>",
-                 "<TR ALIGN=\"right\"><TD>2</TD><TD ALIGN=\"left\"> <A HREF=\"get/2/big.bin\">big.bin</A></TD><TD>"
-                 "</TD><TD>1,234,567 </TD></TR>",
-                 "<TR ALIGN=\"right\"><TD>3</TD><TD ALIGN=\"left\"> <A HREF=\"get/4/empty.txt\">empty.txt</A></TD>"
-                 "<TD></TD><TD> </TD></TR>",
-                 "<TR ALIGN=\"right\"><TD>4</TD><TD ALIGN=\"left\"> <A HREF=\"get/5/upper.txt\">upper.txt</A></TD>"
-                 "<TD></TD><TD>10 </TD></TR>",
-                 "<TR ALIGN=\"right\"><TD>5</TD><TD ALIGN=\"left\"> <A "
-                 "HREF=\"get/6/My%20Song%20%28Live%29%20%2D%202.mp3\">My Song (Live) - 2.mp3</A></TD><TD>128kbps "
-                 "44kHz 4:10</TD><TD>4,000,000 </TD></TR>",
-             }));
+    QCOMPARE(fileLines, (QStringList{
+                            "<TR ALIGN=\"right\"><TD>1</TD><TD ALIGN=\"left\"> <A "
+                            "HREF=\"get/0/MyWebpage.html\">MyWebpage.html"
+                            "</A></TD><TD>My Webpage</TD><TD>1 </TD></TR>",
+                            "<TR ALIGN=\"right\"><TD>2</TD><TD ALIGN=\"left\"> <A "
+                            "HREF=\"get/2/big.bin\">big.bin</A></TD><TD>"
+                            "</TD><TD>1,234,567 </TD></TR>",
+                            "<TR ALIGN=\"right\"><TD>3</TD><TD ALIGN=\"left\"> <A "
+                            "HREF=\"get/4/empty.txt\">empty.txt</A></TD>"
+                            "<TD></TD><TD> </TD></TR>",
+                            "<TR ALIGN=\"right\"><TD>4</TD><TD ALIGN=\"left\"> <A "
+                            "HREF=\"get/5/upper.txt\">upper.txt</A></TD>"
+                            "<TD></TD><TD>10 </TD></TR>",
+                            "<TR ALIGN=\"right\"><TD>5</TD><TD ALIGN=\"left\"> <A "
+                            "HREF=\"get/6/My%20Song%20%28Live%29%20%2D%202.mp3\">My Song (Live) - "
+                            "2.mp3</A></TD><TD>128kbps "
+                            "44kHz 4:10</TD><TD>4,000,000 </TD></TR>",
+                        }));
     QVERIFY(lines.last().isEmpty()); // the footer line ends with CR LF too
     QVERIFY(lines.at(lines.size() - 2).contains(QLatin1String(">5 files total </FONT>")));
     QVERIFY(lines.at(lines.size() - 2).contains(QLatin1String(">5,234,578   </FONT>")));
@@ -147,8 +167,8 @@ void tst_WebPage::headerAndVersion()
 {
     const QString withHeader = render(tableWithPage(), QStringLiteral("<i>Owner's</i> files"),
                                       QStringLiteral("2.0 <b>beta</b>"));
-    QVERIFY(withHeader.contains(
-        QLatin1String("<CENTER><i>Owner's</i> files<BR>VERSION 2.0 &lt;b&gt;beta&lt;/b&gt;<BR><A href=")));
+    QVERIFY(withHeader.contains(QLatin1String(
+        "<CENTER><i>Owner's</i> files<BR>VERSION 2.0 &lt;b&gt;beta&lt;/b&gt;<BR><A href=")));
     QVERIFY(render(tableWithPage()).contains(QLatin1String("<CENTER>VERSION 1.0<BR>")));
 }
 
@@ -166,10 +186,14 @@ void tst_WebPage::hostileNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
-    QTest::newRow("script") << "<script>alert(1)</script>.txt" << "<b onmouseover=\"x\">desc</b>";
-    QTest::newRow("percent") << "100%25 sure %41.txt" << "50% off";
-    QTest::newRow("quotes") << "say \"hi\" it's.txt" << "\"quoted\" 'single'";
-    QTest::newRow("ampersand") << "rock & roll &amp; more.mp3" << "a&b";
+    QTest::newRow("script") << "<script>alert(1)</script>.txt"
+                            << "<b onmouseover=\"x\">desc</b>";
+    QTest::newRow("percent") << "100%25 sure %41.txt"
+                             << "50% off";
+    QTest::newRow("quotes") << "say \"hi\" it's.txt"
+                            << "\"quoted\" 'single'";
+    QTest::newRow("ampersand") << "rock & roll &amp; more.mp3"
+                               << "a&b";
     QTest::newRow("utf-8") << QString::fromUtf8("Café – 日本 🎵.mp3") << QString::fromUtf8("Größe");
 }
 
@@ -178,21 +202,26 @@ void tst_WebPage::hostileNames()
     QFETCH(QString, name);
     QFETCH(QString, description);
     cFileTable table = tableWithPage();
-    table.addRow(fileRow(QStringLiteral("other.txt"), QStringLiteral("1"), {}, QStringLiteral("f")));
+    table.addRow(
+        fileRow(QStringLiteral("other.txt"), QStringLiteral("1"), {}, QStringLiteral("f")));
     table.addRow(fileRow(name, QStringLiteral("42"), description));
 
     const QString page = render(table);
-    static const QRegularExpression line(QStringLiteral(
-        "^<TR ALIGN=\"right\"><TD>2</TD><TD ALIGN=\"left\"> <A HREF=\"get/(\\d+)/([^\"]*)\">([^<>\"]*)</A></TD>"
-        "<TD>([^<>\"]*)</TD><TD>42 </TD></TR>$"));
-    const QRegularExpressionMatch match = line.match(page.split(QStringLiteral("\r\n")).value(2));
-    QVERIFY2(match.hasMatch(), qPrintable(page.split(QStringLiteral("\r\n")).value(2)));
+    static const QRegularExpression line(
+        QStringLiteral("^<TR ALIGN=\"right\"><TD>2</TD><TD ALIGN=\"left\"> <A "
+                       "HREF=\"get/(\\d+)/([^\"]*)\">([^<>\"]*)</A></TD>"
+                       "<TD>([^<>\"]*)</TD><TD>42 </TD></TR>$"));
+    const QString fileLine =
+        page.split(QStringLiteral("\r\n")).filter(QStringLiteral("<TR ALIGN=\"right\">")).value(1);
+    const QRegularExpressionMatch match = line.match(fileLine);
+    QVERIFY2(match.hasMatch(), qPrintable(fileLine));
 
     // The link leads to the right row and, decoded, to the exact name.
     QCOMPARE(match.captured(1), QStringLiteral("2"));
     static const QRegularExpression linkAlphabet(QStringLiteral("^[A-Za-z0-9._~%]*$"));
     QVERIFY(linkAlphabet.match(match.captured(2)).hasMatch());
-    QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(match.captured(2).toLatin1())), name);
+    QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(match.captured(2).toLatin1())),
+             name);
     // The shown texts carry no markup and read back as given.
     QCOMPARE(unescapeHtml(match.captured(3)), name);
     QCOMPARE(unescapeHtml(match.captured(4)), description);
@@ -224,7 +253,8 @@ void tst_WebPage::failedWriteKeepsPageAndTotals()
     // A folder that does not exist: the page cannot be written.
     cFileTable bigger = table;
     bigger.addRow(fileRow(QStringLiteral("c.txt"), QStringLiteral("5")));
-    QVERIFY(!webPage.WriteMyWebpage(dir.filePath(QStringLiteral("missing/MyWebpage.html")), bigger, {}, {}));
+    QVERIFY(!webPage.WriteMyWebpage(dir.filePath(QStringLiteral("missing/MyWebpage.html")), bigger,
+                                    {}, {}));
 
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), before);

@@ -88,8 +88,7 @@ void tst_SocketDns::peerNameIsLookedUp()
     QVERIFY(peer->waitFor("GNUTELLA OK\n\n"));
     QVERIFY(f.pool->Sockets(0)->TagForDNS != 0);
     QVERIFY(names.wait(5000));
-    QCOMPARE(names.at(0).at(0).toString(),
-             QStringLiteral("127.0.0.1:%1").arg(peer->localPort()));
+    QCOMPARE(names.at(0).at(0).toString(), QStringLiteral("127.0.0.1:%1").arg(peer->localPort()));
     QVERIFY(!names.at(0).at(1).toString().isEmpty());
 }
 

@@ -38,7 +38,8 @@ void sendSegments(PoolFixture &f, ScriptedPeer &peer, const QByteArray &segments
     for (const QByteArray &segment : segments.split('|')) {
         peer.send(segment);
         sent += segment.size();
-        QTRY_VERIFY(f.pool->Sockets(0)->Available || f.pool->Sockets(0)->mvarBytesIn >= before + sent);
+        QTRY_VERIFY(f.pool->Sockets(0)->Available ||
+                    f.pool->Sockets(0)->mvarBytesIn >= before + sent);
     }
 }
 
@@ -142,16 +143,14 @@ void tst_SocketHandshake::incomingConnects_data()
     QTest::newRow("0.4 admitted") << Connect04 << true << 3 << false << Ok04 << false << 0;
     QTest::newRow("0.4 in two segments") << QByteArray("GNUTELLA CONN") + "|" + "ECT/0.4\n\n"
                                          << true << 3 << false << Ok04 << false << 0;
-    QTest::newRow("0.4 incoming off") << Connect04 << false << 3 << false << QByteArray() << true
-                                      << -1;
+    QTest::newRow("0.4 incoming off")
+        << Connect04 << false << 3 << false << QByteArray() << true << -1;
     QTest::newRow("0.4 limit reached: helper")
         << Connect04 << true << 0 << false << Ok04 << false << 5;
     QTest::newRow("0.4 limit reached, always allowed")
         << Connect04 << true << 0 << true << Ok04 << false << 0;
-    QTest::newRow("0.6 answered") << connect06("0.6") << true << 3 << false << Ok06 << false
-                                  << -1;
-    QTest::newRow("1.0 answered") << connect06("1.0") << true << 3 << false << Ok06 << false
-                                  << -1;
+    QTest::newRow("0.6 answered") << connect06("0.6") << true << 3 << false << Ok06 << false << -1;
+    QTest::newRow("1.0 answered") << connect06("1.0") << true << 3 << false << Ok06 << false << -1;
     QTest::newRow("0.5 refused") << connect06("0.5") << true << 3 << false << Refused06 << true
                                  << -1;
     QTest::newRow("no number refused")
@@ -241,9 +240,8 @@ void tst_SocketHandshake::uploadAndPushStreams_data()
     const QByteArray get = "GET /get/1/song.mp3 HTTP/1.0\r\nRange: bytes=0-\r\n\r\n";
     const QByteArray giv = "GIV 1:000102030405060708090A0B0C0D0E0F/song.mp3\n\n";
     QTest::newRow("GET") << get << true << 1 << 0 << false << int(cSocket::KindUpload);
-    QTest::newRow("get in lower case")
-        << QByteArray("get /index.html HTTP/1.0\r\n\r\n") << true << 1 << 0 << false
-        << int(cSocket::KindUpload);
+    QTest::newRow("get in lower case") << QByteArray("get /index.html HTTP/1.0\r\n\r\n") << true
+                                       << 1 << 0 << false << int(cSocket::KindUpload);
     QTest::newRow("GIV matched") << giv << true << 0 << 1 << false << int(cSocket::KindDownload);
     QTest::newRow("GIV unmatched") << giv << false << 0 << 1 << true << int(cSocket::KindFree);
 }
@@ -261,8 +259,7 @@ void tst_SocketHandshake::uploadAndPushStreams()
     f.downloads->matchPushes = pushMatches;
     auto peer = f.peer();
     peer->send(stream);
-    QTRY_COMPARE(f.uploads->requests.size() + f.downloads->pushes.size(),
-                 uploadRequests + pushes);
+    QTRY_COMPARE(f.uploads->requests.size() + f.downloads->pushes.size(), uploadRequests + pushes);
     QCOMPARE(f.uploads->requests.size(), uploadRequests);
     if (uploadRequests)
         QCOMPARE(f.uploads->requests.at(0), stream);
@@ -280,8 +277,7 @@ void tst_SocketHandshake::headerCaps_data()
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<int>("badUploads");
 
-    QTest::newRow("GET at 5000 bytes waits")
-        << QByteArray("GET /") + QByteArray(4995, 'a') << 0;
+    QTest::newRow("GET at 5000 bytes waits") << QByteArray("GET /") + QByteArray(4995, 'a') << 0;
     QTest::newRow("GET at 5001 bytes") << QByteArray("GET /") + QByteArray(4996, 'a') << 1;
     QTest::newRow("GIV at 5001 bytes") << QByteArray("GIV ") + QByteArray(4997, 'a') << 0;
     QTest::newRow("0.6 connect at 1025 bytes")

@@ -54,6 +54,7 @@ private slots:
     void handshakeTimeOuts_data();
     void handshakeTimeOuts();
     void incomingWithoutPingTimesOut();
+    void answeredHelperIsClosed();
     void timeOutAcrossTickWrap();
     void backlogGuard_data();
     void backlogGuard();
@@ -142,8 +143,8 @@ void tst_SocketPool::handshakeTimeOuts_data()
     QTest::newRow("outgoing with half an answer") << true << QByteArray("GNUTELLA");
     QTest::newRow("incoming that says nothing") << false << QByteArray();
     QTest::newRow("incoming short of 22 bytes") << false << QByteArray("GNUTELLA CONNECT/0.4");
-    QTest::newRow("0.6 without its final block") << false
-                                                 << QByteArray("GNUTELLA CONNECT/0.6\r\n\r\n");
+    QTest::newRow("0.6 without its final block")
+        << false << QByteArray("GNUTELLA CONNECT/0.6\r\n\r\n");
 }
 
 void tst_SocketPool::handshakeTimeOuts()
@@ -187,6 +188,28 @@ void tst_SocketPool::incomingWithoutPingTimesOut()
     QCOMPARE(killReason(kills, 1), int(frmSockets::ReasonTimeOut));
     QVERIFY(!pinging->isClosed());
     QCOMPARE(f.pool->Sockets(0)->mvarPingIn, 1);
+}
+
+void tst_SocketPool::answeredHelperIsClosed()
+{
+    PoolFixture f;
+    f.connections.setMaximumConnections(0);
+    QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
+    auto peer = f.peer();
+    peer->send(Connect04);
+    QVERIFY(peer->waitFor(Ok04));
+    const QString key = QStringLiteral("127.0.0.1:%1").arg(peer->localPort());
+    QCOMPARE(f.connections.connType(key), int(ConnectionReceiver::TypeHelper));
+    // What the ping handler does once it has answered a helper connection.
+    f.connections.UpdateConnectionStatus(key, ConnectionReceiver::StatusClosed);
+    f.pool->Sockets(0)->mvarNegotiated = false;
+    QElapsedTimer clock;
+    clock.start();
+    peer->send(ping());
+    QVERIFY(peer->waitClosed());
+    QVERIFY(clock.elapsed() < TimeScale::ms(frmSockets::HandshakeTimeout));
+    QCOMPARE(killReason(kills, 0), int(frmSockets::ReasonRefused));
+    QCOMPARE(f.messages.messages.size(), 0);
 }
 
 void tst_SocketPool::timeOutAcrossTickWrap()
@@ -291,6 +314,15 @@ void tst_SocketPool::closeByPeerAndErrors()
     QTRY_COMPARE(closes.size(), 2);
     QCOMPARE(closes.at(1).at(2).toInt(), int(SocketControl::ErrorRefused));
     QVERIFY(f.pool->Sockets(0)->Available);
+
+    // The same on a download socket ends the download with stop reason 1 and frees the slot.
+    const int index = f.pool->GetNewSocket();
+    f.pool->Sockets(index)->setSocketType(cSocket::KindDownload);
+    f.pool->Sockets(index)->mvarListKey = QStringLiteral("song.mp31000");
+    f.pool->connectSocket(index, QStringLiteral("127.0.0.1"), freeLoopbackPort());
+    QTRY_COMPARE(f.downloads->killReasons.size(), 1);
+    QVERIFY(f.downloads->killReasons.at(0).startsWith(QLatin1String("1 ")));
+    QVERIFY(f.pool->Sockets(index)->Available);
 }
 
 void tst_SocketPool::listenPort_data()
@@ -344,9 +376,9 @@ void tst_SocketPool::listenPort()
         QCOMPARE(globals().Port, portBefore);
     else
         QCOMPARE(globals().Port, 0);
-    QCOMPARE(globals().MyPortBytes, listening ? QByteArray(1, char(globals().Port & 0xff)) +
-                                                    char(globals().Port >> 8)
-                                              : QByteArray(2, '\0'));
+    QCOMPARE(globals().MyPortBytes,
+             listening ? QByteArray(1, char(globals().Port & 0xff)) + char(globals().Port >> 8)
+                       : QByteArray(2, '\0'));
 }
 
 QTEST_MAIN(tst_SocketPool)

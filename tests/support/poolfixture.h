@@ -127,8 +127,8 @@ struct PoolFixture
     // A raw peer connected to the pool's listener from the given loopback address.
     std::unique_ptr<ScriptedPeer> peer(const QHostAddress &from = QHostAddress::LocalHost)
     {
-        auto scripted = std::make_unique<ScriptedPeer>(from, QHostAddress::LocalHost,
-                                                       pool->listenPort());
+        auto scripted =
+            std::make_unique<ScriptedPeer>(from, QHostAddress::LocalHost, pool->listenPort());
         scripted->waitConnected();
         return scripted;
     }
