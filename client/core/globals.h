@@ -158,6 +158,8 @@ struct Globals
     QString LastBrowsedFolder;
     quint32 StartTickCount = 0;
     bool LibraryScanning = false;
+    // The best speed of a finished upload, which our query hits report once one finished.
+    qint32 BestUploadSpeed = 0;
     bool ShuttingDown = false;
 };
 

@@ -80,6 +80,9 @@ public:
     qint16 mvarTransferFileNumber = 0;
     QString mvarTransferFileName;
     QByteArray mPushString;
+    // Bytes still to skip of a message the message handler rejected before its payload had
+    // all arrived.
+    qint64 pendingSkip = 0;
 
     qint16 SocketType() const { return mvarSocketType; }
     void setSocketType(qint16 kind) { mvarSocketType = kind; }

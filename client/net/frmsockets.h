@@ -109,6 +109,8 @@ signals:
     void connectionRejected(const QString &address, const QString &why);
     void socketKilled(int index, int reason);
     void messageSent(int index, const QByteArray &message);
+    // A message a broadcast did not send on the socket, and why.
+    void messageDropped(int index, const QByteArray &message, const QString &reason);
 
 private:
     void growPool();

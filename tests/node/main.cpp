@@ -1,10 +1,17 @@
-#include "basicconnections.h"
+#include "cconnectionmanager.h"
+#include "chosts.h"
 #include "cinifile.h"
+#include "cstat.h"
+#include "fakelibrary.h"
 #include "frmsockets.h"
 #include "globals.h"
+#include "messagerouter.h"
 #include "moddns.h"
+#include "modmain.h"
+#include "nodeconsole.h"
 #include "nodelog.h"
-#include "nodemessages.h"
+#include "nodesearches.h"
+#include "nodewatchers.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,9 +19,18 @@
 #include <QHostAddress>
 #include <QTextStream>
 
-// corvnode --home DIR --bind ADDR --port N [--connect HOST:PORT ...]
-// The network engine without a window: it reads DIR's corvalen.ini like the client, listens
-// on ADDR:N, connects to each HOST:PORT and prints what happens on standard output.
+// corvnode --home DIR --bind ADDR --port N [--connect HOST:PORT ...] [--share NAME ...]
+//          [--query TEXT]
+// The network engine without a window: it reads DIR's corvalen.ini and hosts.txt like the
+// client, listens on ADDR:N, connects to each HOST:PORT (and, with AutoConnect on, to hosts
+// from its host cache), answers queries for the shared NAMEs, and prints what happens on
+// standard output. Commands on standard input, one per line:
+//   query TEXT        a new query
+//   repeat            the last query again, under the same identifier
+//   push HEX INDEX    a push for the servent with the 32-digit identifier
+//   save              writes hosts.txt
+//   stats             the message totals
+//   quit              writes hosts.txt and ends
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -32,7 +48,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption connectTo(QStringLiteral("connect"),
                                        QStringLiteral("Peer to connect to."),
                                        QStringLiteral("HOST:PORT"));
-    parser.addOptions({home, bind, port, connectTo});
+    const QCommandLineOption share(QStringLiteral("share"),
+                                   QStringLiteral("A file name the fake library offers."),
+                                   QStringLiteral("NAME"));
+    const QCommandLineOption query(QStringLiteral("query"),
+                                   QStringLiteral("A query sent once connected."),
+                                   QStringLiteral("TEXT"));
+    parser.addOptions({home, bind, port, connectTo, share, query});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -48,36 +70,94 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    globals().ProgramFolder = folder;
+    Globals &g = globals();
+    g.ProgramFolder = folder;
     cIniFile &settings = cIniFile::instance();
     settings.Ini_File = cIniFile::iniPathFor(folder);
     settings.Get_Ini_File();
     settings.Load_Perm_Bans();
     settings.LoadSavedIPS();
 
-    BasicConnections connections;
+    cHosts hosts;
+    cConnectionManager connections(hosts);
     frmSockets pool(connections);
-    NodeLog log(pool, connections);
-    NodeMessages messages(pool, log);
+    connections.setPool(&pool);
+    MessageRouter router(pool, connections);
+    NodeLog log(pool, connections, router);
+    FakeLibrary library(pool, log, parser.values(share));
+    NodeSearches searches(pool, log);
+    NodeWatchers watchers(log);
+    router.setLibrary(&library);
+    router.setSearches(&searches);
+    router.setSpy(&watchers);
+    router.setMonitor(&watchers);
+    router.setPushUploads(&watchers);
     pool.setBindAddress(bindAddress);
-    pool.setMessageReceiver(&messages);
+    pool.setMessageReceiver(&router);
     pool.dns().StartDNSHandler();
-    pool.Init_Listen_Port(parser.isSet(port) ? parser.value(port)
-                                             : QString::number(globals().Port));
+
+    if (g.ForceIP && modMain::ValidateForcedIP(g.ForcedIP))
+        modMain::SetMyIP(g.ForcedIPResolved);
+    else if (!bindAddress.isNull())
+        modMain::SetMyIP(bindAddress.toString());
+    log.line(QStringLiteral("servent %1").arg(modMain::GuidStringToHex(g.ClientID)));
+
+    connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect, g.AllowIncoming);
+    hosts.LoadHostsFromLastSession();
+    pool.Init_Listen_Port(parser.isSet(port) ? parser.value(port) : QString::number(g.Port));
     if (pool.listenPort() != 0)
         log.line(QStringLiteral("listening %1:%2")
                      .arg(bindAddress.isNull() ? QStringLiteral("0.0.0.0") : bindAddress.toString())
                      .arg(pool.listenPort()));
 
-    for (const QString &peer : parser.values(connectTo)) {
-        const qsizetype colon = peer.lastIndexOf(QLatin1Char(':'));
-        bool isPort = false;
-        const uint peerPort = colon > 0 ? peer.mid(colon + 1).toUInt(&isPort) : 0;
-        if (!isPort || peerPort == 0 || peerPort > 65535) {
-            err << "corvnode: --connect takes HOST:PORT, not " << peer << Qt::endl;
-            return 2;
+    for (const QString &peer : parser.values(connectTo))
+        connections.AddNewConnection(peer);
+    connections.FloodFromCatcher();
+
+    const auto saveHosts = [&] {
+        hosts.SaveHostsforNextSession();
+        log.line(QStringLiteral("saved hosts"));
+    };
+    NodeConsole console;
+    QObject::connect(&console, &NodeConsole::lineRead, &app, [&](const QString &line) {
+        const QString command = line.section(QLatin1Char(' '), 0, 0);
+        const QString rest = line.section(QLatin1Char(' '), 1);
+        if (command == QLatin1String("query")) {
+            searches.sendQuery(rest);
+        } else if (command == QLatin1String("repeat")) {
+            searches.repeatQuery();
+        } else if (command == QLatin1String("push")) {
+            searches.sendPush(modMain::HexGuidToString(rest.section(QLatin1Char(' '), 0, 0)),
+                              rest.section(QLatin1Char(' '), 1, 1).toInt());
+        } else if (command == QLatin1String("save")) {
+            saveHosts();
+        } else if (command == QLatin1String("stats")) {
+            const cStat &stat = cStat::instance();
+            log.line(QStringLiteral("stats messages %1 in %2 out %3")
+                         .arg(stat.Messages)
+                         .arg(stat.MessagesIn)
+                         .arg(stat.MessagesOut));
+        } else if (command == QLatin1String("quit")) {
+            g.ShuttingDown = true;
+            saveHosts();
+            app.quit();
+        } else {
+            log.line(QStringLiteral("unknown command ") + command);
         }
-        connections.AddNewConnection(pool, peer.left(colon), quint16(peerPort));
+    });
+    // The query of the command line goes out once the first outgoing connection is
+    // established (queued: the handshake finishes before the query is broadcast).
+    if (parser.isSet(query)) {
+        const QString text = parser.value(query);
+        QObject::connect(
+            &connections, &cConnectionManager::statusChanged, &app,
+            [&searches, text, sent = false](const QString &, int, int status) mutable {
+                if (sent || status != cConnection::StatusConnected)
+                    return;
+                sent = true;
+                searches.sendQuery(text);
+            },
+            Qt::QueuedConnection);
     }
 
     const int result = app.exec();

@@ -1,8 +1,9 @@
 #include "nodelog.h"
 
-#include "basicconnections.h"
+#include "cconnectionmanager.h"
 #include "cmsg.h"
 #include "frmsockets.h"
+#include "messagerouter.h"
 
 #include <QtEndian>
 
@@ -11,12 +12,18 @@ namespace {
 QString statusName(int status)
 {
     switch (status) {
-    case ConnectionReceiver::StatusConnected:
+    case cConnection::StatusConnected:
         return QStringLiteral("connected");
-    case ConnectionReceiver::StatusHandshaking:
+    case cConnection::StatusHandshaking:
         return QStringLiteral("handshaking");
-    case ConnectionReceiver::StatusConnecting:
+    case cConnection::StatusConnecting:
         return QStringLiteral("connecting");
+    case cConnection::StatusClosed:
+        return QStringLiteral("closed");
+    case cConnection::StatusRefused:
+        return QStringLiteral("refused");
+    case cConnection::StatusTimedOut:
+        return QStringLiteral("timed out");
     default:
         return QStringLiteral("status %1").arg(status);
     }
@@ -25,15 +32,15 @@ QString statusName(int status)
 QString kindName(quint8 function)
 {
     switch (function) {
-    case 0x00:
+    case cMSG::Ping:
         return QStringLiteral("ping");
-    case 0x01:
+    case cMSG::Pong:
         return QStringLiteral("pong");
-    case 0x40:
+    case cMSG::Push:
         return QStringLiteral("push");
-    case 0x80:
+    case cMSG::Query:
         return QStringLiteral("query");
-    case 0x81:
+    case cMSG::QueryHit:
         return QStringLiteral("queryhit");
     default:
         return QStringLiteral("0x%1").arg(function, 2, 16, QLatin1Char('0'));
@@ -42,7 +49,8 @@ QString kindName(quint8 function)
 
 } // namespace
 
-NodeLog::NodeLog(frmSockets &pool, BasicConnections &connections, QObject *parent)
+NodeLog::NodeLog(frmSockets &pool, cConnectionManager &connections, MessageRouter &router,
+                 QObject *parent)
     : QObject(parent), m_out(stdout)
 {
     connect(&pool, &frmSockets::portLabelChanged, this,
@@ -57,7 +65,17 @@ NodeLog::NodeLog(frmSockets &pool, BasicConnections &connections, QObject *paren
             });
     connect(&pool, &frmSockets::messageSent, this,
             [this](int index, const QByteArray &bytes) { message("sent", index, bytes); });
-    connect(&connections, &BasicConnections::statusChanged, this,
+    connect(&pool, &frmSockets::messageDropped, this,
+            [this](int index, const QByteArray &bytes, const QString &reason) {
+                message("drop", index, bytes, reason);
+            });
+    connect(&router, &MessageRouter::messageReceived, this,
+            [this](int index, const QByteArray &bytes) { message("recv", index, bytes); });
+    connect(&router, &MessageRouter::messageDropped, this,
+            [this](int index, const QByteArray &bytes, const QString &reason) {
+                message("drop", index, bytes, reason);
+            });
+    connect(&connections, &cConnectionManager::statusChanged, this,
             [this](const QString &key, int index, int status) {
                 line(QStringLiteral("connection %1 socket %2 %3")
                          .arg(key)
@@ -65,11 +83,21 @@ NodeLog::NodeLog(frmSockets &pool, BasicConnections &connections, QObject *paren
                          .arg(statusName(status)));
             });
     connect(
-        &connections, &BasicConnections::connectionClosed, this,
+        &connections, &cConnectionManager::connectionClosed, this,
         [this](const QString &key, int index, int reason) {
             line(QStringLiteral("closed %1 socket %2 reason %3").arg(key).arg(index).arg(reason));
         });
-    connect(&connections, &BasicConnections::hostNameResolved, this,
+    const auto light = [this](int number, int state, int blinkNumber) {
+        line(QStringLiteral("light %1 state %2 blink %3").arg(number).arg(state).arg(blinkNumber));
+    };
+    connect(&pool, &frmSockets::networkLightChanged, this, [light](int state, int blinkNumber) {
+        light(cConnectionManager::LightNetwork, state, blinkNumber);
+    });
+    connect(&connections, &cConnectionManager::lightChanged, this, light);
+    connect(&connections, &cConnectionManager::searchGoodChanged, this, [this](bool good) {
+        line(good ? QStringLiteral("search good") : QStringLiteral("search not good"));
+    });
+    connect(&connections, &cConnectionManager::hostNameResolved, this,
             [this](const QString &key, const QString &name) {
                 line(QStringLiteral("resolved %1 %2").arg(key, name));
             });
@@ -80,15 +108,19 @@ void NodeLog::line(const QString &text)
     m_out << text << Qt::endl;
 }
 
-void NodeLog::message(const char *direction, int socketIndex, const QByteArray &message)
+void NodeLog::message(const char *direction, int socketIndex, const QByteArray &message,
+                      const QString &reason)
 {
     if (message.size() < cMSG::HeaderLength)
         return;
     const auto header = reinterpret_cast<const uchar *>(message.constData());
-    line(QStringLiteral("%1 %2 socket %3 ttl %4 hops %5 length %6")
-             .arg(QLatin1String(direction), kindName(header[16]))
-             .arg(socketIndex)
-             .arg(header[17])
-             .arg(header[18])
-             .arg(qFromLittleEndian<quint32>(header + 19)));
+    QString text = QStringLiteral("%1 %2 socket %3 ttl %4 hops %5 length %6")
+                       .arg(QLatin1String(direction), kindName(header[16]))
+                       .arg(socketIndex)
+                       .arg(header[17])
+                       .arg(header[18])
+                       .arg(qFromLittleEndian<qint32>(header + 19));
+    if (!reason.isEmpty())
+        text += QStringLiteral(" reason ") + reason;
+    line(text);
 }

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QTextStream>
 
-class BasicConnections;
+class MessageRouter;
+class cConnectionManager;
 class frmSockets;
 
 // Prints one line per connection event and per message on standard output, flushed at once,
@@ -17,17 +18,22 @@ class frmSockets;
 //   closed 127.0.0.3:6346 socket 0 reason 10000
 //   recv ping socket 0 ttl 7 hops 0 length 0
 //   sent ping socket 0 ttl 7 hops 0 length 0
-//   drop 0x05 socket 0 ttl 7 hops 0 length 70000
+//   drop query socket 0 ttl 7 hops 0 length 12 reason repeat
+//   light 3 state 1 blink 0
+//   search good
+// The node's receivers add lines of their own (library, hit, spy, monitor, push for me).
 class NodeLog : public QObject
 {
     Q_OBJECT
 
 public:
-    NodeLog(frmSockets &pool, BasicConnections &connections, QObject *parent = nullptr);
+    NodeLog(frmSockets &pool, cConnectionManager &connections, MessageRouter &router,
+            QObject *parent = nullptr);
 
     void line(const QString &text);
     // direction is "recv", "sent" or "drop"; the message starts with its 23-byte header.
-    void message(const char *direction, int socketIndex, const QByteArray &message);
+    void message(const char *direction, int socketIndex, const QByteArray &message,
+                 const QString &reason = QString());
 
 private:
     QTextStream m_out;

@@ -51,6 +51,16 @@ QString NodeProcess::waitForLine(const QRegularExpression &pattern, int timeoutM
     }
 }
 
+void NodeProcess::sendLine(const QString &line)
+{
+    m_process.write(line.toUtf8() + '\n');
+}
+
+bool NodeProcess::waitForFinished(int timeoutMs)
+{
+    return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::NormalExit;
+}
+
 void NodeProcess::kill()
 {
     if (m_process.state() == QProcess::NotRunning)

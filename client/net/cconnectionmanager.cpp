@@ -1,0 +1,425 @@
+#include "cconnectionmanager.h"
+
+#include "chosts.h"
+#include "cmessages.h"
+#include "csocket.h"
+#include "cstat.h"
+#include "frmsockets.h"
+#include "globals.h"
+#include "modglobalthings.h"
+#include "modmain.h"
+#include "socketcontrol.h"
+#include "tickcount.h"
+
+#include <cmath>
+
+namespace {
+
+QString addressOf(const QString &key)
+{
+    return key.left(key.lastIndexOf(QLatin1Char(':')));
+}
+
+} // namespace
+
+cConnectionManager::cConnectionManager(cHosts &hosts, QObject *parent)
+    : QObject(parent), m_hosts(hosts)
+{
+}
+
+cConnectionManager::~cConnectionManager()
+{
+    // The host cache may outlive us: it must not call back into a manager that is gone.
+    m_hosts.setLinks({});
+}
+
+void cConnectionManager::setPool(frmSockets *pool)
+{
+    m_pool = pool;
+    cHosts::Links links;
+    links.outgoingKeys = [this] { return outgoingKeys(); };
+    if (pool) {
+        links.send = [pool](int socketIndex, const QByteArray &bytes) {
+            SocketControl *control = pool->Sock(socketIndex);
+            return control && control->sendData(bytes);
+        };
+        links.countOwnPongs = [pool](int socketIndex, int messages, qint64 bytes) {
+            cSocket *socket = pool->Sockets(socketIndex);
+            if (!socket)
+                return;
+            socket->mvarPongOutMine += messages;
+            socket->mvarMessagesOut += messages;
+            socket->mvarBytesOut += bytes;
+            cStat &stat = cStat::instance();
+            for (int i = 0; i < messages; ++i) {
+                stat.SentMyPongBack();
+                stat.NewMessageOut();
+            }
+            stat.SentBytes(bytes);
+        };
+    }
+    m_hosts.setLinks(std::move(links));
+}
+
+int cConnectionManager::floodTarget(int maximumConnections, bool allowIncoming)
+{
+    if (!allowIncoming)
+        return maximumConnections;
+    return int(std::lround(maximumConnections / 2.0 + 0.1));
+}
+
+std::optional<quint16> cConnectionManager::parsePort(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 5)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    const uint port = text.toUInt();
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return quint16(port);
+}
+
+void cConnectionManager::setAutoConnect(bool on)
+{
+    m_closingMode = false;
+    m_autoConnect = on;
+    if (on) {
+        setLight(LightOutgoing, LightWaiting, 2);
+        FloodFromCatcher();
+    } else {
+        setLight(LightOutgoing, LightOff, 2);
+    }
+}
+
+void cConnectionManager::setAllowIncoming(bool on)
+{
+    m_closingMode = false;
+    m_allowIncoming = on;
+    if (on) {
+        setLight(LightIncoming, LightWaiting, 2);
+    } else {
+        setLight(LightIncoming, LightOff, 2);
+        FloodFromCatcher();
+    }
+}
+
+void cConnectionManager::setMaximumConnections(int maximum)
+{
+    m_maximumConnections = maximum;
+    FloodFromCatcher();
+}
+
+void cConnectionManager::InitHostStuff(bool disconnectFreeloaders, int maximumConnections,
+                                       bool autoConnect, bool allowIncoming)
+{
+    m_disconnectFreeloaders = disconnectFreeloaders;
+    m_maximumConnections = maximumConnections;
+    m_autoConnect = autoConnect;
+    m_allowIncoming = allowIncoming;
+    setLight(LightIncoming, allowIncoming ? LightWaiting : LightOff, 0);
+    setLight(LightOutgoing, autoConnect ? LightWaiting : LightOff, 0);
+}
+
+void cConnectionManager::AddNewConnection(const QString &newHostIPPort)
+{
+    m_closingMode = false;
+    const qsizetype colon = newHostIPPort.indexOf(QLatin1Char(':'));
+    const QString host = colon < 0 ? newHostIPPort : newHostIPPort.left(colon);
+    const std::optional<quint16> port =
+        colon < 0 ? std::optional<quint16>(DefaultPort) : parsePort(newHostIPPort.mid(colon + 1));
+    if (host.isEmpty() || !port || !m_pool)
+        return;
+    const QString key = host + QLatin1Char(':') + QString::number(*port);
+    if (connection(key)) {
+        FloodFromCatcher();
+        return;
+    }
+    const int index = m_pool->GetNewSocket();
+    if (index < 0)
+        return;
+    auto record = std::make_unique<cConnection>();
+    record->connActiveCSocket = true;
+    record->connSocketNumber = qint16(index);
+    record->connStatus = cConnection::StatusConnecting;
+    record->connType = cConnection::TypeOutgoing;
+    record->connConnectionAddy = key;
+    record->connKey = key;
+    m_connections.push_back(std::move(record));
+    ++m_open;
+
+    cSocket *socket = m_pool->Sockets(index);
+    socket->setSocketType(cSocket::KindOutgoing);
+    socket->mvarSockIndex = qint16(index);
+    socket->mvarListKey = key;
+    socket->mvarStartTime = GetTickCount();
+    emit statusChanged(key, index, cConnection::StatusConnecting);
+    m_pool->connectSocket(index, host, *port);
+
+    UpdateServerStatus();
+    setLight(LightOutgoing, LightActive, 2);
+}
+
+bool cConnectionManager::AddIncomingConnection(const QString &hostKey, int socketIndex,
+                                               int connType)
+{
+    // The colon keeps 1.2.3.4 from matching 11.2.3.4's or 1.2.3.45's records.
+    const QString prefix = addressOf(hostKey) + QLatin1Char(':');
+    for (const auto &record : m_connections) {
+        if (record->connKey.startsWith(prefix))
+            return false;
+    }
+    if (connType == cConnection::TypeHelper) {
+        ++m_temp;
+        setLight(LightIncoming, LightFull, 2);
+    } else {
+        ++m_incoming;
+        ++m_established;
+        setLight(LightIncoming, LightActive, 2);
+    }
+    ++m_open;
+    auto record = std::make_unique<cConnection>();
+    record->connActiveCSocket = true;
+    record->connSocketNumber = qint16(socketIndex);
+    record->connStatus = cConnection::StatusConnected;
+    record->connType = connType;
+    record->connConnectionAddy = hostKey;
+    record->connKey = hostKey;
+    m_connections.push_back(std::move(record));
+    emit statusChanged(hostKey, socketIndex, cConnection::StatusConnected);
+    UpdateServerStatus();
+    return true;
+}
+
+void cConnectionManager::UpdateConnectionStatus(const QString &listKey, int newStatus)
+{
+    cConnection *record = connection(listKey);
+    // The same status again moves no counter.
+    if (!record || record->connStatus == newStatus)
+        return;
+    if (newStatus == cConnection::StatusConnected) {
+        ++m_established;
+        ++m_outgoing;
+    }
+    record->connStatus = newStatus;
+    emit statusChanged(listKey, record->connSocketNumber, newStatus);
+}
+
+void cConnectionManager::UpdateConnectionType(const QString &listKey, int newType)
+{
+    if (cConnection *record = connection(listKey))
+        record->connType = newType;
+}
+
+void cConnectionManager::KillaConnection(int socketIndex, int codeReason)
+{
+    const cSocket *socket = m_pool ? m_pool->Sockets(socketIndex) : nullptr;
+    const cConnection *record = socket ? connection(socket->mvarListKey) : nullptr;
+    // Only the record that owns this very socket is closed: counting a record out twice
+    // would skew every counter.
+    if (record && record->connActiveCSocket && record->connSocketNumber == socketIndex) {
+        const QString key = record->connKey;
+        if (socket->mvarNegotiated && m_pool->ConnectedSockets().index(key) == socketIndex)
+            m_pool->ConnectedSockets().Remove(key);
+        if (socket->mvarMessagesIn > 0)
+            cMessages::instance().RemoveDeadSocketsMessages(socketIndex);
+        UpdateStats(key);
+        emit connectionClosed(key, socketIndex, codeReason);
+        RemoveHostFromCollection(key, codeReason);
+        setLight(socket->mvarSocketType == cSocket::KindIncoming ? LightIncoming : LightOutgoing,
+                 LightOff, 2);
+    }
+    UpdateServerStatus();
+}
+
+void cConnectionManager::RemoveHostFromCollection(const QString &listKey, int codeReason)
+{
+    cConnection *record = connection(listKey);
+    if (!record)
+        return;
+    --m_open;
+    const bool connected = record->connStatus == cConnection::StatusConnected;
+    switch (record->connType) {
+    case cConnection::TypeHelper:
+        --m_temp;
+        break;
+    case cConnection::TypeOutgoing:
+        if (connected) {
+            --m_established;
+            --m_outgoing;
+        }
+        break;
+    case cConnection::TypeIncoming:
+        if (connected) {
+            --m_established;
+            --m_incoming;
+        }
+        break;
+    default:
+        break;
+    }
+    const int status = codeReason == frmSockets::ReasonTimeOut     ? cConnection::StatusTimedOut
+                       : codeReason == SocketControl::ErrorRefused ? cConnection::StatusRefused
+                                                                   : cConnection::StatusClosed;
+    UpdateConnectionStatus(listKey, status);
+    record->connActiveCSocket = false;
+    record->connRemoveMe = 1;
+    if (!m_keepClosedRows)
+        RemoveHostFromCollectionFinal(listKey);
+}
+
+void cConnectionManager::RemoveHostFromCollectionFinal(const QString &listKey)
+{
+    std::erase_if(m_connections, [&listKey](const std::unique_ptr<cConnection> &record) {
+        return record->connKey == listKey;
+    });
+}
+
+bool cConnectionManager::AlreadyConnecting(const QString &hostToCheck) const
+{
+    return connection(hostToCheck) != nullptr;
+}
+
+void cConnectionManager::FloodFromCatcher()
+{
+    if (m_flooding || globals().ShuttingDown || !m_autoConnect || !m_pool)
+        return;
+    m_flooding = true;
+    const int target = floodTarget(m_maximumConnections, m_allowIncoming);
+    while (m_open < m_maximumConnections && m_established < target) {
+        // With the cache empty the host is one of the bootstrap hosts, which rotate for ever:
+        // one of them is tried per run.
+        const bool fromBootstrap = m_hosts.getCount() == 0;
+        const QString host = m_hosts.getHost();
+        if (host.isEmpty())
+            break;
+        const QString address = host.left(host.indexOf(QLatin1Char(':')));
+        if (host.contains(QLatin1String(".com")) || fromBootstrap) {
+            if (!AlreadyConnecting(host))
+                AddNewConnection(host);
+            break;
+        }
+        if (modMain::IsRoutableIP(address))
+            AddNewConnection(host);
+    }
+    m_flooding = false;
+}
+
+void cConnectionManager::UpdateServerStatus()
+{
+    const int established = m_established;
+    const int maximum = m_maximumConnections;
+    bool good = true;
+    if (established >= maximum) {
+        setLight(LightNetwork, LightFull, 0);
+    } else if (established >= maximum / 2) {
+        setLight(LightNetwork, LightActive, 0);
+    } else {
+        setLight(LightNetwork, m_autoConnect || m_allowIncoming ? LightWaiting : LightOff, 0);
+        good = false;
+    }
+    if (good != m_searchGood) {
+        m_searchGood = good;
+        emit searchGoodChanged(good);
+    }
+}
+
+void cConnectionManager::UpdateStats(const QString &listKey)
+{
+    if (cConnection *record = connection(listKey))
+        refreshFigures(*record, GetTickCount());
+}
+
+void cConnectionManager::ConnectionTimer_Tick()
+{
+    const quint32 now = GetTickCount();
+    for (const auto &record : m_connections) {
+        if (record->connActiveCSocket)
+            refreshFigures(*record, now);
+    }
+    Last_Time = now;
+}
+
+void cConnectionManager::refreshFigures(cConnection &record, quint32 now)
+{
+    cSocket *socket = m_pool ? m_pool->Sockets(record.connSocketNumber) : nullptr;
+    if (!socket)
+        return;
+    record.setMessage(0, qint32(socket->mvarMessagesOut));
+    record.setMessage(1, qint32(socket->mvarMessagesIn));
+    record.setMessage(2, qint32(socket->mvarMessagesDropped));
+    record.setMessage(3, qint32(socket->mvarMessagesBad));
+    record.setMessage(4, qint32(socket->mvarPingOutTTLDead + socket->mvarPongOutTTLDead +
+                                socket->mvarPushOutTTLDead + socket->mvarSearchOutTTLDead +
+                                socket->mvarSearchHitOutTTLDead));
+    using modGlobalThings::CalcRate;
+    record.setBW(0, CalcRate(socket->mvarBytesIn, socket->mvarBytesInLast, now, Last_Time));
+    record.setBW(2, CalcRate(socket->mvarBytesOut, socket->mvarBytesOutLast, now, Last_Time));
+    record.setBW(1, CalcRate(socket->mvarBytesIn + socket->mvarBytesOut,
+                             socket->mvarBytesInLast + socket->mvarBytesOutLast, now, Last_Time));
+    socket->mvarBytesInLast = socket->mvarBytesIn;
+    socket->mvarBytesOutLast = socket->mvarBytesOut;
+    record.connUptime = tickDiff(now, socket->mvarStartTime) / 1000.0;
+    record.connHits = qint32(socket->mvarSearchHitInMine + socket->mvarSearchHitInOther);
+}
+
+cConnection *cConnectionManager::connection(const QString &key) const
+{
+    for (const auto &record : m_connections) {
+        if (record->connKey == key)
+            return record.get();
+    }
+    return nullptr;
+}
+
+QList<const cConnection *> cConnectionManager::connections() const
+{
+    QList<const cConnection *> records;
+    for (const auto &record : m_connections)
+        records.append(record.get());
+    return records;
+}
+
+QStringList cConnectionManager::outgoingKeys() const
+{
+    QStringList keys;
+    for (const auto &record : m_connections) {
+        if (record->connActiveCSocket && record->connType == cConnection::TypeOutgoing)
+            keys.append(record->connKey);
+    }
+    return keys;
+}
+
+int cConnectionManager::connType(const QString &listKey) const
+{
+    const cConnection *record = connection(listKey);
+    return record ? record->connType : -1;
+}
+
+int cConnectionManager::connStatus(const QString &listKey) const
+{
+    const cConnection *record = connection(listKey);
+    return record ? record->connStatus : -1;
+}
+
+void cConnectionManager::setBWProblem(const QString &listKey, bool problem)
+{
+    if (cConnection *record = connection(listKey))
+        record->mBWProblem = problem;
+}
+
+qint32 cConnectionManager::hostCacheCount() const
+{
+    return m_hosts.getCount();
+}
+
+void cConnectionManager::setHostName(const QString &listKey, const QString &name)
+{
+    cConnection *record = connection(listKey);
+    if (!record)
+        return;
+    record->connConnectionAddy = name;
+    emit hostNameResolved(listKey, name);
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "cconnection.h"
+#include "connectionreceiver.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class cHosts;
+class frmSockets;
+
+// Owns one cConnection per messaging connection (outgoing, incoming and helper), keeps the
+// configured number of connections up from the host cache, counts them, and tells the status
+// lights and the searches how the network stands.
+//
+// Made before the socket pool (the pool asks it as its ConnectionReceiver) and handed the pool
+// with setPool() before anything connects.
+class cConnectionManager : public QObject, public ConnectionReceiver
+{
+    Q_OBJECT
+
+public:
+    // Status lights it drives, and their states.
+    static constexpr int LightIncoming = 2;
+    static constexpr int LightNetwork = 3;
+    static constexpr int LightOutgoing = 4;
+    static constexpr int LightActive = 1;
+    static constexpr int LightFull = 2;
+    static constexpr int LightWaiting = 3;
+    static constexpr int LightOff = 4;
+
+    static constexpr int DefaultPort = 6346;
+
+    explicit cConnectionManager(cHosts &hosts, QObject *parent = nullptr);
+    ~cConnectionManager() override;
+
+    // Also gives the host cache its links to the pool and to the outgoing connections.
+    void setPool(frmSockets *pool);
+    cHosts &hosts() const { return m_hosts; }
+
+    // Established connections the flood aims at: half the maximum rounded up while incoming
+    // connections are allowed (room for them), else the maximum.
+    static int floodTarget(int maximumConnections, bool allowIncoming);
+    // The port of a "host:port" text: 1 to 65535 in plain digits, else none.
+    static std::optional<quint16> parsePort(const QString &text);
+
+    // The counters.
+    int ConnectionsOpen() const { return m_open; }
+    int ConnectionsEstablished() const override { return m_established; }
+    int IncomingConnections() const { return m_incoming; }
+    int OutgoingConnections() const { return m_outgoing; }
+    int TempConnections() const override { return m_temp; }
+
+    // The settings.
+    bool AutoConnect() const { return m_autoConnect; }
+    void setAutoConnect(bool on);
+    bool AllowIncoming() const override { return m_allowIncoming; }
+    void setAllowIncoming(bool on);
+    int MaximumConnections() const override { return m_maximumConnections; }
+    void setMaximumConnections(int maximum);
+    bool DisconnectFreeloaders() const { return m_disconnectFreeloaders; }
+    void setDisconnectFreeloaders(bool on) { m_disconnectFreeloaders = on; }
+    void InitHostStuff(bool disconnectFreeloaders, int maximumConnections, bool autoConnect,
+                       bool allowIncoming);
+
+    bool ClosingMode() const override { return m_closingMode; }
+    bool SearchGood() const { return m_searchGood; }
+    // While the hosts screen is shown a closed connection stays listed until the list removes
+    // it; otherwise it is removed at once.
+    void setKeepClosedRows(bool keep) { m_keepClosedRows = keep; }
+    quint32 Last_Time = 0;
+
+    // A host, or a host, ":" and a port.
+    void AddNewConnection(const QString &newHostIPPort);
+    bool AddIncomingConnection(const QString &hostKey, int socketIndex, int connType) override;
+    void UpdateConnectionStatus(const QString &listKey, int newStatus) override;
+    void UpdateConnectionType(const QString &listKey, int newType);
+    void KillaConnection(int socketIndex, int codeReason) override;
+    void RemoveHostFromCollection(const QString &listKey, int codeReason);
+    void RemoveHostFromCollectionFinal(const QString &listKey);
+    bool AlreadyConnecting(const QString &hostToCheck) const;
+    void FloodFromCatcher() override;
+    void UpdateServerStatus();
+    void UpdateStats(const QString &listKey);
+    void ConnectionTimer_Tick();
+    // The finish-transfers closing mode comes with the connection commands.
+    void CloseAfterFinishTransfers() override {}
+
+    // nullptr when no record has the key.
+    cConnection *connection(const QString &key) const;
+    // The records in the order they were made.
+    QList<const cConnection *> connections() const;
+    // The keys of the records that hold an outgoing messaging socket.
+    QStringList outgoingKeys() const;
+
+    int connType(const QString &listKey) const override;
+    int connStatus(const QString &listKey) const override;
+    void setBWProblem(const QString &listKey, bool problem) override;
+    qint32 hostCacheCount() const override;
+    void setHostName(const QString &listKey, const QString &name) override;
+
+signals:
+    void lightChanged(int light, int state, int blinkNumber);
+    void searchGoodChanged(bool good);
+    // For whoever watches the connections.
+    void statusChanged(const QString &key, int socketIndex, int status);
+    void connectionClosed(const QString &key, int socketIndex, int reason);
+    void hostNameResolved(const QString &key, const QString &name);
+
+private:
+    void refreshFigures(cConnection &record, quint32 now);
+    void setLight(int light, int state, int blinkNumber)
+    {
+        emit lightChanged(light, state, blinkNumber);
+    }
+
+    cHosts &m_hosts;
+    frmSockets *m_pool = nullptr;
+    std::vector<std::unique_ptr<cConnection>> m_connections;
+    int m_open = 0;
+    int m_established = 0;
+    int m_incoming = 0;
+    int m_outgoing = 0;
+    int m_temp = 0;
+    bool m_autoConnect = false;
+    bool m_allowIncoming = false;
+    int m_maximumConnections = 0;
+    bool m_disconnectFreeloaders = false;
+    bool m_closingMode = false;
+    bool m_searchGood = false;
+    bool m_keepClosedRows = false;
+    bool m_flooding = false;
+};

@@ -1,0 +1,211 @@
+// Three corvnode processes on their own loopback addresses, A and C connected to B: pings,
+// pongs, queries, query hits and pushes travel A - B - C and back, routed by the nodes. And a
+// node that connects by itself from the hosts.txt of its data folder.
+
+#include "nodeprocess.h"
+#include "scriptedpeer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString AddressA = QStringLiteral("127.0.0.2");
+const QString AddressB = QStringLiteral("127.0.0.3");
+const QString AddressC = QStringLiteral("127.0.0.4");
+
+// A data folder for a node on the address: a LAN, the address forced as its own, no host
+// names looked up, and connections only where the test says.
+bool writeSettings(const QTemporaryDir &home, const QString &address, bool autoConnect,
+                   int maximumHosts)
+{
+    QFile ini(home.filePath(QStringLiteral("corvalen.ini")));
+    const QString text =
+        QStringLiteral("[General GUI]\nGetHostnames=False\n"
+                       "[Network]\nLANEnvironment=True\nForceIP=True\n"
+                       "ForcedIP=%1\n"
+                       "[Hosts]\nAutoConnect=%2\nMaximumHosts=%3\n")
+            .arg(address, autoConnect ? QStringLiteral("True") : QStringLiteral("False"))
+            .arg(maximumHosts);
+    return ini.open(QIODevice::WriteOnly) && ini.write(text.toLatin1()) > 0;
+}
+
+QRegularExpression lineFor(const QString &pattern)
+{
+    return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
+}
+
+QString escaped(const QString &text)
+{
+    return QRegularExpression::escape(text);
+}
+
+// Starts a node and waits until it listens.
+bool startNode(NodeProcess &node, const QTemporaryDir &home, const QString &address,
+               const QString &port, const QStringList &more = {})
+{
+    return node.start(QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("--bind"),
+                                  address, QStringLiteral("--port"), port} +
+                      more) &&
+           !node.waitForLine(lineFor(QStringLiteral("listening ") + escaped(address) +
+                                     QLatin1Char(':') + port))
+                .isEmpty();
+}
+
+// The first line that matches the pattern; on time-out an empty text, and the node's whole
+// output as a warning.
+QString waitLine(NodeProcess &node, const QString &pattern)
+{
+    const QString found = node.waitForLine(lineFor(pattern));
+    if (found.isEmpty())
+        qWarning("waited for \"%s\" in:\n%s", qPrintable(pattern),
+                 qPrintable(node.lines().join(QLatin1Char('\n'))));
+    return found;
+}
+
+// "stats messages N in I out O": N is I + O and not 0.
+bool totalsAddUp(NodeProcess &node)
+{
+    node.sendLine(QStringLiteral("stats"));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^stats messages (\\d+) in (\\d+) out (\\d+)$"))
+            .match(node.waitForLine(lineFor(QStringLiteral("stats messages .*"))));
+    return match.hasMatch() && match.captured(1).toLongLong() > 0 &&
+           match.captured(1).toLongLong() ==
+               match.captured(2).toLongLong() + match.captured(3).toLongLong();
+}
+
+} // namespace
+
+class tst_ThreeNodes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void routing();
+    void connectsFromSavedHosts();
+};
+
+void tst_ThreeNodes::routing()
+{
+    QTemporaryDir homeA, homeB, homeC;
+    QVERIFY(writeSettings(homeA, AddressA, false, 5));
+    QVERIFY(writeSettings(homeB, AddressB, false, 5));
+    QVERIFY(writeSettings(homeC, AddressC, false, 5));
+    const QString portA = QString::number(freeLoopbackPort(QHostAddress(AddressA)));
+    const QString portB = QString::number(freeLoopbackPort(QHostAddress(AddressB)));
+    const QString portC = QString::number(freeLoopbackPort(QHostAddress(AddressC)));
+    const QString keyB = AddressB + QLatin1Char(':') + portB;
+
+    NodeProcess b(QStringLiteral(CORVNODE_BIN));
+    QVERIFY(startNode(b, homeB, AddressB, portB));
+    NodeProcess c(QStringLiteral(CORVNODE_BIN));
+    QVERIFY(startNode(c, homeC, AddressC, portC,
+                      {QStringLiteral("--connect"), keyB, QStringLiteral("--share"),
+                       QStringLiteral("three nodes song.mp3")}));
+    // B's pong to C's ping: B has C among its established connections.
+    QVERIFY(!waitLine(c, QStringLiteral("recv pong socket 0 ttl 7 hops 0 length 14")).isEmpty());
+    const QString socketCOnB =
+        waitLine(b, QStringLiteral("connection 127\\.0\\.0\\.4:\\d+ socket \\d+ connected"))
+            .section(QLatin1Char(' '), 3, 3);
+
+    NodeProcess a(QStringLiteral(CORVNODE_BIN));
+    QVERIFY(startNode(a, homeA, AddressA, portA, {QStringLiteral("--connect"), keyB}));
+    QVERIFY(!waitLine(a, QStringLiteral("connection ") + escaped(keyB) + " socket 0 connected")
+                 .isEmpty());
+    const QString socketAOnB =
+        waitLine(b, QStringLiteral("connection 127\\.0\\.0\\.2:\\d+ socket \\d+ connected"))
+            .section(QLatin1Char(' '), 3, 3);
+
+    // A's own ping: B answers, C answers through B.
+    QVERIFY(!waitLine(a, QStringLiteral("sent ping socket 0 ttl 7 hops 0 length 0")).isEmpty());
+    QVERIFY(
+        !waitLine(b, QStringLiteral("sent ping socket ") + socketCOnB + " ttl 6 hops 1 length 0")
+             .isEmpty());
+    QVERIFY(!waitLine(c, QStringLiteral("recv ping socket 0 ttl 6 hops 1 length 0")).isEmpty());
+    QVERIFY(
+        !waitLine(b, QStringLiteral("sent pong socket ") + socketAOnB + " ttl 6 hops 1 length 14")
+             .isEmpty());
+    QVERIFY(!waitLine(a, QStringLiteral("recv pong socket 0 ttl 6 hops 1 length 14")).isEmpty());
+    QVERIFY(!waitLine(a, QStringLiteral("recv pong socket 0 ttl 7 hops 0 length 14")).isEmpty());
+    // C's pong put C into A's host cache.
+    a.sendLine(QStringLiteral("save"));
+    QVERIFY(!waitLine(a, QStringLiteral("saved hosts")).isEmpty());
+    QFile savedA(homeA.filePath(QStringLiteral("hosts.txt")));
+    QVERIFY(savedA.open(QIODevice::ReadOnly));
+    QVERIFY(savedA.readAll().split('\n').contains(
+        (AddressC + QLatin1Char(':') + portC + "\r").toLatin1()));
+
+    // A's query reaches C one TTL lower and one hop further; C's hit comes back to A.
+    a.sendLine(QStringLiteral("query three nodes"));
+    QVERIFY(!waitLine(a, QStringLiteral("sent query socket 0 ttl 7 hops 0 length 14")).isEmpty());
+    QVERIFY(!waitLine(c, QStringLiteral("recv query socket 0 ttl 6 hops 1 length 14")).isEmpty());
+    QVERIFY(
+        !waitLine(c, QStringLiteral("library hit \"three nodes\" socket 0 results 1")).isEmpty());
+    QVERIFY(
+        !waitLine(a, QStringLiteral("recv queryhit socket 0 ttl 6 hops 1 length \\d+")).isEmpty());
+    const QString servent = waitLine(c, QStringLiteral("servent [0-9A-F]{32}")).section(' ', 1);
+    QVERIFY(!waitLine(a, QStringLiteral("hit slot 0 servent ") + servent + " results 1 from " +
+                             escaped(AddressC) + ':' + portC)
+                 .isEmpty());
+
+    // A push from A for C's servent identifier reaches C through B.
+    a.sendLine(QStringLiteral("push ") + servent + QStringLiteral(" 0"));
+    QVERIFY(
+        !waitLine(b, QStringLiteral("sent push socket ") + socketCOnB + " ttl 6 hops 1 length 26")
+             .isEmpty());
+    QVERIFY(!waitLine(c, QStringLiteral("push for me index 0 from ") + escaped(AddressA) + ':' +
+                             portA + " servent " + servent)
+                 .isEmpty());
+
+    // The same query again is a repeat for B.
+    a.sendLine(QStringLiteral("repeat"));
+    QVERIFY(!waitLine(b, QStringLiteral("drop query socket ") + socketAOnB +
+                             " ttl 7 hops 0 length 14 reason repeat")
+                 .isEmpty());
+
+    QVERIFY(totalsAddUp(a));
+    QVERIFY(totalsAddUp(b));
+    QVERIFY(totalsAddUp(c));
+}
+
+void tst_ThreeNodes::connectsFromSavedHosts()
+{
+    QTemporaryDir homeA, homeB;
+    // Two at most with incoming connections allowed: one outgoing connection is the aim.
+    QVERIFY(writeSettings(homeA, AddressA, true, 2));
+    QVERIFY(writeSettings(homeB, AddressB, false, 5));
+    const QString portA = QString::number(freeLoopbackPort(QHostAddress(AddressA)));
+    const QString portB = QString::number(freeLoopbackPort(QHostAddress(AddressB)));
+    const QString keyB = AddressB + QLatin1Char(':') + portB;
+    QFile seed(homeA.filePath(QStringLiteral("hosts.txt")));
+    QVERIFY(seed.open(QIODevice::WriteOnly));
+    seed.write((keyB + QStringLiteral("\r\n")).toLatin1());
+    seed.close();
+
+    NodeProcess b(QStringLiteral(CORVNODE_BIN));
+    QVERIFY(startNode(b, homeB, AddressB, portB));
+    NodeProcess a(QStringLiteral(CORVNODE_BIN));
+    QVERIFY(startNode(a, homeA, AddressA, portA,
+                      {QStringLiteral("--query"), QStringLiteral("first words")}));
+    QVERIFY(!waitLine(a, QStringLiteral("connection ") + escaped(keyB) + " socket 0 connected")
+                 .isEmpty());
+    // The query of the command line goes out once connected.
+    QVERIFY(
+        !waitLine(b, QStringLiteral("recv query socket \\d+ ttl 7 hops 0 length 14")).isEmpty());
+    QVERIFY(!waitLine(a, QStringLiteral("recv pong socket 0 ttl 7 hops 0 length 14")).isEmpty());
+
+    a.sendLine(QStringLiteral("quit"));
+    QVERIFY(!waitLine(a, QStringLiteral("saved hosts")).isEmpty());
+    QVERIFY(a.waitForFinished());
+    QVERIFY(seed.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = seed.readAll().split('\n');
+    // The live outgoing connection is the last host, the first tried next time.
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines.at(lines.size() - 2), (keyB + QLatin1Char('\r')).toLatin1());
+    QVERIFY(lines.last().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_ThreeNodes)
+#include "tst_threenodes.moc"
