@@ -1,10 +1,32 @@
 #include "cfiledb.h"
 
+#include "cdirectoryscan.h"
+#include "cextensionfilter.h"
+#include "cquerymatcher.h"
+#include "csearchqueue.h"
+#include "cwatchdirforfilechanges.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDebug>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace {
+const QString WebPageDescription = QStringLiteral("My Webpage");
+} // namespace
 
 cFileDB::cFileDB(const QString &programFolder, QObject *parent)
-    : QObject(parent), m_programFolder(programFolder)
+    : QObject(parent), m_programFolder(programFolder), m_searchQueue(new cSearchQueue(this)),
+      m_scanTimer(new XTimer(this))
 {
+    m_scanTimer->setInterval(ScanDelayMs);
+    connect(m_scanTimer, &XTimer::Tick, this, [this] {
+        m_scanTimer->setEnabled(false);
+        DoScan();
+    });
+    connect(m_searchQueue, &cSearchQueue::match, this, &cFileDB::DoSearch);
 }
 
 void cFileDB::failCall(const char *errorName, const QString &message)
@@ -13,20 +35,6 @@ void cFileDB::failCall(const char *errorName, const QString &message)
         sendErrorReply(QString::fromLatin1(errorName), message);
     else
         qWarning().noquote() << "cFileDB:" << message;
-}
-
-void cFileDB::notImplemented(const char *member)
-{
-    failCall(
-        CorvDB::ErrorNotImplemented,
-        QStringLiteral("%1 is not available in this version of corvdb").arg(QLatin1String(member)));
-}
-
-void cFileDB::WatchSuspend(bool TrueToPauseWatch)
-{
-    Q_UNUSED(TrueToPauseWatch)
-    failCall(CorvDB::ErrorNoWatcher,
-             QStringLiteral("the shared directories are not being watched"));
 }
 
 void cFileDB::setMaxHits(qint16 maxHitsAllowed)
@@ -51,10 +59,180 @@ bool cFileDB::Item(qint32 Index, cFile &record) const
     return true;
 }
 
+// --- Scans ---------------------------------------------------------------------------
+
+bool cFileDB::isScanIdle() const
+{
+    return !m_scan && !m_scanTimer->Enabled();
+}
+
+void cFileDB::afterScan(std::function<void()> work)
+{
+    if (isScanIdle())
+        work();
+    else
+        m_afterScan.append(std::move(work));
+    updateScanning();
+}
+
+void cFileDB::afterScanReplying(std::function<QVariantList()> work)
+{
+    if (isScanIdle() || !calledFromDBus()) {
+        afterScan([work] { work(); });
+        return;
+    }
+    setDelayedReply(true);
+    QDBusConnection caller = connection();
+    const QDBusMessage call = message();
+    afterScan([work, caller, call]() mutable { caller.send(call.createReply(work())); });
+}
+
+void cFileDB::updateScanning()
+{
+    m_searchQueue->setScanning(!isScanIdle());
+}
+
+void cFileDB::startScanning()
+{
+    if (m_fullScanRequested)
+        return; // the waiting scan will see everything
+    m_fullScanRequested = true;
+    afterScan([this] { m_scanTimer->setEnabled(true); });
+}
+
+void cFileDB::DoScan()
+{
+    m_fullScanRequested = false;
+    if (!m_firstScanDone) {
+        m_firstScanDone = true;
+        cFileRow page;
+        page.name = QString::fromLatin1(cWebPage::FileName);
+        page.directory = m_programFolder + QLatin1Char('/');
+        page.size = QStringLiteral("1");
+        page.description = WebPageDescription;
+        page.extension = QStringLiteral("html");
+        page.available = QStringLiteral("t");
+        m_table.addRow(page, 0);
+    }
+    m_table.markUnavailable(QString());
+    const QStringList directories = GetDirectories();
+    runScan(directories, [this, directories] {
+        if (!directories.isEmpty() && m_watchMyDirectories) {
+            StopWatchingDirectories();
+            StartWatchingDirectories();
+        }
+        emit ScanDone(FileCount());
+    });
+}
+
+void cFileDB::RescanChangedDirectory(const QString &dir)
+{
+    m_table.markUnavailable(dir);
+    runScan({dir}, [this, dir] {
+        emit ScanDone(FileCount());
+        emit FilesChanged(dir);
+    });
+}
+
+void cFileDB::runScan(const QStringList &directories, std::function<void()> done)
+{
+    m_scan = new cDirectoryScan(m_table, cExtensionFilter(m_fileExtensions, m_scanAll),
+                                GetDirectories(), m_mp3, this);
+    updateScanning();
+    connect(m_scan, &cDirectoryScan::Error, this, &cFileDB::Error);
+    connect(m_scan, &cDirectoryScan::finished, this, [this, done] {
+        m_table.trim();
+        m_table.setAvailable(0, true);
+        writeWebPage();
+        done();
+        endScan();
+    });
+    m_scan->start(directories);
+}
+
+void cFileDB::endScan()
+{
+    m_scan->deleteLater();
+    m_scan = nullptr;
+    while (isScanIdle() && !m_afterScan.isEmpty())
+        m_afterScan.takeFirst()();
+    updateScanning();
+}
+
+void cFileDB::writeWebPage()
+{
+    const QString path = m_programFolder + QLatin1Char('/') + QLatin1String(cWebPage::FileName);
+    m_webPage.WriteMyWebpage(path, m_table, m_webpageHeader, m_versionNumber);
+    // Peers ask for the page by its advertised size: keep row 0 on the page as written.
+    const qint64 length = QFileInfo(path).size();
+    cFileRow page = m_table.row(0);
+    if (length > 0 && page.size != QString::number(length)) {
+        page.size = QString::number(length);
+        page.hitRecord = cFileTable::hitRecord(0, qint32(length), page.name, page.description);
+        m_table.rewriteRow(0, page, 0);
+    }
+    m_searchIndex.RebuildSearchIndex(m_table);
+}
+
+void cFileDB::RemoveFileFromShared(qint32 FilePos)
+{
+    if (FilePos < 0 || FilePos >= m_table.FileIDMax()) {
+        failCall(CorvDB::ErrorFailed, QStringLiteral("there is no file in row %1").arg(FilePos));
+        return;
+    }
+    afterScanReplying([this, FilePos] {
+        withdraw(FilePos);
+        return QVariantList();
+    });
+}
+
+void cFileDB::withdraw(qint32 FilePos)
+{
+    m_table.setAvailable(FilePos, false);
+    writeWebPage();
+}
+
+bool cFileDB::AddNewDownloadToShared(const QString &fileName, const QString &filePath)
+{
+    if (isScanIdle())
+        return addDownload(fileName, filePath);
+    afterScanReplying(
+        [this, fileName, filePath] { return QVariantList{addDownload(fileName, filePath)}; });
+    return false; // without a D-Bus caller to answer later: not added yet
+}
+
+bool cFileDB::addDownload(const QString &fileName, const QString &filePath)
+{
+    // Row 0 is the web page: nothing is added before the first scan has made it.
+    if (!m_firstScanDone || !cExtensionFilter(m_fileExtensions, m_scanAll).accepts(fileName))
+        return false;
+    // The name is the file's own, not a way into another folder.
+    if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) ||
+        fileName == QLatin1String(".") || fileName == QLatin1String(".."))
+        return false;
+    if (QFileInfo(filePath).isRelative())
+        return false;
+    const QString directory =
+        filePath.endsWith(QLatin1Char('/')) ? filePath : filePath + QLatin1Char('/');
+    const QFileInfo file(directory + fileName);
+    if (!file.isFile() || file.size() > std::numeric_limits<qint32>::max())
+        return false;
+    m_table.addRow(
+        cDirectoryScan::fileRow(m_table.FileIDMax(), directory, fileName, file.size(), m_mp3),
+        file.lastModified().toMSecsSinceEpoch(), 1);
+    writeWebPage();
+    return true;
+}
+
+// --- Queries ---------------------------------------------------------------------------
+
+qint32 cFileDB::QueueCount() const
+{
+    return m_searchQueue->QueueCount();
+}
+
 qint32 cFileDB::queueSearch(const QByteArray &something, const QByteArray &GUID, qint16 sockindex)
 {
-    Q_UNUSED(something)
-    Q_UNUSED(sockindex)
     // The identifier goes back unchanged in the query hit; any other length would
     // corrupt the client's reply.
     if (GUID.size() != QueryIdentifierLength) {
@@ -64,37 +242,96 @@ qint32 cFileDB::queueSearch(const QByteArray &something, const QByteArray &GUID,
                        .arg(QueryIdentifierLength));
         return 1;
     }
-    notImplemented("queueSearch");
-    return 1;
+    return m_searchQueue->queueSearch(cQuery{something, GUID, sockindex});
+}
+
+void cFileDB::raiseSearchHit(const cQuery &query, const QByteArray &hits, qint16 count)
+{
+    if (count > 0)
+        emit SearchHit(query.gQuery, hits, count, query.gGUID, query.gSockIndex);
 }
 
 void cFileDB::DoSearch(const cQuery &dSearch)
 {
-    Q_UNUSED(dSearch)
-    notImplemented("DoSearch");
+    if (cQueryMatcher::isWholeListQuery(dSearch.gQuery)) {
+        for (const cQueryMatcher::Answer &batch : cQueryMatcher::DoWholeList(m_table))
+            raiseSearchHit(dSearch, batch.hits, batch.count);
+        return;
+    }
+    const cQueryMatcher::Answer answer =
+        cQueryMatcher::DoSearch(m_searchIndex, dSearch.gQuery, m_maxHits);
+    raiseSearchHit(dSearch, answer.hits, answer.count);
 }
 
 void cFileDB::DoSearch2(const cQuery &dSearch)
 {
-    Q_UNUSED(dSearch)
-    notImplemented("DoSearch2");
+    if (cQueryMatcher::isWholeListQuery(dSearch.gQuery)) {
+        DoSearch(dSearch);
+        return;
+    }
+    const cQueryMatcher::Answer answer =
+        cQueryMatcher::DoSearch2(m_searchIndex, dSearch.gQuery, m_maxHits);
+    raiseSearchHit(dSearch, answer.hits, answer.count);
 }
 
-void cFileDB::startScanning()
+// --- Directory watcher -----------------------------------------------------------------
+
+void cFileDB::setWatchMyDirectories(bool WatchOn)
 {
-    notImplemented("startScanning");
+    if (WatchOn == m_watchMyDirectories)
+        return;
+    if (WatchOn)
+        StartWatchingDirectories();
+    else
+        StopWatchingDirectories();
+    m_watchMyDirectories = WatchOn;
 }
 
-void cFileDB::RemoveFileFromShared(qint32 FilePos)
+void cFileDB::StartWatchingDirectories()
 {
-    Q_UNUSED(FilePos)
-    notImplemented("RemoveFileFromShared");
+    const QStringList directories = GetDirectories();
+    if (directories.isEmpty())
+        return;
+    StopWatchingDirectories();
+    m_oWatchDir = new cWatchDirForFileChanges(this);
+    connect(m_oWatchDir, &cWatchDirForFileChanges::ChangeDetected, this,
+            &cFileDB::onChangeDetected);
+    connect(m_oWatchDir, &cWatchDirForFileChanges::watchFailed, this,
+            [this](const QString &description) {
+                emit Error(PathAccessError, QStringLiteral("watch ") + description);
+            });
+    m_oWatchDir->StartWatch(directories, false);
 }
 
-bool cFileDB::AddNewDownloadToShared(const QString &fileName, const QString &filePath)
+void cFileDB::StopWatchingDirectories()
 {
-    Q_UNUSED(fileName)
-    Q_UNUSED(filePath)
-    notImplemented("AddNewDownloadToShared");
-    return false;
+    if (!m_oWatchDir)
+        return;
+    m_oWatchDir->StopWatch();
+    m_oWatchDir->disconnect(this);
+    m_oWatchDir->deleteLater();
+    m_oWatchDir = nullptr;
+}
+
+void cFileDB::WatchSuspend(bool TrueToPauseWatch)
+{
+    if (!m_oWatchDir) {
+        failCall(CorvDB::ErrorNoWatcher,
+                 QStringLiteral("the shared directories are not being watched"));
+        return;
+    }
+    m_oWatchDir->setSuspendWatch(TrueToPauseWatch);
+}
+
+void cFileDB::onChangeDetected(qint32 eChangeType, const QString &Descriptor)
+{
+    Q_UNUSED(eChangeType) // every change rescans the whole watched directory
+    // Before the first scan there is no table to follow the change: that scan sees it.
+    if (!m_firstScanDone || m_rescansRequested.contains(Descriptor))
+        return;
+    m_rescansRequested.insert(Descriptor);
+    afterScan([this, Descriptor] {
+        m_rescansRequested.remove(Descriptor);
+        RescanChangedDirectory(Descriptor);
+    });
 }

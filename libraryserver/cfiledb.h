@@ -2,20 +2,35 @@
 
 #include "cfiletable.h"
 #include "corvdbtypes.h"
+#include "csearchindex.h"
 #include "cshareddirectories.h"
 #include "cwebpage.h"
 #include "modmp3new.h"
+#include "xtimer.h"
 
 #include <QDBusContext>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+class cDirectoryScan;
+class cSearchQueue;
+class cWatchDirForFileChanges;
 
 // The library object of corvdb: settings, the shared-directory list, the file table and
-// its records, the MP3 descriptions and the web page totals. Its public members are the
+// its records and scans, the query queue, the directory watcher, the MP3 descriptions and
+// the web page. Its public members are the
 // D-Bus interface org.corvalen.CorvDB.cFileDB (served through the generated adaptor);
 // a failure the caller must see becomes a D-Bus error reply, one the object catches
 // is reported through Error.
+//
+// One scan or rescan runs at a time, in slices, while calls are served. A scan or rescan
+// asked for meanwhile waits for its end (the same request only once), and so do a
+// finished download's addition and a file's withdrawal: their D-Bus reply comes then.
 class cFileDB : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -32,6 +47,8 @@ public:
     static constexpr qint16 MaxHitsLimit = 255; // a query hit counts its records in one byte
     static constexpr qint16 QueryIdentifierLength = 16;
     static constexpr qint16 InvalidArgumentError = 5;
+    static constexpr qint16 PathAccessError = 75;
+    static constexpr qint32 ScanDelayMs = 1;
 
     // programFolder holds the web page of shared files.
     explicit cFileDB(const QString &programFolder, QObject *parent = nullptr);
@@ -49,7 +66,7 @@ public:
     QString VersionNumber() const { return m_versionNumber; }
     void setVersionNumber(const QString &appVersion) { m_versionNumber = appVersion; }
     bool WatchMyDirectories() const { return m_watchMyDirectories; }
-    void setWatchMyDirectories(bool WatchOn) { m_watchMyDirectories = WatchOn; }
+    void setWatchMyDirectories(bool WatchOn);
     qint16 maxHits() const { return m_maxHits; }
     void setMaxHits(qint16 maxHitsAllowed);
     QString fileExtensions() const { return m_fileExtensions; }
@@ -75,7 +92,7 @@ public:
     }
 
     cFile getWebPage();
-    qint32 QueueCount() const { return qint32(m_searchQueue.size()); }
+    qint32 QueueCount() const;
     void DoSearch(const cQuery &dSearch);
     void startScanning();
     qint32 queueSearch(const QByteArray &something, const QByteArray &GUID, qint16 sockindex);
@@ -102,11 +119,39 @@ signals:
 
 private:
     void failCall(const char *errorName, const QString &message);
-    void notImplemented(const char *member);
+
+    // Scans and rescans, one at a time.
+    bool isScanIdle() const;
+    void afterScan(std::function<void()> work);
+    // work's result is the D-Bus reply, sent when work has run after the running scan.
+    void afterScanReplying(std::function<QVariantList()> work);
+    void updateScanning();
+    void DoScan();
+    void RescanChangedDirectory(const QString &dir);
+    void runScan(const QStringList &directories, std::function<void()> done);
+    void endScan();
+    // Row 0 and the index follow a new web page.
+    void writeWebPage();
+    bool addDownload(const QString &fileName, const QString &filePath);
+    void withdraw(qint32 FilePos);
+
+    void StartWatchingDirectories();
+    void StopWatchingDirectories();
+    void onChangeDetected(qint32 eChangeType, const QString &Descriptor);
+
+    void raiseSearchHit(const cQuery &query, const QByteArray &hits, qint16 count);
 
     const QString m_programFolder;
     cFileTable m_table;
-    QList<cQuery> m_searchQueue;
+    cSearchIndex m_searchIndex;
+    cSearchQueue *m_searchQueue;
+    XTimer *m_scanTimer;
+    cDirectoryScan *m_scan = nullptr; // the running scan or rescan
+    bool m_firstScanDone = false;
+    bool m_fullScanRequested = false;
+    QSet<QString> m_rescansRequested;
+    QList<std::function<void()>> m_afterScan;
+    cWatchDirForFileChanges *m_oWatchDir = nullptr;
     cSharedDirectories m_sharedDirectories;
     QString m_fileExtensions;
     bool m_scanAll = false;

@@ -1,8 +1,16 @@
 #include "cfiletable.h"
 
+#include "modglobalthings.h"
+
+namespace {
+const QString Available = QStringLiteral("t");
+const QString Unavailable = QStringLiteral("f");
+} // namespace
+
 cFileTable::cFileTable()
 {
     m_rows.resize(InitialLastRowIndex + 1);
+    m_modified.resize(m_rows.size());
 }
 
 std::optional<cFile> cFileTable::Item(qint32 index) const
@@ -20,7 +28,7 @@ std::optional<cFile> cFileTable::Item(qint32 index) const
     file.setFileSize(size);
     file.setFileInfo(r.description);
     file.setFileHitstring(r.hitRecord);
-    file.setFileAvailable(r.available.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0);
+    file.setFileAvailable(isAvailable(index));
     file.setFileID(index);
     return file;
 }
@@ -34,10 +42,61 @@ qint32 cFileTable::GetFileIDByName(const QString &theName) const
     return -1;
 }
 
-qint32 cFileTable::addRow(const cFileRow &row)
+qint32 cFileTable::addRow(const cFileRow &row, qint64 modified, qint32 growth)
 {
-    if (m_nextRow > lastRowIndex())
-        m_rows.resize(m_rows.size() + GrowthStep);
+    if (m_nextRow > lastRowIndex()) {
+        m_rows.resize(m_rows.size() + growth);
+        m_modified.resize(m_rows.size());
+    }
     m_rows[m_nextRow] = row;
+    m_modified[m_nextRow] = modified;
+    m_rowByPath.insert(pathKey(row.directory, row.name), m_nextRow); // a later twin keeps the first
     return m_nextRow++;
+}
+
+void cFileTable::rewriteRow(qint32 index, const cFileRow &row, qint64 modified)
+{
+    m_rows[index] = row;
+    m_modified[index] = modified;
+}
+
+qint32 cFileTable::findRow(const QString &directory, const QString &name) const
+{
+    return m_rowByPath.value(pathKey(directory, name), -1);
+}
+
+bool cFileTable::isAvailable(qint32 index) const
+{
+    return m_rows.at(index).available.compare(Available, Qt::CaseInsensitive) == 0;
+}
+
+void cFileTable::setAvailable(qint32 index, bool available)
+{
+    m_rows[index].available = available ? Available : Unavailable;
+}
+
+void cFileTable::markUnavailable(const QString &directory)
+{
+    for (qint32 i = 0; i < m_nextRow; ++i) {
+        // Directories end in "/", so the prefix test compares whole path components.
+        if (m_rows.at(i).directory.startsWith(directory))
+            setAvailable(i, false);
+    }
+}
+
+void cFileTable::trim()
+{
+    m_rows.resize(m_nextRow);
+    m_modified.resize(m_nextRow);
+}
+
+QByteArray cFileTable::hitRecord(qint32 row, qint32 size, const QString &name,
+                                 const QString &description)
+{
+    QByteArray record = modGlobalThings::LongToString(row) + modGlobalThings::LongToString(size);
+    record += name.toUtf8();
+    record += '\0';
+    record += description.toUtf8();
+    record += '\0';
+    return record;
 }

@@ -3,6 +3,8 @@
 #include "cfile.h"
 #include "cfilerow.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 
 #include <optional>
@@ -34,11 +36,37 @@ public:
     // The first row in use whose name equals theName without regard to case, else -1.
     qint32 GetFileIDByName(const QString &theName) const;
 
-    // Puts a file into the next row, growing the table when every row is taken;
-    // returns its row number.
-    qint32 addRow(const cFileRow &row);
+    // Puts a file into the next row, growing the table by growth rows when every row is
+    // taken; returns its row number. modified is the file's modification time (ms since
+    // the epoch) that the row describes.
+    qint32 addRow(const cFileRow &row, qint64 modified = 0, qint32 growth = GrowthStep);
+    // Gives a row in use new contents under the same number.
+    void rewriteRow(qint32 index, const cFileRow &row, qint64 modified);
+    // The first row made for this directory and name (both compared with case), else -1.
+    qint32 findRow(const QString &directory, const QString &name) const;
+    qint64 modifiedWhenMade(qint32 index) const { return m_modified.at(index); }
+
+    bool isAvailable(qint32 index) const;
+    void setAvailable(qint32 index, bool available);
+    // Marks every row in use whose directory is directory or lies beneath it unavailable;
+    // an empty directory marks every row.
+    void markUnavailable(const QString &directory);
+    // Cuts the table to the rows in use.
+    void trim();
+
+    // The entry of a file in a query hit: row and size as 32-bit little-endian, the
+    // name's bytes, NUL, the description, NUL.
+    static QByteArray hitRecord(qint32 row, qint32 size, const QString &name,
+                                const QString &description);
 
 private:
+    static QString pathKey(const QString &directory, const QString &name)
+    {
+        return directory + name;
+    }
+
     QList<cFileRow> m_rows;
+    QList<qint64> m_modified; // beside m_rows: what each row was made from
+    QHash<QString, qint32> m_rowByPath;
     qint32 m_nextRow = 0;
 };

@@ -14,7 +14,6 @@ inline constexpr auto ReadyLine = "corvdb ready";
 // Error replies of calls that fail.
 inline constexpr auto ErrorFailed = "org.corvalen.CorvDB.Error.Failed";
 inline constexpr auto ErrorNoWatcher = "org.corvalen.CorvDB.Error.NoWatcher";
-inline constexpr auto ErrorNotImplemented = "org.corvalen.CorvDB.Error.NotImplemented";
 
 // Makes the records known to QtDBus; call once per process before the first call.
 void registerTypes();

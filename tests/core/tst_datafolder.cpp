@@ -1,9 +1,6 @@
 #include "datafolder.h"
-#include "inifile.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,29 +50,6 @@ private slots:
         QCOMPARE(folder, m_dir.filePath("rel"));
     }
 
-#ifdef CORVALEN_BIN
-    // The program makes its settings file in the data folder and keeps its identifier.
-    void programWritesItsSettings()
-    {
-        const QString home = m_dir.filePath("home");
-        QString firstId;
-        for (int run = 0; run < 2; ++run) {
-            QProcess corvalen;
-            corvalen.start(CORVALEN_BIN, {"--home", home});
-            QVERIFY(corvalen.waitForFinished(30000));
-            QCOMPARE(corvalen.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(corvalen.exitCode(), 0);
-            const QString said = QString::fromUtf8(corvalen.readAllStandardOutput());
-            QVERIFY2(said.contains(home + "/corvalen.ini"), qPrintable(said));
-            const QString id = readIniValue(home + "/corvalen.ini", "Network", "ClientID", "");
-            QVERIFY(QRegularExpression("^[0-9A-F]{32}$").match(id).hasMatch());
-            if (run == 0)
-                firstId = id;
-            else
-                QCOMPARE(id, firstId);
-        }
-    }
-#endif
 };
 
 QTEST_MAIN(TestDataFolder)

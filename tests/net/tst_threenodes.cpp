@@ -102,7 +102,7 @@ void tst_ThreeNodes::routing()
     QVERIFY(startNode(b, homeB, AddressB, portB));
     NodeProcess c(QStringLiteral(CORVNODE_BIN));
     QVERIFY(startNode(c, homeC, AddressC, portC,
-                      {QStringLiteral("--connect"), keyB, QStringLiteral("--share"),
+                      {QStringLiteral("--connect"), keyB, QStringLiteral("--fake-share"),
                        QStringLiteral("three nodes song.mp3")}));
     // B's pong to C's ping: B has C among its established connections.
     QVERIFY(!waitLine(c, QStringLiteral("recv pong socket 0 ttl 7 hops 0 length 14")).isEmpty());

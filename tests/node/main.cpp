@@ -1,12 +1,9 @@
-#include "cconnectionmanager.h"
-#include "chosts.h"
-#include "cinifile.h"
+#include "cfiledbproxy.h"
+#include "clibrary.h"
+#include "cnetworkengine.h"
 #include "cstat.h"
 #include "fakelibrary.h"
-#include "frmsockets.h"
 #include "globals.h"
-#include "messagerouter.h"
-#include "moddns.h"
 #include "modmain.h"
 #include "nodeconsole.h"
 #include "nodelog.h"
@@ -19,12 +16,13 @@
 #include <QHostAddress>
 #include <QTextStream>
 
-// corvnode --home DIR --bind ADDR --port N [--connect HOST:PORT ...] [--share NAME ...]
-//          [--query TEXT]
+// corvnode --home DIR --bind ADDR --port N [--connect HOST:PORT ...] [--share DIR]
+//          [--fake-share NAME ...] [--query TEXT]
 // The network engine without a window: it reads DIR's corvalen.ini and hosts.txt like the
 // client, listens on ADDR:N, connects to each HOST:PORT (and, with AutoConnect on, to hosts
-// from its host cache), answers queries for the shared NAMEs, and prints what happens on
-// standard output. Commands on standard input, one per line:
+// from its host cache), and prints what happens on standard output. With --share it shares
+// that folder through its own library server (corvdb beside it); with --fake-share a
+// stand-in answers queries for the NAMEs at once. Commands on standard input, one per line:
 //   query TEXT        a new query
 //   repeat            the last query again, under the same identifier
 //   push HEX INDEX    a push for the servent with the 32-digit identifier
@@ -49,12 +47,15 @@ int main(int argc, char *argv[])
                                        QStringLiteral("Peer to connect to."),
                                        QStringLiteral("HOST:PORT"));
     const QCommandLineOption share(QStringLiteral("share"),
-                                   QStringLiteral("A file name the fake library offers."),
-                                   QStringLiteral("NAME"));
+                                   QStringLiteral("A folder to share through the library server."),
+                                   QStringLiteral("DIR"));
+    const QCommandLineOption fakeShare(QStringLiteral("fake-share"),
+                                       QStringLiteral("A file name the stand-in library offers."),
+                                       QStringLiteral("NAME"));
     const QCommandLineOption query(QStringLiteral("query"),
                                    QStringLiteral("A query sent once connected."),
                                    QStringLiteral("TEXT"));
-    parser.addOptions({home, bind, port, connectTo, share, query});
+    parser.addOptions({home, bind, port, connectTo, share, fakeShare, query});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -70,41 +71,37 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    cNetworkEngine::loadSettings(folder);
     Globals &g = globals();
-    g.ProgramFolder = folder;
-    cIniFile &settings = cIniFile::instance();
-    settings.Ini_File = cIniFile::iniPathFor(folder);
-    settings.Get_Ini_File();
-    settings.Load_Perm_Bans();
-    settings.LoadSavedIPS();
+    if (parser.isSet(share))
+        g.SharedDirectories = parser.value(share);
 
-    cHosts hosts;
-    cConnectionManager connections(hosts);
-    frmSockets pool(connections);
-    connections.setPool(&pool);
-    MessageRouter router(pool, connections);
+    cNetworkEngine engine;
+    frmSockets &pool = engine.pool();
+    cConnectionManager &connections = engine.connections();
+    MessageRouter &router = engine.router();
     NodeLog log(pool, connections, router);
-    FakeLibrary library(pool, log, parser.values(share));
     NodeSearches searches(pool, log);
     NodeWatchers watchers(log);
-    router.setLibrary(&library);
     router.setSearches(&searches);
     router.setSpy(&watchers);
     router.setMonitor(&watchers);
     router.setPushUploads(&watchers);
-    pool.setBindAddress(bindAddress);
-    pool.setMessageReceiver(&router);
-    pool.dns().StartDNSHandler();
+    engine.setBindAddress(bindAddress);
 
-    if (g.ForceIP && modMain::ValidateForcedIP(g.ForcedIP))
-        modMain::SetMyIP(g.ForcedIPResolved);
-    else if (!bindAddress.isNull())
-        modMain::SetMyIP(bindAddress.toString());
+    FakeLibrary fakeLibrary(pool, log, parser.values(fakeShare));
+    if (parser.isSet(share)) {
+        if (!engine.startLibrary(cFileDBProxy::defaultProgram())) {
+            err << "corvnode: " << engine.errorString() << "\n";
+            return 1;
+        }
+        log.watchLibrary(*engine.library());
+    } else {
+        router.setLibrary(&fakeLibrary);
+    }
+
+    engine.start(parser.isSet(port) ? parser.value(port) : QString::number(g.Port));
     log.line(QStringLiteral("servent %1").arg(modMain::GuidStringToHex(g.ClientID)));
-
-    connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect, g.AllowIncoming);
-    hosts.LoadHostsFromLastSession();
-    pool.Init_Listen_Port(parser.isSet(port) ? parser.value(port) : QString::number(g.Port));
     if (pool.listenPort() != 0)
         log.line(QStringLiteral("listening %1:%2")
                      .arg(bindAddress.isNull() ? QStringLiteral("0.0.0.0") : bindAddress.toString())
@@ -112,10 +109,8 @@ int main(int argc, char *argv[])
 
     for (const QString &peer : parser.values(connectTo))
         connections.AddNewConnection(peer);
-    connections.FloodFromCatcher();
-
     const auto saveHosts = [&] {
-        hosts.SaveHostsforNextSession();
+        engine.hosts().SaveHostsforNextSession();
         log.line(QStringLiteral("saved hosts"));
     };
     NodeConsole console;
@@ -138,8 +133,8 @@ int main(int argc, char *argv[])
                          .arg(stat.MessagesIn)
                          .arg(stat.MessagesOut));
         } else if (command == QLatin1String("quit")) {
-            g.ShuttingDown = true;
-            saveHosts();
+            engine.shutdown();
+            log.line(QStringLiteral("saved hosts"));
             app.quit();
         } else {
             log.line(QStringLiteral("unknown command ") + command);
@@ -160,7 +155,5 @@ int main(int argc, char *argv[])
             Qt::QueuedConnection);
     }
 
-    const int result = app.exec();
-    pool.dns().StopDNSHandler();
-    return result;
+    return app.exec();
 }

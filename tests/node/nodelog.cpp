@@ -1,6 +1,7 @@
 #include "nodelog.h"
 
 #include "cconnectionmanager.h"
+#include "clibrary.h"
 #include "cmsg.h"
 #include "frmsockets.h"
 #include "messagerouter.h"
@@ -123,4 +124,20 @@ void NodeLog::message(const char *direction, int socketIndex, const QByteArray &
     if (!reason.isEmpty())
         text += QStringLiteral(" reason ") + reason;
     line(text);
+}
+
+void NodeLog::watchLibrary(cLibrary &library)
+{
+    connect(&library, &cLibrary::libraryUpdated, this, [this](int availableFiles) {
+        line(QStringLiteral("library scanned %1").arg(availableFiles));
+    });
+    connect(&library, &cLibrary::replySent, this,
+            [this](int socketIndex, const QByteArray &reply) {
+                line(QStringLiteral("library reply socket %1 length %2")
+                         .arg(socketIndex)
+                         .arg(reply.size()));
+            });
+    connect(&library, &cLibrary::replyDropped, this, [this](int socketIndex, const QString &why) {
+        line(QStringLiteral("library reply dropped socket %1 %2").arg(socketIndex).arg(why));
+    });
 }

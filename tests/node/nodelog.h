@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 class MessageRouter;
+class cLibrary;
 class cConnectionManager;
 class frmSockets;
 
@@ -31,6 +32,11 @@ public:
             QObject *parent = nullptr);
 
     void line(const QString &text);
+    // The library server's side: finished scans and our answers to queries.
+    //   library scanned 3
+    //   library reply socket 0 length 152
+    //   library reply dropped socket 0 the connection that asked is gone
+    void watchLibrary(cLibrary &library);
     // direction is "recv", "sent" or "drop"; the message starts with its 23-byte header.
     void message(const char *direction, int socketIndex, const QByteArray &message,
                  const QString &reason = QString());

@@ -1,0 +1,80 @@
+#include "cnetworkengine.h"
+
+#include "cinifile.h"
+#include "clibrary.h"
+#include "csocket.h"
+#include "globals.h"
+#include "moddns.h"
+#include "modmain.h"
+#include "tickcount.h"
+
+cNetworkEngine::cNetworkEngine(QObject *parent)
+    : QObject(parent), m_connections(m_hosts), m_pool(m_connections),
+      m_router(m_pool, m_connections)
+{
+    m_connections.setPool(&m_pool);
+    m_pool.setMessageReceiver(&m_router);
+    m_pool.dns().StartDNSHandler();
+}
+
+cNetworkEngine::~cNetworkEngine()
+{
+    m_pool.dns().StopDNSHandler();
+}
+
+void cNetworkEngine::loadSettings(const QString &programFolder)
+{
+    globals().ProgramFolder = programFolder;
+    cIniFile &settings = cIniFile::instance();
+    settings.Ini_File = cIniFile::iniPathFor(programFolder);
+    settings.Get_Ini_File();
+    settings.Load_Perm_Bans();
+    settings.LoadSavedIPS();
+}
+
+void cNetworkEngine::setBindAddress(const QHostAddress &address)
+{
+    m_bindAddress = address;
+    m_pool.setBindAddress(address);
+}
+
+bool cNetworkEngine::startLibrary(const QString &program)
+{
+    m_library = std::make_unique<cLibrary>(m_pool);
+    if (!m_library->start(program, globals().ProgramFolder)) {
+        m_errorString = m_library->errorString();
+        m_library.reset();
+        return false;
+    }
+    m_router.setLibrary(m_library.get());
+    m_library->RescanFiles();
+    return true;
+}
+
+void cNetworkEngine::start(const QString &portText)
+{
+    Globals &g = globals();
+    g.StartTickCount = GetTickCount();
+    if (g.ForceIP && modMain::ValidateForcedIP(g.ForcedIP))
+        modMain::SetMyIP(g.ForcedIPResolved);
+    else if (!m_bindAddress.isNull())
+        modMain::SetMyIP(m_bindAddress.toString());
+    else
+        modMain::SetMyIP(modMain::localIPv4Address());
+    m_connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect,
+                                g.AllowIncoming);
+    m_hosts.LoadHostsFromLastSession();
+    m_pool.Init_Listen_Port(portText);
+    m_connections.FloodFromCatcher();
+}
+
+void cNetworkEngine::shutdown()
+{
+    globals().ShuttingDown = true;
+    m_hosts.SaveHostsforNextSession();
+    m_pool.Init_Listen_Port(QStringLiteral("0"));
+    for (int i = 0; i <= m_pool.SocketUpperBound(); ++i) {
+        if (!m_pool.Sockets(i)->Available)
+            m_pool.KillThisSocket(i, frmSockets::ReasonClosedByUser);
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "cconnectionmanager.h"
+#include "chosts.h"
+#include "frmsockets.h"
+#include "messagerouter.h"
+
+#include <QHostAddress>
+#include <QObject>
+
+#include <memory>
+
+class cLibrary;
+
+// The client's engine without a window: host cache, connections, socket pool, message
+// routing and the shared-file library, wired together the way the program runs them. The
+// window and the headless hosts are clients of it.
+class cNetworkEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit cNetworkEngine(QObject *parent = nullptr);
+    ~cNetworkEngine() override;
+
+    // Reads the settings file of the program folder, with the saved lists.
+    static void loadSettings(const QString &programFolder);
+
+    // The local address of the listener and of every outgoing socket; null for any.
+    void setBindAddress(const QHostAddress &address);
+
+    // Starts the library server and scans the shared folders; queries are answered once the
+    // scan is done. False with errorString() when the server cannot be started: the engine
+    // then runs without sharing.
+    bool startLibrary(const QString &program);
+    QString errorString() const { return m_errorString; }
+
+    // Own address, host cache, listening port (a text, "0" for none), then the first
+    // connections when auto-connect is on.
+    void start(const QString &portText);
+    // Saves the host cache and ends every connection; nothing reconnects afterwards.
+    void shutdown();
+
+    cHosts &hosts() { return m_hosts; }
+    cConnectionManager &connections() { return m_connections; }
+    frmSockets &pool() { return m_pool; }
+    MessageRouter &router() { return m_router; }
+    cLibrary *library() const { return m_library.get(); }
+
+private:
+    cHosts m_hosts;
+    cConnectionManager m_connections;
+    frmSockets m_pool;
+    MessageRouter m_router;
+    std::unique_ptr<cLibrary> m_library;
+    QHostAddress m_bindAddress;
+    QString m_errorString;
+};

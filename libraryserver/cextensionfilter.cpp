@@ -1,0 +1,20 @@
+#include "cextensionfilter.h"
+
+cExtensionFilter::cExtensionFilter(const QString &fileExtensions, bool scanAll) : m_scanAll(scanAll)
+{
+    for (const QString &entry : fileExtensions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString extension = entry.trimmed();
+        if (!extension.isEmpty())
+            m_extensions.append(extension);
+    }
+}
+
+bool cExtensionFilter::accepts(const QString &fileName) const
+{
+    if (m_scanAll)
+        return true;
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == fileName.size() - 1)
+        return false;
+    return m_extensions.contains(fileName.mid(dot + 1), Qt::CaseInsensitive);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Which files are shared: every file when scanAll is set, else those whose extension
+// equals one of the ";"-separated entries without regard to case. A name without an
+// extension, or ending in ".", is shared only with scanAll.
+class cExtensionFilter
+{
+public:
+    cExtensionFilter(const QString &fileExtensions, bool scanAll);
+
+    bool accepts(const QString &fileName) const;
+
+private:
+    QStringList m_extensions;
+    bool m_scanAll;
+};

@@ -1,0 +1,302 @@
+// Scans and rescans of real folders by a real corvdb, seen through its socket.
+#include "libraryfixture.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace LibraryFixture;
+
+class tst_Scan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void firstScanCountsTheSharedFiles();
+    void onlyExactExtensionsAreShared_data();
+    void onlyExactExtensionsAreShared();
+    void hitRecordBytes_data();
+    void hitRecordBytes();
+    void mp3FromLameIsDescribed();
+    void pathsKeepTheirCase();
+    void webPageIsRowZero();
+    void deletedFileKeepsItsRow();
+    void sizeChangeRewritesTheRow();
+    void newFileOfLaterScan();
+    void downloadsAndWithdrawals();
+
+    void noDirectoryGivesThePageAlone();
+    void scanServesCallsAndDefersChanges();
+
+private:
+    QString path(const QString &relative) const { return m_top.filePath(relative); }
+    bool startFresh(cFileDBProxy &proxy, QTemporaryDir &home);
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_top;
+    QTemporaryDir m_outside;
+    cFileDBProxy m_proxy;
+    cFileDBInterface *m_db = nullptr;
+    int m_firstCount = -1;
+};
+
+bool tst_Scan::startFresh(cFileDBProxy &proxy, QTemporaryDir &home)
+{
+    return home.isValid() && proxy.start(QStringLiteral(CORVDB_BIN), home.path());
+}
+
+void tst_Scan::initTestCase()
+{
+    QVERIFY(m_home.isValid() && m_top.isValid() && m_outside.isValid());
+    QVERIFY(writeFile(path("a.txt"), 1000));
+    QVERIFY(writeFile(path("empty.txt"), 0));
+    QVERIFY(writeFile(path("x."), 5));
+    QVERIFY(writeFile(path("c"), 5));
+    QVERIFY(writeFile(path("p3"), 5));
+    QVERIFY(writeFile(path("data.bin"), 5));
+    QVERIFY(writeFile(path("notes.docx"), 5));
+    QVERIFY(writeFile(path("Mixed/Case/Song.TXT"), 77));
+    QVERIFY(writeFile(path("nested/deeper/deepest/n.txt"), 12345));
+    QVERIFY(writeMp3Frame(path("xx.mp3"), 1000000));
+    QVERIFY2(!makeMp3(path("tones.mp3")).isEmpty(), "python3 and lame make the MP3");
+    QVERIFY(writeFile(m_outside.filePath("outside.txt"), 10));
+    // Links: to a shared file, to a file outside, to the folder itself, and a loop.
+    QVERIFY(QFile::link(path("a.txt"), path("link.txt")));
+    QVERIFY(QFile::link(m_outside.filePath("outside.txt"), path("outside.txt")));
+    QVERIFY(QFile::link(m_top.path(), path("nested/loop")));
+    QVERIFY(QFile::link(path("self.txt"), path("self.txt")));
+
+    QVERIFY2(startFresh(m_proxy, m_home), qPrintable(m_proxy.errorString()));
+    m_db = m_proxy.fileDB();
+    m_firstCount = scan(m_proxy, {m_top.path()});
+}
+
+void tst_Scan::cleanupTestCase()
+{
+    m_proxy.disconnectFromServer();
+}
+
+void tst_Scan::firstScanCountsTheSharedFiles()
+{
+    // The page, a.txt, link.txt, Song.TXT, n.txt, tones.mp3 and xx.mp3.
+    QCOMPARE(m_firstCount, 7);
+    QCOMPARE(m_db->FileCount().value(), 7);
+    QCOMPARE(m_db->FileIDMax().value(), 7);
+    QCOMPARE(m_db->CheckItemNumber(6).value(), true);
+    QCOMPARE(m_db->CheckItemNumber(7).value(), false);
+    QVERIFY(!item(m_db, 7));
+    QCOMPARE(m_db->availableFileCount(), 7.0);
+}
+
+void tst_Scan::onlyExactExtensionsAreShared_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("txt") << "a.txt" << true;
+    QTest::newRow("capital extension") << "Song.TXT" << true;
+    QTest::newRow("link to a shared file") << "link.txt" << true;
+    QTest::newRow("empty file") << "empty.txt" << false;
+    QTest::newRow("ends in a dot") << "x." << false;
+    QTest::newRow("no extension, fragment of doc") << "c" << false;
+    QTest::newRow("no extension, fragment of mp3") << "p3" << false;
+    QTest::newRow("extension not listed") << "data.bin" << false;
+    QTest::newRow("longer than a listed one") << "notes.docx" << false;
+    QTest::newRow("link to a file outside") << "outside.txt" << false;
+    QTest::newRow("link to itself") << "self.txt" << false;
+}
+
+void tst_Scan::onlyExactExtensionsAreShared()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, shared);
+    QCOMPARE(m_db->GetFileIDByName(name).value() >= 0, shared);
+}
+
+void tst_Scan::hitRecordBytes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<quint32>("size");
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<int>("length");
+    QTest::newRow("a.txt of 1000 bytes") << "a.txt" << 1000u << QByteArray() << 15;
+    QTest::newRow("mp3 of 1000000 bytes")
+        << "xx.mp3" << 1000000u << QByteArray("128kbps 44kHz 1:02") << 34;
+    QTest::newRow("in a nested folder") << "n.txt" << 12345u << QByteArray() << 15;
+}
+
+void tst_Scan::hitRecordBytes()
+{
+    QFETCH(QString, name);
+    QFETCH(quint32, size);
+    QFETCH(QByteArray, description);
+    QFETCH(int, length);
+    const int row = m_db->GetFileIDByName(name).value();
+    QVERIFY(row > 0);
+    const std::optional<cFile> file = item(m_db, row);
+    QVERIFY(file);
+    QCOMPARE(file->fileHitstring(), hitRecord(row, size, name.toUtf8(), description));
+    QCOMPARE(file->fileHitstring().size(), length);
+    QCOMPARE(file->fileSize(), double(size));
+    QCOMPARE(file->fileInfo(), QString::fromLatin1(description));
+    QVERIFY(file->fileAvailable());
+}
+
+void tst_Scan::mp3FromLameIsDescribed()
+{
+    const std::optional<cFile> file = itemNamed(m_db, QStringLiteral("tones.mp3"));
+    QVERIFY(file);
+    QVERIFY2(QRegularExpression(QStringLiteral("^128kbps 44kHz 0:0[2-4]$"))
+                 .match(file->fileInfo())
+                 .hasMatch(),
+             qPrintable(file->fileInfo()));
+    QVERIFY(file->fileHitstring().endsWith(file->fileInfo().toLatin1() + '\0'));
+}
+
+void tst_Scan::pathsKeepTheirCase()
+{
+    const std::optional<cFile> file = itemNamed(m_db, QStringLiteral("song.txt"));
+    QVERIFY(file);
+    QCOMPARE(file->fileName(), QStringLiteral("Song.TXT"));
+    QCOMPARE(file->filePath(), canonical(m_top.path()) + QStringLiteral("Mixed/Case/"));
+    QCOMPARE(itemNamed(m_db, QStringLiteral("n.txt"))->filePath(),
+             canonical(m_top.path()) + QStringLiteral("nested/deeper/deepest/"));
+}
+
+void tst_Scan::webPageIsRowZero()
+{
+    const std::optional<cFile> page = item(m_db, 0);
+    QVERIFY(page);
+    QCOMPARE(page->fileName(), QStringLiteral("MyWebpage.html"));
+    QCOMPARE(page->filePath(), QDir(m_home.path()).absolutePath() + '/');
+    QCOMPARE(page->fileInfo(), QStringLiteral("My Webpage"));
+    const qint64 length = QFileInfo(m_home.filePath("MyWebpage.html")).size();
+    QVERIFY(length > 0);
+    QCOMPARE(page->fileSize(), double(length));
+    QCOMPARE(page->fileHitstring(), hitRecord(0, length, "MyWebpage.html", "My Webpage"));
+    QCOMPARE(m_db->GetFileIDByName(QStringLiteral("MYWEBPAGE.HTML")).value(), 0);
+}
+
+void tst_Scan::deletedFileKeepsItsRow()
+{
+    const int row = m_db->GetFileIDByName(QStringLiteral("a.txt")).value();
+    const QByteArray record = item(m_db, row)->fileHitstring();
+    QVERIFY(QFile::remove(path("a.txt")));
+    const int count = m_db->FileCount().value();
+    QCOMPARE(scan(m_proxy, {m_top.path()}), count);
+    QCOMPARE(item(m_db, row)->fileAvailable(), false);
+    QCOMPARE(item(m_db, row)->fileName(), QStringLiteral("a.txt"));
+    QCOMPARE(m_db->availableFileCount(), 5.0); // a.txt and its link
+
+    QVERIFY(writeFile(path("a.txt"), 1000));
+    QCOMPARE(scan(m_proxy, {m_top.path()}), count);
+    const std::optional<cFile> back = item(m_db, row);
+    QVERIFY(back->fileAvailable());
+    QCOMPARE(back->fileSize(), 1000.0);
+    QCOMPARE(back->fileHitstring(), record);
+    QCOMPARE(m_db->GetFileIDByName(QStringLiteral("a.txt")).value(), row);
+}
+
+void tst_Scan::sizeChangeRewritesTheRow()
+{
+    const int row = m_db->GetFileIDByName(QStringLiteral("n.txt")).value();
+    const int count = m_db->FileCount().value();
+    QVERIFY(writeFile(path("nested/deeper/deepest/n.txt"), 20000));
+    QCOMPARE(scan(m_proxy, {m_top.path()}), count);
+    const std::optional<cFile> file = item(m_db, row);
+    QVERIFY(file->fileAvailable());
+    QCOMPARE(file->fileSize(), 20000.0);
+    QCOMPARE(file->fileHitstring(), hitRecord(row, 20000, "n.txt", ""));
+}
+
+void tst_Scan::newFileOfLaterScan()
+{
+    const int count = m_db->FileCount().value();
+    QVERIFY(writeFile(path("Mixed/Later.Txt"), 33));
+    QCOMPARE(scan(m_proxy, {m_top.path()}), count + 1);
+    const std::optional<cFile> file = item(m_db, count);
+    QVERIFY(file);
+    QCOMPARE(file->fileName(), QStringLiteral("Later.Txt"));
+    QCOMPARE(file->filePath(), canonical(m_top.path()) + QStringLiteral("Mixed/"));
+}
+
+void tst_Scan::downloadsAndWithdrawals()
+{
+    QVERIFY(writeFile(m_outside.filePath("got.txt"), 0));
+    const int next = m_db->FileIDMax().value();
+    const QString folder = m_outside.path();
+    QCOMPARE(m_db->AddNewDownloadToShared(QStringLiteral("got.txt"), folder).value(), true);
+    // The same file twice takes two rows; an empty one is added too.
+    QCOMPARE(m_db->AddNewDownloadToShared(QStringLiteral("got.txt"), folder + '/').value(), true);
+    QCOMPARE(m_db->FileIDMax().value(), next + 2);
+    QCOMPARE(m_db->FileCount().value(), next + 2);
+    QCOMPARE(item(m_db, next + 1)->fileHitstring(), hitRecord(next + 1, 0, "got.txt", ""));
+    QCOMPARE(item(m_db, next)->filePath(), folder + '/');
+
+    QCOMPARE(m_db->AddNewDownloadToShared(QStringLiteral("got.bin"), folder).value(), false);
+    QCOMPARE(m_db->AddNewDownloadToShared(QStringLiteral("absent.txt"), folder).value(), false);
+    QCOMPARE(m_db->AddNewDownloadToShared(QStringLiteral("../a.txt"), folder).value(), false);
+    QCOMPARE(m_db->FileIDMax().value(), next + 2);
+
+    QDBusPendingReply<> removed = m_db->RemoveFileFromShared(next);
+    removed.waitForFinished();
+    QVERIFY(removed.isValid());
+    QCOMPARE(item(m_db, next)->fileAvailable(), false);
+    QDBusPendingReply<> outside = m_db->RemoveFileFromShared(next + 2);
+    outside.waitForFinished();
+    QVERIFY(outside.isError());
+}
+
+void tst_Scan::noDirectoryGivesThePageAlone()
+{
+    QTemporaryDir home;
+    cFileDBProxy proxy;
+    QVERIFY2(startFresh(proxy, home), qPrintable(proxy.errorString()));
+    QCOMPARE(proxy.fileDB()->AddNewDownloadToShared(QStringLiteral("a.txt"), m_top.path()).value(),
+             false); // no page row yet
+    QCOMPARE(scan(proxy, {}), 1);
+    QCOMPARE(proxy.fileDB()->FileCount().value(), 1);
+    QCOMPARE(proxy.fileDB()->GetMyLibrary().value().size(), 1);
+    // A folder that does not exist adds nothing and raises nothing.
+    QSignalSpy errors(&proxy, &cFileDBProxy::Error);
+    QCOMPARE(scan(proxy, {m_top.filePath("absent")}), 1);
+    QCOMPARE(errors.size(), 0);
+}
+
+void tst_Scan::scanServesCallsAndDefersChanges()
+{
+    QTemporaryDir home;
+    QTemporaryDir tree;
+    for (int i = 0; i < 4000; ++i)
+        QVERIFY(writeFile(tree.filePath(QStringLiteral("d%1/f%2.txt").arg(i / 100).arg(i)), 3));
+    QVERIFY(writeFile(m_outside.filePath("late.txt"), 9));
+    cFileDBProxy proxy;
+    QVERIFY2(startFresh(proxy, home), qPrintable(proxy.errorString()));
+    cFileDBInterface *db = proxy.fileDB();
+    QCOMPARE(scan(proxy, {}), 1);
+
+    db->AddDirectory(tree.path()).waitForFinished();
+    QStringList order;
+    connect(&proxy, &cFileDBProxy::ScanDone, this,
+            [&](int count) { order << QStringLiteral("ScanDone %1").arg(count); });
+    db->startScanning().waitForFinished();
+    db->startScanning().waitForFinished(); // the waiting scan covers it
+    // No query while a scan is waiting or running.
+    QCOMPARE(db->queueSearch("f1", QByteArray(16, 'g'), 1).value(), 1);
+    QCOMPARE(db->QueueCount().value(), 0);
+    // A download waits for the scan's end; its reply comes after ScanDone.
+    QDBusPendingCallWatcher added(
+        db->AddNewDownloadToShared(QStringLiteral("late.txt"), m_outside.path()));
+    connect(&added, &QDBusPendingCallWatcher::finished, this, [&] {
+        QDBusPendingReply<bool> reply = added;
+        order << QLatin1String(reply.value() ? "added" : "not added");
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 2, 60000);
+    QCOMPARE(order, (QStringList{QStringLiteral("ScanDone 4001"), QStringLiteral("added")}));
+    QCOMPARE(db->FileIDMax().value(), 4002);
+    QCOMPARE(db->queueSearch("f1", QByteArray(16, 'g'), 1).value(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_Scan)
+#include "tst_scan.moc"
