@@ -2,7 +2,7 @@
 // pongs, queries, query hits and pushes travel A - B - C and back, routed by the nodes. And a
 // node that connects by itself from the hosts.txt of its data folder.
 
-#include "nodeprocess.h"
+#include "nodenetwork.h"
 #include "scriptedpeer.h"
 
 #include <QFile>
@@ -15,53 +15,9 @@ const QString AddressA = QStringLiteral("127.0.0.2");
 const QString AddressB = QStringLiteral("127.0.0.3");
 const QString AddressC = QStringLiteral("127.0.0.4");
 
-// A data folder for a node on the address: a LAN, the address forced as its own, no host
-// names looked up, and connections only where the test says.
-bool writeSettings(const QTemporaryDir &home, const QString &address, bool autoConnect,
-                   int maximumHosts)
-{
-    QFile ini(home.filePath(QStringLiteral("corvalen.ini")));
-    const QString text =
-        QStringLiteral("[General GUI]\nGetHostnames=False\n"
-                       "[Network]\nLANEnvironment=True\nForceIP=True\n"
-                       "ForcedIP=%1\n"
-                       "[Hosts]\nAutoConnect=%2\nMaximumHosts=%3\n")
-            .arg(address, autoConnect ? QStringLiteral("True") : QStringLiteral("False"))
-            .arg(maximumHosts);
-    return ini.open(QIODevice::WriteOnly) && ini.write(text.toLatin1()) > 0;
-}
-
-QRegularExpression lineFor(const QString &pattern)
-{
-    return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
-}
-
 QString escaped(const QString &text)
 {
     return QRegularExpression::escape(text);
-}
-
-// Starts a node and waits until it listens.
-bool startNode(NodeProcess &node, const QTemporaryDir &home, const QString &address,
-               const QString &port, const QStringList &more = {})
-{
-    return node.start(QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("--bind"),
-                                  address, QStringLiteral("--port"), port} +
-                      more) &&
-           !node.waitForLine(lineFor(QStringLiteral("listening ") + escaped(address) +
-                                     QLatin1Char(':') + port))
-                .isEmpty();
-}
-
-// The first line that matches the pattern; on time-out an empty text, and the node's whole
-// output as a warning.
-QString waitLine(NodeProcess &node, const QString &pattern)
-{
-    const QString found = node.waitForLine(lineFor(pattern));
-    if (found.isEmpty())
-        qWarning("waited for \"%s\" in:\n%s", qPrintable(pattern),
-                 qPrintable(node.lines().join(QLatin1Char('\n'))));
-    return found;
 }
 
 // "stats messages N in I out O": N is I + O and not 0.
@@ -70,7 +26,7 @@ bool totalsAddUp(NodeProcess &node)
     node.sendLine(QStringLiteral("stats"));
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("^stats messages (\\d+) in (\\d+) out (\\d+)$"))
-            .match(node.waitForLine(lineFor(QStringLiteral("stats messages .*"))));
+            .match(node.waitForLine(nodeLine(QStringLiteral("stats messages .*"))));
     return match.hasMatch() && match.captured(1).toLongLong() > 0 &&
            match.captured(1).toLongLong() ==
                match.captured(2).toLongLong() + match.captured(3).toLongLong();
@@ -90,9 +46,9 @@ private slots:
 void tst_ThreeNodes::routing()
 {
     QTemporaryDir homeA, homeB, homeC;
-    QVERIFY(writeSettings(homeA, AddressA, false, 5));
-    QVERIFY(writeSettings(homeB, AddressB, false, 5));
-    QVERIFY(writeSettings(homeC, AddressC, false, 5));
+    QVERIFY(writeNodeSettings(homeA, AddressA, false, 5));
+    QVERIFY(writeNodeSettings(homeB, AddressB, false, 5));
+    QVERIFY(writeNodeSettings(homeC, AddressC, false, 5));
     const QString portA = QString::number(freeLoopbackPort(QHostAddress(AddressA)));
     const QString portB = QString::number(freeLoopbackPort(QHostAddress(AddressB)));
     const QString portC = QString::number(freeLoopbackPort(QHostAddress(AddressC)));
@@ -147,7 +103,7 @@ void tst_ThreeNodes::routing()
         !waitLine(a, QStringLiteral("recv queryhit socket 0 ttl 6 hops 1 length \\d+")).isEmpty());
     const QString servent = waitLine(c, QStringLiteral("servent [0-9A-F]{32}")).section(' ', 1);
     QVERIFY(!waitLine(a, QStringLiteral("hit slot 0 servent ") + servent + " results 1 from " +
-                             escaped(AddressC) + ':' + portC)
+                             escaped(AddressC) + ':' + portC + " bytes [0-9A-F]+")
                  .isEmpty());
 
     // A push from A for C's servent identifier reaches C through B.
@@ -174,8 +130,8 @@ void tst_ThreeNodes::connectsFromSavedHosts()
 {
     QTemporaryDir homeA, homeB;
     // Two at most with incoming connections allowed: one outgoing connection is the aim.
-    QVERIFY(writeSettings(homeA, AddressA, true, 2));
-    QVERIFY(writeSettings(homeB, AddressB, false, 5));
+    QVERIFY(writeNodeSettings(homeA, AddressA, true, 2));
+    QVERIFY(writeNodeSettings(homeB, AddressB, false, 5));
     const QString portA = QString::number(freeLoopbackPort(QHostAddress(AddressA)));
     const QString portB = QString::number(freeLoopbackPort(QHostAddress(AddressB)));
     const QString keyB = AddressB + QLatin1Char(':') + portB;

@@ -59,10 +59,11 @@ int NodeSearches::CheckGUID(const QByteArray &guid) const
 
 void NodeSearches::SearchHit(int slot, cMSG &hitMessage)
 {
-    m_log.line(QStringLiteral("hit slot %1 servent %2 results %3 from %4:%5")
+    m_log.line(QStringLiteral("hit slot %1 servent %2 results %3 from %4:%5 bytes %6")
                    .arg(slot)
                    .arg(modMain::GuidStringToHex(hitMessage.QueryHit_ClientID()))
                    .arg(hitMessage.QueryHit_NumberOfFiles())
                    .arg(hitMessage.QueryHit_IP())
-                   .arg(hitMessage.QueryHit_Port()));
+                   .arg(hitMessage.QueryHit_Port())
+                   .arg(QString::fromLatin1(hitMessage.getMessage().toHex().toUpper())));
 }

@@ -1,0 +1,79 @@
+// Two corvnode processes on loopback, B sharing a folder through its own library server: a
+// query from A for a shared file's name comes back from B as our query hit, byte for byte.
+
+#include "modglobalthings.h"
+#include "nodenetwork.h"
+#include "scriptedpeer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString AddressA = QStringLiteral("127.0.0.5");
+const QString AddressB = QStringLiteral("127.0.0.6");
+constexpr int LibraryWaitMs = 30000;
+
+} // namespace
+
+class tst_SharedNode : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void queryIsAnsweredFromTheSharedFolder();
+};
+
+void tst_SharedNode::queryIsAnsweredFromTheSharedFolder()
+{
+    QTemporaryDir homeA, homeB, shared;
+    QFile file(shared.filePath(QStringLiteral("river song.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(1000, 'x')) == 1000);
+    file.close();
+    QVERIFY(writeNodeSettings(homeA, AddressA, false, 5));
+    QVERIFY(writeNodeSettings(homeB, AddressB, false, 5,
+                              {QStringLiteral("SharedExtensions=txt"),
+                               QStringLiteral("WebInterfaceEnabled=True")}));
+    const QString portA = QString::number(freeLoopbackPort(QHostAddress(AddressA)));
+    const QString portB = QString::number(freeLoopbackPort(QHostAddress(AddressB)));
+
+    NodeProcess b(QStringLiteral(CORVNODE_BIN));
+    QVERIFY(startNode(b, homeB, AddressB, portB, {QStringLiteral("--share"), shared.path()}));
+    QVERIFY(!waitLine(b, QStringLiteral("library scanned 2"), LibraryWaitMs).isEmpty());
+    const QString servent = waitLine(b, QStringLiteral("servent [0-9A-F]{32}")).section(' ', 1);
+
+    NodeProcess a(QStringLiteral(CORVNODE_BIN));
+    QVERIFY(startNode(a, homeA, AddressA, portA,
+                      {QStringLiteral("--connect"), AddressB + QLatin1Char(':') + portB}));
+    QVERIFY(!waitLine(a, QStringLiteral("connection .* socket 0 connected")).isEmpty());
+    a.sendLine(QStringLiteral("query river"));
+
+    const QString hitLine =
+        waitLine(a, QStringLiteral("hit slot 0 servent ") + servent + " results 1 from " +
+                        QRegularExpression::escape(AddressB) + ':' + portB + " bytes [0-9A-F]+",
+                 LibraryWaitMs);
+    QVERIFY(!hitLine.isEmpty());
+    const QByteArray hit = QByteArray::fromHex(hitLine.section(' ', -1).toLatin1());
+    QVERIFY(!waitLine(b, QStringLiteral("library reply socket \\d+ length %1").arg(hit.size()))
+                 .isEmpty());
+
+    // Row 0 is B's page of shared files, row 1 the one shared file.
+    const QByteArray record = QByteArray::fromHex("01000000" "E8030000") + "river song.txt" +
+                              QByteArray(2, '\0');
+    QCOMPARE(hit.size(), 23 + 11 + record.size() + 16 + 16);
+    QCOMPARE(hit.mid(16, 3), QByteArray::fromHex("810700"));
+    QCOMPARE(hit.mid(19, 4), modGlobalThings::LongToString(hit.size() - 23));
+    QCOMPARE(quint8(hit.at(23)), quint8(1));
+    QCOMPARE(hit.mid(24, 2), modGlobalThings::IntToString(portB.toInt()));
+    QCOMPARE(hit.mid(26, 4), QByteArray::fromHex("7F000006"));
+    QCOMPARE(hit.mid(34, record.size()), record);
+    const QByteArray trailer = hit.mid(34 + record.size(), 16);
+    QCOMPARE(trailer.left(8), QByteArray("CORV") + QByteArray::fromHex("021C0318"));
+    QCOMPARE(trailer.at(11), '\0');
+    QCOMPARE(hit.right(16).toHex().toUpper(), servent.toLatin1());
+}
+
+QTEST_GUILESS_MAIN(tst_SharedNode)
+#include "tst_sharednode.moc"

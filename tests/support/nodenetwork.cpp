@@ -1,0 +1,46 @@
+#include "nodenetwork.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+bool writeNodeSettings(const QTemporaryDir &home, const QString &address, bool autoConnect,
+                       int maximumHosts, const QStringList &extraSharedSettings)
+{
+    QFile ini(home.filePath(QStringLiteral("corvalen.ini")));
+    QString text = QStringLiteral("[General GUI]\nGetHostnames=False\n"
+                                  "[Network]\nLANEnvironment=True\nForceIP=True\n"
+                                  "ForcedIP=%1\n"
+                                  "[Hosts]\nAutoConnect=%2\nMaximumHosts=%3\n")
+                       .arg(address, autoConnect ? QStringLiteral("True") : QStringLiteral("False"))
+                       .arg(maximumHosts);
+    if (!extraSharedSettings.isEmpty())
+        text += QStringLiteral("[Shared]\n") + extraSharedSettings.join(QLatin1Char('\n')) +
+                QLatin1Char('\n');
+    return ini.open(QIODevice::WriteOnly) && ini.write(text.toUtf8()) > 0;
+}
+
+QRegularExpression nodeLine(const QString &pattern)
+{
+    return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
+}
+
+bool startNode(NodeProcess &node, const QTemporaryDir &home, const QString &address,
+               const QString &port, const QStringList &more)
+{
+    return node.start(QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("--bind"),
+                                  address, QStringLiteral("--port"), port} +
+                      more) &&
+           !node.waitForLine(nodeLine(QStringLiteral("listening ") +
+                                      QRegularExpression::escape(address) + QLatin1Char(':') +
+                                      port))
+                .isEmpty();
+}
+
+QString waitLine(NodeProcess &node, const QString &pattern, int timeoutMs)
+{
+    const QString found = node.waitForLine(nodeLine(pattern), timeoutMs);
+    if (found.isEmpty())
+        qWarning("waited for \"%s\" in:\n%s", qPrintable(pattern),
+                 qPrintable(node.lines().join(QLatin1Char('\n'))));
+    return found;
+}
