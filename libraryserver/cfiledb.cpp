@@ -112,6 +112,8 @@ void cFileDB::DoScan()
         page.description = WebPageDescription;
         page.extension = QStringLiteral("html");
         page.available = QStringLiteral("t");
+        // The row is answered like any file even when the page cannot be written.
+        page.hitRecord = cFileTable::hitRecord(0, 1, page.name, page.description);
         m_table.addRow(page, 0);
     }
     m_table.markUnavailable(QString());
@@ -210,12 +212,14 @@ bool cFileDB::addDownload(const QString &fileName, const QString &filePath)
     if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) ||
         fileName == QLatin1String(".") || fileName == QLatin1String(".."))
         return false;
-    if (QFileInfo(filePath).isRelative())
+    // Its folder as a scan would write it, so that later scans find this row; and only a
+    // file inside a shared folder, also when the name is a link.
+    const QString directory = cSharedDirectories::normalized(filePath);
+    if (directory.isEmpty())
         return false;
-    const QString directory =
-        filePath.endsWith(QLatin1Char('/')) ? filePath : filePath + QLatin1Char('/');
     const QFileInfo file(directory + fileName);
-    if (!file.isFile() || file.size() > std::numeric_limits<qint32>::max())
+    if (!file.isFile() || !m_sharedDirectories.holdsFile(file.canonicalFilePath()) ||
+        file.size() > std::numeric_limits<qint32>::max())
         return false;
     m_table.addRow(
         cDirectoryScan::fileRow(m_table.FileIDMax(), directory, fileName, file.size(), m_mp3),

@@ -99,6 +99,8 @@ public:
     qint32 SearchQCount() const { return QueueCount(); }
     qint32 FileCount() const { return m_table.FileCount(); }
     void RemoveFileFromShared(qint32 FilePos);
+    // Adds a row for the file fileName in filePath when its extension is shared and it
+    // lies in a shared folder or beneath one (a link: its target); else false.
     bool AddNewDownloadToShared(const QString &fileName, const QString &filePath);
     // False when there is no such record ("nothing").
     bool Item(qint32 Index, cFile &record) const;

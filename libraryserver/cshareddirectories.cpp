@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 QString cSharedDirectories::normalized(const QString &directory)
 {
     if (directory.isEmpty() || QDir::isRelativePath(directory))
@@ -45,4 +47,11 @@ bool cSharedDirectories::CheckIfDirectoryShared(const QString &dirToCheck) const
 {
     const QString checked = normalized(dirToCheck);
     return !checked.isEmpty() && m_directories.contains(checked);
+}
+
+bool cSharedDirectories::holdsFile(const QString &canonicalPath) const
+{
+    return !canonicalPath.isEmpty() &&
+           std::any_of(m_directories.cbegin(), m_directories.cend(),
+                       [&](const QString &listed) { return isAtOrBeneath(canonicalPath, listed); });
 }

@@ -16,6 +16,8 @@ public:
     QStringList GetDirectories() const { return m_directories; }
     // Whether exactly this directory is listed ("/" appended when missing).
     bool CheckIfDirectoryShared(const QString &dirToCheck) const;
+    // Whether the file at this canonical path lies in a listed directory or beneath one.
+    bool holdsFile(const QString &canonicalPath) const;
 
     // The form a directory is listed in: canonical when it exists, else cleaned; always
     // ending in "/". Empty for a relative or empty path.

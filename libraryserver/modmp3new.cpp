@@ -1,6 +1,7 @@
 #include "modmp3new.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 
@@ -105,6 +106,9 @@ qint64 divideRoundingHalfEven(qint64 numerator, qint64 denominator)
 
 QString modMP3New::GetMP3Info(const QString &path, bool withPlayTime)
 {
+    // Opening a pipe waits for a writer and a device may never end: only files are read.
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};

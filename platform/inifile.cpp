@@ -36,15 +36,23 @@ bool isQuoted(const QString &text)
            text.back() == text.front();
 }
 
-QString decode(const QByteArray &bytes)
+// Line by line, so that one line in an 8-bit code page (a hand edit) does not turn every
+// UTF-8 line of the file into Latin-1, which the next write would store.
+QStringList decodeLines(QByteArray bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringList lines;
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8(line);
+        lines.append(utf8.hasError() ? QString::fromLatin1(line) : text);
+    }
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 // Quotes keep the blanks at the ends of a value, and a value that is quoted itself.
@@ -70,11 +78,7 @@ bool IniFile::load(const QString &path)
         return true;
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QString text = decode(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    m_lines = text.split(u'\n');
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+    m_lines = decodeLines(file.readAll());
     return true;
 }
 
@@ -171,8 +175,9 @@ void IniFile::remove(const QString &section, const QString &key)
     const qsizetype sectionLine = findSection(section);
     if (sectionLine < 0)
         return;
-    const qsizetype keyLine = findKey(sectionLine, key);
-    if (keyLine >= 0)
+    // A key that stands twice in the section goes entirely: the later line would come back.
+    for (qsizetype keyLine = findKey(sectionLine, key); keyLine >= 0;
+         keyLine = findKey(sectionLine, key))
         m_lines.removeAt(keyLine);
 }
 

@@ -10,7 +10,7 @@
 // whole, with the blanks at its ends and one pair of enclosing quotes taken off. Writes
 // replace a value in place, add what is missing and leave every other line (unknown
 // sections, keys, comments) as it was; save() writes the whole file at once, atomically.
-// The file is UTF-8; one that is not valid UTF-8 is read as Latin-1.
+// The file is UTF-8; a line that is not valid UTF-8 is read as Latin-1.
 class IniFile
 {
 public:

@@ -32,26 +32,6 @@ const QStringList &setupOptionKeys()
     return keys;
 }
 
-// A list entry may come from the network (a banned query): no line break or NUL may reach
-// the file through it.
-QString cleanEntry(QString entry)
-{
-    for (QChar &c : entry) {
-        if (c == u'\r' || c == u'\n' || c == u'\0')
-            c = u' ';
-    }
-    return entry;
-}
-
-QString joinEntries(const QStringList &entries)
-{
-    QStringList cleaned;
-    cleaned.reserve(entries.size());
-    for (const QString &entry : entries)
-        cleaned.append(cleanEntry(entry));
-    return cleaned.join(u';');
-}
-
 } // namespace
 
 cIniFile &cIniFile::instance()
@@ -125,7 +105,9 @@ void cIniFile::Write_Ini_File()
 {
     runWriteSources();
     Globals &g = globals();
-    IniFile file(Ini_File);
+    IniFile file;
+    if (!file.load(Ini_File))
+        return; // a file that exists but cannot be read is the user's: it is not replaced
     for (const SettingsKey &key : settingsKeys()) {
         std::optional<QString> value;
         if (key.key == QLatin1String("SavedHosts"))
@@ -144,7 +126,9 @@ void cIniFile::Write_Ini_File()
 void cIniFile::WriteSetupOptions()
 {
     Globals &g = globals();
-    IniFile file(Ini_File);
+    IniFile file;
+    if (!file.load(Ini_File))
+        return;
     for (const QString &name : setupOptionKeys()) {
         const SettingsKey *key = findSettingsKey(name);
         file.setValue(key->section, key->key, settingText(*key, g));
@@ -184,9 +168,11 @@ void cIniFile::LoadSavedIPS()
     }
 }
 
+// An entry may be network text (a banned query): IniFile turns its line breaks and NULs
+// into blanks on the write, so that no entry can break the file apart.
 QString cIniFile::Save_Perm_Bans() const
 {
-    return joinEntries(globals().PermBanList.items());
+    return globals().PermBanList.items().join(u';');
 }
 
 std::optional<QString> cIniFile::SaveSavedIPS() const
@@ -194,10 +180,10 @@ std::optional<QString> cIniFile::SaveSavedIPS() const
     const QStringList &hosts = globals().SavedHostsList;
     if (hosts.isEmpty())
         return std::nullopt;
-    return joinEntries(hosts);
+    return hosts.join(u';');
 }
 
 QString cIniFile::SaveAlwaysAllowIPS() const
 {
-    return joinEntries(globals().AlwaysAllowList.items());
+    return globals().AlwaysAllowList.items().join(u';');
 }

@@ -26,7 +26,8 @@ public:
     // setup wizard (RunSetupWizard). The load writes nothing.
     void Get_Ini_File();
     // Writes every key, section by section, in one atomic write of the file. Write sources
-    // run first, so that live objects can put their values into the globals.
+    // run first, so that live objects can put their values into the globals. Both writes
+    // leave a file that exists but cannot be read as it is (the load ran on defaults then).
     void Write_Ini_File();
     // Writes exactly the keys that the setup wizard decides.
     void WriteSetupOptions();

@@ -61,6 +61,18 @@ bool isRoutable(const Octets &ip, bool lan)
     return !isPrivate;
 }
 
+// The value of a hexadecimal digit in either case, -1 for any other character.
+int hexDigit(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
 QString systemResolve(const QString &hostName)
 {
     const QHostInfo info = QHostInfo::fromName(hostName);
@@ -137,11 +149,15 @@ QByteArray HexGuidToString(const QString &hex)
     QByteArray bytes;
     bytes.reserve(16);
     for (int i = 0; i < 32; i += 2) {
-        bool ok = false;
+        // Digits only: a number parser would also take blanks, tabs and signs.
         const QString pair = hex.mid(i, 2);
-        const uint value = pair.toUInt(&ok, 16);
-        if (!ok || pair.startsWith(u'+') || pair.startsWith(u'-') || pair.contains(u' '))
-            return {};
+        int value = 0;
+        for (const QChar c : pair) {
+            const int digit = hexDigit(c);
+            if (digit < 0)
+                return {};
+            value = value * 16 + digit;
+        }
         bytes.append(char(value));
     }
     return bytes;

@@ -16,6 +16,9 @@ class cMSG
 public:
     static constexpr qsizetype HeaderLength = 23;
     static constexpr qsizetype GUIDLength = 16;
+    // The longest payload a message may declare (a query hit's); peers close a connection
+    // that sends a longer one.
+    static constexpr qint64 MaximumPayload = 67075;
 
     enum Function : quint8
     {

@@ -142,6 +142,14 @@ cSocket::Block cSocket::waitForBlock(const QByteArray &marker, qsizetype cap, qs
     return Block::Complete;
 }
 
+bool cSocket::blockComplete(const QByteArray &marker, qsizetype cap, qsizetype *end)
+{
+    const Block block = waitForBlock(marker, cap, end);
+    if (block == Block::TooLong)
+        kill(frmSockets::ReasonRefused);
+    return block == Block::Complete;
+}
+
 void cSocket::outgoingHandshake()
 {
     const QByteArray expected = line04(globals().ConnectOKString);
@@ -215,15 +223,8 @@ void cSocket::incomingConnect04()
 void cSocket::incomingConnect06()
 {
     qsizetype end = 0;
-    switch (waitForBlock(CrLfCrLf, MaxConnectBlock, &end)) {
-    case Block::Waiting:
+    if (!blockComplete(CrLfCrLf, MaxConnectBlock, &end))
         return;
-    case Block::TooLong:
-        kill(frmSockets::ReasonRefused);
-        return;
-    case Block::Complete:
-        break;
-    }
     // The version follows "GNUTELLA CONNECT/"; what is no number counts as 0.5.
     bool isNumber = false;
     double version = m_buffer.mid(Connect06Prefix.size() + 1, 3).toDouble(&isNumber);
@@ -249,15 +250,8 @@ void cSocket::incomingConnect06()
 void cSocket::final06Block()
 {
     qsizetype end = 0;
-    switch (waitForBlock(CrLfCrLf, MaxConnectBlock, &end)) {
-    case Block::Waiting:
+    if (!blockComplete(CrLfCrLf, MaxConnectBlock, &end))
         return;
-    case Block::TooLong:
-        kill(frmSockets::ReasonRefused);
-        return;
-    case Block::Complete:
-        break;
-    }
     if (!m_buffer.startsWith(Reply06Ok)) {
         kill(frmSockets::ReasonRefused);
         return;
@@ -312,15 +306,8 @@ void cSocket::incomingUploadRequest()
 
 void cSocket::pushAnswer()
 {
-    switch (waitForBlock(LfLf, MaxRequestHeader)) {
-    case Block::Waiting:
+    if (!blockComplete(LfLf, MaxRequestHeader))
         return;
-    case Block::TooLong:
-        kill(frmSockets::ReasonRefused);
-        return;
-    case Block::Complete:
-        break;
-    }
     const QByteArray answer = m_buffer;
     if (!m_pool.downloads() || !m_pool.downloads()->PushConnectionOpened(answer, mvarSockIndex)) {
         kill(frmSockets::ReasonRefused);

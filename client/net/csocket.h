@@ -121,6 +121,8 @@ private:
         Complete
     };
     Block waitForBlock(const QByteArray &marker, qsizetype cap, qsizetype *end = nullptr) const;
+    // True once the block is complete; a block over the cap closes the stream as refused.
+    bool blockComplete(const QByteArray &marker, qsizetype cap, qsizetype *end = nullptr);
 
     void outgoingHandshake();
     void classifyIncoming();

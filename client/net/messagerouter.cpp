@@ -20,6 +20,7 @@
 #include "spyreceiver.h"
 
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QtEndian>
 
 namespace {
@@ -405,9 +406,8 @@ void MessageRouter::pushForMe(cSocket &socket, const QByteArray &message)
     const quint16 port = uint16At(message, 47);
     // Anyone on the network can send a push: we only connect where a servent could be
     // listening, never to ourselves, and only a few at a time.
-    const QString ownAddress = dottedAt(globals().MyIPBytes, 0);
-    if (port == 0 || !modMain::IsRoutableIP(address) || address == ownAddress ||
-        address == m_pool.bindAddress().toString() || cSpamTester::BlackListed(address)) {
+    if (port == 0 || !modMain::IsRoutableIP(address) || isOwnAddress(address) ||
+        cSpamTester::BlackListed(address)) {
         drop(socket, message, "push address refused");
         return;
     }
@@ -417,6 +417,19 @@ void MessageRouter::pushForMe(cSocket &socket, const QByteArray &message)
     }
     if (m_pushUploads)
         m_pushUploads->PushReceived(fileIndex, address, port, message.mid(23, cMSG::GUIDLength));
+}
+
+bool MessageRouter::isOwnAddress(const QString &address) const
+{
+    const QByteArray &ownIP = globals().MyIPBytes;
+    if (ownIP.size() == 4 && address == dottedAt(ownIP, 0))
+        return true;
+    const QHostAddress target(address);
+    const QHostAddress bound = m_pool.bindAddress();
+    if (!bound.isNull() && bound != QHostAddress(QHostAddress::AnyIPv4))
+        return target == bound;
+    // Listening on every address of the machine: each of them reaches us, loopback included.
+    return target.isLoopback() || QNetworkInterface::allAddresses().contains(target);
 }
 
 int MessageRouter::pushConnectsUnderWay() const

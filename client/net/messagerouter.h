@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmsg.h"
 #include "messagereceiver.h"
 
 #include <QByteArray>
@@ -26,7 +27,7 @@ class MessageRouter : public QObject, public MessageReceiver
 public:
     // The largest payload any message may declare; a larger (or negative) one ends the
     // connection, since what follows cannot be trusted to be a message.
-    static constexpr qint64 MaximumPayload = 67075;
+    static constexpr qint64 MaximumPayload = cMSG::MaximumPayload;
     // Outgoing push connections being made at once.
     static constexpr int MaximumPushConnects = 4;
 
@@ -65,6 +66,8 @@ private:
     void DoTheSearchHit(cSocket &socket, const QByteArray &message);
     void pushForMe(cSocket &socket, const QByteArray &message);
     int pushConnectsUnderWay() const;
+    // An address a connection to would reach this client itself.
+    bool isOwnAddress(const QString &address) const;
     // Sends on the socket a route points to; false when it is gone or refuses.
     bool sendOnRoute(int route, const QByteArray &message);
     void drop(const cSocket &socket, const QByteArray &message, const char *reason);

@@ -22,7 +22,8 @@ struct QueryHitIdentity
 
 // Our answer to a query that the library matched: the query's identifier, the result records
 // (index, size, name, NUL, description, NUL each) and the trailer with vendor "CORV", flags,
-// version, uptime and servent identifier. None when the parts do not make a valid message.
+// version, uptime and servent identifier. None when the parts do not make a valid message,
+// also when the records would make the payload longer than a peer takes.
 std::optional<QByteArray> MakeQueryHitReply(const QByteArray &queryGuid, const QByteArray &hit,
                                             int numberOfHits, const QueryHitIdentity &me);
 

@@ -13,7 +13,9 @@
 #include "tickcount.h"
 #include "uploadreceiver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 cLibrary::cLibrary(frmSockets &pool, QObject *parent)
     : QObject(parent), m_pool(pool), m_sharing(new cFileDBProxy(this))
@@ -122,6 +124,8 @@ void cLibrary::UpdateLibraryTotals()
     const double bytes = db->totalFileSize();
     Globals &g = globals();
     g.SharedFilesBytes = modGlobalThings::LongToString(files);
-    g.SharedKBBytes = modGlobalThings::LongToString(qint32(std::nearbyint(bytes / 1024)));
+    // Pongs carry the kilobytes in 32 bits; a library beyond that announces the most they hold.
+    const double kilobytes = std::min(std::nearbyint(bytes / 1024), double(INT32_MAX));
+    g.SharedKBBytes = modGlobalThings::LongToString(qint32(kilobytes));
     emit libraryUpdated(files);
 }

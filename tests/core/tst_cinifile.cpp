@@ -5,6 +5,8 @@
 #include "settingskeys.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -333,6 +335,20 @@ private slots:
         QCOMPARE(keys.size(), wizardKeys.size());
         for (const QString &key : wizardKeys)
             QVERIFY2(keys.contains(key), qPrintable(key));
+    }
+
+    // The load of a file that cannot be read runs on defaults; writing those would replace
+    // every setting the user kept. A socket stands in for such a file, as file permissions
+    // do not stop root.
+    void unreadableFileIsNotReplaced()
+    {
+        QLocalServer socket;
+        QVERIFY(socket.listen(path()));
+        m_store.Get_Ini_File();
+        QVERIFY(globals().RunSetupWizard);
+        m_store.Write_Ini_File();
+        m_store.WriteSetupOptions();
+        QVERIFY(!QFileInfo(path()).isFile());
     }
 
     void badValuesFallBack_data()

@@ -174,6 +174,10 @@ private slots:
         QTest::newRow("a G") << "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFGF" << QByteArray();
         QTest::newRow("short") << "FFFF" << QByteArray();
         QTest::newRow("signed pair") << "+FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF" << QByteArray();
+        QTest::newRow("blank in a pair") << "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFF F" << QByteArray();
+        QTest::newRow("tab in a pair") << "\tFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF" << QByteArray();
+        QTest::newRow("line break in a pair") << "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\n"
+                                              << QByteArray();
     }
     void hexGuidToString()
     {

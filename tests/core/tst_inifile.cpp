@@ -81,6 +81,12 @@ private slots:
                                << "b" << QString::fromUtf8("caf\xC3\xA9");
         QTest::newRow("Latin-1") << QByteArray("[A]\nb=caf\xE9\n") << "A"
                                  << "b" << QString::fromUtf8("caf\xC3\xA9");
+        QTest::newRow("UTF-8 beside a Latin-1 line")
+            << QByteArray("[A]\nb=caf\xC3\xA9\nc=caf\xE9\n") << "A"
+            << "b" << QString::fromUtf8("caf\xC3\xA9");
+        QTest::newRow("byte order mark beside a Latin-1 line")
+            << QByteArray("\xEF\xBB\xBF[A]\nb=caf\xE9\n") << "A"
+            << "b" << QString::fromUtf8("caf\xC3\xA9");
     }
     void reads()
     {
@@ -132,6 +138,15 @@ private slots:
                                             "[Fresh]\n"
                                             "k=v\n"));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"test.ini"});
+    }
+
+    // A key that a hand edit put twice must not come back after it was removed.
+    void removeTakesEveryCopyOfAKey()
+    {
+        const QString path = writeFile("[A]\nb=1\nc=2\nB=3\n[D]\nb=4\n");
+        QVERIFY(writeIniValue(path, "A", "b", std::nullopt));
+        QCOMPARE(readIniValue(path, "A", "b", "<absent>"), "<absent>");
+        QCOMPARE(readFile(path), QByteArray("[A]\nc=2\n[D]\nb=4\n"));
     }
 
     void valuesComeBackAsWritten_data()

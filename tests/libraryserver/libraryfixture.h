@@ -4,11 +4,11 @@
 
 #include "cfiledbinterface.h"
 #include "cfiledbproxy.h"
+#include "tonemp3.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -35,30 +35,16 @@ inline bool writeMp3Frame(const QString &path, qint64 size)
            file.write(bytes) == bytes.size();
 }
 
-// A few seconds of tones encoded by lame; empty when python3 or lame failed.
+// Three seconds of tones at 128 kbit/s; empty when python3 or lame failed.
 inline QString makeMp3(const QString &path)
 {
     const QString wav = path + QStringLiteral(".wav");
-    const QString script = QStringLiteral("import math, struct, sys, wave\n"
-                                          "w = wave.open(sys.argv[1], 'wb')\n"
-                                          "w.setnchannels(1); w.setsampwidth(2); "
-                                          "w.setframerate(44100)\n"
-                                          "w.writeframes(b''.join(struct.pack('<h', "
-                                          "int(9000 * math.sin(i / 20.0))) for i in "
-                                          "range(44100 * 3)))\n"
-                                          "w.close()\n");
-    QProcess python;
-    python.setProcessChannelMode(QProcess::ForwardedChannels);
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, wav});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0)
-        return {};
-    QProcess lame;
-    lame.setProcessChannelMode(QProcess::ForwardedChannels);
-    lame.start(QStringLiteral("lame"),
-               {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, path});
-    const bool encoded = lame.waitForFinished(60000) && lame.exitCode() == 0;
+    const QString made =
+        ToneMp3::writeTonesWav(wav, 3)
+            ? ToneMp3::encode(wav, path, {QStringLiteral("-b"), QStringLiteral("128")})
+            : QString();
     QFile::remove(wav);
-    return encoded ? path : QString();
+    return made;
 }
 
 inline QString canonical(const QString &directory)

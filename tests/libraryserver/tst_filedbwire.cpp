@@ -12,6 +12,8 @@
 #include <csignal>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 // corvdb started by hand, for what the proxy does not do: no client, or two.
@@ -56,6 +58,8 @@ private slots:
     void getDirectories();
     void recordsBeforeFirstScan();
     void mp3DescriptionWithoutPlayTime();
+    void mp3DescriptionOfNoFile_data();
+    void mp3DescriptionOfNoFile();
     void failingCallRaisesError();
     void watchSuspendWithoutWatcherFails();
     void serverEndsWhenClientLeaves();
@@ -264,6 +268,31 @@ void tst_FileDBWire::mp3DescriptionWithoutPlayTime()
     file.close();
     QCOMPARE(m_db->GetMP3Data(file.fileName()).value(), QStringLiteral("128kbps 44kHz"));
     QCOMPARE(m_db->GetMP3Data(folder("other/absent.mp3")).value(), QString());
+}
+
+void tst_FileDBWire::mp3DescriptionOfNoFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("pipe without a writer") << folder("other/pipe.mp3");
+    QTest::newRow("device") << QStringLiteral("/dev/zero");
+    QTest::newRow("folder") << folder("music");
+}
+
+void tst_FileDBWire::mp3DescriptionOfNoFile()
+{
+    QFETCH(QString, path);
+    if (path.endsWith(QLatin1String("pipe.mp3")) && !QFileInfo::exists(path))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // Answered at once, and corvdb goes on answering.
+    m_db->setTimeout(5000);
+    QDBusPendingReply<QString> reply = m_db->GetMP3Data(path);
+    reply.waitForFinished();
+    m_db->setTimeout(-1);
+    QVERIFY2(reply.isValid(), qPrintable(reply.error().message()));
+    QCOMPARE(reply.value(), QString());
+    QDBusPendingReply<int> next = m_db->FileCount();
+    next.waitForFinished();
+    QVERIFY(next.isValid());
 }
 
 void tst_FileDBWire::failingCallRaisesError()

@@ -1,8 +1,8 @@
 // MP3 descriptions: files made here with lame, and byte fixtures for the header search.
 #include "modmp3new.h"
+#include "tonemp3.h"
 
 #include <QBuffer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -83,38 +83,13 @@ void tst_MP3Info::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("lame")).isEmpty(),
              "lame is not installed");
-    // 12 s of stereo tones at 44.1 kHz.
     m_wav = m_dir.filePath(QStringLiteral("tones.wav"));
-    const QString script =
-        QStringLiteral("import math, struct, sys, wave\n"
-                       "w = wave.open(sys.argv[1], 'wb')\n"
-                       "w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)\n"
-                       "frames = bytearray()\n"
-                       "for i in range(44100 * 12):\n"
-                       "    t = i / 44100.0\n"
-                       "    l = int(9000 * math.sin(2 * math.pi * 440 * t) + 4000 * math.sin(2 * "
-                       "math.pi * 3520 * t))\n"
-                       "    r = int(9000 * math.sin(2 * math.pi * 660 * t + (i % 97) / 50.0))\n"
-                       "    frames += struct.pack('<hh', l, r)\n"
-                       "w.writeframes(bytes(frames))\n"
-                       "w.close()\n");
-    QProcess python;
-    python.setProcessChannelMode(QProcess::ForwardedChannels);
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, m_wav});
-    QVERIFY2(python.waitForFinished(120000) && python.exitCode() == 0,
-             "python3 could not write the WAV file");
+    QVERIFY2(ToneMp3::writeTonesWav(m_wav, 12), "python3 could not write the WAV file");
 }
 
 QString tst_MP3Info::lame(const QString &name, const QStringList &options)
 {
-    const QString out = m_dir.filePath(name);
-    QProcess encoder;
-    encoder.setProcessChannelMode(QProcess::ForwardedChannels);
-    encoder.start(QStringLiteral("lame"),
-                  QStringList{QStringLiteral("--quiet")} + options + QStringList{m_wav, out});
-    if (!encoder.waitForFinished(120000) || encoder.exitCode() != 0)
-        return {};
-    return out;
+    return ToneMp3::encode(m_wav, m_dir.filePath(name), options);
 }
 
 void tst_MP3Info::fixtures_data()

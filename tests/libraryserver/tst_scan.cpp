@@ -26,8 +26,11 @@ private slots:
     void sizeChangeRewritesTheRow();
     void newFileOfLaterScan();
     void downloadsAndWithdrawals();
+    void downloadOutsideTheSharedFolders_data();
+    void downloadOutsideTheSharedFolders();
 
     void noDirectoryGivesThePageAlone();
+    void unwritablePageIsAnsweredWhole();
     void scanServesCallsAndDefersChanges();
 
 private:
@@ -223,16 +226,16 @@ void tst_Scan::newFileOfLaterScan()
 
 void tst_Scan::downloadsAndWithdrawals()
 {
-    QVERIFY(writeFile(m_outside.filePath("got.txt"), 0));
+    QVERIFY(writeFile(path("downloads/got.txt"), 0));
     const int next = m_db->FileIDMax().value();
-    const QString folder = m_outside.path();
+    const QString folder = path("downloads");
     QCOMPARE(m_db->AddNewDownloadToShared(QStringLiteral("got.txt"), folder).value(), true);
     // The same file twice takes two rows; an empty one is added too.
     QCOMPARE(m_db->AddNewDownloadToShared(QStringLiteral("got.txt"), folder + '/').value(), true);
     QCOMPARE(m_db->FileIDMax().value(), next + 2);
     QCOMPARE(m_db->FileCount().value(), next + 2);
     QCOMPARE(item(m_db, next + 1)->fileHitstring(), hitRecord(next + 1, 0, "got.txt", ""));
-    QCOMPARE(item(m_db, next)->filePath(), folder + '/');
+    QCOMPARE(item(m_db, next)->filePath(), canonical(folder));
 
     QCOMPARE(m_db->AddNewDownloadToShared(QStringLiteral("got.bin"), folder).value(), false);
     QCOMPARE(m_db->AddNewDownloadToShared(QStringLiteral("absent.txt"), folder).value(), false);
@@ -246,6 +249,28 @@ void tst_Scan::downloadsAndWithdrawals()
     QDBusPendingReply<> outside = m_db->RemoveFileFromShared(next + 2);
     outside.waitForFinished();
     QVERIFY(outside.isError());
+}
+
+void tst_Scan::downloadOutsideTheSharedFolders_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("folder not shared") << "outside.txt" << m_outside.path();
+    QTest::newRow("link to a file outside") << "outside.txt" << m_top.path();
+    QTest::newRow("folder climbing out")
+        << "outside.txt" << m_top.filePath("../" + QFileInfo(m_outside.path()).fileName());
+    QTest::newRow("relative folder") << "a.txt"
+                                     << "relative";
+    QTest::newRow("name with a folder") << "../a.txt" << path("downloads");
+}
+
+void tst_Scan::downloadOutsideTheSharedFolders()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, folder);
+    const int next = m_db->FileIDMax().value();
+    QCOMPARE(m_db->AddNewDownloadToShared(name, folder).value(), false);
+    QCOMPARE(m_db->FileIDMax().value(), next);
 }
 
 void tst_Scan::noDirectoryGivesThePageAlone()
@@ -264,13 +289,32 @@ void tst_Scan::noDirectoryGivesThePageAlone()
     QCOMPARE(errors.size(), 0);
 }
 
+void tst_Scan::unwritablePageIsAnsweredWhole()
+{
+    QTemporaryDir base;
+    const QString home = base.filePath(QStringLiteral("home"));
+    cFileDBProxy proxy;
+    QVERIFY2(base.isValid() && proxy.start(QStringLiteral(CORVDB_BIN), home),
+             qPrintable(proxy.errorString()));
+    QVERIFY(QDir(home).removeRecursively()); // corvdb made it; now the page cannot be written
+    QCOMPARE(scan(proxy, {}), 1);
+    const QByteArray record = hitRecord(0, 1, "MyWebpage.html", "My Webpage");
+    QCOMPARE(item(proxy.fileDB(), 0)->fileHitstring(), record);
+
+    QSignalSpy hits(&proxy, &cFileDBProxy::SearchHit);
+    QCOMPARE(proxy.fileDB()->queueSearch("webpage", QByteArray(16, 'w'), 2).value(), 0);
+    QVERIFY(hits.wait());
+    QCOMPARE(hits.constFirst().at(1).toByteArray(), record);
+    QCOMPARE(hits.constFirst().at(2).value<short>(), short(1));
+}
+
 void tst_Scan::scanServesCallsAndDefersChanges()
 {
     QTemporaryDir home;
     QTemporaryDir tree;
     for (int i = 0; i < 4000; ++i)
         QVERIFY(writeFile(tree.filePath(QStringLiteral("d%1/f%2.txt").arg(i / 100).arg(i)), 3));
-    QVERIFY(writeFile(m_outside.filePath("late.txt"), 9));
+    QVERIFY(writeFile(tree.filePath("late.txt"), 9));
     cFileDBProxy proxy;
     QVERIFY2(startFresh(proxy, home), qPrintable(proxy.errorString()));
     cFileDBInterface *db = proxy.fileDB();
@@ -287,14 +331,14 @@ void tst_Scan::scanServesCallsAndDefersChanges()
     QCOMPARE(db->QueueCount().value(), 0);
     // A download waits for the scan's end; its reply comes after ScanDone.
     QDBusPendingCallWatcher added(
-        db->AddNewDownloadToShared(QStringLiteral("late.txt"), m_outside.path()));
+        db->AddNewDownloadToShared(QStringLiteral("late.txt"), tree.path()));
     connect(&added, &QDBusPendingCallWatcher::finished, this, [&] {
         QDBusPendingReply<bool> reply = added;
         order << QLatin1String(reply.value() ? "added" : "not added");
     });
     QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 2, 60000);
-    QCOMPARE(order, (QStringList{QStringLiteral("ScanDone 4001"), QStringLiteral("added")}));
-    QCOMPARE(db->FileIDMax().value(), 4002);
+    QCOMPARE(order, (QStringList{QStringLiteral("ScanDone 4002"), QStringLiteral("added")}));
+    QCOMPARE(db->FileIDMax().value(), 4003);
     QCOMPARE(db->queueSearch("f1", QByteArray(16, 'g'), 1).value(), 0);
 }
 

@@ -19,6 +19,29 @@ QByteArray head(const QByteArray &guid, quint8 function)
     return guid + char(function);
 }
 
+// How a message left the node, and how it should have: lowered and raised once, or not at all.
+QString forwarding(const QByteArray &passed)
+{
+    return passed.isEmpty()
+               ? QStringLiteral("not forwarded")
+               : QStringLiteral("TTL %1 hops %2").arg(ttlOf(passed)).arg(hopsOf(passed));
+}
+
+QString expectedForwarding(bool forwarded, int ttl, int hops)
+{
+    return forwarded ? QStringLiteral("TTL %1 hops %2").arg(ttl - 1).arg(hops + 1)
+                     : QStringLiteral("not forwarded");
+}
+
+// Sends a query from one peer and waits until the node has forwarded it to the other: the
+// query's identifier, empty when it did not arrive.
+QByteArray queryAcross(ScriptedPeer &from, ScriptedPeer &to)
+{
+    const QByteArray guid = newGuid();
+    from.send(WireMessages::query(guid, 3, 0, "some song"));
+    return to.waitFor(head(guid, Query)) ? guid : QByteArray();
+}
+
 } // namespace
 
 class tst_Handlers : public QObject
@@ -104,11 +127,7 @@ void tst_Handlers::ping()
 
     QCOMPARE(!find(a->received(), Pong, guid).isEmpty(), answered);
     const QByteArray passed = find(b->received(), Ping, guid);
-    QCOMPARE(!passed.isEmpty(), forwarded);
-    if (forwarded) {
-        QCOMPARE(ttlOf(passed), ttl - 1);
-        QCOMPARE(hopsOf(passed), hops + 1);
-    }
+    QCOMPARE(forwarding(passed), expectedForwarding(forwarded, ttl, hops));
 
     // The same ping again is a repeat: neither answered nor forwarded.
     if (answered) {
@@ -197,11 +216,7 @@ void tst_Handlers::routedPong()
     QVERIFY(RouterFixture::syncForwarding(*b, *a));
 
     const QByteArray back = find(a->received(), Pong, guid);
-    QCOMPARE(!back.isEmpty(), forwarded);
-    if (forwarded) {
-        QCOMPARE(ttlOf(back), ttl - 1);
-        QCOMPARE(hopsOf(back), hops + 1);
-    }
+    QCOMPARE(forwarding(back), expectedForwarding(forwarded, ttl, hops));
     QCOMPARE(cStat::instance().PongBadIPPort, port == 0 || address.startsWith(u"224") ? 1 : 0);
     // The cache takes any announced host with a port.
     QCOMPARE(fixture.hosts.getCount(), port == 0 ? 0 : 1);
@@ -276,11 +291,7 @@ void tst_Handlers::query()
     QVERIFY(RouterFixture::syncForwarding(*a, *b));
 
     const QByteArray passed = find(b->received(), Query, guid);
-    QCOMPARE(!passed.isEmpty(), forwarded);
-    if (forwarded) {
-        QCOMPARE(ttlOf(passed), ttl - 1);
-        QCOMPARE(hopsOf(passed), hops + 1);
-    }
+    QCOMPARE(forwarding(passed), expectedForwarding(forwarded, ttl, hops));
     QCOMPARE(fixture.library.queries.contains(text), answered);
     QCOMPARE(fixture.monitor.queries.contains(text), answered);
 
@@ -322,26 +333,32 @@ void tst_Handlers::pushForMe_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("bound"); // to 127.0.0.1, else to every address
     QTest::addColumn<bool>("delivered");
 
-    QTest::newRow("routable requester") << QStringLiteral("127.0.0.9") << 6347 << true;
-    QTest::newRow("port 0") << QStringLiteral("127.0.0.9") << 0 << false;
-    QTest::newRow("our own address") << QStringLiteral("127.0.0.1") << 6347 << false;
-    QTest::newRow("multicast") << QStringLiteral("224.0.0.1") << 6347 << false;
-    QTest::newRow("this network") << QStringLiteral("0.0.0.0") << 6347 << false;
-    QTest::newRow("blocked") << QStringLiteral("127.0.0.66") << 6347 << false;
+    const QString requester = QStringLiteral("127.0.0.9");
+    QTest::newRow("routable requester") << requester << 6347 << true << true;
+    QTest::newRow("port 0") << requester << 0 << true << false;
+    QTest::newRow("our own address") << QStringLiteral("127.0.0.1") << 6347 << true << false;
+    QTest::newRow("multicast") << QStringLiteral("224.0.0.1") << 6347 << true << false;
+    QTest::newRow("this network") << QStringLiteral("0.0.0.0") << 6347 << true << false;
+    QTest::newRow("blocked") << QStringLiteral("127.0.0.66") << 6347 << true << false;
+    QTest::newRow("unbound: every loopback address is ours") << requester << 6347 << false << false;
 }
 
 void tst_Handlers::pushForMe()
 {
     QFETCH(QString, address);
     QFETCH(int, port);
+    QFETCH(bool, bound);
     QFETCH(bool, delivered);
 
     RouterFixture fixture;
     globals().BlockedIPList.add(QStringLiteral("127.0.0.66"));
     auto a = fixture.establishedPeer(AddressA);
     QVERIFY(a);
+    if (!bound)
+        fixture.pool->setBindAddress(QHostAddress());
     // TTL 200: no TTL test applies to a push for us.
     a->send(WireMessages::push(newGuid(), 200, 0, globals().ClientID, 42, address, quint16(port)));
     QVERIFY(RouterFixture::sync(*a));
@@ -408,10 +425,9 @@ void tst_Handlers::routedPush()
     auto b = fixture.establishedPeer(AddressB);
     QVERIFY(a && b);
     // A's query reaches B; B's hit goes back to A and leaves a push route to B's servent.
-    const QByteArray queryGuid = newGuid();
+    const QByteArray queryGuid = queryAcross(*a, *b);
+    QVERIFY(!queryGuid.isEmpty());
     const QByteArray servent = newGuid();
-    a->send(WireMessages::query(queryGuid, 3, 0, "some song"));
-    QVERIFY(b->waitFor(head(queryGuid, Query)));
     b->send(WireMessages::queryHit(queryGuid, 5, 0, servent));
     QVERIFY(a->waitFor(head(queryGuid, QueryHit)));
 
@@ -419,11 +435,7 @@ void tst_Handlers::routedPush()
     a->send(WireMessages::push(pushGuid, ttl, hops, servent, 7, QStringLiteral("127.0.0.2"), 6346));
     QVERIFY(RouterFixture::syncForwarding(*a, *b));
     const QByteArray passed = find(b->received(), Push, pushGuid);
-    QCOMPARE(!passed.isEmpty(), forwarded);
-    if (forwarded) {
-        QCOMPARE(ttlOf(passed), ttl - 1);
-        QCOMPARE(hopsOf(passed), hops + 1);
-    }
+    QCOMPARE(forwarding(passed), expectedForwarding(forwarded, ttl, hops));
     QCOMPARE(cStat::instance().PushInOthers, ttl <= 14 ? 1 : 0);
     QCOMPARE(cStat::instance().PushDead, ttl == 1 ? 1 : 0);
     QCOMPARE(cStat::instance().PushExpired, ttl > 14 ? 1 : 0);
@@ -451,18 +463,13 @@ void tst_Handlers::queryHit()
     auto a = fixture.establishedPeer(AddressA);
     auto b = fixture.establishedPeer(AddressB);
     QVERIFY(a && b);
-    const QByteArray queryGuid = newGuid();
-    a->send(WireMessages::query(queryGuid, 3, 0, "some song"));
-    QVERIFY(b->waitFor(head(queryGuid, Query)));
+    const QByteArray queryGuid = queryAcross(*a, *b);
+    QVERIFY(!queryGuid.isEmpty());
     b->send(WireMessages::queryHit(queryGuid, ttl, hops, newGuid()));
     QVERIFY(RouterFixture::syncForwarding(*b, *a));
 
     const QByteArray back = find(a->received(), QueryHit, queryGuid);
-    QCOMPARE(!back.isEmpty(), forwarded);
-    if (forwarded) {
-        QCOMPARE(ttlOf(back), ttl - 1);
-        QCOMPARE(hopsOf(back), hops + 1);
-    }
+    QCOMPARE(forwarding(back), expectedForwarding(forwarded, ttl, hops));
     QCOMPARE(fixture.spy.hits.size(), 1);
     QCOMPARE(cStat::instance().SearchHitsInOthers, 1);
 }

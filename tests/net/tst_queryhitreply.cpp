@@ -52,6 +52,8 @@ private slots:
     void longIdentifierIsCut();
     void invalidPartsGiveNothing_data();
     void invalidPartsGiveNothing();
+    void payloadLimit_data();
+    void payloadLimit();
     void currentIdentity_data();
     void currentIdentity();
 };
@@ -169,6 +171,31 @@ void tst_QueryHitReply::invalidPartsGiveNothing()
     QueryHitIdentity me = identity();
     me.clientId = clientId;
     QVERIFY(!MakeQueryHitReply(guid, record20(1), numberOfHits, me));
+}
+
+void tst_QueryHitReply::payloadLimit_data()
+{
+    QTest::addColumn<qsizetype>("recordBytes");
+    QTest::addColumn<bool>("built");
+
+    // 43 bytes of every payload are not records.
+    QTest::newRow("payload 67,075") << qsizetype(67032) << true;
+    QTest::newRow("payload 67,076: a peer would close the connection") << qsizetype(67033)
+                                                                          << false;
+}
+
+void tst_QueryHitReply::payloadLimit()
+{
+    QFETCH(qsizetype, recordBytes);
+    QFETCH(bool, built);
+    const QByteArray hit = record20(1) + QByteArray(recordBytes - 20, 'x');
+    const auto reply = MakeQueryHitReply(QueryGuid, hit, 1, identity());
+    QCOMPARE(reply.has_value(), built);
+    if (built) {
+        cMSG message;
+        message.setMessage(*reply);
+        QCOMPARE(message.Data_Length(), cMSG::MaximumPayload);
+    }
 }
 
 void tst_QueryHitReply::currentIdentity_data()
