@@ -395,6 +395,14 @@ void frmSockets::housekeeping()
             KillThisSocket(i, ReasonTimeOut);
             continue;
         }
+        // Send progress stops once the system's buffers are full: a peer that has stopped
+        // reading would never be measured again.
+        if (socket->mvarNegotiated && socket->mvarSocketType < cSocket::KindUpload &&
+            m_controls[i]->bytesToWrite() > BacklogSkip) {
+            sendBacklog(i, m_controls[i]->bytesToWrite());
+            if (m_records[i] != socket)
+                continue;
+        }
         if (socket->mvarNegotiated || socket->Available)
             continue;
         if (elapsed > TimeScale::ms(HandshakeTimeout) &&

@@ -325,7 +325,7 @@ void tst_Scan::scanServesCallsAndDefersChanges()
     connect(&proxy, &cFileDBProxy::ScanDone, this,
             [&](int count) { order << QStringLiteral("ScanDone %1").arg(count); });
     db->startScanning().waitForFinished();
-    db->startScanning().waitForFinished(); // the waiting scan covers it
+    db->startScanning().waitForFinished(); // coalesced, or run once the first has ended
     // No query while a scan is waiting or running.
     QCOMPARE(db->queueSearch("f1", QByteArray(16, 'g'), 1).value(), 1);
     QCOMPARE(db->QueueCount().value(), 0);
@@ -336,10 +336,14 @@ void tst_Scan::scanServesCallsAndDefersChanges()
         QDBusPendingReply<bool> reply = added;
         order << QLatin1String(reply.value() ? "added" : "not added");
     });
-    QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 2, 60000);
-    QCOMPARE(order, (QStringList{QStringLiteral("ScanDone 4002"), QStringLiteral("added")}));
+    // The second request may come while the first scan still waits or once it runs; either
+    // way the download is answered only after a scan's end.
+    QTRY_VERIFY_WITH_TIMEOUT(order.contains(QStringLiteral("added")), 60000);
+    QCOMPARE(order.constFirst(), QStringLiteral("ScanDone 4002"));
+    QVERIFY(order.indexOf(QStringLiteral("added")) >= 1);
     QCOMPARE(db->FileIDMax().value(), 4003);
-    QCOMPARE(db->queueSearch("f1", QByteArray(16, 'g'), 1).value(), 0);
+    // Queries are taken again once no scan waits or runs.
+    QTRY_COMPARE_WITH_TIMEOUT(db->queueSearch("f1", QByteArray(16, 'g'), 1).value(), 0, 60000);
 }
 
 QTEST_GUILESS_MAIN(tst_Scan)
