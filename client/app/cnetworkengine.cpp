@@ -61,8 +61,7 @@ void cNetworkEngine::start(const QString &portText)
         modMain::SetMyIP(m_bindAddress.toString());
     else
         modMain::SetMyIP(modMain::localIPv4Address());
-    m_connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect,
-                                g.AllowIncoming);
+    m_connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect, g.AllowIncoming);
     m_hosts.LoadHostsFromLastSession();
     m_pool.Init_Listen_Port(portText);
     m_connections.FloodFromCatcher();

@@ -21,7 +21,8 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("home"), QStringLiteral("Data folder."), QStringLiteral("DIR")});
+    parser.addOption(
+        {QStringLiteral("home"), QStringLiteral("Data folder."), QStringLiteral("DIR")});
     const QCommandLineOption bind(QStringLiteral("bind"),
                                   QStringLiteral("Local address to listen and connect from."),
                                   QStringLiteral("ADDR"));
@@ -36,8 +37,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     QHostAddress bindAddress;
-    if (parser.isSet(bind) && (!bindAddress.setAddress(parser.value(bind))
-                               || bindAddress.protocol() != QAbstractSocket::IPv4Protocol)) {
+    if (parser.isSet(bind) && (!bindAddress.setAddress(parser.value(bind)) ||
+                               bindAddress.protocol() != QAbstractSocket::IPv4Protocol)) {
         err << "Corvalen: --bind takes an IPv4 address\n";
         return 2;
     }

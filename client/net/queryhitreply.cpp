@@ -49,14 +49,14 @@ std::optional<QByteArray> MakeQueryHitReply(const QByteArray &queryGuid, const Q
                                             int numberOfHits, const QueryHitIdentity &me)
 {
     // A reply longer than a peer takes would make it close the connection the query came on.
-    if (queryGuid.size() < cMSG::GUIDLength || numberOfHits < 0 || numberOfHits > MaximumHits
-        || me.portBytes.size() != 2 || me.ipBytes.size() != 4
-        || me.clientId.size() != cMSG::GUIDLength
-        || hit.size() + FixedPayloadBytes > cMSG::MaximumPayload)
+    if (queryGuid.size() < cMSG::GUIDLength || numberOfHits < 0 || numberOfHits > MaximumHits ||
+        me.portBytes.size() != 2 || me.ipBytes.size() != 4 ||
+        me.clientId.size() != cMSG::GUIDLength ||
+        hit.size() + FixedPayloadBytes > cMSG::MaximumPayload)
         return std::nullopt;
-    const auto header = modMain::MakeHeader(queryGuid.left(cMSG::GUIDLength),
-                                            cMSG::Function::QueryHit, me.ttl, 0,
-                                            hit.size() + FixedPayloadBytes);
+    const auto header =
+        modMain::MakeHeader(queryGuid.left(cMSG::GUIDLength), cMSG::Function::QueryHit, me.ttl, 0,
+                            hit.size() + FixedPayloadBytes);
     if (!header)
         return std::nullopt;
     QByteArray message = *header;

@@ -9,8 +9,8 @@
 struct QueryHitIdentity
 {
     int ttl = 0;
-    QByteArray portBytes;   // 2 bytes, least significant first
-    QByteArray ipBytes;     // 4 bytes, network order
+    QByteArray portBytes; // 2 bytes, least significant first
+    QByteArray ipBytes;   // 4 bytes, network order
     qint32 speed = 0;
     bool firewalled = false;
     bool busy = false;        // the uploads transferring now have reached their maximum

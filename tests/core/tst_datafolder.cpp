@@ -49,7 +49,6 @@ private slots:
         QDir::setCurrent(before);
         QCOMPARE(folder, m_dir.filePath("rel"));
     }
-
 };
 
 QTEST_MAIN(TestDataFolder)

@@ -70,14 +70,26 @@ void tst_QueryHitReply::layoutIsExact()
     const auto reply = MakeQueryHitReply(QueryGuid, hit, 2, identity());
     QVERIFY(reply);
     QCOMPARE(reply->size(), 106);
-    const QByteArray expected = QueryGuid + QByteArray::fromHex("81" "07" "00" "53000000") // 83
-                                + QByteArray::fromHex("02" "CA18" "7F000002" "38000000") + hit
-                                + QByteArray("CORV")
-                                + QByteArray::fromHex("02" "1C" "03" "00")
-                                + QByteArray(1, char(VersionRevision))
-                                + QByteArray(1, char(VersionMinor))
-                                + QByteArray(1, char(VersionMajor))
-                                + QByteArray::fromHex("00" "5A000000") + ServentId;
+    const QByteArray expected = QueryGuid +
+                                QByteArray::fromHex("81"
+                                                    "07"
+                                                    "00"
+                                                    "53000000") // 83
+                                + QByteArray::fromHex("02"
+                                                      "CA18"
+                                                      "7F000002"
+                                                      "38000000") +
+                                hit + QByteArray("CORV") +
+                                QByteArray::fromHex("02"
+                                                    "1C"
+                                                    "03"
+                                                    "00") +
+                                QByteArray(1, char(VersionRevision)) +
+                                QByteArray(1, char(VersionMinor)) +
+                                QByteArray(1, char(VersionMajor)) +
+                                QByteArray::fromHex("00"
+                                                    "5A000000") +
+                                ServentId;
     QCOMPARE(reply->toHex(), expected.toHex());
 }
 
@@ -92,8 +104,8 @@ void tst_QueryHitReply::flags_data()
     QTest::addColumn<int>("privateFlags");
 
     QTest::newRow("plain") << false << false << false << false << 0x1C << 0x03 << 0x00;
-    QTest::newRow("firewalled, full, uploaded") << true << true << true << false << 0x1D << 0x1F
-                                                << 0x00;
+    QTest::newRow("firewalled, full, uploaded")
+        << true << true << true << false << 0x1D << 0x1F << 0x00;
     QTest::newRow("uploaded only") << false << false << true << false << 0x1C << 0x1B << 0x00;
     QTest::newRow("busy only") << false << true << false << false << 0x1C << 0x07 << 0x00;
     QTest::newRow("web server") << false << false << false << true << 0x1C << 0x03 << 0x18;
@@ -136,8 +148,8 @@ void tst_QueryHitReply::parsesBackAsOurs()
     QCOMPARE(message.QueryHit_Client(), QByteArray("CORV"));
     QCOMPARE(message.QueryHit_ClientID(), ServentId);
     QCOMPARE(message.QueryHit_Uptime(), 90);
-    const auto server = message.QueryHit_ServerStuff(message.QueryHit_Speed(), ServentId,
-                                                     message.QueryHit_IP());
+    const auto server =
+        message.QueryHit_ServerStuff(message.QueryHit_Speed(), ServentId, message.QueryHit_IP());
     QVERIFY(server);
     QVERIFY(server->shsPushFlag);
     QVERIFY(server->shsWebServer);
@@ -180,8 +192,7 @@ void tst_QueryHitReply::payloadLimit_data()
 
     // 43 bytes of every payload are not records.
     QTest::newRow("payload 67,075") << qsizetype(67032) << true;
-    QTest::newRow("payload 67,076: a peer would close the connection") << qsizetype(67033)
-                                                                          << false;
+    QTest::newRow("payload 67,076: a peer would close the connection") << qsizetype(67033) << false;
 }
 
 void tst_QueryHitReply::payloadLimit()

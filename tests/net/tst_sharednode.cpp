@@ -33,9 +33,9 @@ void tst_SharedNode::queryIsAnsweredFromTheSharedFolder()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(1000, 'x')) == 1000);
     file.close();
     QVERIFY(writeNodeSettings(homeA, AddressA, false, 5));
-    QVERIFY(writeNodeSettings(homeB, AddressB, false, 5,
-                              {QStringLiteral("SharedExtensions=txt"),
-                               QStringLiteral("WebInterfaceEnabled=True")}));
+    QVERIFY(writeNodeSettings(
+        homeB, AddressB, false, 5,
+        {QStringLiteral("SharedExtensions=txt"), QStringLiteral("WebInterfaceEnabled=True")}));
     const QString portA = QString::number(freeLoopbackPort(QHostAddress(AddressA)));
     const QString portB = QString::number(freeLoopbackPort(QHostAddress(AddressB)));
 
@@ -51,8 +51,9 @@ void tst_SharedNode::queryIsAnsweredFromTheSharedFolder()
     a.sendLine(QStringLiteral("query river"));
 
     const QString hitLine =
-        waitLine(a, QStringLiteral("hit slot 0 servent ") + servent + " results 1 from " +
-                        QRegularExpression::escape(AddressB) + ':' + portB + " bytes [0-9A-F]+",
+        waitLine(a,
+                 QStringLiteral("hit slot 0 servent ") + servent + " results 1 from " +
+                     QRegularExpression::escape(AddressB) + ':' + portB + " bytes [0-9A-F]+",
                  LibraryWaitMs);
     QVERIFY(!hitLine.isEmpty());
     const QByteArray hit = QByteArray::fromHex(hitLine.section(' ', -1).toLatin1());
@@ -60,8 +61,9 @@ void tst_SharedNode::queryIsAnsweredFromTheSharedFolder()
                  .isEmpty());
 
     // Row 0 is B's page of shared files, row 1 the one shared file.
-    const QByteArray record = QByteArray::fromHex("01000000" "E8030000") + "river song.txt" +
-                              QByteArray(2, '\0');
+    const QByteArray record = QByteArray::fromHex("01000000"
+                                                  "E8030000") +
+                              "river song.txt" + QByteArray(2, '\0');
     QCOMPARE(hit.size(), 23 + 11 + record.size() + 16 + 16);
     QCOMPARE(hit.mid(16, 3), QByteArray::fromHex("810700"));
     QCOMPARE(hit.mid(19, 4), modGlobalThings::LongToString(hit.size() - 23));

@@ -131,12 +131,10 @@ void NodeLog::watchLibrary(cLibrary &library)
     connect(&library, &cLibrary::libraryUpdated, this, [this](int availableFiles) {
         line(QStringLiteral("library scanned %1").arg(availableFiles));
     });
-    connect(&library, &cLibrary::replySent, this,
-            [this](int socketIndex, const QByteArray &reply) {
-                line(QStringLiteral("library reply socket %1 length %2")
-                         .arg(socketIndex)
-                         .arg(reply.size()));
-            });
+    connect(&library, &cLibrary::replySent, this, [this](int socketIndex, const QByteArray &reply) {
+        line(
+            QStringLiteral("library reply socket %1 length %2").arg(socketIndex).arg(reply.size()));
+    });
     connect(&library, &cLibrary::replyDropped, this, [this](int socketIndex, const QString &why) {
         line(QStringLiteral("library reply dropped socket %1 %2").arg(socketIndex).arg(why));
     });

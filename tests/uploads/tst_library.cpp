@@ -110,8 +110,7 @@ void tst_Library::scanSetsTheSharedTotals()
     cFileDBInterface *db = m_library->Sharing().fileDB();
     QCOMPARE(db->availableFileCount(), 3.0);
     QCOMPARE(g.SharedFilesBytes, modGlobalThings::LongToString(3));
-    QCOMPARE(g.SharedKBBytes,
-             modGlobalThings::LongToString(qRound(db->totalFileSize() / 1024)));
+    QCOMPARE(g.SharedKBBytes, modGlobalThings::LongToString(qRound(db->totalFileSize() / 1024)));
     QVERIFY(db->totalFileSize() >= 1000 + 2048);
 }
 
@@ -131,13 +130,21 @@ void tst_Library::matchIsAnsweredOnTheAskingConnection()
     QCOMPARE(reply.left(16), QueryGuid);
     QCOMPARE(reply.mid(16, 3), QByteArray::fromHex("810500"));
     // Row 0 is the page of shared files, then the files by name: other.txt, river song.txt.
-    const QByteArray record = QByteArray::fromHex("02000000" "E8030000") + "river song.txt"
-                              + QByteArray(2, '\0');
+    const QByteArray record = QByteArray::fromHex("02000000"
+                                                  "E8030000") +
+                              "river song.txt" + QByteArray(2, '\0');
     // Count, port, address, speed, the one record, then the trailer and our identity.
     QCOMPARE(reply.mid(19, 4), modGlobalThings::LongToString(record.size() + 43));
-    QCOMPARE(reply.mid(23, 11), QByteArray::fromHex("01" "CA18" "7F000001" "38000000"));
+    QCOMPARE(reply.mid(23, 11), QByteArray::fromHex("01"
+                                                    "CA18"
+                                                    "7F000001"
+                                                    "38000000"));
     QCOMPARE(reply.mid(34, record.size()), record);
-    QCOMPARE(reply.mid(34 + record.size(), 8), QByteArray::fromHex("434F5256" "02" "1C" "03" "18"));
+    QCOMPARE(reply.mid(34 + record.size(), 8), QByteArray::fromHex("434F5256"
+                                                                   "02"
+                                                                   "1C"
+                                                                   "03"
+                                                                   "18"));
     QCOMPARE(reply.right(16), ServentId);
     QCOMPARE(m_net->pool->Sockets(slot)->mvarSearchHitOutMine, 1);
 }
