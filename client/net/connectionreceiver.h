@@ -4,7 +4,7 @@
 
 // What the socket pool asks of the connection records: admission of incoming connects,
 // status changes, the close bookkeeping and the housekeeping's last step. The connection
-// manager implements it; BasicConnections is a minimal stand-in for headless use.
+// manager implements it.
 class ConnectionReceiver
 {
 public:

@@ -1,7 +1,6 @@
 #pragma once
 
 // A socket pool on 127.0.0.1 with recording receivers, for the tests of the network engine.
-// Header only: the support library itself does not link the engine.
 
 #include "basicconnections.h"
 #include "cmessages.h"
