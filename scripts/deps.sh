@@ -5,12 +5,13 @@ set -euo pipefail
 
 build_pkgs=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
   libcurl4-openssl-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libgl-dev
 )
+# The tests make MP3 files with python3 (a WAV) and lame.
 test_pkgs=(
-  dbus lame python3 xvfb xauth
+  lame python3
 )
 
 wanted=("${build_pkgs[@]}")
