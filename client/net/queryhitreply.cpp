@@ -1,6 +1,7 @@
 #include "queryhitreply.h"
 
 #include "cmsg.h"
+#include "csocket.h"
 #include "cstat.h"
 #include "globals.h"
 #include "messagebuilders.h"
@@ -68,6 +69,15 @@ std::optional<QByteArray> MakeQueryHitReply(const QByteArray &queryGuid, const Q
     message += trailer(me);
     message += me.clientId;
     return message;
+}
+
+bool SendQueryHitReply(cSocket &socket, const QByteArray &reply)
+{
+    if (socket.SendAMessageNew(reply) != 1)
+        return false;
+    cStat::instance().SentMySearchHit(reply.size());
+    ++socket.mvarSearchHitOutMine;
+    return true;
 }
 
 QueryHitIdentity currentQueryHitIdentity(int transferringUploads, quint32 nowTick)

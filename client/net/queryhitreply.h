@@ -27,5 +27,10 @@ struct QueryHitIdentity
 std::optional<QByteArray> MakeQueryHitReply(const QByteArray &queryGuid, const QByteArray &hit,
                                             int numberOfHits, const QueryHitIdentity &me);
 
+class cSocket;
+
+// Sends our reply on the connection that asked and counts it; false when it was not sent.
+bool SendQueryHitReply(cSocket &socket, const QByteArray &reply);
+
 // The identity of this client now: settings, own address, uploads and the time since start.
 QueryHitIdentity currentQueryHitIdentity(int transferringUploads, quint32 nowTick);

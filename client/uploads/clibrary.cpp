@@ -3,7 +3,6 @@
 #include "cfiledbinterface.h"
 #include "cfiledbproxy.h"
 #include "csocket.h"
-#include "cstat.h"
 #include "frmsockets.h"
 #include "globals.h"
 #include "modglobalthings.h"
@@ -96,9 +95,7 @@ void cLibrary::Sharing_SearchHit(const QByteArray &theQuery, const QByteArray &H
         const QueryHitIdentity me =
             currentQueryHitIdentity(uploads ? uploads->transferringCount() : 0, GetTickCount());
         const auto reply = MakeQueryHitReply(guid, Hit, NumberofHits, me);
-        if (reply && socket->SendAMessageNew(*reply) == 1) {
-            cStat::instance().SentMySearchHit(reply->size());
-            ++socket->mvarSearchHitOutMine;
+        if (reply && SendQueryHitReply(*socket, *reply)) {
             emit replySent(SocketIndex, *reply);
         } else {
             emit replyDropped(SocketIndex, QStringLiteral("not sent"));

@@ -1,7 +1,6 @@
 #include "fakelibrary.h"
 
 #include "csocket.h"
-#include "cstat.h"
 #include "frmsockets.h"
 #include "modglobalthings.h"
 #include "nodelog.h"
@@ -34,10 +33,8 @@ void FakeLibrary::queueSearch(const QByteArray &query, const QByteArray &guid, i
     const std::optional<QByteArray> hit =
         MakeQueryHitReply(guid, records, count, currentQueryHitIdentity(0, GetTickCount()));
     cSocket *socket = m_pool.Sockets(socketIndex);
-    if (!hit || !socket || socket->SendAMessageNew(*hit) != 1)
+    if (!hit || !socket || !SendQueryHitReply(*socket, *hit))
         return;
-    cStat::instance().SentMySearchHit(hit->size());
-    ++socket->mvarSearchHitOutMine;
     m_log.line(QStringLiteral("library hit \"%1\" socket %2 results %3")
                    .arg(QString::fromLatin1(query))
                    .arg(socketIndex)
