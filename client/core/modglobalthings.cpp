@@ -3,6 +3,7 @@
 #include "globals.h"
 #include "numberformat.h"
 #include "tickcount.h"
+#include "urlopener.h"
 
 #include <QRegularExpression>
 #include <QtEndian>
@@ -123,29 +124,9 @@ QByteArray GetFirstLine(const QByteArray &text)
     return end < 0 ? text : text.left(end);
 }
 
-namespace {
-
-UrlOpener &urlOpener()
-{
-    static UrlOpener opener;
-    return opener;
-}
-
-} // namespace
-
 void OpenURL(const QString &target)
 {
-    // "scheme:" of two letters or more makes a URL; anything else is a file path.
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
-    const QUrl url = scheme.match(target).hasMatch() ? QUrl(target, QUrl::TolerantMode)
-                                                     : QUrl::fromLocalFile(target);
-    if (urlOpener())
-        urlOpener()(url);
-}
-
-void setUrlOpener(UrlOpener opener)
-{
-    urlOpener() = std::move(opener);
+    UrlOpener::open(UrlOpener::fromTarget(target));
 }
 
 } // namespace modGlobalThings

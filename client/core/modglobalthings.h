@@ -30,10 +30,7 @@ QByteArray GetHeaderValue(const QByteArray &text, const QByteArray &name);
 // The text before the first CR LF; the whole text when it has none.
 QByteArray GetFirstLine(const QByteArray &text);
 
-// Opens a URL or a file path with the desktop's default application. The window layer
-// puts QDesktopServices::openUrl in place; until then (and without a window) nothing opens.
+// Opens a URL or a file path with the desktop's default application (UrlOpener).
 void OpenURL(const QString &target);
-using UrlOpener = std::function<bool(const QUrl &url)>;
-void setUrlOpener(UrlOpener opener);
 
 } // namespace modGlobalThings

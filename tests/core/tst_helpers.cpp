@@ -1,6 +1,7 @@
 #include "globals.h"
 #include "modglobalthings.h"
 #include "modmain.h"
+#include "urlopener.h"
 
 #include <QTest>
 
@@ -16,7 +17,7 @@ private slots:
     void cleanup()
     {
         setHostResolver({});
-        setUrlOpener({});
+        UrlOpener::setHandler({});
     }
 
     void displayTexts_data()
@@ -359,7 +360,7 @@ private slots:
         QFETCH(QUrl, url);
         OpenURL(target); // nothing installed: nothing happens
         QList<QUrl> opened;
-        setUrlOpener([&opened](const QUrl &u) {
+        UrlOpener::setHandler([&opened](const QUrl &u) {
             opened.append(u);
             return true;
         });

@@ -1,0 +1,78 @@
+#include "prompt.h"
+
+#include <QDebug>
+
+namespace Prompt {
+namespace {
+
+Asker &asker()
+{
+    static Asker installed;
+    return installed;
+}
+
+Answer firstButton(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok:
+    case Buttons::OkCancel:
+        return Answer::Ok;
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel:
+        return Answer::Yes;
+    case Buttons::AbortRetryIgnore:
+        return Answer::Abort;
+    case Buttons::RetryCancel:
+        return Answer::Retry;
+    }
+    return Answer::Ok;
+}
+
+} // namespace
+
+Answer defaultAnswer(const Question &question)
+{
+    return question.defaultAnswer.value_or(firstButton(question.buttons));
+}
+
+QString answerName(Answer answer)
+{
+    switch (answer) {
+    case Answer::Ok:
+        return QStringLiteral("OK");
+    case Answer::Cancel:
+        return QStringLiteral("Cancel");
+    case Answer::Yes:
+        return QStringLiteral("Yes");
+    case Answer::No:
+        return QStringLiteral("No");
+    case Answer::Abort:
+        return QStringLiteral("Abort");
+    case Answer::Retry:
+        return QStringLiteral("Retry");
+    case Answer::Ignore:
+        return QStringLiteral("Ignore");
+    }
+    return {};
+}
+
+void ask(const Question &question, Reply reply)
+{
+    if (!reply)
+        reply = [](Answer) {};
+    if (asker()) {
+        asker()(question, std::move(reply));
+        return;
+    }
+    const Answer answer = defaultAnswer(question);
+    qInfo().noquote() << question.title + QStringLiteral(": ") + question.text
+                      << QStringLiteral("->") << answerName(answer);
+    reply(answer);
+}
+
+void setAsker(Asker newAsker)
+{
+    asker() = std::move(newAsker);
+}
+
+} // namespace Prompt

@@ -1,0 +1,103 @@
+#include "desktopprompts.h"
+
+#include "prompt.h"
+#include "urlopener.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <utility>
+#include <vector>
+
+namespace DesktopPrompts {
+namespace {
+
+using Prompt::Answer;
+using Prompt::Buttons;
+
+std::vector<std::pair<QMessageBox::StandardButton, Answer>> buttonsOf(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok:
+        return {{QMessageBox::Ok, Answer::Ok}};
+    case Buttons::OkCancel:
+        return {{QMessageBox::Ok, Answer::Ok}, {QMessageBox::Cancel, Answer::Cancel}};
+    case Buttons::YesNo:
+        return {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No}};
+    case Buttons::YesNoCancel:
+        return {{QMessageBox::Yes, Answer::Yes},
+                {QMessageBox::No, Answer::No},
+                {QMessageBox::Cancel, Answer::Cancel}};
+    case Buttons::AbortRetryIgnore:
+        return {{QMessageBox::Abort, Answer::Abort},
+                {QMessageBox::Retry, Answer::Retry},
+                {QMessageBox::Ignore, Answer::Ignore}};
+    case Buttons::RetryCancel:
+        return {{QMessageBox::Retry, Answer::Retry}, {QMessageBox::Cancel, Answer::Cancel}};
+    }
+    return {{QMessageBox::Ok, Answer::Ok}};
+}
+
+QMessageBox::Icon iconOf(Prompt::Icon icon)
+{
+    switch (icon) {
+    case Prompt::Icon::None:
+        return QMessageBox::NoIcon;
+    case Prompt::Icon::Information:
+        return QMessageBox::Information;
+    case Prompt::Icon::Question:
+        return QMessageBox::Question;
+    case Prompt::Icon::Warning:
+        return QMessageBox::Warning;
+    case Prompt::Icon::Critical:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+void showMessageBox(QWidget *parent, const Prompt::Question &question, Prompt::Reply reply)
+{
+    auto *box = new QMessageBox(iconOf(question.icon), question.title, question.text,
+                                QMessageBox::NoButton, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    const auto buttons = buttonsOf(question.buttons);
+    const Answer byDefault = Prompt::defaultAnswer(question);
+    for (const auto &[standard, answer] : buttons) {
+        box->addButton(standard);
+        if (answer == byDefault)
+            box->setDefaultButton(standard);
+    }
+    // Escape and the close box give the last button's answer (Cancel or No where there is one).
+    box->setEscapeButton(box->button(buttons.back().first));
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, reply](int) {
+        const auto *clicked = box->clickedButton();
+        for (const auto &[standard, answer] : buttons) {
+            if (box->button(standard) == clicked) {
+                reply(answer);
+                return;
+            }
+        }
+        reply(buttons.back().second);
+    });
+    box->open();
+}
+
+} // namespace
+
+void install(QWidget *parent)
+{
+    QPointer<QWidget> owner(parent);
+    const bool hadParent = parent != nullptr;
+    Prompt::setAsker([owner, hadParent](const Prompt::Question &question, Prompt::Reply reply) {
+        if (hadParent && !owner) {
+            reply(Prompt::defaultAnswer(question)); // the window is gone
+            return;
+        }
+        showMessageBox(owner, question, std::move(reply));
+    });
+    UrlOpener::setHandler([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+}
+
+} // namespace DesktopPrompts

@@ -1,0 +1,89 @@
+#include "desktopprompts.h"
+#include "prompt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+using Prompt::Answer;
+using Prompt::Buttons;
+
+class TestPrompt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Prompt::setAsker({}); }
+
+    void withoutAskerTakesTheDefault_data()
+    {
+        QTest::addColumn<Buttons>("buttons");
+        QTest::addColumn<std::optional<Answer>>("given");
+        QTest::addColumn<Answer>("expected");
+        QTest::newRow("ok") << Buttons::Ok << std::optional<Answer>() << Answer::Ok;
+        QTest::newRow("yes no") << Buttons::YesNo << std::optional<Answer>() << Answer::Yes;
+        QTest::newRow("abort retry ignore")
+            << Buttons::AbortRetryIgnore << std::optional<Answer>() << Answer::Abort;
+        QTest::newRow("retry cancel")
+            << Buttons::RetryCancel << std::optional<Answer>() << Answer::Retry;
+        QTest::newRow("given default")
+            << Buttons::YesNoCancel << std::optional<Answer>(Answer::No) << Answer::No;
+    }
+    void withoutAskerTakesTheDefault()
+    {
+        QFETCH(Buttons, buttons);
+        QFETCH(std::optional<Answer>, given);
+        QFETCH(Answer, expected);
+        QList<Answer> replies;
+        Prompt::ask(
+            {QStringLiteral("T"), QStringLiteral("text"), buttons, Prompt::Icon::None, given},
+            [&replies](Answer a) { replies.append(a); });
+        QCOMPARE(replies, QList<Answer>{expected});
+    }
+
+    void askerMayAnswerLater()
+    {
+        Prompt::Reply held;
+        QString asked;
+        Prompt::setAsker([&](const Prompt::Question &q, Prompt::Reply reply) {
+            asked = q.text;
+            held = std::move(reply);
+        });
+        QList<Answer> replies;
+        Prompt::ask({QStringLiteral("T"), QStringLiteral("Resume?"), Buttons::YesNo},
+                    [&replies](Answer a) { replies.append(a); });
+        QCOMPARE(asked, QStringLiteral("Resume?"));
+        QVERIFY(replies.isEmpty());
+        held(Answer::No);
+        QCOMPARE(replies, QList<Answer>{Answer::No});
+    }
+
+    void messageBoxAnswersWithTheClickedButton_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("click");
+        QTest::addColumn<Answer>("expected");
+        QTest::newRow("abort") << QMessageBox::Abort << Answer::Abort;
+        QTest::newRow("retry") << QMessageBox::Retry << Answer::Retry;
+        QTest::newRow("ignore") << QMessageBox::Ignore << Answer::Ignore;
+    }
+    void messageBoxAnswersWithTheClickedButton()
+    {
+        QFETCH(QMessageBox::StandardButton, click);
+        QFETCH(Answer, expected);
+        DesktopPrompts::install();
+        QList<Answer> replies;
+        Prompt::ask({QStringLiteral("Title"), QStringLiteral("The last 10 bytes differ."),
+                     Buttons::AbortRetryIgnore, Prompt::Icon::Warning},
+                    [&replies](Answer a) { replies.append(a); });
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())));
+        QCOMPARE(box->text(), QStringLiteral("The last 10 bytes differ."));
+        QVERIFY(replies.isEmpty()); // the box does not block the caller
+        box->button(click)->click();
+        QTRY_COMPARE(replies, QList<Answer>{expected});
+    }
+};
+
+QTEST_MAIN(TestPrompt)
+#include "tst_prompt.moc"
