@@ -9,9 +9,13 @@ build_pkgs=(
   libcurl4-openssl-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libgl-dev
 )
-# The tests make MP3 files with python3 (a WAV) and lame.
+# The tests make MP3 files with python3 (a WAV) and lame, run the programs' windows under
+# Xvfb with a window manager and a tray, and start real servers on the loopback range.
 test_pkgs=(
-  lame python3
+  lame python3 fonts-dejavu-core
+  xvfb openbox x11-utils xdotool wmctrl trayer imagemagick
+  dovecot-pop3d nginx python3-pyftpdlib tinyproxy
+  curl wget chromium
 )
 
 wanted=("${build_pkgs[@]}")
