@@ -1,0 +1,195 @@
+#include "testdisplay.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+constexpr int StartTimeoutMs = 30000;
+
+// The root window property `name` is set, read on a fresh connection.
+bool rootHasProperty(const QString &display, const char *name)
+{
+    xcb_connection_t *c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool found = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        auto *atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+        if (atom) {
+            auto *prop = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            found = prop && xcb_get_property_value_length(prop) == 4;
+            free(prop);
+            free(atom);
+        }
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+bool selectionOwned(const QString &display, const char *selection)
+{
+    xcb_connection_t *c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool owned = false;
+    if (!xcb_connection_has_error(c)) {
+        auto *atom = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, uint16_t(qstrlen(selection)), selection), nullptr);
+        if (atom) {
+            auto *owner =
+                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+            owned = owner && owner->owner != XCB_NONE;
+            free(owner);
+            free(atom);
+        }
+    }
+    xcb_disconnect(c);
+    return owned;
+}
+
+void stopProcess(std::unique_ptr<QProcess> &process)
+{
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(10000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    process.reset();
+}
+
+} // namespace
+
+TestDisplay::TestDisplay() = default;
+
+TestDisplay::~TestDisplay()
+{
+    stop();
+}
+
+std::unique_ptr<QProcess> TestDisplay::startChild(const QString &program,
+                                                  const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setProcessEnvironment(environment());
+    // A test killed by its time-out takes its display with it.
+    process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    process->start();
+    if (!process->waitForStarted(StartTimeoutMs)) {
+        fail(program + QStringLiteral(": ") + process->errorString());
+        return {};
+    }
+    return process;
+}
+
+bool TestDisplay::start(const Options &options)
+{
+    stop();
+    m_error.clear();
+    if (!startServer(options))
+        return false;
+
+    m_hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
+    m_previousDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", m_name.toLocal8Bit());
+
+    if (options.windowManager) {
+        m_windowManager = startChild(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_windowManager || !waitFor("openbox", [](const TestDisplay &d) {
+                return rootHasProperty(d.m_name, "_NET_SUPPORTING_WM_CHECK");
+            }))
+            return false;
+    }
+    if (options.tray) {
+        m_tray = startChild(QStringLiteral("trayer"),
+                            {QStringLiteral("--edge"), QStringLiteral("bottom"),
+                             QStringLiteral("--SetDockType"), QStringLiteral("true"),
+                             QStringLiteral("--SetPartialStrut"), QStringLiteral("true"),
+                             QStringLiteral("--height"), QStringLiteral("24")});
+        if (!m_tray || !waitFor("trayer", [](const TestDisplay &d) {
+                return selectionOwned(d.m_name, "_NET_SYSTEM_TRAY_S0");
+            }))
+            return false;
+    }
+    return true;
+}
+
+bool TestDisplay::startServer(const Options &options)
+{
+    // -displayfd 1: the server picks a free display and prints its number on standard output.
+    const QString screen =
+        QStringLiteral("%1x%2x24").arg(options.size.width()).arg(options.size.height());
+    m_server =
+        startChild(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                            QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_server)
+        return false;
+    const QDeadlineTimer deadline(StartTimeoutMs);
+    QByteArray printed;
+    while (!printed.contains('\n')) {
+        if (deadline.hasExpired() || m_server->state() != QProcess::Running)
+            return fail(QStringLiteral("Xvfb printed no display number: ") +
+                        QString::fromLocal8Bit(m_server->readAllStandardError()));
+        m_server->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        printed += m_server->readAllStandardOutput();
+    }
+    bool ok = false;
+    const int number = printed.trimmed().toInt(&ok);
+    if (!ok)
+        return fail(QStringLiteral("Xvfb printed ") + QString::fromLocal8Bit(printed));
+    m_name = QStringLiteral(":%1").arg(number);
+    return true;
+}
+
+bool TestDisplay::waitFor(const char *what, bool (*ready)(const TestDisplay &))
+{
+    const QDeadlineTimer deadline(StartTimeoutMs);
+    while (!ready(*this)) {
+        if (deadline.hasExpired())
+            return fail(QString::fromLatin1(what) + QStringLiteral(" did not get ready"));
+        QThread::msleep(20); // polling interval, not a wait for a result
+    }
+    return true;
+}
+
+bool TestDisplay::fail(const QString &error)
+{
+    if (m_error.isEmpty())
+        m_error = error;
+    stop();
+    return false;
+}
+
+void TestDisplay::stop()
+{
+    stopProcess(m_tray);
+    stopProcess(m_windowManager);
+    stopProcess(m_server);
+    if (!m_name.isEmpty()) {
+        if (m_hadDisplay)
+            qputenv("DISPLAY", m_previousDisplay);
+        else
+            qunsetenv("DISPLAY");
+    }
+    m_name.clear();
+}
+
+QProcessEnvironment TestDisplay::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!m_name.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), m_name);
+    return env;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+class QProcess;
+
+// A private X display for one test: Xvfb on a free display number, openbox as its window
+// manager unless turned off, and optionally trayer as a tray along the bottom edge (a dock
+// window with a strut). While it runs DISPLAY names it; stop() or the destructor ends every
+// process it started and puts DISPLAY back.
+class TestDisplay
+{
+public:
+    struct Options
+    {
+        bool windowManager = true;
+        bool tray = false;
+        QSize size{1280, 800};
+    };
+
+    TestDisplay();
+    ~TestDisplay();
+    TestDisplay(const TestDisplay &) = delete;
+    TestDisplay &operator=(const TestDisplay &) = delete;
+
+    // Waits until every part is ready (the window manager has announced itself, the tray owns
+    // its selection). False with errorString() when a part failed to start.
+    bool start(const Options &options);
+    bool start() { return start(Options{}); }
+    void stop();
+
+    // ":N" while running.
+    QString name() const { return m_name; }
+    QString errorString() const { return m_error; }
+    // The system environment with DISPLAY naming this display, for programs a test starts.
+    QProcessEnvironment environment() const;
+
+private:
+    std::unique_ptr<QProcess> startChild(const QString &program, const QStringList &arguments);
+    bool startServer(const Options &options);
+    bool waitFor(const char *what, bool (*ready)(const TestDisplay &));
+    bool fail(const QString &error);
+
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_windowManager;
+    std::unique_ptr<QProcess> m_tray;
+    QString m_name;
+    QString m_error;
+    QByteArray m_previousDisplay;
+    bool m_hadDisplay = false;
+};
