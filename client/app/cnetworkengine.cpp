@@ -53,6 +53,16 @@ bool cNetworkEngine::startLibrary(const QString &program)
 
 void cNetworkEngine::start(const QString &portText)
 {
+    startWith([&] { m_pool.Init_Listen_Port(portText); });
+}
+
+void cNetworkEngine::startOnFreePort()
+{
+    startWith([&] { m_pool.listenOnFreePort(); });
+}
+
+void cNetworkEngine::startWith(const std::function<void()> &openListener)
+{
     Globals &g = globals();
     g.StartTickCount = GetTickCount();
     if (g.ForceIP && modMain::ValidateForcedIP(g.ForcedIP))
@@ -63,7 +73,7 @@ void cNetworkEngine::start(const QString &portText)
         modMain::SetMyIP(modMain::localIPv4Address());
     m_connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect, g.AllowIncoming);
     m_hosts.LoadHostsFromLastSession();
-    m_pool.Init_Listen_Port(portText);
+    openListener();
     m_connections.FloodFromCatcher();
 }
 

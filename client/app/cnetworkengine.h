@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class cLibrary;
@@ -38,6 +39,8 @@ public:
     // Own address, host cache, listening port (a text, "0" for none), then the first
     // connections when auto-connect is on.
     void start(const QString &portText);
+    // The same, listening on a port the system picks.
+    void startOnFreePort();
     // Saves the host cache and ends every connection; nothing reconnects afterwards.
     void shutdown();
 
@@ -48,6 +51,8 @@ public:
     cLibrary *library() const { return m_library.get(); }
 
 private:
+    void startWith(const std::function<void()> &openListener);
+
     cHosts m_hosts;
     cConnectionManager m_connections;
     frmSockets m_pool;

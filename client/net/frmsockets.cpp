@@ -168,9 +168,24 @@ void frmSockets::Init_Listen_Port(const QString &portText)
         modMain::SetMyPort(globals().Port);
         return;
     }
+    if (port < 1 || port > 65535) {
+        listenFailed();
+        return;
+    }
+    openListener(quint16(port));
+}
+
+void frmSockets::listenOnFreePort()
+{
+    m_listener->close();
+    openListener(0);
+}
+
+void frmSockets::openListener(quint16 port)
+{
     const QHostAddress address =
         m_bindAddress.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : m_bindAddress;
-    if (port < 1 || port > 65535 || !m_listener->listen(address, quint16(port))) {
+    if (!m_listener->listen(address, port)) {
         listenFailed();
         return;
     }

@@ -91,6 +91,8 @@ public:
 
     // (Re)opens the listener on the port in the text; "0" or no number closes it.
     void Init_Listen_Port(const QString &portText);
+    // Opens the listener on a port the system picks, so that nothing can take it first.
+    void listenOnFreePort();
     quint16 listenPort() const;
 
     // The send-backlog guard of a messaging socket.
@@ -122,6 +124,7 @@ private:
     void onSendComplete(int index);
     void onError(int index, int number, const QString &description);
     void onClosed(int index);
+    void openListener(quint16 port);
     void listenFailed();
 
     ConnectionReceiver &m_connections;

@@ -310,7 +310,8 @@ void tst_SocketPool::closeByPeerAndErrors()
     QCOMPARE(f.pool->ConnectedSockets().count(), 0);
 
     // Nothing listens there: the connection is refused.
-    f.connections.AddNewConnection(*f.pool, QStringLiteral("127.0.0.1"), freeLoopbackPort());
+    const ClosedPort closed;
+    f.connections.AddNewConnection(*f.pool, QStringLiteral("127.0.0.1"), closed.port());
     QTRY_COMPARE(closes.size(), 2);
     QCOMPARE(closes.at(1).at(2).toInt(), int(SocketControl::ErrorRefused));
     QVERIFY(f.pool->Sockets(0)->Available);
@@ -319,7 +320,7 @@ void tst_SocketPool::closeByPeerAndErrors()
     const int index = f.pool->GetNewSocket();
     f.pool->Sockets(index)->setSocketType(cSocket::KindDownload);
     f.pool->Sockets(index)->mvarListKey = QStringLiteral("song.mp31000");
-    f.pool->connectSocket(index, QStringLiteral("127.0.0.1"), freeLoopbackPort());
+    f.pool->connectSocket(index, QStringLiteral("127.0.0.1"), closed.port());
     QTRY_COMPARE(f.downloads->killReasons.size(), 1);
     QVERIFY(f.downloads->killReasons.at(0).startsWith(QLatin1String("1 ")));
     QVERIFY(f.pool->Sockets(index)->Available);
@@ -355,7 +356,8 @@ void tst_SocketPool::listenPort()
     PoolFixture f;
     QTcpServer occupier;
     if (portText.isEmpty()) {
-        portText = QString::number(freeLoopbackPort());
+        // The port the pool's listener holds now: reopened at once by the same listener.
+        portText = QString::number(f.pool->listenPort());
         label = label.arg(portText);
     } else if (portText == QLatin1String("in use")) {
         occupier.listen(QHostAddress::LocalHost, 0);
