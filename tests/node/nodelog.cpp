@@ -37,6 +37,8 @@ QString kindName(quint8 function)
         return QStringLiteral("ping");
     case cMSG::Pong:
         return QStringLiteral("pong");
+    case cMSG::Bye:
+        return QStringLiteral("bye");
     case cMSG::Push:
         return QStringLiteral("push");
     case cMSG::Query:
@@ -75,6 +77,11 @@ NodeLog::NodeLog(frmSockets &pool, cConnectionManager &connections, MessageRoute
     connect(&router, &MessageRouter::messageDropped, this,
             [this](int index, const QByteArray &bytes, const QString &reason) {
                 message("drop", index, bytes, reason);
+            });
+    connect(&router, &MessageRouter::byeReceived, this,
+            [this](int index, int code, const QString &text) {
+                line(
+                    QStringLiteral("bye socket %1 code %2 text %3").arg(index).arg(code).arg(text));
             });
     connect(&connections, &cConnectionManager::statusChanged, this,
             [this](const QString &key, int index, int status) {

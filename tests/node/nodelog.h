@@ -20,6 +20,7 @@ class frmSockets;
 //   recv ping socket 0 ttl 7 hops 0 length 0
 //   sent ping socket 0 ttl 7 hops 0 length 0
 //   drop query socket 0 ttl 7 hops 0 length 12 reason repeat
+//   bye socket 0 code 200 text Shutting down
 //   light 3 state 1 blink 0
 //   search good
 // The node's receivers add lines of their own (library, hit, spy, monitor, push for me).
