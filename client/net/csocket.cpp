@@ -14,6 +14,8 @@
 #include "tickcount.h"
 #include "uploadreceiver.h"
 
+#include <cmath>
+
 namespace {
 
 const QByteArray LfLf = QByteArrayLiteral("\n\n");
@@ -190,7 +192,9 @@ void cSocket::classifyIncoming()
         }
     }
     const QByteArray connect04 = line04(globals().ConnectString);
-    if (m_buffer.size() < connect04.size())
+    // A short request or push answer that has already ended is not waited on.
+    if (m_buffer.size() < connect04.size() && !m_buffer.contains(CrLfCrLf) &&
+        !m_buffer.contains(LfLf))
         return;
     if (m_buffer.startsWith(connect04))
         incomingConnect04();
@@ -228,7 +232,7 @@ void cSocket::incomingConnect06()
     // The version follows "GNUTELLA CONNECT/"; what is no number counts as 0.5.
     bool isNumber = false;
     double version = m_buffer.mid(Connect06Prefix.size() + 1, 3).toDouble(&isNumber);
-    if (!isNumber)
+    if (!isNumber || !std::isfinite(version))
         version = 0.5;
     SocketControl *control = m_pool.Sock(mvarSockIndex);
     if (version < 0.6) {
@@ -245,6 +249,9 @@ void cSocket::incomingConnect06()
     consumeBuffer(end);
     control->sendData(Reply06Ok + CrLfCrLf);
     m_awaiting06Reply = true;
+    // A final block that came with the connect does not wait for more data.
+    if (!m_buffer.isEmpty())
+        final06Block();
 }
 
 void cSocket::final06Block()
@@ -342,17 +349,30 @@ void cSocket::uploadConnectionData()
 void cSocket::downloadReply()
 {
     DownloadReceiver *downloads = m_pool.downloads();
-    if (!downloads)
-        return;
-    const qsizetype at = m_buffer.indexOf(CrLfCrLf);
-    if (at <= 0) {
-        if (m_buffer.size() > MaxRequestHeader)
-            downloads->KillADownload(
-                mvarListKey, 12, QStringLiteral("Too many bytes received without a proper header"));
+    const int index = mvarSockIndex;
+    // Whatever the downloads did about a bad head, the stream ends here: its buffer must not
+    // keep growing.
+    const auto endStream = [this, index] {
+        if (m_pool.Sockets(index) == this)
+            m_pool.releaseSlot(index);
+    };
+    if (!downloads) {
+        endStream();
         return;
     }
-    if (!downloads->HandleDownloadResponse(m_buffer.left(at), mvarListKey))
+    const qsizetype at = m_buffer.indexOf(CrLfCrLf);
+    if (at <= 0) {
+        if (m_buffer.size() > MaxRequestHeader) {
+            downloads->KillADownload(
+                mvarListKey, 12, QStringLiteral("Too many bytes received without a proper header"));
+            endStream();
+        }
         return;
+    }
+    if (!downloads->HandleDownloadResponse(m_buffer.left(at), mvarListKey)) {
+        endStream();
+        return;
+    }
     consumeBuffer(at + CrLfCrLf.size());
     mvarNegotiated = true;
     downloads->DownloadToFile(*this);
