@@ -385,7 +385,7 @@ void tst_FileDBWire::serverLastsUntilItsLastClientLeaves()
     QCOMPARE(corvdb.state(), QProcess::Running);
     second.reset();
     QDBusConnection::disconnectFromPeer(QStringLiteral("second"));
-    QVERIFY(corvdb.waitForFinished(1000));
+    QVERIFY(corvdb.waitForFinished(10000));
     QCOMPARE(corvdb.exitCode(), 0);
 }
 

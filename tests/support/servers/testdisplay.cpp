@@ -34,6 +34,33 @@ bool rootHasProperty(const QString &display, const char *name)
     return found;
 }
 
+// The window manager has taken a panel's strut off the work area: its first desktop's area is
+// lower than the screen.
+bool workAreaShrunk(const QString &display)
+{
+    xcb_connection_t *c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool shrunk = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const char name[] = "_NET_WORKAREA";
+        auto *atom = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, uint16_t(sizeof name - 1), name), nullptr);
+        if (atom) {
+            auto *prop = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+                nullptr);
+            if (prop && xcb_get_property_value_length(prop) == 16) {
+                const auto *area = static_cast<const uint32_t *>(xcb_get_property_value(prop));
+                shrunk = area[3] < screen->height_in_pixels;
+            }
+            free(prop);
+            free(atom);
+        }
+    }
+    xcb_disconnect(c);
+    return shrunk;
+}
+
 bool selectionOwned(const QString &display, const char *selection)
 {
     xcb_connection_t *c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
@@ -119,6 +146,11 @@ bool TestDisplay::start(const Options &options)
                              QStringLiteral("--height"), QStringLiteral("24")});
         if (!m_tray || !waitFor("trayer", [](const TestDisplay &d) {
                 return selectionOwned(d.m_name, "_NET_SYSTEM_TRAY_S0");
+            }))
+            return false;
+        // Maximised windows must already see the tray's strut when the test begins.
+        if (m_windowManager && !waitFor("the tray's strut", [](const TestDisplay &d) {
+                return workAreaShrunk(d.m_name);
             }))
             return false;
     }
