@@ -105,7 +105,7 @@ void tst_SocketPool::refusedConnections()
     QSignalSpy rejected(f.pool.get(), &frmSockets::connectionRejected);
     QSignalSpy accepted(f.pool.get(), &frmSockets::connectionAccepted);
     auto peer = f.peer();
-    QTRY_COMPARE(rejected.size() + accepted.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rejected.size() + accepted.size(), 1, ScriptedPeer::DefaultTimeoutMs);
     if (blocked) {
         QVERIFY(peer->waitClosed());
         QCOMPARE(rejected.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
@@ -125,14 +125,16 @@ void tst_SocketPool::unclassifiedStreamsAreCapped()
     std::vector<std::unique_ptr<ScriptedPeer>> silent;
     for (int i = 0; i <= frmSockets::MaximumUnclassifiedPerAddress; ++i) {
         silent.push_back(f.peer());
-        QTRY_COMPARE(rejected.size() + accepted.size(), i + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rejected.size() + accepted.size(), i + 1,
+                                  ScriptedPeer::DefaultTimeoutMs);
     }
     QCOMPARE(accepted.size(), frmSockets::MaximumUnclassifiedPerAddress);
     QCOMPARE(rejected.size(), 1);
     QVERIFY(silent.back()->waitClosed());
     // Another address still gets in.
     auto other = f.peer(QHostAddress(QStringLiteral("127.0.0.2")));
-    QTRY_COMPARE(accepted.size(), frmSockets::MaximumUnclassifiedPerAddress + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), frmSockets::MaximumUnclassifiedPerAddress + 1,
+                              ScriptedPeer::DefaultTimeoutMs);
 }
 
 void tst_SocketPool::handshakeTimeOuts_data()
@@ -291,7 +293,7 @@ void tst_SocketPool::peerThatStopsReadingIsDropped()
             break;
         kills.wait(1);
     }
-    QTRY_COMPARE(kills.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(kills.size(), 1, ScriptedPeer::DefaultTimeoutMs);
     QCOMPARE(killReason(kills, 0), int(frmSockets::ReasonSendBacklog));
     QCOMPARE(f.pool->ConnectedSockets().count(), 0);
 }
@@ -305,14 +307,14 @@ void tst_SocketPool::closeByPeerAndErrors()
         auto peer = establishOutgoing(f, server);
         QVERIFY(peer);
     }
-    QTRY_COMPARE(closes.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(closes.size(), 1, ScriptedPeer::DefaultTimeoutMs);
     QCOMPARE(closes.at(0).at(2).toInt(), int(frmSockets::ReasonClosedByPeer));
     QCOMPARE(f.pool->ConnectedSockets().count(), 0);
 
     // Nothing listens there: the connection is refused.
     const ClosedPort closed;
     f.connections.AddNewConnection(*f.pool, QStringLiteral("127.0.0.1"), closed.port());
-    QTRY_COMPARE(closes.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(closes.size(), 2, ScriptedPeer::DefaultTimeoutMs);
     QCOMPARE(closes.at(1).at(2).toInt(), int(SocketControl::ErrorRefused));
     QVERIFY(f.pool->Sockets(0)->Available);
 
@@ -321,7 +323,7 @@ void tst_SocketPool::closeByPeerAndErrors()
     f.pool->Sockets(index)->setSocketType(cSocket::KindDownload);
     f.pool->Sockets(index)->mvarListKey = QStringLiteral("song.mp31000");
     f.pool->connectSocket(index, QStringLiteral("127.0.0.1"), closed.port());
-    QTRY_COMPARE(f.downloads->killReasons.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.downloads->killReasons.size(), 1, ScriptedPeer::DefaultTimeoutMs);
     QVERIFY(f.downloads->killReasons.at(0).startsWith(QLatin1String("1 ")));
     QVERIFY(f.pool->Sockets(index)->Available);
 }
