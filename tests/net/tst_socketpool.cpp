@@ -39,6 +39,9 @@ std::unique_ptr<ScriptedPeer> establishOutgoing(PoolFixture &f, ScriptedServer &
     return peer->waitForBytes(Connect04.size() + 23) ? std::move(peer) : nullptr;
 }
 
+// Intervals at a quarter, for the cases that compare two time-outs.
+constexpr double LoadProofTimeScale = 0.25;
+
 } // namespace
 
 class tst_SocketPool : public QObject
@@ -176,6 +179,8 @@ void tst_SocketPool::handshakeTimeOuts()
 void tst_SocketPool::incomingWithoutPingTimesOut()
 {
     PoolFixture f;
+    // Time enough on a loaded machine for the pinging peer's ping to be read.
+    TimeScale::setFactor(LoadProofTimeScale);
     QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
     auto pinging = f.peer(QHostAddress(QStringLiteral("127.0.0.2")));
     pinging->send(Connect04);
@@ -195,6 +200,9 @@ void tst_SocketPool::incomingWithoutPingTimesOut()
 void tst_SocketPool::answeredHelperIsClosed()
 {
     PoolFixture f;
+    // The helper is closed by the next housekeeping, long before it could time out even on a
+    // loaded machine.
+    TimeScale::setFactor(LoadProofTimeScale);
     f.connections.setMaximumConnections(0);
     QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
     auto peer = f.peer();
