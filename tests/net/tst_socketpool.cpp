@@ -39,6 +39,9 @@ std::unique_ptr<ScriptedPeer> establishOutgoing(PoolFixture &f, ScriptedServer &
     return peer->waitForBytes(Connect04.size() + 23) ? std::move(peer) : nullptr;
 }
 
+// Intervals at a quarter, for the cases that compare two time-outs.
+constexpr double LoadProofTimeScale = 0.25;
+
 } // namespace
 
 class tst_SocketPool : public QObject
@@ -105,7 +108,7 @@ void tst_SocketPool::refusedConnections()
     QSignalSpy rejected(f.pool.get(), &frmSockets::connectionRejected);
     QSignalSpy accepted(f.pool.get(), &frmSockets::connectionAccepted);
     auto peer = f.peer();
-    QTRY_COMPARE(rejected.size() + accepted.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rejected.size() + accepted.size(), 1, ScriptedPeer::DefaultTimeoutMs);
     if (blocked) {
         QVERIFY(peer->waitClosed());
         QCOMPARE(rejected.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
@@ -125,14 +128,16 @@ void tst_SocketPool::unclassifiedStreamsAreCapped()
     std::vector<std::unique_ptr<ScriptedPeer>> silent;
     for (int i = 0; i <= frmSockets::MaximumUnclassifiedPerAddress; ++i) {
         silent.push_back(f.peer());
-        QTRY_COMPARE(rejected.size() + accepted.size(), i + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rejected.size() + accepted.size(), i + 1,
+                                  ScriptedPeer::DefaultTimeoutMs);
     }
     QCOMPARE(accepted.size(), frmSockets::MaximumUnclassifiedPerAddress);
     QCOMPARE(rejected.size(), 1);
     QVERIFY(silent.back()->waitClosed());
     // Another address still gets in.
     auto other = f.peer(QHostAddress(QStringLiteral("127.0.0.2")));
-    QTRY_COMPARE(accepted.size(), frmSockets::MaximumUnclassifiedPerAddress + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), frmSockets::MaximumUnclassifiedPerAddress + 1,
+                              ScriptedPeer::DefaultTimeoutMs);
 }
 
 void tst_SocketPool::handshakeTimeOuts_data()
@@ -174,6 +179,8 @@ void tst_SocketPool::handshakeTimeOuts()
 void tst_SocketPool::incomingWithoutPingTimesOut()
 {
     PoolFixture f;
+    // Time enough on a loaded machine for the pinging peer's ping to be read.
+    TimeScale::setFactor(LoadProofTimeScale);
     QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
     auto pinging = f.peer(QHostAddress(QStringLiteral("127.0.0.2")));
     pinging->send(Connect04);
@@ -193,6 +200,9 @@ void tst_SocketPool::incomingWithoutPingTimesOut()
 void tst_SocketPool::answeredHelperIsClosed()
 {
     PoolFixture f;
+    // The helper is closed by the next housekeeping, long before it could time out even on a
+    // loaded machine.
+    TimeScale::setFactor(LoadProofTimeScale);
     f.connections.setMaximumConnections(0);
     QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
     auto peer = f.peer();
@@ -291,7 +301,7 @@ void tst_SocketPool::peerThatStopsReadingIsDropped()
             break;
         kills.wait(1);
     }
-    QTRY_COMPARE(kills.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(kills.size(), 1, ScriptedPeer::DefaultTimeoutMs);
     QCOMPARE(killReason(kills, 0), int(frmSockets::ReasonSendBacklog));
     QCOMPARE(f.pool->ConnectedSockets().count(), 0);
 }
@@ -305,14 +315,14 @@ void tst_SocketPool::closeByPeerAndErrors()
         auto peer = establishOutgoing(f, server);
         QVERIFY(peer);
     }
-    QTRY_COMPARE(closes.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(closes.size(), 1, ScriptedPeer::DefaultTimeoutMs);
     QCOMPARE(closes.at(0).at(2).toInt(), int(frmSockets::ReasonClosedByPeer));
     QCOMPARE(f.pool->ConnectedSockets().count(), 0);
 
     // Nothing listens there: the connection is refused.
     const ClosedPort closed;
     f.connections.AddNewConnection(*f.pool, QStringLiteral("127.0.0.1"), closed.port());
-    QTRY_COMPARE(closes.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(closes.size(), 2, ScriptedPeer::DefaultTimeoutMs);
     QCOMPARE(closes.at(1).at(2).toInt(), int(SocketControl::ErrorRefused));
     QVERIFY(f.pool->Sockets(0)->Available);
 
@@ -321,7 +331,7 @@ void tst_SocketPool::closeByPeerAndErrors()
     f.pool->Sockets(index)->setSocketType(cSocket::KindDownload);
     f.pool->Sockets(index)->mvarListKey = QStringLiteral("song.mp31000");
     f.pool->connectSocket(index, QStringLiteral("127.0.0.1"), closed.port());
-    QTRY_COMPARE(f.downloads->killReasons.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.downloads->killReasons.size(), 1, ScriptedPeer::DefaultTimeoutMs);
     QVERIFY(f.downloads->killReasons.at(0).startsWith(QLatin1String("1 ")));
     QVERIFY(f.pool->Sockets(index)->Available);
 }
