@@ -103,6 +103,7 @@ void SocketControl::adopt(QTcpSocket *socket)
 {
     m_socket = socket;
     m_endReported = false;
+    socket->setReadBufferSize(ReadBuffer);
     connect(socket, &QAbstractSocket::connected, this, &SocketControl::connected);
     connect(socket, &QIODevice::readyRead, this,
             [this] { emit dataArrival(m_socket ? m_socket->bytesAvailable() : 0); });
@@ -134,6 +135,7 @@ void SocketControl::onDisconnected()
 
 void SocketControl::onBytesWritten(qint64 bytes)
 {
+    m_writtenTotal += bytes;
     const qint64 remaining = bytesToWrite();
     emit sendProgress(bytes, remaining);
     if (remaining == 0 && m_socket)
@@ -155,9 +157,14 @@ quint16 SocketControl::localPort() const
     return m_socket ? m_socket->localPort() : 0;
 }
 
-QByteArray SocketControl::getData()
+QByteArray SocketControl::getData(qint64 maxBytes)
 {
-    return m_socket ? m_socket->readAll() : QByteArray();
+    return m_socket ? m_socket->read(maxBytes) : QByteArray();
+}
+
+qint64 SocketControl::bytesAvailable() const
+{
+    return m_socket ? m_socket->bytesAvailable() : 0;
 }
 
 bool SocketControl::sendData(const QByteArray &data)
@@ -170,6 +177,12 @@ bool SocketControl::sendData(const QByteArray &data)
 qint64 SocketControl::bytesToWrite() const
 {
     return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
+void SocketControl::flush()
+{
+    if (m_socket)
+        m_socket->flush();
 }
 
 QString SocketControl::dottedAddress(const QHostAddress &address)

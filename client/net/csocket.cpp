@@ -79,6 +79,13 @@ int cSocket::SendAMessageNew(const QByteArray &MessageToSend)
 {
     if (mvarSockIndex < 0 || !mvarNegotiated || mvarSocketType >= KindUpload)
         return 0;
+    if (!m_pool.takesMessage(mvarSockIndex)) {
+        // Its peer is not reading: keep the queue bounded until it reads or is closed.
+        ++mvarMessagesDropped;
+        cStat::instance().DroppedAMessage();
+        emit m_pool.messageDropped(mvarSockIndex, MessageToSend, QStringLiteral("backlog"));
+        return 0;
+    }
     SocketControl *control = m_pool.Sock(mvarSockIndex);
     SendingData = true;
     if (!control || !control->sendData(MessageToSend)) {

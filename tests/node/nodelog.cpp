@@ -66,18 +66,6 @@ NodeLog::NodeLog(frmSockets &pool, cConnectionManager &connections, MessageRoute
             [this](const QString &address, const QString &why) {
                 line(QStringLiteral("rejected %1 %2").arg(address, why));
             });
-    connect(&pool, &frmSockets::messageSent, this,
-            [this](int index, const QByteArray &bytes) { message("sent", index, bytes); });
-    connect(&pool, &frmSockets::messageDropped, this,
-            [this](int index, const QByteArray &bytes, const QString &reason) {
-                message("drop", index, bytes, reason);
-            });
-    connect(&router, &MessageRouter::messageReceived, this,
-            [this](int index, const QByteArray &bytes) { message("recv", index, bytes); });
-    connect(&router, &MessageRouter::messageDropped, this,
-            [this](int index, const QByteArray &bytes, const QString &reason) {
-                message("drop", index, bytes, reason);
-            });
     connect(&router, &MessageRouter::byeReceived, this,
             [this](int index, int code, const QString &text) {
                 line(
@@ -108,6 +96,23 @@ NodeLog::NodeLog(frmSockets &pool, cConnectionManager &connections, MessageRoute
     connect(&connections, &cConnectionManager::hostNameResolved, this,
             [this](const QString &key, const QString &name) {
                 line(QStringLiteral("resolved %1 %2").arg(key, name));
+            });
+}
+
+void NodeLog::showMessages(frmSockets &pool, MessageRouter &router)
+{
+    m_showsMessages = true;
+    connect(&pool, &frmSockets::messageSent, this,
+            [this](int index, const QByteArray &bytes) { message("sent", index, bytes); });
+    connect(&pool, &frmSockets::messageDropped, this,
+            [this](int index, const QByteArray &bytes, const QString &reason) {
+                message("drop", index, bytes, reason);
+            });
+    connect(&router, &MessageRouter::messageReceived, this,
+            [this](int index, const QByteArray &bytes) { message("recv", index, bytes); });
+    connect(&router, &MessageRouter::messageDropped, this,
+            [this](int index, const QByteArray &bytes, const QString &reason) {
+                message("drop", index, bytes, reason);
             });
 }
 

@@ -10,8 +10,8 @@ class cLibrary;
 class cConnectionManager;
 class frmSockets;
 
-// Prints one line per connection event and per message on standard output, flushed at once,
-// so that tests (and people) can follow a node:
+// Prints one line per connection event, and with showMessages() per message, on standard
+// output, flushed at once, so that tests (and people) can follow a node:
 //   listening 127.0.0.2:6346
 //   accepted socket 0 from 127.0.0.3
 //   rejected 127.0.0.9 blocked
@@ -33,6 +33,9 @@ public:
             QObject *parent = nullptr);
 
     void line(const QString &text);
+    // A line for every message received, sent and dropped from now on.
+    void showMessages(frmSockets &pool, MessageRouter &router);
+    bool showsMessages() const { return m_showsMessages; }
     // The library server's side: finished scans and our answers to queries.
     //   library scanned 3
     //   library reply socket 0 length 152
@@ -44,4 +47,5 @@ public:
 
 private:
     QTextStream m_out;
+    bool m_showsMessages = false;
 };
