@@ -30,6 +30,7 @@ cPostingList::Block cPostingList::encode(const std::vector<quint32> &rows, size_
     block.count = quint32(to - from);
     for (size_t i = from + 1; i < to; ++i)
         appendGap(block.gaps, rows[i] - rows[i - 1]);
+    block.gaps.shrink_to_fit();
     return block;
 }
 
@@ -75,7 +76,8 @@ void cPostingList::insert(quint32 row)
             Block &last = m_blocks.back();
             appendGap(last.gaps, row - last.last);
             last.last = row;
-            ++last.count;
+            if (++last.count == BlockSize)
+                last.gaps.shrink_to_fit(); // full: no more appends
         }
         ++m_size;
         return;
@@ -105,6 +107,13 @@ void cPostingList::remove(quint32 row)
     rows.erase(at);
     replace(block, rows);
     --m_size;
+}
+
+void cPostingList::squeeze()
+{
+    m_blocks.shrink_to_fit();
+    if (!m_blocks.empty())
+        m_blocks.back().gaps.shrink_to_fit();
 }
 
 qsizetype cPostingList::bytes() const

@@ -18,6 +18,8 @@ public:
     void remove(quint32 row);
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
+    // Gives back the room kept for appends.
+    void squeeze();
     // The heap and inline bytes the list holds.
     qsizetype bytes() const;
 

@@ -50,6 +50,8 @@ void cSearchIndex::removePostings(qint32 row, const QByteArray &name)
 {
     for (const quint32 key : trigrams(name)) {
         const auto list = m_trigrams.find(key);
+        if (list == m_trigrams.end())
+            continue;
         list->remove(quint32(row));
         if (list->isEmpty())
             m_trigrams.erase(list);
@@ -71,6 +73,10 @@ void cSearchIndex::RebuildSearchIndex(const cFileTable &table)
         m_records[r] = table.row(r).hitRecord;
         addPostings(r, m_names.at(r));
     }
+    for (cPostingList &list : m_trigrams)
+        list.squeeze();
+    for (cPostingList &list : m_bytes)
+        list.squeeze();
 }
 
 void cSearchIndex::updateRow(const cFileTable &table, qint32 row)
@@ -89,23 +95,24 @@ void cSearchIndex::updateRow(const cFileTable &table, qint32 row)
     m_records[row] = shared ? table.row(row).hitRecord : QByteArray();
 }
 
-bool cSearchIndex::listsFor(const QByteArray &word, QList<const cPostingList *> &lists) const
+const cPostingList *cSearchIndex::smallestListFor(const QByteArray &word) const
 {
+    static const cPostingList none;
+    const cPostingList *smallest = nullptr;
+    const auto consider = [&](const cPostingList *list) {
+        if (!smallest || list->size() < smallest->size())
+            smallest = list;
+    };
     if (word.size() >= TrigramLength) {
         for (const quint32 key : trigrams(word)) {
             const auto list = m_trigrams.constFind(key);
-            if (list == m_trigrams.cend())
-                return false;
-            lists.append(&*list);
+            consider(list == m_trigrams.cend() ? &none : &*list);
         }
-        return true;
+    } else {
+        for (const quint8 byte : distinctBytes(word))
+            consider(&m_bytes[byte]);
     }
-    for (const quint8 byte : distinctBytes(word)) {
-        if (m_bytes[byte].isEmpty())
-            return false;
-        lists.append(&m_bytes[byte]);
-    }
-    return true;
+    return smallest;
 }
 
 bool cSearchIndex::holdsAll(qint32 row, const QList<QByteArray> &words) const
@@ -127,10 +134,14 @@ QList<qint32> cSearchIndex::linearMatchingRows(const QList<QByteArray> &words, q
 
 QList<qint32> cSearchIndex::matchingRows(const QList<QByteArray> &words, qint16 limit) const
 {
+    // The words' smallest lists; the other lists of a word would mostly repeat them.
     QList<const cPostingList *> lists;
     for (const QByteArray &word : words) {
-        if (!listsFor(word, lists))
+        const cPostingList *list = smallestListFor(word);
+        if (list && list->isEmpty())
             return {};
+        if (list)
+            lists.append(list);
     }
     // Only empty words: every name holds them.
     if (lists.isEmpty())

@@ -18,9 +18,9 @@ class cFileTable;
 //
 // The index maps every three-byte sequence of a name to the rows holding it, and every single
 // byte to the rows holding that byte (for query words of one or two bytes). A name holds a
-// word only when it holds each of the word's sequences, so the rows in all the lists of a
-// query's words are the only candidates; each is confirmed by the real substring test, so the
-// index never changes an answer, it only skips the names that cannot match.
+// word only when it holds each of the word's sequences, so the rows in the lists of a query's
+// words (the shortest list of each word) are the only candidates; each is confirmed by the real
+// substring test, so the index never changes an answer, it only skips the names that cannot match.
 class cSearchIndex
 {
 public:
@@ -50,8 +50,8 @@ private:
     static QList<quint8> distinctBytes(const QByteArray &text);
     void addPostings(qint32 row, const QByteArray &name);
     void removePostings(qint32 row, const QByteArray &name);
-    // The lists a name must be in to hold word; false when no name can hold it.
-    bool listsFor(const QByteArray &word, QList<const cPostingList *> &lists) const;
+    // The shortest of the lists a name must be in to hold word; none for the empty word.
+    const cPostingList *smallestListFor(const QByteArray &word) const;
     bool holdsAll(qint32 row, const QList<QByteArray> &words) const;
 
     QList<QByteArray> m_names;
