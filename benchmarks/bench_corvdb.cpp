@@ -15,6 +15,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -128,6 +131,26 @@ double scanSeconds(const QString &root, int runs)
            1e6;
 }
 
+// The system calls a scan cannot do without, and nothing else: one listing per folder and one
+// stat per file, depth first.
+void listAndStat(const QByteArray &folder)
+{
+    DIR *listing = opendir(folder.constData());
+    if (!listing)
+        return;
+    while (const dirent *entry = readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        struct stat status;
+        if (name == "." || name == "..")
+            continue;
+        if (entry->d_type == DT_DIR)
+            listAndStat(folder + name + '/');
+        else
+            fstatat(dirfd(listing), entry->d_name, &status, 0);
+    }
+    closedir(listing);
+}
+
 void benchmarkScan(int files)
 {
     QTemporaryDir tree;
@@ -144,9 +167,13 @@ void benchmarkScan(int files)
     scanSeconds(root, 1);
     const double find = findSeconds(root, 9);
     const double scan = scanSeconds(root, 9);
+    const double floor = medianMicroseconds(9, [&] { listAndStat(QFile::encodeName(root)); }) / 1e6;
     std::printf("scan of %d files in %d folders: %.1f ms, find -type f %.1f ms: %.2f of find's "
                 "speed\n",
                 files, files / 100, scan * 1000, find * 1000, find / scan);
+    std::printf("  listing every folder and a stat of every file, nothing else: %.1f ms (%.2f of "
+                "find's speed); the scan takes %.2f times as long\n",
+                floor * 1000, find / floor, scan / floor);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <dirent.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <limits>
@@ -62,14 +62,17 @@ void cDirectoryScan::enter(const QString &directory, const QByteArray &localPath
     frame.localPath = slash ? localPath : localPath + '/';
     // One read of the folder gives every name with its type; a folder that cannot be read
     // adds nothing.
-    if (DIR *listing = opendir(frame.localPath.constData())) {
+    frame.listing.reset(opendir(frame.localPath.constData()), [](DIR *listing) {
+        if (listing)
+            closedir(listing);
+    });
+    if (DIR *listing = frame.listing.get()) {
         while (const dirent *found = readdir(listing)) {
             const QByteArray localName(found->d_name);
             if (localName == "." || localName == "..")
                 continue;
             frame.entries.push_back({QFile::decodeName(localName), localName, found->d_type});
         }
-        closedir(listing);
     }
     // Sorted by name, so that a tree gets the same row numbers on every machine.
     std::sort(frame.entries.begin(), frame.entries.end(),
@@ -79,11 +82,13 @@ void cDirectoryScan::enter(const QString &directory, const QByteArray &localPath
 
 void cDirectoryScan::visit(const Frame &frame, const Entry &entry)
 {
-    const QByteArray path = frame.localPath + entry.localName;
+    // Only entries of a folder that could be listed come here.
+    const int folder = dirfd(frame.listing.get());
+    const char *name = entry.localName.constData();
     unsigned char type = entry.type;
     struct stat status;
     if (type == DT_UNKNOWN) { // file systems that give no type in the listing
-        if (lstat(path.constData(), &status) != 0)
+        if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
             return;
         type = S_ISDIR(status.st_mode)   ? DT_DIR
                : S_ISREG(status.st_mode) ? DT_REG
@@ -91,18 +96,19 @@ void cDirectoryScan::visit(const Frame &frame, const Entry &entry)
                                          : DT_UNKNOWN;
     }
     if (type == DT_DIR) {
-        enter(frame.directory + entry.name, path); // depth first, before the next entry
+        // Depth first, before the next entry.
+        enter(frame.directory + entry.name, frame.localPath + entry.localName);
         return;
     }
     // Devices, pipes and sockets are no files to share; only a file the filter takes is
     // looked at further.
     if ((type != DT_REG && type != DT_LNK) || !m_filter.accepts(entry.name))
         return;
-    if (stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (fstatat(folder, name, &status, 0) != 0 || !S_ISREG(status.st_mode))
         return;
     // Never into a linked folder (no loops); a linked file only with a shared target.
     if (type == DT_LNK &&
-        !liesInSharedDirectory(QFileInfo(QFile::decodeName(path)).canonicalFilePath()))
+        !liesInSharedDirectory(QFileInfo(frame.directory + entry.name).canonicalFilePath()))
         return;
     take(frame.directory, entry.name, status);
 }

@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QStringList>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <vector>
 
 class cFileTable;
@@ -53,8 +55,9 @@ private:
     };
     struct Frame
     {
-        QString directory;    // ends in "/"
-        QByteArray localPath; // the same, as the file system holds it
+        QString directory;            // ends in "/"
+        QByteArray localPath;         // the same, as the file system holds it
+        std::shared_ptr<DIR> listing; // open while its entries are visited: stat by name
         std::vector<Entry> entries;
         size_t next = 0;
     };

@@ -47,8 +47,14 @@ qint32 cFileTable::GetFileIDByName(const QString &theName) const
 qint32 cFileTable::addRow(const cFileRow &row, qint64 modified, qint32 growth)
 {
     if (m_nextRow > lastRowIndex()) {
-        m_rows.resize(m_rows.size() + growth);
-        m_modified.resize(m_rows.size());
+        // Room for many steps at once, so that a big scan does not copy the table each step.
+        const qsizetype rows = m_rows.size() + growth;
+        if (rows > m_rows.capacity()) {
+            m_rows.reserve(qMax(rows, 2 * m_rows.capacity()));
+            m_modified.reserve(m_rows.capacity());
+        }
+        m_rows.resize(rows);
+        m_modified.resize(rows);
     }
     m_rows[m_nextRow] = row;
     m_modified[m_nextRow] = modified;
