@@ -5,6 +5,8 @@
 #include "cpop3session.h"
 #include "creceivelog.h"
 #include "ctarnbellini.h"
+#include "ctimer.h"
+#include "ctrayicons.h"
 #include "generalsettings.h"
 #include "mailbox.h"
 
@@ -36,6 +38,27 @@ public:
     // The user has seen mailbox i's new mail.
     void Acknowledge(int index);
 
+    // The minute timer and the 1.5 s tray timer (tray update, then the semaphore step).
+    void StartTimers();
+    void TimerTick();
+    void TrayTimerTick();
+    void UpdateTrayIcons();
+    // At a cycle's end: brings NotifiedCount up to date and gives the NotifyType bits to
+    // fire (1 sound, 2 status window, 4 mail program), 0 when nothing new is to be told.
+    int NotifyNewMail();
+
+    // Tray icon k clicked: acknowledges by TrayType.
+    void SysTrayClick(int k);
+    enum class DoubleClickAction
+    {
+        None,
+        RunMailProgram,
+        ShowStatus
+    };
+    // Tray icon k double-clicked: acknowledges unless DoubleClick is 1; "[Check Mail]" starts
+    // a cycle at once; the other actions are the window layer's.
+    DoubleClickAction SysTrayDblClick(int k);
+
     std::array<Mailbox, MailboxCount + 1> Mailboxes;
     std::array<qint16, MailboxCount + 1> NotifiedCount{};
     qint16 CurrentMailbox = 0;
@@ -49,10 +72,13 @@ public:
     const cPop3Session &Session() const { return m_session; }
     QString DataFolder() const { return m_dataFolder; }
 
+    cTrayIcons &Tray() { return m_tray; }
+    const cTrayIcons &Tray() const { return m_tray; }
+
 signals:
-    // The tray icons should show the state now (after a failure and at a cycle's end).
-    void trayUpdateWanted();
-    // A cycle ended: the new-mail notification runs.
+    // The new-mail notification of a cycle's end fires these NotifyType bits.
+    void notify(int ways);
+    // A check cycle passed its last mailbox (after the tray update and the notification).
     void cycleEnded();
 
 private:
@@ -65,4 +91,7 @@ private:
     cReceiveLog m_log;
     cMDaemon m_mdaemon;
     cPop3Session m_session;
+    cTrayIcons m_tray;
+    cTimer m_minuteTimer;
+    cTimer m_trayTimer;
 };
