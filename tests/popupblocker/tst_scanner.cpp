@@ -111,7 +111,7 @@ private slots:
             << QStringList{"Dialog: Options@b"};
         QTest::newRow("linux browsers")
             << QStringList{"a|firefox|Fox - Mozilla Firefox",
-                           "a>e|Edit|" + url,
+                           "a>u|Edit|" + url,
                            "b|Firefox|Fox2 - Mozilla Firefox",
                            "c|firefox-esr|Esr - Mozilla Firefox",
                            "d|Chromium|Chrom \u2014 Chromium",
@@ -148,7 +148,7 @@ private slots:
                 QVERIFY(handles[id]);
             } else {
                 handles[name] = m_helper->open(prefix + name, f[1], f[2]);
-                QVERIFY(handles[name]);
+                QVERIFY2(handles[name], qPrintable(m_helper->lines().join(QLatin1Char('\n'))));
                 m_openIds.append(prefix + name);
                 QVERIFY(listed(handles[name]));
             }
