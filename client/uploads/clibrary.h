@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libraryreceiver.h"
+#include "sharedfiles.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -15,8 +16,9 @@ class frmSockets;
 
 // The client's side of the shared-file library: owns the one library server (Sharing),
 // queues the network's queries with it, answers its matches with query hits on the
-// connection that asked, and keeps the totals our pongs announce up to date.
-class cLibrary : public QObject, public LibraryReceiver
+// connection that asked, keeps the totals our pongs announce up to date, and looks up the
+// files the upload server serves.
+class cLibrary : public QObject, public LibraryReceiver, public SharedFiles
 {
     Q_OBJECT
 
@@ -40,6 +42,10 @@ public:
     void RescanFiles();
 
     void queueSearch(const QByteArray &query, const QByteArray &guid, int socketIndex) override;
+
+    bool CheckItemNumber(qint32 row) override;
+    std::optional<cFile> Item(qint32 row) override;
+    qint32 GetFileIDByName(const QString &name) override;
 
 signals:
     // The library server reported a finished scan and the totals are up to date.

@@ -23,7 +23,8 @@
 // connects to each HOST:PORT (and, with AutoConnect on, to hosts from its host cache), and prints
 // what happens on standard output. With --share it shares that folder through its own library
 // server (corvdb beside it); with --fake-share a stand-in answers queries for the NAMEs at once.
-// Commands on standard input, one per line:
+// The upload server answers requests on the port and pushes for shared files. Commands on
+// standard input, one per line:
 //   query TEXT        a new query
 //   repeat            the last query again, under the same identifier
 //   push HEX INDEX    a push for the servent with the 32-digit identifier
@@ -83,7 +84,8 @@ int main(int argc, char *argv[])
     MessageRouter &router = engine.router();
     NodeLog log(pool, connections, router);
     NodeSearches searches(pool, log);
-    NodeWatchers watchers(log);
+    NodeWatchers watchers(log, engine.uploads());
+    log.watchUploads(engine.uploads());
     router.setSearches(&searches);
     router.setSpy(&watchers);
     router.setMonitor(&watchers);
