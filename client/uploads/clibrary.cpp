@@ -2,7 +2,6 @@
 
 #include "cfiledbinterface.h"
 #include "cfiledbproxy.h"
-
 #include "csocket.h"
 #include "frmsockets.h"
 #include "globals.h"
@@ -12,6 +11,7 @@
 #include "queryhitreply.h"
 #include "tickcount.h"
 #include "uploadreceiver.h"
+
 #include <QDBusReply>
 
 #include <algorithm>

@@ -99,6 +99,7 @@ private slots:
     void laterBytesAreDropped();
     void fileCutShortEndsIncomplete();
     void peerThatStopsReadingTimesOut();
+    void logOffWritesNothing();
     void endingRules_data();
     void endingRules();
     void bestUploadSpeed_data();
@@ -494,6 +495,14 @@ void tst_UploadManager::peerThatStopsReadingTimesOut()
     cUpload *upload = last();
     QTRY_COMPARE_WITH_TIMEOUT(upload->upStatus, cUpload::Incomplete, TransferWaitMs * 2);
     QVERIFY(upload->upInfo.contains(QStringLiteral("took nothing for too long")));
+}
+
+void tst_UploadManager::logOffWritesNothing()
+{
+    globals().LogUploads = false;
+    QVERIFY(fetch(get("/get/1/song.mp3")).endsWith(pattern(5000)));
+    QCOMPARE(fetch(get("/get/1/nosuch.mp3")), UploadPages::page(UploadPages::Answer::NotFound));
+    QVERIFY(!QFileInfo::exists(m_home + QStringLiteral("/logs")));
 }
 
 void tst_UploadManager::endingRules_data()
