@@ -3,10 +3,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace {
+#include <sys/socket.h>
 
-// How long a closed connection may take to hand its last queued bytes to the peer.
-constexpr int DrainLimitMs = 10000;
+namespace {
 
 int socketErrorNumber(QAbstractSocket::SocketError error)
 {
@@ -74,6 +73,35 @@ void SocketControl::close()
         socket->abort();
         socket->deleteLater();
     }
+}
+
+void SocketControl::closeGracefully()
+{
+    QTcpSocket *socket = m_socket;
+    m_socket.clear();
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    const auto finish = [socket] {
+        socket->abort();
+        socket->deleteLater();
+    };
+    const auto endStream = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->socketDescriptor() >= 0)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
+    connect(socket, &QIODevice::bytesWritten, socket, endStream);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QAbstractSocket::errorOccurred, socket, finish);
+    QTimer::singleShot(DrainLimitMs, socket, finish);
+    socket->readAll();
+    endStream();
 }
 
 void SocketControl::connectTo(const QString &host, quint16 port)

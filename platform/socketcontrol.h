@@ -33,6 +33,9 @@ public:
     static constexpr int ErrorRefused = 10061;
     static constexpr qint64 ReadBuffer = 65536;
 
+    // How long a closed connection may take to hand its last bytes to the peer.
+    static constexpr int DrainLimitMs = 10000;
+
     explicit SocketControl(QObject *parent = nullptr);
     ~SocketControl() override;
 
@@ -42,6 +45,10 @@ public:
     // 0 closed, 1 looking up or connecting, 2 connected.
     int state() const;
     void close();
+    // The end of an answer: once the queued bytes have gone, sends the end of the stream and
+    // reads and drops what the peer still sends until it closes too (or DrainLimitMs pass),
+    // so the peer gets every byte instead of a reset. The control reads closed at once.
+    void closeGracefully();
     void connectTo(const QString &host, quint16 port);
     // Takes over a connection the listener accepted.
     void accept(QTcpSocket *socket);

@@ -2,6 +2,7 @@
 
 #include "cconnectionmanager.h"
 #include "chosts.h"
+#include "cuploadmanager.h"
 #include "frmsockets.h"
 #include "messagerouter.h"
 
@@ -14,8 +15,8 @@
 class cLibrary;
 
 // The client's engine without a window: host cache, connections, socket pool, message
-// routing and the shared-file library, wired together the way the program runs them. The
-// window and the headless hosts are clients of it.
+// routing, the shared-file library and the upload server, wired together the way the
+// program runs them. The window and the headless hosts are clients of it.
 class cNetworkEngine : public QObject
 {
     Q_OBJECT
@@ -48,6 +49,7 @@ public:
     cConnectionManager &connections() { return m_connections; }
     frmSockets &pool() { return m_pool; }
     MessageRouter &router() { return m_router; }
+    cUploadManager &uploads() { return m_uploads; }
     cLibrary *library() const { return m_library.get(); }
 
 private:
@@ -57,6 +59,7 @@ private:
     cConnectionManager m_connections;
     frmSockets m_pool;
     MessageRouter m_router;
+    cUploadManager m_uploads;
     std::unique_ptr<cLibrary> m_library;
     QHostAddress m_bindAddress;
     QString m_errorString;

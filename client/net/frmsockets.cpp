@@ -308,13 +308,19 @@ void frmSockets::onDataArrival(int index)
 
 void frmSockets::onSendProgress(int index, qint64 bytesRemaining)
 {
-    if (m_records[index]->mvarSocketType < cSocket::KindUpload)
+    const cSocket *socket = m_records[index];
+    if (socket->mvarSocketType < cSocket::KindUpload)
         updateBandwidthFlag(index, bytesRemaining);
+    else if (socket->mvarSocketType == cSocket::KindUpload && m_uploads)
+        m_uploads->SendProgress(socket->mvarListKey);
 }
 
 void frmSockets::onSendComplete(int index)
 {
-    m_records[index]->SendingData = false;
+    cSocket *socket = m_records[index];
+    socket->SendingData = false;
+    if (socket->mvarSocketType == cSocket::KindUpload && m_uploads)
+        m_uploads->SendComplete(socket->mvarListKey);
 }
 
 void frmSockets::updateBandwidthFlag(int index, qint64 unwritten)

@@ -14,6 +14,8 @@
 #include "tickcount.h"
 #include "uploadreceiver.h"
 
+#include <QDBusReply>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -67,6 +69,36 @@ void cLibrary::queueSearch(const QByteArray &query, const QByteArray &guid, int 
         return;
     remember(guid, {socketIndex, m_pool.Sockets(socketIndex)});
     db->queueSearch(query, guid, qint16(socketIndex));
+}
+
+bool cLibrary::CheckItemNumber(qint32 row)
+{
+    cFileDBInterface *db = m_sharing->fileDB();
+    if (!db)
+        return false;
+    const QDBusReply<bool> reply = db->CheckItemNumber(row);
+    return reply.isValid() && reply.value();
+}
+
+std::optional<cFile> cLibrary::Item(qint32 row)
+{
+    cFileDBInterface *db = m_sharing->fileDB();
+    cFile file;
+    if (!db)
+        return std::nullopt;
+    const QDBusReply<bool> found = db->Item(row, file);
+    if (!found.isValid() || !found.value())
+        return std::nullopt;
+    return file;
+}
+
+qint32 cLibrary::GetFileIDByName(const QString &name)
+{
+    cFileDBInterface *db = m_sharing->fileDB();
+    if (!db)
+        return -1;
+    const QDBusReply<int> reply = db->GetFileIDByName(name);
+    return reply.isValid() ? reply.value() : -1;
 }
 
 void cLibrary::remember(const QByteArray &guid, const PendingQuery &query)

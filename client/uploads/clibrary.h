@@ -4,6 +4,7 @@
 #include "clvmanager.h"
 #include "libraryreceiver.h"
 #include "listowner.h"
+#include "sharedfiles.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -19,9 +20,9 @@ class frmSockets;
 
 // The client's side of the shared-file library: owns the one library server (Sharing),
 // queues the network's queries with it, answers its matches with query hits on the
-// connection that asked, keeps the totals our pongs announce up to date, and keeps a copy of
-// the server's table for the library list.
-class cLibrary : public QObject, public LibraryReceiver, public ListOwner
+// connection that asked, keeps the totals our pongs announce up to date, looks up the files
+// the upload server serves, and keeps a copy of the server's table for the library list.
+class cLibrary : public QObject, public LibraryReceiver, public SharedFiles, public ListOwner
 {
     Q_OBJECT
 
@@ -70,6 +71,10 @@ public:
     void ResetSort();
     void InitListView() override;
     void SaveListView() override;
+
+    bool CheckItemNumber(qint32 row) override;
+    std::optional<cFile> Item(qint32 row) override;
+    qint32 GetFileIDByName(const QString &name) override;
 
 signals:
     // The library server reported a finished scan and the totals are up to date.

@@ -62,7 +62,7 @@ private slots:
     void uploadAndPushStreams();
     void headerCaps_data();
     void headerCaps();
-    void uploadConnectionWithoutGetIsCapped();
+    void bytesAfterTheRequestAreDropped();
 };
 
 void tst_SocketHandshake::outgoingHandshake()
@@ -305,17 +305,19 @@ void tst_SocketHandshake::headerCaps()
     QCOMPARE(f.uploads->badUploads.size(), badUploads);
 }
 
-void tst_SocketHandshake::uploadConnectionWithoutGetIsCapped()
+void tst_SocketHandshake::bytesAfterTheRequestAreDropped()
 {
     PoolFixture f;
     auto peer = f.peer();
-    peer->send("GET /index.html HTTP/1.0\r\n\r\n");
+    // Shorter than a connect line: still a request.
+    peer->send("GET / HTTP/1.0\r\n\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(f.uploads->requests.size(), 1, ScriptedPeer::DefaultTimeoutMs);
-    sendSegments(f, *peer, QByteArray(5000, 'x'));
+    // One request per connection: a second one and any noise are read and dropped.
+    sendSegments(f, *peer, "GET /index.html HTTP/1.0\r\n\r\n|" + QByteArray(6000, 'x'));
+    QCOMPARE(f.uploads->requests.size(), 1);
+    QVERIFY(f.uploads->killed.isEmpty());
     QVERIFY(!f.pool->Sockets(0)->Available);
-    peer->send("x");
-    QVERIFY(peer->waitClosed());
-    QCOMPARE(f.uploads->killed, QStringList{QStringLiteral("upload0")});
+    QCOMPARE(f.pool->Sockets(0)->BufferSize(), 0);
 }
 
 QTEST_MAIN(tst_SocketHandshake)

@@ -23,8 +23,8 @@
 // connects to each HOST:PORT (and, with AutoConnect on, to hosts from its host cache), and prints
 // what happens on standard output. With --share it shares that folder through its own library
 // server (corvdb beside it); with --fake-share a stand-in answers queries for the NAMEs at once.
-// --verbose adds a line for every message received, sent and dropped.
-// Commands on standard input, one per line:
+// --verbose adds a line for every message received, sent and dropped. The upload server answers
+// requests on the port and pushes for shared files. Commands on standard input, one per line:
 //   query TEXT        a new query
 //   repeat            the last query again, under the same identifier
 //   push HEX INDEX    a push for the servent with the 32-digit identifier
@@ -88,7 +88,8 @@ int main(int argc, char *argv[])
     if (parser.isSet(verbose))
         log.showMessages(pool, router);
     NodeSearches searches(pool, log);
-    NodeWatchers watchers(log);
+    NodeWatchers watchers(log, engine.uploads());
+    log.watchUploads(engine.uploads());
     router.setSearches(&searches);
     router.setSpy(&watchers);
     router.setMonitor(&watchers);

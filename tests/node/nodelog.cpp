@@ -3,6 +3,7 @@
 #include "cconnectionmanager.h"
 #include "clibrary.h"
 #include "cmsg.h"
+#include "cuploadmanager.h"
 #include "frmsockets.h"
 #include "messagerouter.h"
 
@@ -149,5 +150,15 @@ void NodeLog::watchLibrary(cLibrary &library)
     });
     connect(&library, &cLibrary::replyDropped, this, [this](int socketIndex, const QString &why) {
         line(QStringLiteral("library reply dropped socket %1 %2").arg(socketIndex).arg(why));
+    });
+}
+
+void NodeLog::watchUploads(cUploadManager &uploads)
+{
+    connect(&uploads, &cUploadManager::stateChanged, this, [this](const QString &key, int state) {
+        line(QStringLiteral("upload state %1 %2").arg(state).arg(key));
+    });
+    connect(&uploads, &cUploadManager::logLineWritten, this, [this](const QByteArray &text) {
+        line(QStringLiteral("upload log ") + QString::fromUtf8(text));
     });
 }

@@ -7,6 +7,7 @@
 
 class MessageRouter;
 class cLibrary;
+class cUploadManager;
 class cConnectionManager;
 class frmSockets;
 
@@ -41,6 +42,11 @@ public:
     //   library reply socket 0 length 152
     //   library reply dropped socket 0 the connection that asked is gone
     void watchLibrary(cLibrary &library);
+    // The upload server's records and log:
+    //   upload state 10 song.mp31234
+    //   upload log 127.0.0.3 - - [14/Dec/2026:17:00:00 -0000] "GET / HTTP/1.0" 200 512 -
+    //   "Curl/8.5.0 "
+    void watchUploads(cUploadManager &uploads);
     // direction is "recv", "sent" or "drop"; the message starts with its 23-byte header.
     void message(const char *direction, int socketIndex, const QByteArray &message,
                  const QString &reason = QString());
