@@ -44,7 +44,9 @@ QStringList decodeLines(QByteArray bytes)
         bytes.remove(0, 3);
     QStringList lines;
     for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
+        // Every carriage return at the end: one kept would be lost on the next write, which
+        // ends lines with a line feed alone.
+        while (line.endsWith('\r'))
             line.chop(1);
         // Only the file's first bytes may be a byte-order mark (removed above); one at the
         // start of a later line is text.

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -24,10 +25,13 @@ inline void ensureApplication()
     static QCoreApplication app(argc, argv);
 }
 
-// A folder that lives as long as the process.
+// A folder that lives as long as the process; in memory where the system offers it, since
+// the targets save files on every run.
 inline const QTemporaryDir &scratch()
 {
-    static const QTemporaryDir dir;
+    static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                       ? QStringLiteral("/dev/shm/corvfuzz-XXXXXX")
+                                       : QDir::tempPath() + QStringLiteral("/corvfuzz-XXXXXX"));
     return dir;
 }
 

@@ -127,6 +127,8 @@ def inifile():
         "crlf-and-latin1": b"[Shared]\r\nSharedDirectories=/home/m\xfcller\r\n",
         "quotes": b"[A]\nx=\" padded \"\ny='q'\nz=\n=novalue\n[B\n",
         "no-line-end": b"[A]\nkey=value",
+        # Found by the fuzzer: carriage returns before a line end read the same after a write.
+        "carriage-returns-at-line-end": b"[\x01\x00@\xfc\xeellller\x01\x00@\xfc\xeellller\r\r\n",
     }
 
 
