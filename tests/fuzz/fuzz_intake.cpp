@@ -69,10 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FuzzInput::require(socket->BufferSize() <= StreamCap + piece.size(),
                            "a waiting stream holds at most its cap and one piece");
         if (socket->mvarSocketType == cSocket::KindIncoming) {
+            // A push answer ends with a blank line of line feeds, anything else with CR LF.
             const QByteArray &buffer = socket->buffer();
-            FuzzInput::require(!buffer.contains("\r\n\r\n") &&
-                                   !(buffer.toUpper().startsWith("GIV") && buffer.contains("\n\n")),
-                               "an ended request or push answer is classified at once");
+            const bool ended = buffer.toUpper().startsWith("GIV") ? buffer.contains("\n\n")
+                                                                  : buffer.contains("\r\n\r\n");
+            FuzzInput::require(!ended, "an ended request or push answer is classified at once");
         }
         return true;
     });

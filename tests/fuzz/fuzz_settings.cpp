@@ -17,8 +17,15 @@ QStringList settingsTexts()
 {
     QStringList texts;
     Globals &g = globals();
-    for (const SettingsKey &key : settingsKeys())
-        texts.append(settingText(key, g));
+    // A write turns line breaks and NULs into blanks, so that no value breaks the file apart.
+    for (const SettingsKey &key : settingsKeys()) {
+        QString text = settingText(key, g);
+        for (QChar &c : text) {
+            if (c == u'\r' || c == u'\n' || c == u'\0')
+                c = u' ';
+        }
+        texts.append(text);
+    }
     return texts;
 }
 

@@ -97,6 +97,10 @@ def intake():
         "download-no-head": mode(3, 63) + b"Z" * 5200,
         # A refused reply head ends the stream: later bytes are not kept.
         "download-refused-head": mode(3, 63) + b"HTTP/1.1 404 Not Found\r\n\r\n" + b"D" * 20000,
+        # Found by the fuzzer: a push answer waits for its line feeds, not for CR LF CR LF.
+        "giv-with-crlf-block": bytes.fromhex(
+            "f4474956c8787365722d4167656e743a20780d0a0d0a474e5554454c4c412f302e"
+            "3620323030204f4b0d0a0d0a0001022e414ac88cf50a"),
     }
 
 
@@ -147,6 +151,8 @@ def settings():
         "client-id-bad": b"[Network]\nClientID=XYZ\n",
         "lists": b"[Hosts]\nSavedHosts=a;b;c\nAlwaysAllowHosts=1.2.3.4;\n"
                  b"[Searches]\nPermanentSpam=free stuff;\n",
+        # Found by the fuzzer: a NUL in a Latin-1 list is written as a blank.
+        "nul-in-latin1-list": b"[Hosts]\nSavedHosts=\xa5\xc4\x9d;1.X\x003.4;\n",
     }
 
 
