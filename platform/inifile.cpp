@@ -40,7 +40,8 @@ bool isQuoted(const QString &text)
 // UTF-8 line of the file into Latin-1, which the next write would store.
 QStringList decodeLines(QByteArray bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    // The file's start may repeat the mark (an editor added one to a file that had it).
+    while (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringList lines;
     for (QByteArray line : bytes.split('\n')) {

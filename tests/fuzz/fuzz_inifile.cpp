@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzInput::require(first.save(written), "the file is saved again");
 
     const QByteArray bom("\xEF\xBB\xBF");
-    const QByteArray body = bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes;
+    QByteArray body = bytes;
+    while (body.startsWith(bom))
+        body.remove(0, bom.size());
     if (isPlainUtf8(body))
         FuzzInput::require(readAll(written) == body, "a plain UTF-8 file is kept byte for byte");
     return 0;

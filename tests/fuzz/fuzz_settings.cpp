@@ -13,18 +13,31 @@
 
 namespace {
 
+// Every setting as the file holds it, and the saved lists as the program holds them (their
+// keys' texts are written from the lists, so repeats and empty entries do not come back).
 QStringList settingsTexts()
 {
     QStringList texts;
     Globals &g = globals();
     // A write turns line breaks and NULs into blanks, so that no value breaks the file apart.
-    for (const SettingsKey &key : settingsKeys()) {
-        QString text = settingText(key, g);
+    const auto written = [](QString text) {
         for (QChar &c : text) {
             if (c == u'\r' || c == u'\n' || c == u'\0')
                 c = u' ';
         }
-        texts.append(text);
+        return text;
+    };
+    const QStringList lists = {QStringLiteral("SavedHosts"), QStringLiteral("AlwaysAllowHosts"),
+                               QStringLiteral("PermanentSpam")};
+    for (const SettingsKey &key : settingsKeys()) {
+        if (!lists.contains(key.key))
+            texts.append(written(settingText(key, g)));
+    }
+    for (const QStringList &list :
+         {g.SavedHostsList, g.AlwaysAllowList.items(), g.PermBanList.items()}) {
+        QStringList entries = list;
+        entries.removeAll(QString());
+        texts.append(written(entries.join(u';')));
     }
     return texts;
 }

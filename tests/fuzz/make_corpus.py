@@ -97,6 +97,15 @@ def intake():
         "download-no-head": mode(3, 63) + b"Z" * 5200,
         # A refused reply head ends the stream: later bytes are not kept.
         "download-refused-head": mode(3, 63) + b"HTTP/1.1 404 Not Found\r\n\r\n" + b"D" * 20000,
+        # Found by the fuzzer: a length field past 2^32 - 23 read by the test's own recorder.
+        "length-near-4-gib": bytes.fromhex(
+            "0d474e5554454c4c41204f4b0a0a0001020352474554202f6765742f31ffffff0ffcffff"
+            "ffffffffffffffff08620400e0600000ffffffffffffffffffffffffffffff20ffffffff"
+            "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+            "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7ffffff"
+            "ffffffffffffffffffffffffffffffffffff474e5554454c4c4120434f4e4e4543542fff"
+            "ffffffffffffffffffffff0a0102030d0a0d0affff0000000000000c000000000000b80b"
+            "0400000d0a"),
         # Found by the fuzzer: a push answer waits for its line feeds, not for CR LF CR LF.
         "giv-with-crlf-block": bytes.fromhex(
             "f4474956c8787365722d4167656e743a20780d0a0d0a474e5554454c4c412f302e"
@@ -132,6 +141,8 @@ def inifile():
         "quotes": b"[A]\nx=\" padded \"\ny='q'\nz=\n=novalue\n[B\n",
         "no-line-end": b"[A]\nkey=value",
         # Found by the fuzzer: carriage returns before a line end read the same after a write.
+        # Found by the fuzzer: a mark repeated at the file's start is the file's mark.
+        "two-marks-at-start": b"\xef\xbb\xbf\xef\xbb\xbf[I(\"\n[I(\"\n",
         "carriage-returns-at-line-end": b"[\x01\x00@\xfc\xeellller\x01\x00@\xfc\xeellller\r\r\n",
     }
 
@@ -152,6 +163,8 @@ def settings():
         "lists": b"[Hosts]\nSavedHosts=a;b;c\nAlwaysAllowHosts=1.2.3.4;\n"
                  b"[Searches]\nPermanentSpam=free stuff;\n",
         # Found by the fuzzer: a NUL in a Latin-1 list is written as a blank.
+        # Found by the fuzzer: a list of empty entries is an empty list.
+        "empty-list-entries": b"[Searches]\nPermanentSpam=;\n",
         "nul-in-latin1-list": b"[Hosts]\nSavedHosts=\xa5\xc4\x9d;1.X\x003.4;\n",
     }
 

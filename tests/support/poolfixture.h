@@ -29,8 +29,8 @@ struct RecordedMessages : MessageReceiver
     void MessageHandler(cSocket &socket) override
     {
         while (socket.BufferSize() >= 23) {
-            const qsizetype length =
-                23 + qFromLittleEndian<quint32>(socket.buffer().constData() + 19);
+            const qint64 length =
+                23 + qint64(qFromLittleEndian<quint32>(socket.buffer().constData() + 19));
             if (socket.BufferSize() < length)
                 return;
             const QByteArray message = socket.buffer().left(length);
