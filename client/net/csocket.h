@@ -108,11 +108,6 @@ public:
     // Drops the first count bytes of the buffer.
     void consumeBuffer(qsizetype count) { m_buffer.remove(0, count); }
 
-    // Set once the socket joined ConnectedSockets; only such a socket is put back there when
-    // its send backlog falls again.
-    bool joinedBroadcasts() const { return m_joinedBroadcasts; }
-    void setJoinedBroadcasts() { m_joinedBroadcasts = true; }
-
     // True while the message handler works on this socket.
     bool inMessageHandler() const { return m_inMessageHandler; }
 
@@ -149,5 +144,4 @@ private:
     bool m_inMessageHandler = false;
     bool m_awaiting06Reply = false;
     int m_admittedType = 0;
-    bool m_joinedBroadcasts = false;
 };

@@ -54,7 +54,6 @@ void frmSockets::AddConnectedSocket(int index)
     if (!socket)
         return;
     m_connectedSockets.Add(socket->mvarListKey, index);
-    socket->setJoinedBroadcasts();
 }
 
 QList<int> frmSockets::broadcastTargets() const
