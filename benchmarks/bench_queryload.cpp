@@ -80,11 +80,12 @@ int main(int argc, char *argv[])
         std::printf("cannot make the files or the settings\n");
         return 1;
     }
-    const QString port = QString::number(freeLoopbackPort(QHostAddress(NodeAddress)));
     NodeProcess node(QStringLiteral(CORVNODE_BIN));
     QElapsedTimer scan;
     scan.start();
-    if (!startNode(node, home, NodeAddress, port, {QStringLiteral("--share"), shared.path()}) ||
+    const QString port =
+        startNode(node, home, NodeAddress, {QStringLiteral("--share"), shared.path()});
+    if (port.isEmpty() ||
         waitLine(node, QStringLiteral("library scanned \\d+"), 600000).isEmpty()) {
         std::printf("the node did not start or scan\n");
         return 1;
