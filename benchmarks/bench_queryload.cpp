@@ -101,10 +101,12 @@ int main(int argc, char *argv[])
     }
     peer.write("GNUTELLA CONNECT/0.4\n\n");
     QByteArray received;
-    while (!received.contains("\n\n") && peer.waitForReadyRead(10000))
+    // Generous: a loaded machine may keep the node from answering for a while.
+    while (!received.contains("\n\n") && peer.waitForReadyRead(60000))
         received += peer.readAll();
     if (!received.startsWith("GNUTELLA OK")) {
-        std::printf("the node refused the handshake\n");
+        std::printf("the node refused the handshake: \"%s\"\n",
+                    received.left(80).toPercentEncoding(" ").constData());
         return 1;
     }
     received.remove(0, received.indexOf("\n\n") + 2);
