@@ -80,11 +80,12 @@ int main(int argc, char *argv[])
         std::printf("cannot make the files or the settings\n");
         return 1;
     }
-    const QString port = QString::number(freeLoopbackPort(QHostAddress(NodeAddress)));
     NodeProcess node(QStringLiteral(CORVNODE_BIN));
     QElapsedTimer scan;
     scan.start();
-    if (!startNode(node, home, NodeAddress, port, {QStringLiteral("--share"), shared.path()}) ||
+    const QString port =
+        startNode(node, home, NodeAddress, {QStringLiteral("--share"), shared.path()});
+    if (port.isEmpty() ||
         waitLine(node, QStringLiteral("library scanned \\d+"), 600000).isEmpty()) {
         std::printf("the node did not start or scan\n");
         return 1;
@@ -100,10 +101,12 @@ int main(int argc, char *argv[])
     }
     peer.write("GNUTELLA CONNECT/0.4\n\n");
     QByteArray received;
-    while (!received.contains("\n\n") && peer.waitForReadyRead(10000))
+    // Generous: a loaded machine may keep the node from answering for a while.
+    while (!received.contains("\n\n") && peer.waitForReadyRead(60000))
         received += peer.readAll();
     if (!received.startsWith("GNUTELLA OK")) {
-        std::printf("the node refused the handshake\n");
+        std::printf("the node refused the handshake: \"%s\"\n",
+                    received.left(80).toPercentEncoding(" ").constData());
         return 1;
     }
     received.remove(0, received.indexOf("\n\n") + 2);

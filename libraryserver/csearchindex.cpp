@@ -3,6 +3,7 @@
 #include "cfiletable.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -146,16 +147,19 @@ QList<qint32> cSearchIndex::matchingRows(const QList<QByteArray> &words, qint16 
     // Only empty words: every name holds them.
     if (lists.isEmpty())
         return linearMatchingRows(words, limit);
-    std::sort(lists.begin(), lists.end(),
-              [](const cPostingList *a, const cPostingList *b) { return a->size() < b->size(); });
+    // Smallest first; a list two words share once (the tie on the address puts twins together).
+    std::sort(lists.begin(), lists.end(), [](const cPostingList *a, const cPostingList *b) {
+        return a->size() != b->size() ? a->size() < b->size()
+                                      : std::less<const cPostingList *>()(a, b);
+    });
     lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
     std::vector<cPostingList::Cursor> cursors;
     cursors.reserve(size_t(lists.size()));
     for (const cPostingList *list : std::as_const(lists))
         cursors.emplace_back(*list);
 
-    // Each cursor in turn moves to the candidate; one that passes it names the next
-    // candidate, and the walk begins again at the smallest list.
+    // The cursors in turn move to the candidate row; one that passes it names the next
+    // candidate. A row that every cursor reached is in every list: the substring test decides.
     QList<qint32> rows;
     quint32 candidate = 0;
     size_t agreeing = 0;

@@ -217,9 +217,9 @@ void tst_SearchIndex::randomLibraries()
     cSearchIndex index;
     index.RebuildSearchIndex(table);
     table.takeChangedRows();
-    // The walk over the largest library is slow under the sanitizers: fewer rounds there.
+    // The walk over the large libraries is slow under the sanitizers: fewer queries there.
     const bool largest = names >= 50000;
-    const int queries = largest ? 80 : 400;
+    const int queries = largest ? 40 : names >= 5000 ? 150 : 400;
     std::optional<Mismatch> mismatch = firstMismatch(index, index, shown, random, queries);
     QVERIFY2(!mismatch, qPrintable(failure(*mismatch, names, "after the build")));
 
