@@ -16,6 +16,17 @@ public:
 private:
     EngineFixture &f;
 
+    // Asked again until it holds: a window mapped just before may take the keyboard after.
+    bool activate(quint32 window)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                f.windows->activateWindow(window);
+                return QTest::qWaitFor([&] { return f.windows->activeWindow() == window; }, 500);
+            },
+            20000);
+    }
+
     static frmSafeSmart *shownDialog()
     {
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -38,12 +49,10 @@ private slots:
     {
         const quint32 editor = f.open("editor", "Gedit", "Letter - Editor", "500x400");
         QVERIFY(editor);
-        f.windows->activateWindow(editor);
-        QTRY_COMPARE_WITH_TIMEOUT(f.windows->activeWindow(), editor, 20000);
+        QVERIFY(activate(editor));
         QVERIFY(f.open("tiny", "IEFrame", "Tiny - Browser", "200x100"));
         // The window manager gave the new window the keyboard: the user takes it back.
-        f.windows->activateWindow(editor);
-        QTRY_COMPARE_WITH_TIMEOUT(f.windows->activeWindow(), editor, 20000);
+        QVERIFY(activate(editor));
         QVERIFY(f.startEngine());
 
         frmSafeSmart *dialog = nullptr;
