@@ -46,7 +46,10 @@ QStringList decodeLines(QByteArray bytes)
     for (QByteArray line : bytes.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // Only the file's first bytes may be a byte-order mark (removed above); one at the
+        // start of a later line is text.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                      QStringDecoder::Flag::ConvertInitialBom);
         QString text = utf8(line);
         lines.append(utf8.hasError() ? QString::fromLatin1(line) : text);
     }

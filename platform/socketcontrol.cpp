@@ -3,10 +3,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace {
+#include <sys/socket.h>
 
-// How long a closed connection may take to hand its last queued bytes to the peer.
-constexpr int DrainLimitMs = 10000;
+namespace {
 
 int socketErrorNumber(QAbstractSocket::SocketError error)
 {
@@ -76,6 +75,35 @@ void SocketControl::close()
     }
 }
 
+void SocketControl::closeGracefully()
+{
+    QTcpSocket *socket = m_socket;
+    m_socket.clear();
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    const auto finish = [socket] {
+        socket->abort();
+        socket->deleteLater();
+    };
+    const auto endStream = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->socketDescriptor() >= 0)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
+    connect(socket, &QIODevice::bytesWritten, socket, endStream);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QAbstractSocket::errorOccurred, socket, finish);
+    QTimer::singleShot(DrainLimitMs, socket, finish);
+    socket->readAll();
+    endStream();
+}
+
 void SocketControl::connectTo(const QString &host, quint16 port)
 {
     close();
@@ -103,6 +131,7 @@ void SocketControl::adopt(QTcpSocket *socket)
 {
     m_socket = socket;
     m_endReported = false;
+    socket->setReadBufferSize(ReadBuffer);
     connect(socket, &QAbstractSocket::connected, this, &SocketControl::connected);
     connect(socket, &QIODevice::readyRead, this,
             [this] { emit dataArrival(m_socket ? m_socket->bytesAvailable() : 0); });
@@ -134,6 +163,7 @@ void SocketControl::onDisconnected()
 
 void SocketControl::onBytesWritten(qint64 bytes)
 {
+    m_writtenTotal += bytes;
     const qint64 remaining = bytesToWrite();
     emit sendProgress(bytes, remaining);
     if (remaining == 0 && m_socket)
@@ -155,9 +185,14 @@ quint16 SocketControl::localPort() const
     return m_socket ? m_socket->localPort() : 0;
 }
 
-QByteArray SocketControl::getData()
+QByteArray SocketControl::getData(qint64 maxBytes)
 {
-    return m_socket ? m_socket->readAll() : QByteArray();
+    return m_socket ? m_socket->read(maxBytes) : QByteArray();
+}
+
+qint64 SocketControl::bytesAvailable() const
+{
+    return m_socket ? m_socket->bytesAvailable() : 0;
 }
 
 bool SocketControl::sendData(const QByteArray &data)
@@ -170,6 +205,12 @@ bool SocketControl::sendData(const QByteArray &data)
 qint64 SocketControl::bytesToWrite() const
 {
     return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
+void SocketControl::flush()
+{
+    if (m_socket)
+        m_socket->flush();
 }
 
 QString SocketControl::dottedAddress(const QHostAddress &address)

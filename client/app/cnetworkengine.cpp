@@ -10,10 +10,12 @@
 
 cNetworkEngine::cNetworkEngine(QObject *parent)
     : QObject(parent), m_connections(m_hosts), m_pool(m_connections),
-      m_router(m_pool, m_connections)
+      m_router(m_pool, m_connections), m_uploads(m_pool)
 {
     m_connections.setPool(&m_pool);
     m_pool.setMessageReceiver(&m_router);
+    m_pool.setUploadReceiver(&m_uploads);
+    m_router.setPushUploads(&m_uploads);
     m_pool.dns().StartDNSHandler();
 }
 
@@ -47,11 +49,22 @@ bool cNetworkEngine::startLibrary(const QString &program)
         return false;
     }
     m_router.setLibrary(m_library.get());
+    m_uploads.setLibrary(m_library.get());
     m_library->RescanFiles();
     return true;
 }
 
 void cNetworkEngine::start(const QString &portText)
+{
+    startWith([&] { m_pool.Init_Listen_Port(portText); });
+}
+
+void cNetworkEngine::startOnFreePort()
+{
+    startWith([&] { m_pool.listenOnFreePort(); });
+}
+
+void cNetworkEngine::startWith(const std::function<void()> &openListener)
 {
     Globals &g = globals();
     g.StartTickCount = GetTickCount();
@@ -62,8 +75,11 @@ void cNetworkEngine::start(const QString &portText)
     else
         modMain::SetMyIP(modMain::localIPv4Address());
     m_connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect, g.AllowIncoming);
+    m_uploads.InitializeUploadStuff(g.ClearCompletedUploads, g.MaximumTotalUploads,
+                                    g.MaximumPerHostUploads, g.MaximumUploadSpeed,
+                                    g.ClearFailedUploads, g.WebInterfaceEnabled);
     m_hosts.LoadHostsFromLastSession();
-    m_pool.Init_Listen_Port(portText);
+    openListener();
     m_connections.FloodFromCatcher();
 }
 

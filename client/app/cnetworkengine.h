@@ -2,19 +2,21 @@
 
 #include "cconnectionmanager.h"
 #include "chosts.h"
+#include "cuploadmanager.h"
 #include "frmsockets.h"
 #include "messagerouter.h"
 
 #include <QHostAddress>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class cLibrary;
 
 // The client's engine without a window: host cache, connections, socket pool, message
-// routing and the shared-file library, wired together the way the program runs them. The
-// window and the headless hosts are clients of it.
+// routing, the shared-file library and the upload server, wired together the way the
+// program runs them. The window and the headless hosts are clients of it.
 class cNetworkEngine : public QObject
 {
     Q_OBJECT
@@ -38,6 +40,8 @@ public:
     // Own address, host cache, listening port (a text, "0" for none), then the first
     // connections when auto-connect is on.
     void start(const QString &portText);
+    // The same, listening on a port the system picks.
+    void startOnFreePort();
     // Saves the host cache and ends every connection; nothing reconnects afterwards.
     void shutdown();
 
@@ -45,13 +49,17 @@ public:
     cConnectionManager &connections() { return m_connections; }
     frmSockets &pool() { return m_pool; }
     MessageRouter &router() { return m_router; }
+    cUploadManager &uploads() { return m_uploads; }
     cLibrary *library() const { return m_library.get(); }
 
 private:
+    void startWith(const std::function<void()> &openListener);
+
     cHosts m_hosts;
     cConnectionManager m_connections;
     frmSockets m_pool;
     MessageRouter m_router;
+    cUploadManager m_uploads;
     std::unique_ptr<cLibrary> m_library;
     QHostAddress m_bindAddress;
     QString m_errorString;

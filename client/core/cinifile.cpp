@@ -86,7 +86,12 @@ void cIniFile::applyLoadRules()
         const QStringList defaults = defaultSavedHosts().split(u';').mid(0, 4);
         g.SavedHosts.prepend(defaults.join(u';') + u';');
     }
-    g.HostCacheSize = qMax(g.HostCacheSize, 500);
+    g.HostCacheSize = qBound(500, g.HostCacheSize, 100000);
+    // The message builders take a TTL of one byte only: outside it every own message failed.
+    if (g.TTL < 1 || g.TTL > 255) {
+        const SettingsKey &ttl = *findSettingsKey(QStringLiteral("TTL"));
+        assignSetting(ttl, g, ttl.defaultValue(g));
+    }
     if (g.DownloadsDirectory.isEmpty()) {
         QString desktop = modMain::GetSpecialFolder(QStandardPaths::DesktopLocation);
         if (!desktop.endsWith(u'/'))
@@ -95,7 +100,8 @@ void cIniFile::applyLoadRules()
     }
     if (g.TempDirectory.isEmpty())
         g.TempDirectory = g.ProgramFolder + "/temp";
-    if (!modMain::ValidateForcedIP(g.ForcedIP))
+    // A host name is looked up, blocking, only when it is to be used.
+    if (g.ForceIP && !modMain::ValidateForcedIP(g.ForcedIP))
         g.ForceIP = false;
     if (g.DefaultHostCache.toLower().contains(retiredHostCacheLabel()))
         g.DefaultHostCache = defaultHostCache();

@@ -155,13 +155,36 @@ QByteArray cMSG::QueryHit_ClientID() const
     return m_message.right(GUIDLength);
 }
 
+std::vector<cMSG::HitRecord> cMSG::hitRecords() const
+{
+    std::vector<HitRecord> records;
+    const int count = QueryHit_NumberOfFiles();
+    qsizetype pos = HitRecordsPos;
+    for (int i = 0; i < count; ++i) {
+        if (pos + RecordHeaderLength > m_message.size())
+            break;
+        const qsizetype nameEnd = nulFrom(pos + RecordHeaderLength);
+        const qsizetype extensionsEnd = nameEnd < 0 ? -1 : nulFrom(nameEnd + 1);
+        if (extensionsEnd < 0)
+            break;
+        HitRecord record;
+        record.index = *uint32At(pos);
+        record.size = *uint32At(pos + 4);
+        record.name = m_message.mid(pos + RecordHeaderLength, nameEnd - pos - RecordHeaderLength);
+        record.extensions = m_message.mid(nameEnd + 1, extensionsEnd - nameEnd - 1);
+        records.push_back(std::move(record));
+        pos = extensionsEnd + 1;
+    }
+    return records;
+}
+
 bool cMSG::QueryHit_TrailerFound()
 {
     const int records = QueryHit_NumberOfFiles();
     if (records < 0)
         return false;
-    // Each record: index and size (8 bytes), name, NUL, extra data, NUL. A record cut short
-    // means the hit has no readable trailer.
+    // Each record: index and size (8 bytes), name, NUL, extension data, NUL. A record cut
+    // short means the hit has no readable trailer.
     qsizetype pos = HitRecordsPos;
     for (int i = 0; i < records; ++i) {
         if (pos + RecordHeaderLength > m_message.size())
@@ -178,67 +201,71 @@ bool cMSG::QueryHit_TrailerFound()
     return m_trailerPos + MinimumTrailerTail < m_message.size();
 }
 
+bool cMSG::fitsInTrailer(qsizetype pos, qsizetype length) const
+{
+    return pos >= 0 && pos + length <= m_message.size() - GUIDLength;
+}
+
+std::optional<quint8> cMSG::trailerByteAt(qsizetype pos) const
+{
+    return fitsInTrailer(pos, 1) ? byteAt(pos) : std::nullopt;
+}
+
 QByteArray cMSG::QueryHit_Client() const
 {
-    return bytesAt(m_trailerPos, 4, "ERROR");
+    return fitsInTrailer(m_trailerPos, 4) ? m_message.mid(m_trailerPos, 4) : "ERROR";
 }
 
 int cMSG::QueryHit_PublicLen() const
 {
-    return byteOr(m_trailerPos + 4, 1);
+    return trailerByteAt(m_trailerPos + 4).value_or(1);
 }
 
 int cMSG::QueryHit_QHD1() const
 {
-    return byteOr(m_trailerPos + 5, 0);
+    return trailerByteAt(m_trailerPos + 5).value_or(0);
 }
 
 int cMSG::QueryHit_QHD2() const
 {
-    return byteOr(m_trailerPos + 6, 0);
+    return trailerByteAt(m_trailerPos + 6).value_or(0);
 }
 
 qint32 cMSG::QueryHit_Uptime() const
 {
-    return uptimeAt(m_trailerPos + 5 + QueryHit_PublicLen() + 5).value_or(0);
+    const qsizetype pos = m_trailerPos + 5 + QueryHit_PublicLen() + 5;
+    return fitsInTrailer(pos, 4) ? uptimeAt(pos).value_or(0) : 0;
 }
 
-bool cMSG::readVendor(cSearchHitServer &server, qsizetype privatePos) const
+void cMSG::readVendor(cSearchHitServer &server, qsizetype privatePos) const
 {
     const QByteArray vendor = QueryHit_Client().toUpper();
     for (const VendorName &plain : PlainVendors) {
         if (vendor == plain.code) {
             server.shsVersion = QString::fromLatin1(plain.name);
-            return true;
+            return;
         }
     }
     const bool ours = vendor == "CORV";
     // This vendor writes its private data like we do from its major version 2 on.
     const bool bear = vendor == "BEAR";
     if (!ours && !bear)
-        return true;
-
-    const auto major = byteAt(privatePos + 3);
-    if (!major)
-        return false;
-    if (bear && *major < 2) {
-        server.shsVersion = QStringLiteral("Bearshare");
-        return true;
+        return;
+    const QString name = ours ? QStringLiteral("Corvalen") : QStringLiteral("Bearshare");
+    // Flags, revision, minor, major, a spare byte and the uptime, all before the servent
+    // identifier; a private area cut short is not read.
+    const auto major = trailerByteAt(privatePos + 3);
+    if (!fitsInTrailer(privatePos, 9) || (bear && *major < 2)) {
+        server.shsVersion = name;
+        return;
     }
-    const auto flags = byteAt(privatePos);
-    const auto revision = byteAt(privatePos + 1);
-    const auto minor = byteAt(privatePos + 2);
-    const auto uptime = uptimeAt(privatePos + 5);
-    if (!flags || !revision || !minor || !uptime)
-        return false;
     server.shsVersion = QStringLiteral("%1 %2.%3.%4")
-                            .arg(ours ? QStringLiteral("Corvalen") : QStringLiteral("Bearshare"))
+                            .arg(name)
                             .arg(*major)
-                            .arg(*minor)
-                            .arg(*revision);
-    server.shsWebServer = *flags & PrivateWebServer;
-    server.shsUptime = *uptime;
-    return true;
+                            .arg(*byteAt(privatePos + 2))
+                            .arg(*byteAt(privatePos + 1));
+    server.shsWebServer = *byteAt(privatePos) & PrivateWebServer;
+    server.shsUptime = *uptimeAt(privatePos + 5);
 }
 
 std::unique_ptr<cSearchHitServer>
@@ -254,21 +281,16 @@ cMSG::QueryHit_ServerStuff(qint32 speed, const QByteArray &serventID, const QStr
     bool uploaded = false;
     if (QueryHit_TrailerFound()) {
         const int publicLen = QueryHit_PublicLen();
-        const auto qhd1 = byteAt(m_trailerPos + 5);
-        if (!qhd1)
-            return nullptr;
-        server->shsPushFlag = *qhd1 & QHD1Push;
-        if (publicLen == 2) {
-            const auto qhd2 = byteAt(m_trailerPos + 6);
-            if (!qhd2)
-                return nullptr;
+        const auto qhd1 = trailerByteAt(m_trailerPos + 5);
+        server->shsPushFlag = qhd1 && (*qhd1 & QHD1Push);
+        const auto qhd2 = trailerByteAt(m_trailerPos + 6);
+        if (publicLen == 2 && qhd2) {
             openData = true;
             busy = *qhd2 & QHD2Busy;
             uploaded = *qhd2 & QHD2Uploaded;
             server->shsRealSpeed = *qhd2 & QHD2Measured;
         }
-        if (!readVendor(*server, m_trailerPos + 5 + publicLen))
-            return nullptr;
+        readVendor(*server, m_trailerPos + 5 + publicLen);
     }
 
     const bool measured = server->shsRealSpeed;

@@ -14,6 +14,8 @@
 #include "tickcount.h"
 #include "uploadreceiver.h"
 
+#include <cmath>
+
 namespace {
 
 const QByteArray LfLf = QByteArrayLiteral("\n\n");
@@ -77,6 +79,13 @@ int cSocket::SendAMessageNew(const QByteArray &MessageToSend)
 {
     if (mvarSockIndex < 0 || !mvarNegotiated || mvarSocketType >= KindUpload)
         return 0;
+    if (!m_pool.takesMessage(mvarSockIndex)) {
+        // Its peer is not reading: keep the queue bounded until it reads or is closed.
+        ++mvarMessagesDropped;
+        cStat::instance().DroppedAMessage();
+        emit m_pool.messageDropped(mvarSockIndex, MessageToSend, QStringLiteral("backlog"));
+        return 0;
+    }
     SocketControl *control = m_pool.Sock(mvarSockIndex);
     SendingData = true;
     if (!control || !control->sendData(MessageToSend)) {
@@ -107,6 +116,9 @@ void cSocket::NewSocketData(const QByteArray &strSocketData)
                 m_pool.downloads()->DownloadToFile(*this);
         } else if (mvarSocketType < KindUpload) {
             messagesArrived();
+        } else {
+            // One request per upload connection: what follows it is read and dropped.
+            ClearBuffer();
         }
         return;
     }
@@ -189,15 +201,20 @@ void cSocket::classifyIncoming()
             return;
         }
     }
+    // A short request ("GET / HTTP/1.0" and its blank line) is shorter than a connect line.
+    if (startsWithWord(m_buffer, "GET")) {
+        incomingUploadRequest();
+        return;
+    }
     const QByteArray connect04 = line04(globals().ConnectString);
-    if (m_buffer.size() < connect04.size())
+    // A short request or push answer that has already ended is not waited on.
+    if (m_buffer.size() < connect04.size() && !m_buffer.contains(CrLfCrLf) &&
+        !m_buffer.contains(LfLf))
         return;
     if (m_buffer.startsWith(connect04))
         incomingConnect04();
     else if (m_buffer.startsWith(Connect06Prefix))
         incomingConnect06();
-    else if (startsWithWord(m_buffer, "GET"))
-        incomingUploadRequest();
     else if (startsWithWord(m_buffer, "GIV"))
         pushAnswer();
     else
@@ -228,7 +245,7 @@ void cSocket::incomingConnect06()
     // The version follows "GNUTELLA CONNECT/"; what is no number counts as 0.5.
     bool isNumber = false;
     double version = m_buffer.mid(Connect06Prefix.size() + 1, 3).toDouble(&isNumber);
-    if (!isNumber)
+    if (!isNumber || !std::isfinite(version))
         version = 0.5;
     SocketControl *control = m_pool.Sock(mvarSockIndex);
     if (version < 0.6) {
@@ -245,6 +262,9 @@ void cSocket::incomingConnect06()
     consumeBuffer(end);
     control->sendData(Reply06Ok + CrLfCrLf);
     m_awaiting06Reply = true;
+    // A final block that came with the connect does not wait for more data.
+    if (!m_buffer.isEmpty())
+        final06Block();
 }
 
 void cSocket::final06Block()
@@ -298,6 +318,7 @@ void cSocket::incomingUploadRequest()
         return;
     }
     mvarSocketType = KindUpload;
+    mvarNegotiated = true;
     lookupPeerWhenWanted();
     const QByteArray request = m_buffer;
     ClearBuffer();
@@ -333,6 +354,7 @@ void cSocket::uploadConnectionData()
     }
     if (block == Block::Waiting)
         return;
+    mvarNegotiated = true;
     lookupPeerWhenWanted();
     const QByteArray header = m_buffer;
     ClearBuffer();
@@ -342,17 +364,30 @@ void cSocket::uploadConnectionData()
 void cSocket::downloadReply()
 {
     DownloadReceiver *downloads = m_pool.downloads();
-    if (!downloads)
-        return;
-    const qsizetype at = m_buffer.indexOf(CrLfCrLf);
-    if (at <= 0) {
-        if (m_buffer.size() > MaxRequestHeader)
-            downloads->KillADownload(
-                mvarListKey, 12, QStringLiteral("Too many bytes received without a proper header"));
+    const int index = mvarSockIndex;
+    // Whatever the downloads did about a bad head, the stream ends here: its buffer must not
+    // keep growing.
+    const auto endStream = [this, index] {
+        if (m_pool.Sockets(index) == this)
+            m_pool.releaseSlot(index);
+    };
+    if (!downloads) {
+        endStream();
         return;
     }
-    if (!downloads->HandleDownloadResponse(m_buffer.left(at), mvarListKey))
+    const qsizetype at = m_buffer.indexOf(CrLfCrLf);
+    if (at <= 0) {
+        if (m_buffer.size() > MaxRequestHeader) {
+            downloads->KillADownload(
+                mvarListKey, 12, QStringLiteral("Too many bytes received without a proper header"));
+            endStream();
+        }
         return;
+    }
+    if (!downloads->HandleDownloadResponse(m_buffer.left(at), mvarListKey)) {
+        endStream();
+        return;
+    }
     consumeBuffer(at + CrLfCrLf.size());
     mvarNegotiated = true;
     downloads->DownloadToFile(*this);

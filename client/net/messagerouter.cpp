@@ -72,9 +72,16 @@ MessageRouter::Framing MessageRouter::judge(quint8 function, qint64 payloadLengt
         return Framing::Fatal;
     switch (function) {
     case cMSG::Ping:
-        return payloadLength == 0 ? Framing::Accepted : Framing::Rejected;
+        return payloadLength <= cMSG::MaximumPingPongPayload ? Framing::Accepted
+                                                             : Framing::Rejected;
     case cMSG::Pong:
-        return payloadLength == 14 ? Framing::Accepted : Framing::Rejected;
+        return payloadLength >= cMSG::PongFixedPayload &&
+                       payloadLength <= cMSG::MaximumPingPongPayload
+                   ? Framing::Accepted
+                   : Framing::Rejected;
+    case cMSG::Bye:
+        // Its code, then its text.
+        return payloadLength >= 2 ? Framing::Accepted : Framing::Rejected;
     case cMSG::Push:
         return payloadLength == 26 ? Framing::Accepted : Framing::Rejected;
     case cMSG::Query:
@@ -82,7 +89,7 @@ MessageRouter::Framing MessageRouter::judge(quint8 function, qint64 payloadLengt
     case cMSG::QueryHit:
         return payloadLength >= 41 ? Framing::Accepted : Framing::Rejected;
     default:
-        return Framing::Rejected;
+        return Framing::UnknownType;
     }
 }
 
@@ -111,7 +118,8 @@ void MessageRouter::MessageHandler(cSocket &socket)
         const qint64 payload = qFromLittleEndian<qint32>(buffer.constData() + offset + LengthPos);
         const qint64 length = cMSG::HeaderLength + payload;
         const qint64 buffered = buffer.size() - offset;
-        switch (judge(quint8(buffer.at(offset + 16)), payload)) {
+        const Framing verdict = judge(quint8(buffer.at(offset + 16)), payload);
+        switch (verdict) {
         case Framing::Accepted: {
             if (buffered < length) {
                 socket.consumeBuffer(offset);
@@ -125,9 +133,11 @@ void MessageRouter::MessageHandler(cSocket &socket)
             break;
         }
         case Framing::Rejected:
+        case Framing::UnknownType:
             ++socket.mvarMessagesBad;
             cStat::instance().NewBadMessage();
-            drop(socket, buffer.mid(offset, cMSG::HeaderLength), "bad length");
+            drop(socket, buffer.mid(offset, cMSG::HeaderLength),
+                 verdict == Framing::Rejected ? "bad length" : "unknown type");
             if (buffered < length) {
                 // The rest of the payload is skipped as it arrives: read as a header, it
                 // would put the stream out of step.
@@ -166,6 +176,9 @@ void MessageRouter::dispatch(cSocket &socket, const QByteArray &message)
         break;
     case cMSG::QueryHit:
         DoTheSearchHit(socket, message);
+        break;
+    case cMSG::Bye:
+        DoTheBye(socket, message);
         break;
     default:
         break;
@@ -307,7 +320,7 @@ void MessageRouter::DoTheSearch(cSocket &socket, const QByteArray &message)
     const int index = socket.mvarSockIndex;
     const QByteArray guid = message.left(cMSG::GUIDLength);
     stat.NewSearchIn(message.size());
-    const quint16 minimumSpeed = uint16At(message, 23);
+    const quint16 minimumSpeed = cMSG::minimumSpeed(uint16At(message, 23));
     const qsizetype nul = message.indexOf('\0', 25);
     if (nul < 0) {
         drop(socket, message, "no text end");
@@ -494,6 +507,16 @@ void MessageRouter::DoTheSearchHit(cSocket &socket, const QByteArray &message)
         stat.ForwardedSearchHit(hit.getMessageLength());
         ++socket.mvarSearchHitOutOthers;
     }
+}
+
+void MessageRouter::DoTheBye(cSocket &socket, const QByteArray &message)
+{
+    const quint16 code = uint16At(message, 23);
+    const QByteArray text = message.mid(25);
+    const qsizetype nul = text.indexOf('\0');
+    emit byeReceived(socket.mvarSockIndex, code,
+                     QString::fromLatin1(nul < 0 ? text : text.left(nul)));
+    m_pool.KillThisSocket(socket.mvarSockIndex, frmSockets::ReasonClosedByPeer);
 }
 
 bool MessageRouter::sendOnRoute(int route, const QByteArray &message)

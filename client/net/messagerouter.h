@@ -34,8 +34,9 @@ public:
     enum class Framing
     {
         Accepted,
-        Rejected, // counted bad and skipped
-        Fatal,    // counted bad, the connection closed
+        Rejected,    // counted bad and skipped
+        UnknownType, // the same
+        Fatal,       // counted bad, the connection closed
     };
     // What the payload length declared for the function means.
     static Framing judge(quint8 function, qint64 payloadLength);
@@ -56,6 +57,8 @@ signals:
     // A message not handled, or handled but not forwarded, and why ("dead" pings and queries
     // are still answered).
     void messageDropped(int socketIndex, const QByteArray &message, const QString &reason);
+    // A peer's goodbye: its code and text.
+    void byeReceived(int socketIndex, int code, const QString &text);
 
 private:
     void dispatch(cSocket &socket, const QByteArray &message);
@@ -64,6 +67,8 @@ private:
     void DoTheSearch(cSocket &socket, const QByteArray &message);
     void DoThePush(cSocket &socket, const QByteArray &message);
     void DoTheSearchHit(cSocket &socket, const QByteArray &message);
+    // The peer says goodbye: its reason is logged and we close the connection.
+    void DoTheBye(cSocket &socket, const QByteArray &message);
     void pushForMe(cSocket &socket, const QByteArray &message);
     int pushConnectsUnderWay() const;
     // An address a connection to would reach this client itself.

@@ -63,9 +63,9 @@ void tst_Framing::framing_data()
     QTest::newRow("unknown function skipped")
         << Chunks{header(newGuid(), 0x05, 3, 0, 3) + bytes(3) + ping1} << 1LL << 1LL << qsizetype(0)
         << false;
-    QTest::newRow("ping with a payload skipped")
-        << Chunks{header(newGuid(), Ping, 3, 0, 2) + bytes(2) + ping1} << 1LL << 1LL << qsizetype(0)
-        << false;
+    QTest::newRow("ping with a payload past 4096 skipped")
+        << Chunks{header(newGuid(), Ping, 3, 0, 4097) + bytes(4097) + ping1} << 1LL << 1LL
+        << qsizetype(0) << false;
     // The rest of a rejected payload is not read as a header when it arrives.
     QTest::newRow("rejected payload skipped as it arrives")
         << Chunks{header(newGuid(), Query, 3, 0, 300) + bytes(100), bytes(150), bytes(50) + ping1}
@@ -121,10 +121,17 @@ void tst_Framing::acceptedLengths_data()
     const int accepted = int(MessageRouter::Framing::Accepted);
     const int rejected = int(MessageRouter::Framing::Rejected);
     const int fatal = int(MessageRouter::Framing::Fatal);
+    const int unknown = int(MessageRouter::Framing::UnknownType);
     QTest::newRow("ping 0") << int(Ping) << 0LL << accepted;
-    QTest::newRow("ping 1") << int(Ping) << 1LL << rejected;
+    QTest::newRow("ping 7") << int(Ping) << 7LL << accepted;
+    QTest::newRow("ping 4096") << int(Ping) << 4096LL << accepted;
+    QTest::newRow("ping 4097") << int(Ping) << 4097LL << rejected;
     QTest::newRow("pong 14") << int(Pong) << 14LL << accepted;
     QTest::newRow("pong 13") << int(Pong) << 13LL << rejected;
+    QTest::newRow("pong 41") << int(Pong) << 41LL << accepted;
+    QTest::newRow("pong 4097") << int(Pong) << 4097LL << rejected;
+    QTest::newRow("bye 2") << 0x02 << 2LL << accepted;
+    QTest::newRow("bye 1") << 0x02 << 1LL << rejected;
     QTest::newRow("push 26") << int(Push) << 26LL << accepted;
     QTest::newRow("push 27") << int(Push) << 27LL << rejected;
     QTest::newRow("query 3") << int(Query) << 3LL << rejected;
@@ -135,7 +142,7 @@ void tst_Framing::acceptedLengths_data()
     QTest::newRow("query hit 41") << int(QueryHit) << 41LL << accepted;
     QTest::newRow("query hit 67075") << int(QueryHit) << 67075LL << accepted;
     QTest::newRow("query hit 67076") << int(QueryHit) << 67076LL << fatal;
-    QTest::newRow("other 0") << 0x02 << 0LL << rejected;
+    QTest::newRow("other 0") << 0x31 << 0LL << unknown;
     QTest::newRow("negative") << int(Query) << -1LL << fatal;
 }
 

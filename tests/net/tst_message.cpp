@@ -61,7 +61,7 @@ private slots:
     void trailerPosition();
     void answeringHost_data();
     void answeringHost();
-    void cutShortVendorDataGivesNoRecord();
+    void cutShortVendorDataIsAbsent();
     void malformedRecordsReadNoFurther_data();
     void malformedRecordsReadNoFurther();
     void hitLongerThan32KiB();
@@ -144,9 +144,9 @@ void tst_Message::trailerPosition_data()
         << QByteArray::fromHex("4E41505300") << true << QByteArray("NAPS");
     QTest::newRow("one byte after the records: no trailer")
         << 1 << record(1, "x") << QByteArray("C") << false << QByteArray();
+    // Its vendor code would run into the servent identifier: not read.
     QTest::newRow("two bytes after the records: a trailer")
-        << 1 << record(1, "x") << QByteArray("CO") << true
-        << (QByteArray("CO") + ServentID.left(2));
+        << 1 << record(1, "x") << QByteArray("CO") << true << QByteArray("ERROR");
 }
 
 void tst_Message::trailerPosition()
@@ -248,16 +248,19 @@ void tst_Message::answeringHost()
     QCOMPARE(host->shsUptime, uptime);
 }
 
-void tst_Message::cutShortVendorDataGivesNoRecord()
+void tst_Message::cutShortVendorDataIsAbsent()
 {
-    // Open data claims 200 bytes, so the private data would start past the end.
+    // Open data claims 200 bytes, so the private data would start past the servent
+    // identifier: the vendor is known, its version and uptime are not.
     cMSG msg;
     msg.setMessage(queryHit(0, {}, QByteArray("CORV") + char(200) + "\x01\x02"));
     QVERIFY(msg.QueryHit_TrailerFound());
-    QVERIFY(!msg.QueryHit_ServerStuff(1, ServentID, "10.1.2.3"));
+    const auto host = msg.QueryHit_ServerStuff(1, ServentID, "10.1.2.3");
+    QVERIFY(host);
+    QCOMPARE(host->shsVersion, QStringLiteral("Corvalen"));
+    QCOMPARE(host->shsUptime, 0);
     QCOMPARE(msg.QueryHit_Uptime(), 0);
 
-    // A vendor without private data needs none.
     msg.setMessage(queryHit(0, {}, QByteArray("LIME") + char(200) + "\x01\x02"));
     QVERIFY(msg.QueryHit_ServerStuff(1, ServentID, "10.1.2.3"));
 }

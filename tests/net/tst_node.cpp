@@ -1,10 +1,10 @@
 // Two corvnode processes on their own loopback addresses: one connects to the other, both
 // see the connection established, and killing one shows the close on the other.
 
-#include "nodeprocess.h"
-#include "scriptedpeer.h"
+#include "nodenetwork.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,11 +18,6 @@ bool writeSettings(const QTemporaryDir &home)
 {
     QFile ini(home.filePath(QStringLiteral("corvalen.ini")));
     return ini.open(QIODevice::WriteOnly) && ini.write("[General GUI]\nGetHostnames=False\n") > 0;
-}
-
-QRegularExpression lineFor(const QString &pattern)
-{
-    return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
 }
 
 } // namespace
@@ -50,29 +45,26 @@ void tst_Node::twoNodesConnectAndSeeTheClose()
     QTemporaryDir homeA;
     QTemporaryDir homeB;
     QVERIFY(writeSettings(homeA) && writeSettings(homeB));
-    const QString portA = QString::number(freeLoopbackPort(AddressA));
-    const QString portB = QString::number(freeLoopbackPort(AddressB));
-    const QString keyB = QStringLiteral("127\\.0\\.0\\.3:") + portB;
 
     NodeProcess b(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(b.start({QStringLiteral("--home"), homeB.path(), QStringLiteral("--bind"),
-                     AddressB.toString(), QStringLiteral("--port"), portB}));
-    QVERIFY(
-        !b.waitForLine(lineFor(QStringLiteral("listening 127\\.0\\.0\\.3:") + portB)).isEmpty());
+    const QString portB = startNode(b, homeB, AddressB.toString(), {QStringLiteral("--verbose")});
+    QVERIFY(!portB.isEmpty());
+    const QString keyB = QStringLiteral("127\\.0\\.0\\.3:") + portB;
 
     NodeProcess a(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(a.start({QStringLiteral("--home"), homeA.path(), QStringLiteral("--bind"),
-                     AddressA.toString(), QStringLiteral("--port"), portA,
-                     QStringLiteral("--connect"), AddressB.toString() + QLatin1Char(':') + portB}));
-
-    QVERIFY(!a.waitForLine(lineFor(QStringLiteral("connection ") + keyB + " socket 0 connected"))
+    QVERIFY(!startNode(a, homeA, AddressA.toString(),
+                       {QStringLiteral("--connect"), AddressB.toString() + QLatin1Char(':') + portB,
+                        QStringLiteral("--verbose")})
                  .isEmpty());
-    QVERIFY(!a.waitForLine(lineFor(QStringLiteral("sent ping socket 0 ttl \\d+ hops 0 length 0")))
+
+    QVERIFY(!a.waitForLine(nodeLine(QStringLiteral("connection ") + keyB + " socket 0 connected"))
+                 .isEmpty());
+    QVERIFY(!a.waitForLine(nodeLine(QStringLiteral("sent ping socket 0 ttl \\d+ hops 0 length 0")))
                  .isEmpty());
     const QString established = b.waitForLine(
-        lineFor(QStringLiteral("connection 127\\.0\\.0\\.2:(\\d+) socket 0 connected")));
+        nodeLine(QStringLiteral("connection 127\\.0\\.0\\.2:(\\d+) socket 0 connected")));
     QVERIFY2(!established.isEmpty(), qPrintable(b.lines().join(QLatin1Char('\n'))));
-    QVERIFY(!b.waitForLine(lineFor(QStringLiteral("recv ping socket 0 ttl \\d+ hops 0 length 0")))
+    QVERIFY(!b.waitForLine(nodeLine(QStringLiteral("recv ping socket 0 ttl \\d+ hops 0 length 0")))
                  .isEmpty());
     const QString keyA = established.section(QLatin1Char(' '), 1, 1)
                              .replace(QLatin1Char('.'), QStringLiteral("\\."));
@@ -82,7 +74,7 @@ void tst_Node::twoNodesConnectAndSeeTheClose()
     const QString key = killConnecting ? keyA : keyB;
     killed.kill();
     const QString closed =
-        survivor.waitForLine(lineFor(QStringLiteral("closed ") + key + " socket 0 reason 10000"));
+        survivor.waitForLine(nodeLine(QStringLiteral("closed ") + key + " socket 0 reason 10000"));
     QVERIFY2(!closed.isEmpty(), qPrintable(survivor.lines().join(QLatin1Char('\n'))));
 }
 

@@ -36,17 +36,17 @@ void tst_SharedNode::queryIsAnsweredFromTheSharedFolder()
     QVERIFY(writeNodeSettings(
         homeB, AddressB, false, 5,
         {QStringLiteral("SharedExtensions=txt"), QStringLiteral("WebInterfaceEnabled=True")}));
-    const QString portA = QString::number(freeLoopbackPort(QHostAddress(AddressA)));
-    const QString portB = QString::number(freeLoopbackPort(QHostAddress(AddressB)));
 
     NodeProcess b(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(startNode(b, homeB, AddressB, portB, {QStringLiteral("--share"), shared.path()}));
+    const QString portB = startNode(b, homeB, AddressB, {QStringLiteral("--share"), shared.path()});
+    QVERIFY(!portB.isEmpty());
     QVERIFY(!waitLine(b, QStringLiteral("library scanned 2"), LibraryWaitMs).isEmpty());
     const QString servent = waitLine(b, QStringLiteral("servent [0-9A-F]{32}")).section(' ', 1);
 
     NodeProcess a(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(startNode(a, homeA, AddressA, portA,
-                      {QStringLiteral("--connect"), AddressB + QLatin1Char(':') + portB}));
+    QVERIFY(!startNode(a, homeA, AddressA,
+                       {QStringLiteral("--connect"), AddressB + QLatin1Char(':') + portB})
+                 .isEmpty());
     QVERIFY(!waitLine(a, QStringLiteral("connection .* socket 0 connected")).isEmpty());
     a.sendLine(QStringLiteral("query river"));
 

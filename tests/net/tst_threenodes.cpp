@@ -3,7 +3,6 @@
 // node that connects by itself from the hosts.txt of its data folder.
 
 #include "nodenetwork.h"
-#include "scriptedpeer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -49,17 +48,17 @@ void tst_ThreeNodes::routing()
     QVERIFY(writeNodeSettings(homeA, AddressA, false, 5));
     QVERIFY(writeNodeSettings(homeB, AddressB, false, 5));
     QVERIFY(writeNodeSettings(homeC, AddressC, false, 5));
-    const QString portA = QString::number(freeLoopbackPort(QHostAddress(AddressA)));
-    const QString portB = QString::number(freeLoopbackPort(QHostAddress(AddressB)));
-    const QString portC = QString::number(freeLoopbackPort(QHostAddress(AddressC)));
-    const QString keyB = AddressB + QLatin1Char(':') + portB;
 
     NodeProcess b(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(startNode(b, homeB, AddressB, portB));
+    const QString portB = startNode(b, homeB, AddressB, {QStringLiteral("--verbose")});
+    QVERIFY(!portB.isEmpty());
+    const QString keyB = AddressB + QLatin1Char(':') + portB;
     NodeProcess c(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(startNode(c, homeC, AddressC, portC,
-                      {QStringLiteral("--connect"), keyB, QStringLiteral("--fake-share"),
-                       QStringLiteral("three nodes song.mp3")}));
+    const QString portC =
+        startNode(c, homeC, AddressC,
+                  {QStringLiteral("--verbose"), QStringLiteral("--connect"), keyB,
+                   QStringLiteral("--fake-share"), QStringLiteral("three nodes song.mp3")});
+    QVERIFY(!portC.isEmpty());
     // B's pong to C's ping: B has C among its established connections.
     QVERIFY(!waitLine(c, QStringLiteral("recv pong socket 0 ttl 7 hops 0 length 14")).isEmpty());
     const QString socketCOnB =
@@ -67,7 +66,9 @@ void tst_ThreeNodes::routing()
             .section(QLatin1Char(' '), 3, 3);
 
     NodeProcess a(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(startNode(a, homeA, AddressA, portA, {QStringLiteral("--connect"), keyB}));
+    const QString portA = startNode(
+        a, homeA, AddressA, {QStringLiteral("--verbose"), QStringLiteral("--connect"), keyB});
+    QVERIFY(!portA.isEmpty());
     QVERIFY(!waitLine(a, QStringLiteral("connection ") + escaped(keyB) + " socket 0 connected")
                  .isEmpty());
     const QString socketAOnB =
@@ -132,19 +133,20 @@ void tst_ThreeNodes::connectsFromSavedHosts()
     // Two at most with incoming connections allowed: one outgoing connection is the aim.
     QVERIFY(writeNodeSettings(homeA, AddressA, true, 2));
     QVERIFY(writeNodeSettings(homeB, AddressB, false, 5));
-    const QString portA = QString::number(freeLoopbackPort(QHostAddress(AddressA)));
-    const QString portB = QString::number(freeLoopbackPort(QHostAddress(AddressB)));
+    NodeProcess b(QStringLiteral(CORVNODE_BIN));
+    const QString portB = startNode(b, homeB, AddressB, {QStringLiteral("--verbose")});
+    QVERIFY(!portB.isEmpty());
     const QString keyB = AddressB + QLatin1Char(':') + portB;
     QFile seed(homeA.filePath(QStringLiteral("hosts.txt")));
     QVERIFY(seed.open(QIODevice::WriteOnly));
     seed.write((keyB + QStringLiteral("\r\n")).toLatin1());
     seed.close();
 
-    NodeProcess b(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(startNode(b, homeB, AddressB, portB));
     NodeProcess a(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(startNode(a, homeA, AddressA, portA,
-                      {QStringLiteral("--query"), QStringLiteral("first words")}));
+    QVERIFY(!startNode(a, homeA, AddressA,
+                       {QStringLiteral("--verbose"), QStringLiteral("--query"),
+                        QStringLiteral("first words")})
+                 .isEmpty());
     QVERIFY(!waitLine(a, QStringLiteral("connection ") + escaped(keyB) + " socket 0 connected")
                  .isEmpty());
     // The query of the command line goes out once connected.

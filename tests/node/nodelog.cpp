@@ -3,6 +3,7 @@
 #include "cconnectionmanager.h"
 #include "clibrary.h"
 #include "cmsg.h"
+#include "cuploadmanager.h"
 #include "frmsockets.h"
 #include "messagerouter.h"
 
@@ -37,6 +38,8 @@ QString kindName(quint8 function)
         return QStringLiteral("ping");
     case cMSG::Pong:
         return QStringLiteral("pong");
+    case cMSG::Bye:
+        return QStringLiteral("bye");
     case cMSG::Push:
         return QStringLiteral("push");
     case cMSG::Query:
@@ -64,17 +67,10 @@ NodeLog::NodeLog(frmSockets &pool, cConnectionManager &connections, MessageRoute
             [this](const QString &address, const QString &why) {
                 line(QStringLiteral("rejected %1 %2").arg(address, why));
             });
-    connect(&pool, &frmSockets::messageSent, this,
-            [this](int index, const QByteArray &bytes) { message("sent", index, bytes); });
-    connect(&pool, &frmSockets::messageDropped, this,
-            [this](int index, const QByteArray &bytes, const QString &reason) {
-                message("drop", index, bytes, reason);
-            });
-    connect(&router, &MessageRouter::messageReceived, this,
-            [this](int index, const QByteArray &bytes) { message("recv", index, bytes); });
-    connect(&router, &MessageRouter::messageDropped, this,
-            [this](int index, const QByteArray &bytes, const QString &reason) {
-                message("drop", index, bytes, reason);
+    connect(&router, &MessageRouter::byeReceived, this,
+            [this](int index, int code, const QString &text) {
+                line(
+                    QStringLiteral("bye socket %1 code %2 text %3").arg(index).arg(code).arg(text));
             });
     connect(&connections, &cConnectionManager::statusChanged, this,
             [this](const QString &key, int index, int status) {
@@ -101,6 +97,23 @@ NodeLog::NodeLog(frmSockets &pool, cConnectionManager &connections, MessageRoute
     connect(&connections, &cConnectionManager::hostNameResolved, this,
             [this](const QString &key, const QString &name) {
                 line(QStringLiteral("resolved %1 %2").arg(key, name));
+            });
+}
+
+void NodeLog::showMessages(frmSockets &pool, MessageRouter &router)
+{
+    m_showsMessages = true;
+    connect(&pool, &frmSockets::messageSent, this,
+            [this](int index, const QByteArray &bytes) { message("sent", index, bytes); });
+    connect(&pool, &frmSockets::messageDropped, this,
+            [this](int index, const QByteArray &bytes, const QString &reason) {
+                message("drop", index, bytes, reason);
+            });
+    connect(&router, &MessageRouter::messageReceived, this,
+            [this](int index, const QByteArray &bytes) { message("recv", index, bytes); });
+    connect(&router, &MessageRouter::messageDropped, this,
+            [this](int index, const QByteArray &bytes, const QString &reason) {
+                message("drop", index, bytes, reason);
             });
 }
 
@@ -137,5 +150,15 @@ void NodeLog::watchLibrary(cLibrary &library)
     });
     connect(&library, &cLibrary::replyDropped, this, [this](int socketIndex, const QString &why) {
         line(QStringLiteral("library reply dropped socket %1 %2").arg(socketIndex).arg(why));
+    });
+}
+
+void NodeLog::watchUploads(cUploadManager &uploads)
+{
+    connect(&uploads, &cUploadManager::stateChanged, this, [this](const QString &key, int state) {
+        line(QStringLiteral("upload state %1 %2").arg(state).arg(key));
+    });
+    connect(&uploads, &cUploadManager::logLineWritten, this, [this](const QByteArray &text) {
+        line(QStringLiteral("upload log ") + QString::fromUtf8(text));
     });
 }

@@ -66,4 +66,9 @@ void NodeSearches::SearchHit(int slot, cMSG &hitMessage)
                    .arg(hitMessage.QueryHit_IP())
                    .arg(hitMessage.QueryHit_Port())
                    .arg(QString::fromLatin1(hitMessage.getMessage().toHex().toUpper())));
+    for (const cMSG::HitRecord &record : hitMessage.hitRecords())
+        m_log.line(QStringLiteral("hit file %1 size %2 name %3")
+                       .arg(record.index)
+                       .arg(record.size)
+                       .arg(QString::fromLatin1(record.name)));
 }

@@ -24,16 +24,17 @@ QRegularExpression nodeLine(const QString &pattern)
     return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
 }
 
-bool startNode(NodeProcess &node, const QTemporaryDir &home, const QString &address,
-               const QString &port, const QStringList &more)
+QString startNode(NodeProcess &node, const QTemporaryDir &home, const QString &address,
+                  const QStringList &more)
 {
-    return node.start(QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("--bind"),
-                                  address, QStringLiteral("--port"), port} +
-                      more) &&
-           !node.waitForLine(nodeLine(QStringLiteral("listening ") +
-                                      QRegularExpression::escape(address) + QLatin1Char(':') +
-                                      port))
-                .isEmpty();
+    if (!node.start(QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("--bind"),
+                                address, QStringLiteral("--port"), QStringLiteral("0")} +
+                    more))
+        return QString();
+    const QString listening =
+        waitLine(node, QStringLiteral("listening ") + QRegularExpression::escape(address) +
+                           QStringLiteral(":\\d+"));
+    return listening.section(QLatin1Char(':'), -1);
 }
 
 QString waitLine(NodeProcess &node, const QString &pattern, int timeoutMs)

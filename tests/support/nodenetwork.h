@@ -20,9 +20,10 @@ bool writeNodeSettings(const QTemporaryDir &home, const QString &address, bool a
 // A pattern that must match a whole line.
 QRegularExpression nodeLine(const QString &pattern);
 
-// Starts a node listening on address:port and waits until it listens.
-bool startNode(NodeProcess &node, const QTemporaryDir &home, const QString &address,
-               const QString &port, const QStringList &more = {});
+// Starts a node listening on the address, on a port the system picks, and waits until it
+// listens: the port it bound, or an empty text when it did not start.
+QString startNode(NodeProcess &node, const QTemporaryDir &home, const QString &address,
+                  const QStringList &more = {});
 
 // The first line that matches the pattern; on time-out an empty text, and the node's whole
 // output as a warning.

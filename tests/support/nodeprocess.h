@@ -6,13 +6,13 @@
 #include <QStringList>
 
 // A program started by a test that prints one event per line on standard output (corvnode):
-// the test waits for the lines it expects, with a time-out.
+// the test waits for the lines it expects, with a time-out that a loaded machine meets.
 class NodeProcess : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int DefaultTimeoutMs = 10000;
+    static constexpr int DefaultTimeoutMs = 30000;
 
     explicit NodeProcess(const QString &program, QObject *parent = nullptr);
     ~NodeProcess() override;

@@ -120,7 +120,7 @@ struct PoolFixture
         downloads = std::make_unique<RecordedDownloads>(*pool);
         pool->setUploadReceiver(uploads.get());
         pool->setDownloadReceiver(downloads.get());
-        pool->Init_Listen_Port(QString::number(freeLoopbackPort()));
+        pool->listenOnFreePort();
     }
 
     // A raw peer connected to the pool's listener from the given loopback address.

@@ -106,7 +106,7 @@ struct RouterFixture
         router->setPushUploads(&pushUploads);
         pool->setBindAddress(QHostAddress::LocalHost);
         pool->setMessageReceiver(router.get());
-        pool->Init_Listen_Port(QString::number(freeLoopbackPort()));
+        pool->listenOnFreePort();
     }
 
     ~RouterFixture()

@@ -110,9 +110,7 @@ std::unique_ptr<ScriptedPeer> ScriptedServer::waitForPeer(int timeoutMs)
     return accepted ? std::make_unique<ScriptedPeer>(accepted) : nullptr;
 }
 
-quint16 freeLoopbackPort(const QHostAddress &address)
+ClosedPort::ClosedPort(const QHostAddress &address)
 {
-    QTcpServer probe;
-    probe.listen(address, 0);
-    return probe.serverPort();
+    m_socket.bind(address, 0, QAbstractSocket::DontShareAddress);
 }

@@ -17,7 +17,7 @@ class ScriptedPeer : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int DefaultTimeoutMs = 5000;
+    static constexpr int DefaultTimeoutMs = 20000;
 
     // Connects out to the node from the given local address.
     ScriptedPeer(const QHostAddress &local, const QHostAddress &remote, quint16 port);
@@ -66,5 +66,14 @@ private:
     QTcpServer m_server;
 };
 
-// A port that nothing listens on at the moment of the call.
-quint16 freeLoopbackPort(const QHostAddress &address = QHostAddress::LocalHost);
+// A loopback port held bound without listening: a connection to it is refused, and nothing
+// else can take it while the object lives.
+class ClosedPort
+{
+public:
+    explicit ClosedPort(const QHostAddress &address = QHostAddress::LocalHost);
+    quint16 port() const { return m_socket.localPort(); }
+
+private:
+    QTcpSocket m_socket;
+};

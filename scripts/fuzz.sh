@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Fuzzes one target of tests/fuzz with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
+# Usage: scripts/fuzz.sh TARGET SECONDS     (TARGET: framing, intake, queryhit, inifile,
+#        settings, hosts, mp3, helpers; "all" runs each in turn)
+# Starts from the target's corpus; what the fuzzer finds is written to build-fuzz/findings/
+# (copy a finding into tests/fuzz/corpus/TARGET/ with its fix). Prints runs, runs per second
+# and findings; exits 1 when there was a finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+target="${1:?usage: scripts/fuzz.sh TARGET SECONDS}"
+seconds="${2:?usage: scripts/fuzz.sh TARGET SECONDS}"
+if [ "$target" = all ]; then
+  status=0
+  for t in tests/fuzz/fuzz_*.cpp; do
+    t="$(basename "$t" .cpp)"
+    "$0" "${t#fuzz_}" "$seconds" || status=1
+  done
+  exit "$status"
+fi
+
+# clang and its libFuzzer runtime, when missing.
+clang_runtime() {
+  local major
+  major="$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)"
+  echo "libclang-rt-${major}-dev"
+}
+install_pkgs() {
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "$@"
+}
+command -v clang++ >/dev/null || install_pkgs clang
+probe="$(mktemp -d)"
+trap 'rm -rf "$probe"' EXIT
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }' \
+  >"$probe/probe.cpp"
+if ! clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null; then
+  install_pkgs "$(clang_runtime)"
+fi
+bash scripts/deps.sh build
+
+build=build-fuzz
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCORV_SANITIZE=ON -DCORV_FUZZ=ON -DBUILD_TESTING=ON >/dev/null
+cmake --build "$build" -j4 --target "fuzz_$target" corvdb
+
+findings="$build/findings/$target"
+work="$build/work/$target"
+mkdir -p "$findings" "$work"
+cp -n tests/fuzz/corpus/"$target"/* "$work"/ 2>/dev/null || true
+log="$build/fuzz_$target.log"
+status=0
+ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen \
+  "$build/bin/fuzz_$target" -max_total_time="$seconds" -max_len=70000 -timeout=20 \
+  -artifact_prefix="$findings/" -print_final_stats=1 "$work" >"$log" 2>&1 || status=$?
+
+runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+found="$(find "$findings" -type f | wc -l)"
+echo "fuzz $target: ${runs:-0} runs in ${seconds} s, $(( ${runs:-0} / seconds )) runs/s," \
+  "$found findings (log $log)"
+if [ "$status" -ne 0 ] || [ "$found" -gt 0 ]; then
+  grep -m5 -E "ERROR|fuzz rule broken|SUMMARY" "$log" || true
+  exit 1
+fi
