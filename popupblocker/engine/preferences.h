@@ -2,10 +2,22 @@
 
 #include <QString>
 
-// The preferences the engine reads, with their defaults for a first start. The program
-// loads and saves them; the engine only reads them.
+// The preferences, with their defaults for a first start. The engine reads them; the
+// program loads and saves them (SwatwingSettings).
 struct Preferences
 {
+    // Window placement in twips; a first start puts the window at a third of the screen.
+    float Left = 0;
+    float Top = 0;
+    float Width = 5085;
+    float Height = 5580;
+    bool AutoStart = true;
+    bool ShowInTray = true;
+    bool ShowTabsText = true;
+    bool ScrambleText = false;
+    bool UseCustomIETitle = false;
+    QString CustomIETitle;
+
     bool DisableSCK = false; // ignore the Control and Control+Shift hot keys
     bool DisableWC = false;  // match the lists without wildcards
     bool LimitMode = false;  // keep the number of browser windows down

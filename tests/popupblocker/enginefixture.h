@@ -39,6 +39,12 @@ public:
             qWarning("%s", qPrintable(display.errorString()));
             return false;
         }
+        return startDisplayHelpers();
+    }
+
+    // The helper and our connection, on a display already started.
+    bool startDisplayHelpers()
+    {
         helper = std::make_unique<TestWindowsProcess>();
         windows = std::make_unique<XcbWindowSystem>();
         return helper->start() && windows->isConnected();

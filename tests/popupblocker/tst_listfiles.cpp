@@ -1,5 +1,6 @@
 #include "inifile.h"
 #include "listfiles.h"
+#include "nowindows.h"
 #include "popupengine.h"
 
 #include <QFile>
@@ -20,22 +21,6 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
-
-// A desktop with no windows: the list procedures need none.
-class NoWindows : public WindowSystem
-{
-public:
-    QList<WindowInfo> topWindows() override { return {}; }
-    QList<WindowInfo> childWindows(quint32) override { return {}; }
-    QString windowClass(quint32) override { return {}; }
-    bool windowExists(quint32) override { return false; }
-    std::optional<QRect> windowRect(quint32) override { return std::nullopt; }
-    KeyState keyState() override { return {}; }
-    void closeWindow(quint32) override {}
-    quint32 activeWindow() override { return 0; }
-    void activateWindow(quint32) override {}
-    void sendDialogKey(quint32, DialogKey) override {}
-};
 
 } // namespace
 

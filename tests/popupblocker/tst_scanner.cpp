@@ -138,8 +138,8 @@ private slots:
         static int round = 0;
         const QString prefix = QStringLiteral("r%1").arg(++round);
         QHash<QString, quint32> handles;
-        for (const QString &spec : windows) {
-            const QStringList f = spec.split(QLatin1Char('|'));
+        for (const QString &description : windows) {
+            const QStringList f = description.split(QLatin1Char('|'));
             const QString name = f[0];
             if (name.contains(QLatin1Char('>'))) {
                 const QString parent = prefix + name.section(QLatin1Char('>'), 0, 0);

@@ -134,11 +134,26 @@ bool TestDisplay::start(const Options &options)
     qputenv("DISPLAY", m_name.toLocal8Bit());
 
     if (options.windowManager) {
-        m_windowManager = startChild(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!m_windowManager || !waitFor("openbox", [](const TestDisplay &d) {
+        // Now and then a window manager started right after the server cannot open the
+        // display; a second start gets it.
+        QString ended;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_windowManager =
+                startChild(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            if (!m_windowManager)
+                return false;
+            const Wait wait = waitFor(m_windowManager.get(), [](const TestDisplay &d) {
                 return rootHasProperty(d.m_name, "_NET_SUPPORTING_WM_CHECK");
-            }))
-            return false;
+            });
+            if (wait == Wait::Ready)
+                break;
+            if (wait == Wait::TimedOut)
+                return fail(QStringLiteral("openbox did not get ready"));
+            ended = QString::fromLocal8Bit(m_windowManager->readAll());
+            m_windowManager.reset();
+        }
+        if (!m_windowManager)
+            return fail(QStringLiteral("openbox ended: ") + ended);
     }
     if (options.tray) {
         m_tray = startChild(QStringLiteral("trayer"),
@@ -146,10 +161,14 @@ bool TestDisplay::start(const Options &options)
                              QStringLiteral("--SetDockType"), QStringLiteral("true"),
                              QStringLiteral("--SetPartialStrut"), QStringLiteral("true"),
                              QStringLiteral("--height"), QStringLiteral("24")});
-        if (!m_tray || !waitFor("trayer", [](const TestDisplay &d) {
-                return selectionOwned(d.m_name, "_NET_SYSTEM_TRAY_S0");
-            }))
+        if (!m_tray)
             return false;
+        const Wait wait = waitFor(m_tray.get(), [](const TestDisplay &d) {
+            return selectionOwned(d.m_name, "_NET_SYSTEM_TRAY_S0");
+        });
+        if (wait != Wait::Ready)
+            return fail(QStringLiteral("trayer did not get ready: ") +
+                        QString::fromLocal8Bit(m_tray->readAll()));
         // The window manager takes the tray's strut off the work area. Under heavy load that
         // has been seen to never happen; the tray works all the same, so it is only reported.
         if (options.windowManager) {
@@ -193,22 +212,18 @@ bool TestDisplay::startServer(const Options &options)
     return true;
 }
 
-bool TestDisplay::waitFor(const char *what, bool (*ready)(const TestDisplay &))
+TestDisplay::Wait TestDisplay::waitFor(QProcess *process, bool (*ready)(const TestDisplay &))
 {
     const QDeadlineTimer deadline(StartTimeoutMs);
     while (!ready(*this)) {
-        for (QProcess *process : {m_server.get(), m_windowManager.get(), m_tray.get()}) {
-            if (process && process->state() == QProcess::NotRunning)
-                return fail(process->program() + QStringLiteral(" ended: ") +
-                            QString::fromLocal8Bit(process->readAll()));
-        }
+        if (process->state() == QProcess::NotRunning)
+            return Wait::Ended;
         if (deadline.hasExpired())
-            return fail(QString::fromLatin1(what) + QStringLiteral(" did not get ready: ") +
-                        QString::fromLocal8Bit(m_windowManager ? m_windowManager->readAll()
-                                                               : QByteArray()));
-        QThread::msleep(20); // polling interval, not a wait for a result
+            return Wait::TimedOut;
+        // The polling interval; waiting on the process notices at once when it ends.
+        process->waitForFinished(20);
     }
-    return true;
+    return Wait::Ready;
 }
 
 bool TestDisplay::fail(const QString &error)

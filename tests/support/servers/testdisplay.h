@@ -43,7 +43,13 @@ public:
 private:
     std::unique_ptr<QProcess> startChild(const QString &program, const QStringList &arguments);
     bool startServer(const Options &options);
-    bool waitFor(const char *what, bool (*ready)(const TestDisplay &));
+    enum class Wait
+    {
+        Ready,
+        Ended,
+        TimedOut
+    };
+    Wait waitFor(QProcess *process, bool (*ready)(const TestDisplay &));
     bool fail(const QString &error);
 
     std::unique_ptr<QProcess> m_server;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "preferences.h"
+
+#include <QSize>
+#include <QString>
+
+// Swatwing's settings file (<executable base name>.ini in the data folder) and the files
+// that stand in for the desktop's registry: the autostart entry and the kill sound's entry.
+class SwatwingSettings
+{
+public:
+    // `executable` is the program's absolute path; `home` the --home folder when one was given.
+    SwatwingSettings(const QString &dataFolder, const QString &executable,
+                     const QString &home = QString());
+
+    QString settingsFile() const;
+    QString autostartFile() const;
+    QString defaultKillSound() const;
+
+    // Every Preferences value, in load order; a value that is absent or does not convert
+    // reads as its default. The placement defaults to a third of the screen.
+    Preferences load(const QSize &screenPixels) const;
+    // Registers the kill sound unless the user's scheme is in place.
+    void registerSoundScheme() const;
+    // The preferences in one write, then the autostart entry written or deleted.
+    bool save(const Preferences &prefs) const;
+
+private:
+    QString m_dataFolder;
+    QString m_executable;
+    QString m_home;
+};

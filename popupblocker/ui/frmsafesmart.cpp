@@ -1,0 +1,130 @@
+#include "frmsafesmart.h"
+
+#include "windowutilities.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+
+// Places and sizes in twips (15 to the pixel).
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+} // namespace
+
+frmSafeSmart::frmSafeSmart(WindowSystem &windows, quint32 SafeSmartWindow, const QString &title,
+                           PopupEngine::SafeSmartReply reply, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::Tool |
+                          Qt::WindowStaysOnTopHint),
+      m_windows(windows), m_suspect(SafeSmartWindow), m_reply(std::move(reply))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(QStringLiteral("Safe Smart!"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+    setFont(tahoma);
+
+    auto *Image1 = new QLabel(this);
+    Image1->setGeometry(twips(240, 262, 480, 480));
+    Image1->setScaledContents(true);
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(64, 64));
+    lblMsg = new QLabel(message(title), this);
+    lblMsg->setGeometry(twips(1050, 105, 4815, 795));
+    lblMsg->setWordWrap(true);
+    lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picSS = new QLabel(this);
+    picSS->setGeometry(twips(15, 915, 2535, 1680));
+    picSS->setAutoFillBackground(true);
+    picSS->setBackgroundRole(QPalette::Window);
+    picSS->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    const auto button = [this](const QString &caption, QRect place, int value) {
+        auto *b = new QPushButton(caption, this);
+        b->setGeometry(place);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, value] { answer(value); });
+        return b;
+    };
+    cmdIgnore =
+        button(QStringLiteral("Ignore It"), twips(2625, 1815, 1605, 345), PopupEngine::IgnoreIt);
+    cmdClose =
+        button(QStringLiteral("Close It"), twips(4335, 1830, 1605, 345), PopupEngine::CloseIt);
+    cmdAddIgnore = button(QStringLiteral("Add to Ignore List"), twips(2625, 2235, 1605, 345),
+                          PopupEngine::AddToIgnoreList);
+    cmdAddBlackList = button(QStringLiteral("Add to Black List"), twips(4335, 2235, 1605, 345),
+                             PopupEngine::AddToBlackListAndClose);
+    FormLoad();
+}
+
+frmSafeSmart::~frmSafeSmart()
+{
+    // Gone without an answer (the program ends): the window stays.
+    answer(PopupEngine::NoAnswer);
+}
+
+QString frmSafeSmart::message(const QString &title)
+{
+    return QStringLiteral("The Smart! engine has detected that \"") + title +
+           QStringLiteral("\" is a possible PopUp window.\r\nAre you sure you want to close it?");
+}
+
+void frmSafeSmart::install(PopupEngine &engine, WindowSystem &windows)
+{
+    engine.setSafeSmartAsker(
+        [&windows](quint32 handle, const QString &title, PopupEngine::SafeSmartReply reply) {
+            new frmSafeSmart(windows, handle, title, std::move(reply));
+        });
+}
+
+void frmSafeSmart::FormLoad()
+{
+    const quint32 foreground = m_windows.activeWindow();
+
+    // The suspect on top, so that its picture shows what the user would see.
+    m_windows.activateWindow(m_suspect);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const std::optional<QRect> rect = m_windows.windowRect(m_suspect);
+        if (rect) {
+            picSS->setPixmap(
+                screen->grabWindow(0, rect->x(), rect->y(), picSS->width(), picSS->height()));
+        }
+    }
+
+    // The client area; the window manager adds its frame.
+    const QSize size(twips(0, 0, 2 * 1605 + 2535 + 240, 2235 + 345 + 60).size());
+    setFixedSize(size);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->geometry();
+        move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    show();
+
+    // The user's window keeps the keyboard while the question is shown.
+    if (foreground != 0 && foreground != m_suspect)
+        m_windows.activateWindow(foreground);
+}
+
+void frmSafeSmart::answer(int value)
+{
+    if (!m_reply)
+        return;
+    const PopupEngine::SafeSmartReply reply = std::move(m_reply);
+    m_reply = nullptr;
+    if (value != PopupEngine::NoAnswer)
+        close();
+    reply(value);
+}
+
+void frmSafeSmart::closeEvent(QCloseEvent *event)
+{
+    answer(PopupEngine::NoAnswer);
+    QDialog::closeEvent(event);
+}

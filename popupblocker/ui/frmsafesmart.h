@@ -1,0 +1,44 @@
+#pragma once
+
+#include "popupengine.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class WindowSystem;
+
+// The Safe Smart! question: a picture of the suspect window and four answers. It shows on
+// top of everything without taking the keyboard from the user's window, and gives its answer
+// once, when a button is clicked or (as no answer) when it is closed some other way.
+class frmSafeSmart : public QDialog
+{
+    Q_OBJECT
+
+public:
+    frmSafeSmart(WindowSystem &windows, quint32 SafeSmartWindow, const QString &title,
+                 PopupEngine::SafeSmartReply reply, QWidget *parent = nullptr);
+    ~frmSafeSmart() override;
+
+    static QString message(const QString &title);
+    // Makes the engine ask through this dialog.
+    static void install(PopupEngine &engine, WindowSystem &windows);
+
+    QLabel *lblMsg;
+    QLabel *picSS;
+    QPushButton *cmdIgnore;
+    QPushButton *cmdClose;
+    QPushButton *cmdAddIgnore;
+    QPushButton *cmdAddBlackList;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void answer(int value);
+    void FormLoad();
+
+    WindowSystem &m_windows;
+    quint32 m_suspect;
+    PopupEngine::SafeSmartReply m_reply;
+};

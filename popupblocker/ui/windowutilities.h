@@ -1,0 +1,20 @@
+#pragma once
+
+class QTableView;
+class QWidget;
+
+// Small helpers that Swatwing's windows share.
+
+// Every column as wide as its content and its header; the last one fills the rest.
+void AutoSizeColumns(QTableView *list);
+
+// The window cannot be made smaller than the minimum nor larger than its screen.
+void HookMinSize(QWidget *window, int minimumWidth, int minimumHeight);
+
+// Mode -1 gives every push button of the form a thin sunken edge in place of its 3-D look;
+// mode 0 gives back the look it had before the first attachment; other modes do nothing.
+void SetFlatButtons(QWidget *form, int mode);
+
+// The window's frame (title bar, borders) in twips.
+int NonClientHeight(QWidget *window);
+int NonClientWidth(QWidget *window);
