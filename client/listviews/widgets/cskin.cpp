@@ -71,6 +71,8 @@ cSkin::cSkin(QWidget &window, cPrettyIcons &lights, LightsWidget &lightsWidget, 
       m_lightsWidget(lightsWidget)
 {
     m_window.installEventFilter(this);
+    // Presses near the edges land on child widgets too: they are watched for all of them.
+    qApp->installEventFilter(this);
 }
 
 cSkin::~cSkin() = default;
@@ -359,17 +361,17 @@ Qt::Edges cSkin::edgesAt(const QPoint &position) const
 
 bool cSkin::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != &m_window)
-        return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == &m_window) {
         const auto *press = static_cast<QMouseEvent *>(event);
-        const Qt::Edges edges = edgesAt(press->position().toPoint());
+        const Qt::Edges edges = edgesAt(m_window.mapFromGlobal(press->globalPosition().toPoint()));
         if (press->button() == Qt::LeftButton && m_status && !m_onTop && edges &&
             m_window.windowHandle() && m_window.windowHandle()->startSystemResize(edges))
             return true;
-        break;
     }
+    if (watched != &m_window)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
     case QEvent::Paint:
         if (m_onTop) {
             // The mini window's thin border in place of a frame.
