@@ -9,7 +9,6 @@
 #include "mainlistview.h"
 #include "mainwindowstub.h"
 #include "nodenetwork.h"
-#include "scriptedpeer.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -114,12 +113,12 @@ void tst_LiveLists::liveHosts()
 {
     QTemporaryDir nodeHome;
     QVERIFY(writeNodeSettings(nodeHome, NodeAddress, false, 5));
-    const QString port = QString::number(freeLoopbackPort(QHostAddress(NodeAddress)));
     NodeProcess node(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(startNode(node, nodeHome, NodeAddress, port));
+    const QString port = startNode(node, nodeHome, NodeAddress);
+    QVERIFY(!port.isEmpty());
 
     startClient();
-    m_engine->start(QString::number(freeLoopbackPort(QHostAddress(ClientAddress))));
+    m_engine->start(QStringLiteral("0")); // no listening port: it only dials
     m_window->showList(m_engine->connections());
     m_window->resize(1100, 300);
     m_window->show();

@@ -3,19 +3,30 @@
 #include "cconnectionmanager.h"
 #include "cinifile.h"
 #include "clibrary.h"
+#include "cskin.h"
+#include "enginelightfigures.h"
 #include "globals.h"
 #include "hostslistrows.h"
 #include "librarylistrows.h"
+#include "lightswidget.h"
 #include "listmodel.h"
 #include "mainlistview.h"
+#include "modresize.h"
 #include "monitorlist.h"
+#include "skinbutton.h"
 #include "timescale.h"
+#include "trayicon.h"
 
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int TickMs = 1000;
+constexpr int ChromeHeight = 52;
+constexpr int ScreenButtonsTop = 26;
 
 // The layout's saved sort puts the owner's records in order before the first showing.
 void initializeLayout(cLVManager &manager, ListOwner &owner, ListLayout layout)
@@ -28,10 +39,12 @@ void initializeLayout(cLVManager &manager, ListOwner &owner, ListLayout layout)
 } // namespace
 
 MainWindowStub::MainWindowStub(QWidget *parent)
-    : QWidget(parent), m_mainList(new MainListView(this)), m_monitorList(new MonitorList(this))
+    : QWidget(parent), m_mainList(new MainListView(this)), m_monitorList(new MonitorList(this)),
+      m_lightsWidget(new LightsWidget(m_lights, this)), m_tabs(new QTabBar(this)), m_skin(nullptr),
+      m_tray(new TrayIcon(this, this)), m_resize(nullptr)
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, ChromeHeight, 0, 0);
     layout->addWidget(m_mainList, 3);
     layout->addWidget(m_monitorList, 1);
     m_monitorList->hide();
@@ -39,6 +52,45 @@ MainWindowStub::MainWindowStub(QWidget *parent)
     m_monitorList->applyWidths(globals().MonitorWidths);
     cIniFile::instance().addWriteSource(
         this, [this] { globals().MonitorWidths = m_monitorList->widthsText(); });
+
+    m_skin = new cSkin(*this, m_lights, *m_lightsWidget, this);
+    for (int e = 0; e < SkinSheet::ElementCount; ++e) {
+        m_skinButtons[e] = new SkinButton(this);
+        m_skin->setButton(SkinSheet::Element(e), m_skinButtons[e]);
+    }
+    m_skin->setTabBar(m_tabs);
+    QList<QAbstractButton *> plain;
+    for (auto &button : m_plainButtons) {
+        button = new QPushButton(this);
+        button->hide();
+        plain.append(button);
+    }
+    m_skin->setPlainButtons(plain);
+    m_skin->keepColours(m_mainList);
+    m_skin->keepColours(m_monitorList);
+    m_skin->setCurrentScreen(
+        [this] { return m_tabs->currentIndex() < 0 ? 0 : m_tabs->currentIndex(); });
+    // The screen buttons belong to the skinned look; the action buttons are the main
+    // window's and stay hidden here.
+    m_skin->setRefreshLastScreen([this] {
+        for (int e = SkinSheet::ScreenButton0; e <= SkinSheet::ScreenButton6; ++e)
+            m_skinButtons[e]->setVisible(m_skin->Status() && !m_mini);
+        for (int e = SkinSheet::Connect; e <= SkinSheet::Uploads1; ++e)
+            m_skinButtons[e]->hide();
+        placeChrome();
+    });
+
+    m_tray->state().setIconNumber([this] {
+        m_trayBlink = !m_trayBlink;
+        return m_lights.SearchGood() && m_trayBlink ? 1 : 0;
+    });
+    m_resize = new modResize(
+        *this, m_lights, [this] { return m_skin->Status(); }, [this] { ToggleWindow(); }, this);
+    m_resize->HookMainWindow();
+    m_skin->SetNewSkin(globals().SkinName);
+    m_skin->setStatus(globals().Skinning);
+    m_lights.InitFirstTime();
+
     resize(760, 420);
     m_tick.setInterval(int(TimeScale::ms(TickMs)));
     connect(&m_tick, &QTimer::timeout, this, &MainWindowStub::onTick);
@@ -47,6 +99,8 @@ MainWindowStub::MainWindowStub(QWidget *parent)
 
 MainWindowStub::~MainWindowStub()
 {
+    m_tray->RemoveIconFromSysTray();
+    m_resize->UnhookMainWindow();
     // The lists go before the rows they draw from.
     m_mainList->showList(nullptr);
     qDeleteAll(m_lists);
@@ -79,6 +133,10 @@ void MainWindowStub::setHosts(cConnectionManager &connections)
     initializeLayout(connections.lvManager, connections, ListLayout::Hosts);
     m_ownRows.push_back(std::make_unique<HostsListRows>(connections));
     addList(*m_ownRows.back());
+    m_figures = std::make_unique<EngineLightFigures>(connections);
+    m_lights.setFigures(m_figures.get());
+    connect(&connections, &cConnectionManager::lightChanged, &m_lights,
+            &cPrettyIcons::SetIconStatus);
 }
 
 void MainWindowStub::setLibrary(cLibrary &library)
@@ -98,6 +156,8 @@ void MainWindowStub::saveSettings()
 
 void MainWindowStub::onTick()
 {
+    m_lights.UpdateIcons();
+    m_tray->UpdateTrayTooltip(QString());
     if (!m_connections)
         return;
     ListModel *hosts = list(*m_connections);
@@ -105,4 +165,65 @@ void MainWindowStub::onTick()
         return;
     m_connections->ConnectionTimer_Tick();
     hosts->UpdateItemCount(int(m_connections->connections().size()));
+}
+
+void MainWindowStub::ToggleWindow()
+{
+    if (!m_mini) {
+        m_mini = true;
+        m_fullSize = size();
+        m_lights.LeftPosition(4);
+        showChrome(false);
+        m_skin->FormonTop(true);
+        setFixedSize(MiniSize);
+    } else {
+        m_mini = false;
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        m_skin->FormonTop(false);
+        showChrome(true);
+        resize(m_fullSize);
+    }
+    m_lightsWidget->update();
+}
+
+void MainWindowStub::showChrome(bool show)
+{
+    m_mainList->setVisible(show);
+    m_monitorList->setVisible(show && m_library && m_mainList->shownList() == list(*m_library));
+    layout()->setEnabled(show);
+    if (!show) {
+        for (SkinButton *button : m_skinButtons)
+            button->hide();
+        m_tabs->hide();
+        for (QPushButton *button : m_plainButtons)
+            button->hide();
+    }
+}
+
+void MainWindowStub::placeChrome()
+{
+    m_skinButtons[SkinSheet::TitleBar]->move(0, 0);
+    for (int i = 0; i < 4; ++i)
+        m_skinButtons[SkinSheet::Title0 + i]->move(width() - 60 + 14 * i, 6);
+    for (int i = 0; i <= SkinSheet::ScreenButton6; ++i)
+        m_skinButtons[SkinSheet::ScreenButton0 + i]->move(64 * i, ScreenButtonsTop);
+    m_tabs->setGeometry(QRect(QPoint(90, 0), m_tabs->sizeHint()));
+    for (size_t i = 0; i < m_plainButtons.size(); ++i)
+        m_plainButtons[i]->setGeometry(width() - 170 + 85 * int(i % 2), 2 + 24 * int(i / 2), 80,
+                                       22);
+}
+
+void MainWindowStub::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeChrome();
+}
+
+void MainWindowStub::mousePressEvent(QMouseEvent *event)
+{
+    // The frameless window moves by its background and its title bar.
+    if (event->button() == Qt::LeftButton && m_skin->Status() && !m_mini)
+        m_skin->FormDrag();
+    QWidget::mousePressEvent(event);
 }

@@ -1,28 +1,45 @@
 #pragma once
 
+#include "cprettyicons.h"
+#include "skinsheet.h"
+
 #include <QHash>
+#include <QSize>
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <vector>
 
-class MainListView;
-class MonitorList;
+class EngineLightFigures;
+class LightsWidget;
 class ListModel;
 class ListOwner;
 class ListRows;
+class MainListView;
+class MonitorList;
+class QPushButton;
+class QTabBar;
+class SkinButton;
+class TrayIcon;
 class cConnectionManager;
 class cLibrary;
+class cSkin;
+class modResize;
 
-// The window the lists live in until the main window exists: the main list, the monitor list
-// below it (shown with the library), one list per owner shown by owner, and a once-a-second tick
-// that refreshes the hosts list while it is shown.
+// The window the lists and the chrome live in until the main window exists: the main list,
+// the monitor list below it (shown with the library), one list per owner shown by owner; the
+// skinned chrome and the normal look's tab bar and buttons, the status lights, the tray icon;
+// and a once-a-second tick that steps the lights and the tray and refreshes the hosts list
+// while it is shown.
 class MainWindowStub : public QWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr QSize MiniSize{90, 26};
+
     explicit MainWindowStub(QWidget *parent = nullptr);
     ~MainWindowStub() override;
 
@@ -35,7 +52,8 @@ public:
     // The shown list saves its layout, the owner's list shows its own.
     void showList(ListOwner &owner);
 
-    // The hosts and library lists, their layouts from the loaded settings.
+    // The hosts and library lists, their layouts from the loaded settings. The hosts' manager
+    // also drives the lights.
     void setHosts(cConnectionManager &connections);
     void setLibrary(cLibrary &library);
 
@@ -43,9 +61,27 @@ public:
     void saveSettings();
 
     QTimer &tick() { return m_tick; }
+    cPrettyIcons &lights() { return m_lights; }
+    LightsWidget &lightsWidget() const { return *m_lightsWidget; }
+    cSkin &skin() const { return *m_skin; }
+    TrayIcon &tray() const { return *m_tray; }
+    modResize &resizer() const { return *m_resize; }
+    SkinButton &skinButton(SkinSheet::Element element) const { return *m_skinButtons.at(element); }
+    QTabBar &tabs() const { return *m_tabs; }
+    QPushButton &plainButton(int index) const { return *m_plainButtons.at(size_t(index)); }
+    bool isMini() const { return m_mini; }
+
+    // The full window and the mini window of the lights alone.
+    void ToggleWindow();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void onTick();
+    void placeChrome();
+    void showChrome(bool show);
 
     MainListView *m_mainList;
     MonitorList *m_monitorList;
@@ -54,4 +90,17 @@ private:
     cConnectionManager *m_connections = nullptr;
     cLibrary *m_library = nullptr;
     QTimer m_tick;
+
+    cPrettyIcons m_lights;
+    std::unique_ptr<EngineLightFigures> m_figures;
+    LightsWidget *m_lightsWidget;
+    std::array<SkinButton *, SkinSheet::ElementCount> m_skinButtons{};
+    QTabBar *m_tabs;
+    std::array<QPushButton *, 5> m_plainButtons{};
+    cSkin *m_skin;
+    TrayIcon *m_tray;
+    modResize *m_resize;
+    bool m_trayBlink = false;
+    bool m_mini = false;
+    QSize m_fullSize;
 };

@@ -1,0 +1,197 @@
+#include "cskin.h"
+#include "globals.h"
+#include "lightswidget.h"
+#include "mainwindowstub.h"
+#include "skinbutton.h"
+#include "testdisplay.h"
+#include "trayicon.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+const char *const DisplayVariable = "CORV_CHROME_DISPLAY";
+const char *const BareVariable = "CORV_CHROME_BARE";
+constexpr int WaitMs = 20000;
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// Presses the left button at a point of the screen, moves by the offset in steps, releases.
+bool drag(const QPoint &from, const QPoint &by)
+{
+    auto at = [](const QPoint &p) {
+        return QStringList{QStringLiteral("mousemove"), QString::number(p.x()),
+                           QString::number(p.y())};
+    };
+    if (!xdotool(at(from)) || !xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}))
+        return false;
+    for (int step = 1; step <= 10; ++step) {
+        QTest::qWait(30);
+        if (!xdotool(at(from + by * step / 10)))
+            return false;
+    }
+    QTest::qWait(100);
+    return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+QString screenshotPath(const QString &name)
+{
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+    folder.mkpath(QStringLiteral("."));
+    return folder.filePath(name);
+}
+
+} // namespace
+
+// The chrome on a real X display with openbox and a tray: the frameless window moved and sized, a
+// maximised skinned window in the work area, the tray icon docked. Run once more on a display
+// without a window manager for the move.
+class tst_ChromeX : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void titleBarDragMovesTheWindow();
+    void edgeDragResizesToTheMinimum();
+    void maximisedSkinnedWindowFillsTheWorkArea();
+    void trayIconDocks();
+
+private:
+    static bool bare() { return qEnvironmentVariableIsSet(BareVariable); }
+    void showSkinned();
+
+    std::unique_ptr<MainWindowStub> m_window;
+};
+
+void tst_ChromeX::init()
+{
+    resetGlobals();
+    globals().Skinning = true;
+    m_window = std::make_unique<MainWindowStub>();
+}
+
+void tst_ChromeX::cleanup()
+{
+    m_window.reset();
+    resetGlobals();
+}
+
+void tst_ChromeX::showSkinned()
+{
+    QVERIFY(m_window->skin().Status());
+    m_window->resize(700, 300);
+    m_window->move(100, 100);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::qWait(200);
+}
+
+void tst_ChromeX::titleBarDragMovesTheWindow()
+{
+    showSkinned();
+    const QPoint start = m_window->frameGeometry().topLeft();
+    const QPoint onTitle = m_window->skinButton(SkinSheet::TitleBar).mapToGlobal(QPoint(120, 12));
+    QVERIFY(drag(onTitle, QPoint(100, 50)));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (m_window->frameGeometry().topLeft() - start - QPoint(100, 50)).manhattanLength() <= 4,
+        WaitMs);
+    const QPoint moved = m_window->frameGeometry().topLeft() - start;
+    QVERIFY2(qAbs(moved.x() - 100) <= 2 && qAbs(moved.y() - 50) <= 2,
+             qPrintable(QStringLiteral("moved by %1, %2").arg(moved.x()).arg(moved.y())));
+}
+
+void tst_ChromeX::edgeDragResizesToTheMinimum()
+{
+    if (bare())
+        QSKIP("sizing is the window manager's");
+    showSkinned();
+    const QPoint corner =
+        m_window->mapToGlobal(QPoint(m_window->width() - 2, m_window->height() - 2));
+    QVERIFY(drag(corner, QPoint(60, 40)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(760, 340), WaitMs);
+    const QPoint again =
+        m_window->mapToGlobal(QPoint(m_window->width() - 2, m_window->height() - 2));
+    QVERIFY(drag(again, QPoint(-600, -300)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(561, 67), WaitMs);
+}
+
+void tst_ChromeX::maximisedSkinnedWindowFillsTheWorkArea()
+{
+    if (bare())
+        QSKIP("needs a window manager and a tray");
+    showSkinned();
+    const QString workArea =
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    const QRegularExpressionMatch area =
+        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(workArea);
+    QVERIFY2(area.hasMatch(), qPrintable(workArea));
+    const QRect expected(area.captured(1).toInt(), area.captured(2).toInt(),
+                         area.captured(3).toInt(), area.captured(4).toInt());
+    QVERIFY(expected.height() < 800); // the tray's strut
+    m_window->showMaximized();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->frameGeometry(), expected, WaitMs);
+}
+
+void tst_ChromeX::trayIconDocks()
+{
+    if (bare())
+        QSKIP("needs a tray");
+    showSkinned();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->tray().inTray(), WaitMs);
+    QCOMPARE(m_window->tray().state().tip(), QStringLiteral("Corvalen"));
+    QTest::qWait(500);
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 screenshotPath("x-tray-root.png")});
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty(DisplayVariable)) {
+        // The parent: the displays, and the tests run on each in a process of their own.
+        QCoreApplication app(argc, argv);
+        int failures = 0;
+        for (bool withWindowManager : {true, false}) {
+            TestDisplay display;
+            if (!display.start({withWindowManager, withWindowManager, QSize(1280, 800)})) {
+                qWarning("%s", qPrintable(display.errorString()));
+                return 1;
+            }
+            QProcessEnvironment environment = display.environment();
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            environment.insert(QString::fromLatin1(DisplayVariable), display.name());
+            if (!withWindowManager)
+                environment.insert(QString::fromLatin1(BareVariable), QStringLiteral("1"));
+            QProcess tests;
+            tests.setProcessEnvironment(environment);
+            tests.setProcessChannelMode(QProcess::ForwardedChannels);
+            tests.start(app.applicationFilePath(), app.arguments().mid(1));
+            if (!tests.waitForFinished(240000) || tests.exitStatus() != QProcess::NormalExit)
+                return 1;
+            failures += tests.exitCode();
+        }
+        return failures;
+    }
+    QApplication app(argc, argv);
+    tst_ChromeX test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_chromex.moc"
