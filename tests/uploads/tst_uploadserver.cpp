@@ -98,8 +98,9 @@ private:
     {
         return QStringLiteral("http://%1:%2%3").arg(Address, m_port, target);
     }
-    bool startNode(NodeProcess &node, const QTemporaryDir &home, const QString &port,
-                   const QStringList &uploadSettings);
+    // Starts a node sharing the folder with the upload settings; its port, or an empty text.
+    QString startNode(NodeProcess &node, const QTemporaryDir &home,
+                      const QStringList &uploadSettings);
     ToolResult curl(const QStringList &arguments);
 
     QTemporaryDir m_home;
@@ -111,8 +112,8 @@ private:
     QByteArray m_big;
 };
 
-bool tst_UploadServer::startNode(NodeProcess &node, const QTemporaryDir &home, const QString &port,
-                                 const QStringList &uploadSettings)
+QString tst_UploadServer::startNode(NodeProcess &node, const QTemporaryDir &home,
+                                    const QStringList &uploadSettings)
 {
     const QString settings = QStringLiteral("[General GUI]\nGetHostnames=False\n"
                                             "[Network]\nLANEnvironment=True\n"
@@ -121,9 +122,13 @@ bool tst_UploadServer::startNode(NodeProcess &node, const QTemporaryDir &home, c
                                             "[Uploads]\n") +
                              uploadSettings.join(QLatin1Char('\n')) + QLatin1Char('\n');
     if (!writeFile(home.filePath(QStringLiteral("corvalen.ini")), settings.toUtf8()))
-        return false;
-    return ::startNode(node, home, Address, port, {QStringLiteral("--share"), m_shared.path()}) &&
-           !waitLine(node, QStringLiteral("library scanned \\d+"), LibraryWaitMs).isEmpty();
+        return {};
+    const QString port =
+        ::startNode(node, home, Address, {QStringLiteral("--share"), m_shared.path()});
+    if (port.isEmpty() ||
+        waitLine(node, QStringLiteral("library scanned \\d+"), LibraryWaitMs).isEmpty())
+        return {};
+    return port;
 }
 
 ToolResult tst_UploadServer::curl(const QStringList &arguments)
@@ -144,11 +149,11 @@ void tst_UploadServer::initTestCase()
     QVERIFY(writeFile(m_shared.filePath(QStringLiteral("one.bin")), "1"));
     QVERIFY(writeFile(m_shared.filePath(QStringLiteral("empty.txt")), QByteArray()));
     QVERIFY(writeFile(m_shared.filePath(QStringLiteral("big.bin")), m_big));
-    m_port = QString::number(freeLoopbackPort(QHostAddress(Address)));
     m_node = std::make_unique<NodeProcess>(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(startNode(
-        *m_node, m_home, m_port,
-        {QStringLiteral("MaximumUploadSpeed=2000000"), QStringLiteral("MaximumTotalUploads=8")}));
+    m_port = startNode(
+        *m_node, m_home,
+        {QStringLiteral("MaximumUploadSpeed=2000000"), QStringLiteral("MaximumTotalUploads=8")});
+    QVERIFY(!m_port.isEmpty());
 }
 
 void tst_UploadServer::cleanupTestCase()
@@ -322,11 +327,11 @@ void tst_UploadServer::logLinesHaveTheLayout()
 void tst_UploadServer::perHostLimitByAddress()
 {
     QTemporaryDir home;
-    const QString port = QString::number(freeLoopbackPort(QHostAddress(Address)));
     NodeProcess node(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(startNode(
-        node, home, port,
-        {QStringLiteral("MaximumUploadSpeed=1"), QStringLiteral("MaximumPerHostUploads=1")}));
+    const QString port = startNode(
+        node, home,
+        {QStringLiteral("MaximumUploadSpeed=1"), QStringLiteral("MaximumPerHostUploads=1")});
+    QVERIFY(!port.isEmpty());
     const QString base = QStringLiteral("http://%1:%2").arg(Address, port);
     QProcess slow;
     slow.start(QStringLiteral("curl"),
