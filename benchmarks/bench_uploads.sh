@@ -54,7 +54,8 @@ best_of_3() {
   echo "$best"
 }
 
-# Throughput against nginx.
+# Throughput against nginx, whose worker may run as another user.
+chmod 755 "$work"
 mkdir -p "$work/big"
 head -c $((512 * 1024 * 1024)) /dev/urandom > "$work/big/big.bin"
 cat "$work/big/big.bin" > /dev/null
