@@ -201,11 +201,6 @@ void cSocket::classifyIncoming()
             return;
         }
     }
-    // A short request ("GET / HTTP/1.0" and its blank line) is shorter than a connect line.
-    if (startsWithWord(m_buffer, "GET")) {
-        incomingUploadRequest();
-        return;
-    }
     const QByteArray connect04 = line04(globals().ConnectString);
     // A short request or push answer that has already ended is not waited on.
     if (m_buffer.size() < connect04.size() && !m_buffer.contains(CrLfCrLf) &&
@@ -215,6 +210,8 @@ void cSocket::classifyIncoming()
         incomingConnect04();
     else if (m_buffer.startsWith(Connect06Prefix))
         incomingConnect06();
+    else if (startsWithWord(m_buffer, "GET"))
+        incomingUploadRequest();
     else if (startsWithWord(m_buffer, "GIV"))
         pushAnswer();
     else

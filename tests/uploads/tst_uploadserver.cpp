@@ -98,7 +98,7 @@ private:
     {
         return QStringLiteral("http://%1:%2%3").arg(Address, m_port, target);
     }
-    // Starts a node sharing the test's folder: the port it listens on, "" when it did not start.
+    // Starts a node sharing the folder with the upload settings; its port, or an empty text.
     QString startNode(NodeProcess &node, const QTemporaryDir &home,
                       const QStringList &uploadSettings);
     ToolResult curl(const QStringList &arguments);
