@@ -19,7 +19,8 @@ QRect twips(int x, int y, int width, int height)
 } // namespace
 
 cAboutBox::cAboutBox(const cLanguageTexts &texts, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("res133"));

@@ -22,7 +22,8 @@ QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &text)
 } // namespace
 
 cStatusWindow::cStatusWindow(const cMailChecker &checker, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       m_checker(checker), m_tree(new QTreeWidget(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
