@@ -103,9 +103,12 @@ void SocketControl::adopt(QTcpSocket *socket)
 {
     m_socket = socket;
     m_endReported = false;
+    m_readPaused = false;
     connect(socket, &QAbstractSocket::connected, this, &SocketControl::connected);
-    connect(socket, &QIODevice::readyRead, this,
-            [this] { emit dataArrival(m_socket ? m_socket->bytesAvailable() : 0); });
+    connect(socket, &QIODevice::readyRead, this, [this] {
+        if (!m_readPaused)
+            emit dataArrival(m_socket ? m_socket->bytesAvailable() : 0);
+    });
     connect(socket, &QIODevice::bytesWritten, this, &SocketControl::onBytesWritten);
     connect(socket, &QAbstractSocket::errorOccurred, this, &SocketControl::onError);
     connect(socket, &QAbstractSocket::disconnected, this, &SocketControl::onDisconnected);
@@ -155,9 +158,27 @@ quint16 SocketControl::localPort() const
     return m_socket ? m_socket->localPort() : 0;
 }
 
+void SocketControl::setReadBufferSize(qint64 size)
+{
+    if (m_socket)
+        m_socket->setReadBufferSize(size);
+}
+
+void SocketControl::setReadPaused(bool paused)
+{
+    if (m_readPaused == paused)
+        return;
+    m_readPaused = paused;
+    if (!paused && m_socket && m_socket->bytesAvailable() > 0)
+        QTimer::singleShot(0, this, [this, guard = QPointer<QTcpSocket>(m_socket)] {
+            if (guard && guard == m_socket && !m_readPaused && guard->bytesAvailable() > 0)
+                emit dataArrival(guard->bytesAvailable());
+        });
+}
+
 QByteArray SocketControl::getData()
 {
-    return m_socket ? m_socket->readAll() : QByteArray();
+    return m_socket && !m_readPaused ? m_socket->readAll() : QByteArray();
 }
 
 bool SocketControl::sendData(const QByteArray &data)

@@ -47,6 +47,14 @@ public:
     quint16 remotePort() const;
     quint16 localPort() const;
 
+    // At most this many bytes wait in the control unread; the peer is slowed by TCP beyond
+    // that. 0 for no bound. Applies to the current connection only.
+    void setReadBufferSize(qint64 size);
+    // While paused getData() gives nothing and no data arrives; resuming raises dataArrival
+    // for what waits. The next connection starts unpaused.
+    void setReadPaused(bool paused);
+    bool readPaused() const { return m_readPaused; }
+
     QByteArray getData();
     // False when the control is not connected; the bytes are then dropped.
     bool sendData(const QByteArray &data);
@@ -73,4 +81,5 @@ private:
     QHostAddress m_localAddress;
     // error() or closed() has been raised for the current connection.
     bool m_endReported = false;
+    bool m_readPaused = false;
 };

@@ -10,10 +10,12 @@
 
 cNetworkEngine::cNetworkEngine(QObject *parent)
     : QObject(parent), m_connections(m_hosts), m_pool(m_connections),
-      m_router(m_pool, m_connections)
+      m_router(m_pool, m_connections), m_downloads(m_pool)
 {
     m_connections.setPool(&m_pool);
     m_pool.setMessageReceiver(&m_router);
+    m_pool.setDownloadReceiver(&m_downloads);
+    m_downloads.initializeFromSettings();
     m_pool.dns().StartDNSHandler();
 }
 
@@ -47,6 +49,7 @@ bool cNetworkEngine::startLibrary(const QString &program)
         return false;
     }
     m_router.setLibrary(m_library.get());
+    m_downloads.setLibrary(m_library.get());
     m_library->RescanFiles();
     return true;
 }
@@ -74,12 +77,14 @@ void cNetworkEngine::startWith(const std::function<void()> &openListener)
     m_connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect, g.AllowIncoming);
     m_hosts.LoadHostsFromLastSession();
     openListener();
+    m_downloads.LoadDownloadsFromLastSession();
     m_connections.FloodFromCatcher();
 }
 
 void cNetworkEngine::shutdown()
 {
     globals().ShuttingDown = true;
+    m_downloads.shutdown();
     m_hosts.SaveHostsforNextSession();
     m_pool.Init_Listen_Port(QStringLiteral("0"));
     for (int i = 0; i <= m_pool.SocketUpperBound(); ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloadlibrary.h"
 #include "libraryreceiver.h"
 
 #include <QByteArray>
@@ -16,7 +17,7 @@ class frmSockets;
 // The client's side of the shared-file library: owns the one library server (Sharing),
 // queues the network's queries with it, answers its matches with query hits on the
 // connection that asked, and keeps the totals our pongs announce up to date.
-class cLibrary : public QObject, public LibraryReceiver
+class cLibrary : public QObject, public LibraryReceiver, public DownloadLibrary
 {
     Q_OBJECT
 
@@ -40,6 +41,13 @@ public:
     void RescanFiles();
 
     void queueSearch(const QByteArray &query, const QByteArray &guid, int socketIndex) override;
+
+    // What a finished download asks of the library server.
+    bool CheckIfDirectoryShared(const QString &folder) override;
+    bool WatchMyDirectories() override;
+    void setWatchMyDirectories(bool watch) override;
+    bool AddNewDownloadToShared(const QString &fileName, const QString &folder) override;
+    QString GetMP3Data(const QString &path) override;
 
 signals:
     // The library server reported a finished scan and the totals are up to date.
