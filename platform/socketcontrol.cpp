@@ -3,6 +3,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 // How long a closed connection may take to hand its last queued bytes to the peer.
@@ -38,7 +43,10 @@ int socketErrorNumber(QAbstractSocket::SocketError error)
 
 SocketControl::SocketControl(QObject *parent) : QObject(parent) {}
 
-SocketControl::~SocketControl() = default;
+SocketControl::~SocketControl()
+{
+    dropWatch();
+}
 
 int SocketControl::state() const
 {
@@ -57,6 +65,7 @@ int SocketControl::state() const
 
 void SocketControl::close()
 {
+    dropWatch();
     QTcpSocket *socket = m_socket;
     m_socket.clear();
     if (!socket)
@@ -104,7 +113,12 @@ void SocketControl::adopt(QTcpSocket *socket)
     m_socket = socket;
     m_endReported = false;
     m_readPaused = false;
-    connect(socket, &QAbstractSocket::connected, this, &SocketControl::connected);
+    m_tellResets = false;
+    dropWatch();
+    connect(socket, &QAbstractSocket::connected, this, [this] {
+        watchDescriptor();
+        emit connected();
+    });
     connect(socket, &QIODevice::readyRead, this, [this] {
         if (!m_readPaused)
             emit dataArrival(m_socket ? m_socket->bytesAvailable() : 0);
@@ -124,6 +138,7 @@ void SocketControl::onError()
         return;
     }
     m_endReported = true;
+    dropWatch();
     emit error(socketErrorNumber(code), m_socket->errorString());
 }
 
@@ -132,7 +147,43 @@ void SocketControl::onDisconnected()
     if (!m_socket || m_endReported)
         return;
     m_endReported = true;
-    emit closed();
+    const bool reset = endedByReset();
+    dropWatch();
+    if (reset)
+        emit error(ErrorReset, QStringLiteral("Connection reset by peer"));
+    else
+        emit closed();
+}
+
+void SocketControl::setTellResets(bool tell)
+{
+    m_tellResets = tell;
+    watchDescriptor();
+}
+
+void SocketControl::watchDescriptor()
+{
+    if (!m_tellResets || m_watchDescriptor >= 0 || !m_socket ||
+        m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_watchDescriptor = ::dup(int(m_socket->socketDescriptor()));
+}
+
+void SocketControl::dropWatch()
+{
+    if (m_watchDescriptor >= 0)
+        ::close(m_watchDescriptor);
+    m_watchDescriptor = -1;
+}
+
+bool SocketControl::endedByReset() const
+{
+    // After the peer's FIN the connection waits for our close; after a reset it is gone.
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return m_watchDescriptor >= 0 &&
+           ::getsockopt(m_watchDescriptor, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+           info.tcpi_state == TCP_CLOSE;
 }
 
 void SocketControl::onBytesWritten(qint64 bytes)

@@ -54,6 +54,10 @@ public:
     // for what waits. The next connection starts unpaused.
     void setReadPaused(bool paused);
     bool readPaused() const { return m_readPaused; }
+    // Reports a reset by the peer as error(ErrorReset) instead of closed(), where an orderly
+    // close and a reset look the same to a reader (a transfer that ends with the close).
+    // Applies to the current connection only.
+    void setTellResets(bool tell);
 
     QByteArray getData();
     // False when the control is not connected; the bytes are then dropped.
@@ -82,4 +86,11 @@ private:
     // error() or closed() has been raised for the current connection.
     bool m_endReported = false;
     bool m_readPaused = false;
+    // A second descriptor of the connection, kept open so that its state can be read once
+    // the stream has ended; -1 for none.
+    int m_watchDescriptor = -1;
+    bool m_tellResets = false;
+    void watchDescriptor();
+    void dropWatch();
+    bool endedByReset() const;
 };

@@ -255,8 +255,10 @@ void cDownloadManager::StartQueuedDownload(cDownload &download)
         source.isWebLink() ? DownloadRequest::linkHostName(source.dlsIP) : source.dlsIP;
     download.downTime = GetTickCount();
     m_pool.connectSocket(slot, host, quint16(source.dlsPort));
-    if (SocketControl *control = m_pool.Sock(slot))
+    if (SocketControl *control = m_pool.Sock(slot)) {
         control->setReadBufferSize(ReadAhead);
+        control->setTellResets(true);
+    }
 }
 
 void cDownloadManager::SendDownloadRequest(const QString &downloadKey)
@@ -342,6 +344,7 @@ bool cDownloadManager::PushConnectionOpened(const QByteArray &givRequest, int so
     if (SocketControl *control = m_pool.Sock(socketNumber)) {
         found->CurrentServer.dlsIP = control->remoteHostIp();
         control->setReadBufferSize(ReadAhead);
+        control->setTellResets(true);
     }
     found->AddInfoLine(QStringLiteral("Good push connection opened"));
     SendDownloadRequest(found->downKey);
@@ -593,7 +596,8 @@ void cDownloadManager::KillADownload(const QString &downloadKey, int codeNumber,
     case 2:
     case 3:
         setLight(LightTrouble, true);
-        if (!isActive(status))
+        // A download waiting for a push holds no socket that could have failed.
+        if (!isActive(status) || status == cDownload::StatusSentPush)
             break;
         d->setDownStatus(cDownload::StatusIncomplete);
         if (enoughSources) {
