@@ -134,8 +134,8 @@ QList<Entry> read(const QByteArray &text, QStringList *skipped)
         QByteArray line = lines[i];
         if (line.endsWith('\r'))
             line.chop(1);
-        if (line.isEmpty() && i == lines.size() - 1)
-            break;
+        if (line.isEmpty())
+            continue; // blank lines carry nothing
         const QByteArray lower = line.left(SourcePrefix.size()).toLower();
         if (lower.startsWith(HeadPrefix)) {
             finish();
