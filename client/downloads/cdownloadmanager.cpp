@@ -652,7 +652,9 @@ void cDownloadManager::KillADownload(const QString &downloadKey, int codeNumber,
         d->UpdateInactive();
         cStat::instance().DownloadDone();
         d->MoveCompletedFile();
-        if (!d->bCantMoveFile && m_autoClearCompleted)
+        if (d->bCantMoveFile)
+            statusChanged(*d); // the status now reads that the file could not be moved
+        else if (m_autoClearCompleted)
             removeDownload(d);
         break;
     case 10:
@@ -719,6 +721,20 @@ void cDownloadManager::removeDownload(cDownload *download)
 }
 
 // --- Commands ------------------------------------------------------------------------------
+
+void cDownloadManager::ResumeSelectedDownloads(const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        cDownload *d = download(key);
+        if (!d)
+            continue;
+        const int status = d->downStatus();
+        if (status == cDownload::StatusBusy ||
+            (status >= cDownload::StatusAborted && status <= cDownload::StatusNoResume))
+            QueueMe(*d);
+    }
+    FloodDownloads();
+}
 
 void cDownloadManager::AbortAllActiveDownloads()
 {

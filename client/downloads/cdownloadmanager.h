@@ -85,6 +85,9 @@ public:
     void DownloadClosedByPeer(const QString &downloadKey) override;
     void setHostName(const QString &downloadKey, const QString &name) override;
 
+    // The queue command on the downloads the list has selected, by key: stopped and waiting
+    // ones go to the end of the queue, then queued downloads start up to the limit.
+    void ResumeSelectedDownloads(const QStringList &keys);
     void AbortAllActiveDownloads();
     void ClearCompletedDownloads();
     // The full disk: no new downloads, every active one stopped, the user told.
