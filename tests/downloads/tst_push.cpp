@@ -15,7 +15,7 @@ struct PushFixture : DownloadFixture
 {
     PushFixture()
     {
-        pool->Init_Listen_Port(QString::number(freeLoopbackPort()));
+        pool->listenOnFreePort();
         modMain::SetMyIP(QStringLiteral("127.0.0.1"));
         modMain::SetMyPort(pool->listenPort());
         Globals &g = globals();
