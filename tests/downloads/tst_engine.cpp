@@ -1,3 +1,4 @@
+#include "cinifile.h"
 #include "downloadfixture.h"
 #include "downloadsfile.h"
 
@@ -51,6 +52,7 @@ private slots:
     void finalNames();
     void saveAndLoad();
     void shutdownStopsEverything();
+    void settingsAndClearing();
 };
 
 void TestEngine::wholeFileInPieces()
@@ -553,6 +555,40 @@ void TestEngine::shutdownStopsEverything()
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[0].tempFileName, d->downTempFileName);
     QCOMPARE(fileBytes(d->downTempFileName), pattern(100));
+}
+
+void TestEngine::settingsAndClearing()
+{
+    DownloadFixture f;
+    cIniFile &settings = cIniFile::instance();
+    settings.Ini_File = cIniFile::iniPathFor(globals().ProgramFolder);
+    globals().MaximumTotalDownloads = 0;
+    f.manager->initializeFromSettings();
+    QCOMPARE(f.manager->lightColour(), 4);
+    f.manager->setAutoRetryFailed(true);
+    f.manager->setMaximumDownloadsPerHost(3);
+    f.manager->setMaximumDownloadSpeed(55);
+    f.manager->setAutoClearFailed(true);
+    cDownload *done = f.add("done.bin", 3);
+    cDownload *aborted = f.add("aborted.bin", 3);
+    cDownload *waiting = f.add("waiting.bin", 3);
+    done->setDownStatus(cDownload::StatusCompleted);
+    aborted->downTempFileName = f.tempFile("abc", QStringLiteral("5aborted.bin"));
+    f.manager->KillADownload(aborted->downKey, 6, QStringLiteral("You aborted the download"));
+    QCOMPARE(aborted->downStatus(), int(cDownload::StatusAborted));
+    const QString abortedTemp = aborted->downTempFileName;
+    // Switching auto-clear on clears at once: completed, and aborted with their files.
+    f.manager->setAutoClearCompleted(true);
+    QCOMPARE(f.manager->downloads(), QList<cDownload *>{waiting});
+    QVERIFY(!QFile::exists(abortedTemp));
+    QCOMPARE(waiting->QueuePosition, 1);
+    f.manager->setMaximumDownloadsTotal(0);
+    settings.Write_Ini_File();
+    const QByteArray ini = fileBytes(settings.Ini_File);
+    for (const char *line :
+         {"MaximumTotalDownloads=0", "MaximumPerHostDownloads=3", "ClearCompletedDownloads=True",
+          "MaximumDownloadSpeed=55", "RetryFailedDownloads=True", "ClearFailedDownloads=True"})
+        QVERIFY2(ini.contains(line), line);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
