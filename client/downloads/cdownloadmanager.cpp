@@ -758,6 +758,17 @@ void cDownloadManager::ClearCompletedDownloads()
     }
 }
 
+void cDownloadManager::ClearAllDownloads()
+{
+    const QList<cDownload *> all = m_downloads;
+    for (cDownload *d : all) {
+        if (isActive(d->downStatus()))
+            continue;
+        d->DeleteTempFile();
+        removeDownload(d);
+    }
+}
+
 void cDownloadManager::HandleDiskFull()
 {
     setMaximumDownloadsTotal(0);

@@ -90,6 +90,9 @@ public:
     void ResumeSelectedDownloads(const QStringList &keys);
     void AbortAllActiveDownloads();
     void ClearCompletedDownloads();
+    // Every download that is not connecting, waiting for a push or transferring leaves the
+    // list, with its temporary file.
+    void ClearAllDownloads();
     // The full disk: no new downloads, every active one stopped, the user told.
     void HandleDiskFull();
     // Saves downloads.txt, then stops every download that holds a socket; nothing starts

@@ -584,6 +584,9 @@ void TestEngine::settingsAndClearing()
     QCOMPARE(waiting->QueuePosition, 1);
     f.manager->setMaximumDownloadsTotal(0);
     settings.Write_Ini_File();
+    f.manager->ClearAllDownloads();
+    QVERIFY(f.manager->downloads().isEmpty());
+    QCOMPARE(f.manager->QueueCount(), 0);
     const QByteArray ini = fileBytes(settings.Ini_File);
     for (const char *line :
          {"MaximumTotalDownloads=0", "MaximumPerHostDownloads=3", "ClearCompletedDownloads=True",
