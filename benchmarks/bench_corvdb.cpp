@@ -1,5 +1,6 @@
-// Prints how long corvdb's matcher takes per query against libraries of 1,000, 10,000
-// and 100,000 names, and how many files per second a scan takes into the table.
+// Prints how long corvdb's matcher takes per query at 100,000 and 1,000,000 names, through
+// the index and through the walk over every name, what the index costs beside the names,
+// and how a scan compares with `find -type f` over the same tree.
 #include "cdirectoryscan.h"
 #include "cextensionfilter.h"
 #include "cfiletable.h"
@@ -11,9 +12,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -29,6 +36,20 @@ QString fileName(int i)
         .arg(i);
 }
 
+// The median of runs timings of work, in microseconds.
+double medianMicroseconds(int runs, const std::function<void()> &work)
+{
+    QList<double> times;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(double(timer.nsecsElapsed()) / 1000.0);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
 void benchmarkQueries(int names)
 {
     cFileTable table;
@@ -42,22 +63,92 @@ void benchmarkQueries(int names)
         table.addRow(row, 0);
     }
     cSearchIndex index;
+    QElapsedTimer build;
+    build.start();
     index.RebuildSearchIndex(table);
+    const double buildSeconds = double(build.nsecsElapsed()) / 1e9;
+    std::printf("%d names: index built in %.2f s, %.1f MB beside %.1f MB of names (%.2f times)\n",
+                names, buildSeconds, double(index.indexBytes()) / 1e6,
+                double(index.nameBytes()) / 1e6,
+                double(index.indexBytes()) / double(index.nameBytes()));
 
-    const QByteArray queries[] = {"river", "Night Blue", "artist 5 fire heart", "nothing here"};
-    std::printf("%7d names:", names);
-    for (const QByteArray &query : queries) {
-        const int repeats = names >= 100000 ? 50 : 500;
-        QElapsedTimer timer;
-        timer.start();
-        qint64 hits = 0;
-        for (int r = 0; r < repeats; ++r)
-            hits += cQueryMatcher::DoSearch(index, query, 255).count;
-        const double microseconds = double(timer.nsecsElapsed()) / 1000.0 / repeats;
-        std::printf("  \"%s\" %.1f us (%lld hits)", query.constData(), microseconds,
-                    hits / repeats);
+    struct Kind
+    {
+        const char *what;
+        QByteArray query;
+    };
+    const Kind kinds[] = {{"first-word hit", "river"},
+                          {"two words", "Night Blue"},
+                          {"no hit (absent sequence)", "nothing here"},
+                          {"no hit (words never together)", "storm gold light"}};
+    const int runs = names >= 1000000 ? 11 : 31;
+    for (const Kind &kind : kinds) {
+        const QList<QByteArray> words = cQueryMatcher::DoSearchWords(kind.query);
+        qint16 hits = 0;
+        const double indexed = medianMicroseconds(
+            runs, [&] { hits = cQueryMatcher::DoSearch(index, kind.query, 255).count; });
+        const double linear = medianMicroseconds(
+            runs, [&] { cQueryMatcher::join(index, index.linearMatchingRows(words, 255)); });
+        std::printf("  %-30s \"%s\" %3d hits: index %9.1f us, walk %9.1f us, %7.1f times faster\n",
+                    kind.what, kind.query.constData(), hits, indexed, linear, linear / indexed);
     }
-    std::printf("\n");
+}
+
+// The median time of runs runs of find over root, less the time of a find that walks
+// nothing (the start of the process).
+double findSeconds(const QString &root, int runs)
+{
+    const auto run = [](const QStringList &arguments) {
+        QProcess find;
+        find.setStandardOutputFile(QProcess::nullDevice());
+        find.start(QStringLiteral("find"), arguments);
+        find.waitForFinished(-1);
+    };
+    const double start = medianMicroseconds(runs, [&] {
+        run({root, QStringLiteral("-maxdepth"), QStringLiteral("0"), QStringLiteral("-type"),
+             QStringLiteral("f")});
+    });
+    const double walk = medianMicroseconds(runs, [&] {
+        run({root, QStringLiteral("-type"), QStringLiteral("f")});
+    });
+    return (walk - start) / 1e6;
+}
+
+double scanSeconds(const QString &root, int runs)
+{
+    return medianMicroseconds(
+               runs,
+               [&] {
+                   cFileTable table;
+                   modMP3New mp3;
+                   cDirectoryScan scan(table, cExtensionFilter(QStringLiteral("txt"), false),
+                                       {root}, mp3);
+                   QEventLoop loop;
+                   QObject::connect(&scan, &cDirectoryScan::finished, &loop, &QEventLoop::quit);
+                   scan.start({root});
+                   loop.exec();
+               }) /
+           1e6;
+}
+
+// The system calls a scan cannot do without, and nothing else: one listing per folder and one
+// stat per file, depth first.
+void listAndStat(const QByteArray &folder)
+{
+    DIR *listing = opendir(folder.constData());
+    if (!listing)
+        return;
+    while (const dirent *entry = readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        struct stat status;
+        if (name == "." || name == "..")
+            continue;
+        if (entry->d_type == DT_DIR)
+            listAndStat(folder + name + '/');
+        else
+            fstatat(dirfd(listing), entry->d_name, &status, 0);
+    }
+    closedir(listing);
 }
 
 void benchmarkScan(int files)
@@ -71,19 +162,18 @@ void benchmarkScan(int files)
         if (!file.open(QIODevice::WriteOnly) || file.write("content") != 7)
             return;
     }
-    cFileTable table;
-    modMP3New mp3;
     const QString root = QDir(tree.path()).canonicalPath() + QLatin1Char('/');
-    cDirectoryScan scan(table, cExtensionFilter(QStringLiteral("txt"), false), {root}, mp3);
-    QEventLoop loop;
-    QObject::connect(&scan, &cDirectoryScan::finished, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
-    scan.start({root});
-    loop.exec();
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("scan of %d files in %d folders: %.3f s, %.0f files per second (%d rows)\n", files,
-                files / 100, seconds, files / seconds, table.FileIDMax());
+    findSeconds(root, 1); // both with the tree in the cache
+    scanSeconds(root, 1);
+    const double find = findSeconds(root, 9);
+    const double scan = scanSeconds(root, 9);
+    const double floor = medianMicroseconds(9, [&] { listAndStat(QFile::encodeName(root)); }) / 1e6;
+    std::printf("scan of %d files in %d folders: %.1f ms, find -type f %.1f ms: %.2f of find's "
+                "speed\n",
+                files, files / 100, scan * 1000, find * 1000, find / scan);
+    std::printf("  listing every folder and a stat of every file, nothing else: %.1f ms (%.2f of "
+                "find's speed); the scan takes %.2f times as long\n",
+                floor * 1000, find / floor, scan / floor);
 }
 
 } // namespace
@@ -91,9 +181,14 @@ void benchmarkScan(int files)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    std::printf("microseconds per query (DoSearch, at most 255 hits):\n");
-    for (const int names : {1000, 10000, 100000})
-        benchmarkQueries(names);
-    benchmarkScan(20000);
+    // "queries" or "scan" runs that part alone.
+    const QString only = app.arguments().value(1);
+    if (only != QLatin1String("scan")) {
+        std::printf("microseconds per query (DoSearch, at most 255 hits, median):\n");
+        for (const int names : {100000, 1000000})
+            benchmarkQueries(names);
+    }
+    if (only != QLatin1String("queries"))
+        benchmarkScan(20000);
     return 0;
 }

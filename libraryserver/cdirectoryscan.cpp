@@ -4,10 +4,12 @@
 #include "modglobalthings.h"
 #include "modmp3new.h"
 
-#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <limits>
@@ -36,7 +38,8 @@ void cDirectoryScan::runSlice()
                 emit finished();
                 return;
             }
-            enter(m_roots.takeFirst());
+            const QString root = m_roots.takeFirst();
+            enter(root, QFile::encodeName(root));
             continue;
         }
         Frame &frame = m_stack.last();
@@ -44,36 +47,70 @@ void cDirectoryScan::runSlice()
             m_stack.removeLast();
             continue;
         }
-        const QFileInfo entry = frame.entries.at(frame.next++);
-        visit(frame.directory, entry);
+        // visit may grow the stack: work on a copy of the entry.
+        const Entry entry = frame.entries[frame.next++];
+        visit(m_stack.last(), entry);
     }
     QTimer::singleShot(0, this, &cDirectoryScan::runSlice);
 }
 
-void cDirectoryScan::enter(const QString &directory)
+void cDirectoryScan::enter(const QString &directory, const QByteArray &localPath)
 {
     Frame frame;
-    frame.directory = directory.endsWith(QLatin1Char('/')) ? directory : directory + '/';
-    // Sorted by name, so that a tree gets the same row numbers on every machine. A folder
-    // that cannot be read adds nothing.
-    frame.entries =
-        QDir(frame.directory)
-            .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                           QDir::Name);
-    m_stack.append(frame);
+    const bool slash = directory.endsWith(QLatin1Char('/'));
+    frame.directory = slash ? directory : directory + QLatin1Char('/');
+    frame.localPath = slash ? localPath : localPath + '/';
+    // One read of the folder gives every name with its type; a folder that cannot be read
+    // adds nothing.
+    frame.listing.reset(opendir(frame.localPath.constData()), [](DIR *listing) {
+        if (listing)
+            closedir(listing);
+    });
+    if (DIR *listing = frame.listing.get()) {
+        while (const dirent *found = readdir(listing)) {
+            const QByteArray localName(found->d_name);
+            if (localName == "." || localName == "..")
+                continue;
+            frame.entries.push_back({QFile::decodeName(localName), localName, found->d_type});
+        }
+    }
+    // Sorted by name, so that a tree gets the same row numbers on every machine.
+    std::sort(frame.entries.begin(), frame.entries.end(),
+              [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    m_stack.append(std::move(frame));
 }
 
-void cDirectoryScan::visit(const QString &directory, const QFileInfo &entry)
+void cDirectoryScan::visit(const Frame &frame, const Entry &entry)
 {
-    if (entry.isSymLink()) {
-        // Never into a linked folder (no loops); a linked file only with a shared target.
-        if (entry.isFile() && liesInSharedDirectory(entry.canonicalFilePath()))
-            take(directory, entry);
-    } else if (entry.isDir()) {
-        enter(directory + entry.fileName()); // depth first, before the next entry
-    } else if (entry.isFile()) {
-        take(directory, entry); // devices, pipes and sockets are no files to share
+    // Only entries of a folder that could be listed come here.
+    const int folder = dirfd(frame.listing.get());
+    const char *name = entry.localName.constData();
+    unsigned char type = entry.type;
+    struct stat status;
+    if (type == DT_UNKNOWN) { // file systems that give no type in the listing
+        if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return;
+        type = S_ISDIR(status.st_mode)   ? DT_DIR
+               : S_ISREG(status.st_mode) ? DT_REG
+               : S_ISLNK(status.st_mode) ? DT_LNK
+                                         : DT_UNKNOWN;
     }
+    if (type == DT_DIR) {
+        // Depth first, before the next entry.
+        enter(frame.directory + entry.name, frame.localPath + entry.localName);
+        return;
+    }
+    // Devices, pipes and sockets are no files to share; only a file the filter takes is
+    // looked at further.
+    if ((type != DT_REG && type != DT_LNK) || !m_filter.accepts(entry.name))
+        return;
+    if (fstatat(folder, name, &status, 0) != 0 || !S_ISREG(status.st_mode))
+        return;
+    // Never into a linked folder (no loops); a linked file only with a shared target.
+    if (type == DT_LNK &&
+        !liesInSharedDirectory(QFileInfo(frame.directory + entry.name).canonicalFilePath()))
+        return;
+    take(frame.directory, entry.name, status);
 }
 
 bool cDirectoryScan::liesInSharedDirectory(const QString &path) const
@@ -99,13 +136,11 @@ cFileRow cDirectoryScan::fileRow(qint32 index, const QString &directory, const Q
     return row;
 }
 
-void cDirectoryScan::take(const QString &directory, const QFileInfo &file)
+void cDirectoryScan::take(const QString &directory, const QString &name, const struct stat &status)
 {
-    const QString name = file.fileName();
-    if (!m_filter.accepts(name))
-        return;
-    const qint64 size = file.size();
-    const qint64 modified = file.lastModified().toMSecsSinceEpoch();
+    const qint64 size = status.st_size;
+    const qint64 modified =
+        qint64(status.st_mtim.tv_sec) * 1000 + qint64(status.st_mtim.tv_nsec) / 1000000;
     if (size == 0)
         return; // an empty file is not shared; a row it had stays unavailable
     const qint32 found = m_table.findRow(directory, name);

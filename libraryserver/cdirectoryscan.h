@@ -3,12 +3,16 @@
 #include "cextensionfilter.h"
 #include "cfilerow.h"
 
-#include <QFileInfoList>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 
-class QFileInfo;
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
 class cFileTable;
 class modMP3New;
 
@@ -43,17 +47,25 @@ signals:
     void finished();
 
 private:
+    struct Entry
+    {
+        QString name;
+        QByteArray localName; // as the file system holds it
+        unsigned char type;   // as the listing gives it (DT_REG, DT_DIR, ...)
+    };
     struct Frame
     {
-        QString directory; // ends in "/"
-        QFileInfoList entries;
-        qsizetype next = 0;
+        QString directory;            // ends in "/"
+        QByteArray localPath;         // the same, as the file system holds it
+        std::shared_ptr<DIR> listing; // open while its entries are visited: stat by name
+        std::vector<Entry> entries;
+        size_t next = 0;
     };
 
     void runSlice();
-    void enter(const QString &directory);
-    void visit(const QString &directory, const QFileInfo &entry);
-    void take(const QString &directory, const QFileInfo &file);
+    void enter(const QString &directory, const QByteArray &localPath);
+    void visit(const Frame &frame, const Entry &entry);
+    void take(const QString &directory, const QString &name, const struct stat &status);
     bool liesInSharedDirectory(const QString &path) const;
 
     cFileTable &m_table;

@@ -118,7 +118,7 @@ void cFileDB::DoScan()
     }
     m_table.markUnavailable(QString());
     const QStringList directories = GetDirectories();
-    runScan(directories, [this, directories] {
+    runScan(directories, true, [this, directories] {
         if (!directories.isEmpty() && m_watchMyDirectories) {
             StopWatchingDirectories();
             StartWatchingDirectories();
@@ -130,22 +130,28 @@ void cFileDB::DoScan()
 void cFileDB::RescanChangedDirectory(const QString &dir)
 {
     m_table.markUnavailable(dir);
-    runScan({dir}, [this, dir] {
+    runScan({dir}, false, [this, dir] {
         emit ScanDone(FileCount());
         emit FilesChanged(dir);
     });
 }
 
-void cFileDB::runScan(const QStringList &directories, std::function<void()> done)
+void cFileDB::runScan(const QStringList &directories, bool fullScan, std::function<void()> done)
 {
     m_scan = new cDirectoryScan(m_table, cExtensionFilter(m_fileExtensions, m_scanAll),
                                 GetDirectories(), m_mp3, this);
     updateScanning();
     connect(m_scan, &cDirectoryScan::Error, this, &cFileDB::Error);
-    connect(m_scan, &cDirectoryScan::finished, this, [this, done] {
+    connect(m_scan, &cDirectoryScan::finished, this, [this, fullScan, done] {
         m_table.trim();
         m_table.setAvailable(0, true);
         writeWebPage();
+        if (fullScan) {
+            m_table.takeChangedRows();
+            m_searchIndex.RebuildSearchIndex(m_table);
+        } else {
+            updateSearchIndex();
+        }
         done();
         endScan();
     });
@@ -173,7 +179,12 @@ void cFileDB::writeWebPage()
         page.hitRecord = cFileTable::hitRecord(0, qint32(length), page.name, page.description);
         m_table.rewriteRow(0, page, 0);
     }
-    m_searchIndex.RebuildSearchIndex(m_table);
+}
+
+void cFileDB::updateSearchIndex()
+{
+    for (const qint32 row : m_table.takeChangedRows())
+        m_searchIndex.updateRow(m_table, row);
 }
 
 void cFileDB::RemoveFileFromShared(qint32 FilePos)
@@ -192,6 +203,7 @@ void cFileDB::withdraw(qint32 FilePos)
 {
     m_table.setAvailable(FilePos, false);
     writeWebPage();
+    updateSearchIndex();
 }
 
 bool cFileDB::AddNewDownloadToShared(const QString &fileName, const QString &filePath)
@@ -225,6 +237,7 @@ bool cFileDB::addDownload(const QString &fileName, const QString &filePath)
         cDirectoryScan::fileRow(m_table.FileIDMax(), directory, fileName, file.size(), m_mp3),
         file.lastModified().toMSecsSinceEpoch(), 1);
     writeWebPage();
+    updateSearchIndex();
     return true;
 }
 

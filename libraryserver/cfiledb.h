@@ -130,10 +130,13 @@ private:
     void updateScanning();
     void DoScan();
     void RescanChangedDirectory(const QString &dir);
-    void runScan(const QStringList &directories, std::function<void()> done);
+    // A full scan rebuilds the search index at its end, a rescan updates the rows it changed.
+    void runScan(const QStringList &directories, bool fullScan, std::function<void()> done);
     void endScan();
-    // Row 0 and the index follow a new web page.
+    // Row 0 follows a new web page.
     void writeWebPage();
+    // The search index follows the rows changed since it last did.
+    void updateSearchIndex();
     bool addDownload(const QString &fileName, const QString &filePath);
     void withdraw(qint32 FilePos);
 

@@ -2,6 +2,8 @@
 
 #include "modglobalthings.h"
 
+#include <algorithm>
+
 namespace {
 const QString Available = QStringLiteral("t");
 const QString Unavailable = QStringLiteral("f");
@@ -45,12 +47,19 @@ qint32 cFileTable::GetFileIDByName(const QString &theName) const
 qint32 cFileTable::addRow(const cFileRow &row, qint64 modified, qint32 growth)
 {
     if (m_nextRow > lastRowIndex()) {
-        m_rows.resize(m_rows.size() + growth);
-        m_modified.resize(m_rows.size());
+        // Room for many steps at once, so that a big scan does not copy the table each step.
+        const qsizetype rows = m_rows.size() + growth;
+        if (rows > m_rows.capacity()) {
+            m_rows.reserve(qMax(rows, 2 * m_rows.capacity()));
+            m_modified.reserve(m_rows.capacity());
+        }
+        m_rows.resize(rows);
+        m_modified.resize(rows);
     }
     m_rows[m_nextRow] = row;
     m_modified[m_nextRow] = modified;
     m_rowByPath.insert(pathKey(row.directory, row.name), m_nextRow); // a later twin keeps the first
+    noteChanged(m_nextRow);
     return m_nextRow++;
 }
 
@@ -58,6 +67,7 @@ void cFileTable::rewriteRow(qint32 index, const cFileRow &row, qint64 modified)
 {
     m_rows[index] = row;
     m_modified[index] = modified;
+    noteChanged(index);
 }
 
 qint32 cFileTable::findRow(const QString &directory, const QString &name) const
@@ -72,7 +82,29 @@ bool cFileTable::isAvailable(qint32 index) const
 
 void cFileTable::setAvailable(qint32 index, bool available)
 {
+    const bool before = isAvailable(index);
     m_rows[index].available = available ? Available : Unavailable;
+    if (before != available)
+        noteChanged(index);
+}
+
+void cFileTable::noteChanged(qint32 index)
+{
+    if (size_t(index) >= m_changed.size())
+        m_changed.resize(m_rows.size());
+    if (m_changed[size_t(index)])
+        return;
+    m_changed[size_t(index)] = true;
+    m_changedRows.append(index);
+}
+
+QList<qint32> cFileTable::takeChangedRows()
+{
+    for (const qint32 index : std::as_const(m_changedRows))
+        m_changed[size_t(index)] = false;
+    QList<qint32> rows = std::exchange(m_changedRows, {});
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void cFileTable::markUnavailable(const QString &directory)

@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <optional>
+#include <vector>
 
 // The table of shared files. A row's number is the file's index in query hits and
 // download requests, so rows are never removed or renumbered. Row 0 is the web page of
@@ -53,6 +54,8 @@ public:
     void markUnavailable(const QString &directory);
     // Cuts the table to the rows in use.
     void trim();
+    // The rows added or changed (contents or availability) since the last call, in row order.
+    QList<qint32> takeChangedRows();
 
     // The entry of a file in a query hit: row and size as 32-bit little-endian, the
     // name's bytes, NUL, the description, NUL.
@@ -65,8 +68,12 @@ private:
         return directory + name;
     }
 
+    void noteChanged(qint32 index);
+
     QList<cFileRow> m_rows;
     QList<qint64> m_modified; // beside m_rows: what each row was made from
     QHash<QString, qint32> m_rowByPath;
     qint32 m_nextRow = 0;
+    QList<qint32> m_changedRows;
+    std::vector<bool> m_changed; // per row: listed in m_changedRows
 };

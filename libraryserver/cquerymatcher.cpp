@@ -5,16 +5,7 @@
 
 #include <QStringDecoder>
 
-#include <algorithm>
-#include <optional>
-
 namespace {
-
-bool containsAll(const QByteArray &name, const QList<QByteArray> &words)
-{
-    return std::all_of(words.cbegin(), words.cend(),
-                       [&](const QByteArray &word) { return name.contains(word); });
-}
 
 void append(cQueryMatcher::Answer &answer, const QByteArray &record)
 {
@@ -43,45 +34,48 @@ QString cQueryMatcher::lowerQuery(const QByteArray &query)
     return text.toLower();
 }
 
-cQueryMatcher::Answer cQueryMatcher::DoSearch(const cSearchIndex &index, const QByteArray &query,
-                                              qint16 maxHits)
+QList<QByteArray> cQueryMatcher::DoSearchWords(const QByteArray &query)
 {
     const QString q = lowerQuery(query);
     const qsizetype space = q.indexOf(QLatin1Char(' '));
-    const QByteArray firstWord = (space < 0 ? q : q.left(space)).toUtf8();
-    // Split only once some name holds the first word.
-    std::optional<QList<QByteArray>> furtherWords;
-    const qint16 limit = answerLimit(maxHits);
+    QList<QByteArray> words{(space < 0 ? q : q.left(space)).toUtf8()};
+    if (space >= 0)
+        words += SplitSearchWords(q.mid(space + 1));
+    return words;
+}
+
+std::optional<QList<QByteArray>> cQueryMatcher::DoSearch2Words(const QByteArray &query)
+{
+    const QString q = lowerQuery(query);
+    if (q.isEmpty())
+        return std::nullopt;
+    QList<QByteArray> words;
+    for (const QString &word : q.split(QLatin1Char(' ')))
+        words.append(word.toUtf8());
+    return words;
+}
+
+cQueryMatcher::Answer cQueryMatcher::join(const cSearchIndex &index, const QList<qint32> &rows)
+{
     Answer answer;
-    for (qsizetype i = 0; i < index.size() && answer.count < limit; ++i) {
-        const QByteArray &name = index.name(i);
-        if (name.isEmpty() || !name.contains(firstWord))
-            continue;
-        if (!furtherWords)
-            furtherWords = space < 0 ? QList<QByteArray>() : SplitSearchWords(q.mid(space + 1));
-        if (containsAll(name, *furtherWords))
-            append(answer, index.record(i));
-    }
+    for (const qint32 row : rows)
+        append(answer, index.record(row));
     return answer;
+}
+
+cQueryMatcher::Answer cQueryMatcher::DoSearch(const cSearchIndex &index, const QByteArray &query,
+                                              qint16 maxHits)
+{
+    return join(index, index.matchingRows(DoSearchWords(query), answerLimit(maxHits)));
 }
 
 cQueryMatcher::Answer cQueryMatcher::DoSearch2(const cSearchIndex &index, const QByteArray &query,
                                                qint16 maxHits)
 {
-    const QString q = lowerQuery(query);
-    Answer answer;
-    if (q.isEmpty())
-        return answer;
-    QList<QByteArray> words;
-    for (const QString &word : q.split(QLatin1Char(' ')))
-        words.append(word.toUtf8());
-    const qint16 limit = answerLimit(maxHits);
-    for (qsizetype i = 0; i < index.size() && answer.count < limit; ++i) {
-        const QByteArray &name = index.name(i);
-        if (!name.isEmpty() && containsAll(name, words))
-            append(answer, index.record(i));
-    }
-    return answer;
+    const std::optional<QList<QByteArray>> words = DoSearch2Words(query);
+    if (!words)
+        return {};
+    return join(index, index.matchingRows(*words, answerLimit(maxHits)));
 }
 
 QList<QByteArray> cQueryMatcher::SplitSearchWords(const QString &rest)

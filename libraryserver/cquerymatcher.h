@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class cFileTable;
 class cSearchIndex;
 
@@ -35,8 +37,14 @@ public:
     // Every word between single spaces must occur in the name; the empty query matches
     // nothing.
     static Answer DoSearch2(const cSearchIndex &index, const QByteArray &query, qint16 maxHits);
+    // The words a name must hold to match query in DoSearch.
+    static QList<QByteArray> DoSearchWords(const QByteArray &query);
+    // The words a name must hold to match query in DoSearch2; none when nothing matches.
+    static std::optional<QList<QByteArray>> DoSearch2Words(const QByteArray &query);
     // The further words of a query: lower case, at least three characters, at most four.
     static QList<QByteArray> SplitSearchWords(const QString &rest);
+    // The hit records of rows, joined in that order.
+    static Answer join(const cSearchIndex &index, const QList<qint32> &rows);
     // Every available row in use, in batches of at most 255 records without descriptions.
     static QList<Answer> DoWholeList(const cFileTable &table);
 };

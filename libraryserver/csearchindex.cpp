@@ -2,14 +2,199 @@
 
 #include "cfiletable.h"
 
+#include <algorithm>
+
+namespace {
+
+quint32 trigramAt(const QByteArray &text, qsizetype i)
+{
+    return quint32(quint8(text[i])) << 16 | quint32(quint8(text[i + 1])) << 8 |
+           quint32(quint8(text[i + 2]));
+}
+
+} // namespace
+
+QList<quint32> cSearchIndex::trigrams(const QByteArray &text)
+{
+    QList<quint32> keys;
+    if (text.size() < TrigramLength)
+        return keys;
+    keys.reserve(text.size() - TrigramLength + 1);
+    for (qsizetype i = 0; i + TrigramLength <= text.size(); ++i)
+        keys.append(trigramAt(text, i));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+QList<quint8> cSearchIndex::distinctBytes(const QByteArray &text)
+{
+    std::array<bool, 256> seen{};
+    QList<quint8> bytes;
+    for (const char c : text) {
+        if (!std::exchange(seen[quint8(c)], true))
+            bytes.append(quint8(c));
+    }
+    return bytes;
+}
+
+void cSearchIndex::addPostings(qint32 row, const QByteArray &name)
+{
+    for (const quint32 key : trigrams(name))
+        m_trigrams[key].insert(quint32(row));
+    for (const quint8 byte : distinctBytes(name))
+        m_bytes[byte].insert(quint32(row));
+}
+
+void cSearchIndex::removePostings(qint32 row, const QByteArray &name)
+{
+    for (const quint32 key : trigrams(name)) {
+        const auto list = m_trigrams.find(key);
+        if (list == m_trigrams.end())
+            continue;
+        list->remove(quint32(row));
+        if (list->isEmpty())
+            m_trigrams.erase(list);
+    }
+    for (const quint8 byte : distinctBytes(name))
+        m_bytes[byte].remove(quint32(row));
+}
+
 void cSearchIndex::RebuildSearchIndex(const cFileTable &table)
 {
-    m_names.clear();
-    m_records.clear();
+    m_names = QList<QByteArray>(table.FileIDMax());
+    m_records = QList<QByteArray>(table.FileIDMax());
+    m_trigrams.clear();
+    m_bytes = {};
     for (qint32 r = 0; r < table.FileIDMax(); ++r) {
         if (!table.isAvailable(r))
             continue;
-        m_names.append(searchName(table.row(r).name));
-        m_records.append(table.row(r).hitRecord);
+        m_names[r] = searchName(table.row(r).name);
+        m_records[r] = table.row(r).hitRecord;
+        addPostings(r, m_names.at(r));
     }
+    for (cPostingList &list : m_trigrams)
+        list.squeeze();
+    for (cPostingList &list : m_bytes)
+        list.squeeze();
+}
+
+void cSearchIndex::updateRow(const cFileTable &table, qint32 row)
+{
+    const bool shared = row < table.FileIDMax() && table.isAvailable(row);
+    const QByteArray name = shared ? searchName(table.row(row).name) : QByteArray();
+    if (row >= m_names.size()) {
+        m_names.resize(row + 1);
+        m_records.resize(row + 1);
+    }
+    if (m_names.at(row) != name) {
+        removePostings(row, m_names.at(row));
+        addPostings(row, name);
+        m_names[row] = name;
+    }
+    m_records[row] = shared ? table.row(row).hitRecord : QByteArray();
+}
+
+const cPostingList *cSearchIndex::smallestListFor(const QByteArray &word) const
+{
+    static const cPostingList none;
+    const cPostingList *smallest = nullptr;
+    const auto consider = [&](const cPostingList *list) {
+        if (!smallest || list->size() < smallest->size())
+            smallest = list;
+    };
+    if (word.size() >= TrigramLength) {
+        for (const quint32 key : trigrams(word)) {
+            const auto list = m_trigrams.constFind(key);
+            consider(list == m_trigrams.cend() ? &none : &*list);
+        }
+    } else {
+        for (const quint8 byte : distinctBytes(word))
+            consider(&m_bytes[byte]);
+    }
+    return smallest;
+}
+
+bool cSearchIndex::holdsAll(qint32 row, const QList<QByteArray> &words) const
+{
+    const QByteArray &name = m_names.at(row);
+    return !name.isEmpty() && std::all_of(words.cbegin(), words.cend(),
+                                          [&](const QByteArray &w) { return name.contains(w); });
+}
+
+QList<qint32> cSearchIndex::linearMatchingRows(const QList<QByteArray> &words, qint16 limit) const
+{
+    QList<qint32> rows;
+    for (qint32 r = 0; r < m_names.size() && rows.size() < limit; ++r) {
+        if (holdsAll(r, words))
+            rows.append(r);
+    }
+    return rows;
+}
+
+QList<qint32> cSearchIndex::matchingRows(const QList<QByteArray> &words, qint16 limit) const
+{
+    // The words' smallest lists; the other lists of a word would mostly repeat them.
+    QList<const cPostingList *> lists;
+    for (const QByteArray &word : words) {
+        const cPostingList *list = smallestListFor(word);
+        if (list && list->isEmpty())
+            return {};
+        if (list)
+            lists.append(list);
+    }
+    // Only empty words: every name holds them.
+    if (lists.isEmpty())
+        return linearMatchingRows(words, limit);
+    std::sort(lists.begin(), lists.end(),
+              [](const cPostingList *a, const cPostingList *b) { return a->size() < b->size(); });
+    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+    std::vector<cPostingList::Cursor> cursors;
+    cursors.reserve(size_t(lists.size()));
+    for (const cPostingList *list : std::as_const(lists))
+        cursors.emplace_back(*list);
+
+    // Each cursor in turn moves to the candidate; one that passes it names the next
+    // candidate, and the walk begins again at the smallest list.
+    QList<qint32> rows;
+    quint32 candidate = 0;
+    size_t agreeing = 0;
+    size_t i = 0;
+    while (rows.size() < limit) {
+        cPostingList::Cursor &cursor = cursors[i];
+        cursor.seek(candidate);
+        if (cursor.atEnd())
+            break;
+        if (cursor.row() != candidate) {
+            candidate = cursor.row();
+            agreeing = 0;
+        }
+        if (++agreeing == cursors.size()) {
+            if (holdsAll(qint32(candidate), words))
+                rows.append(qint32(candidate));
+            ++candidate;
+            agreeing = 0;
+        }
+        i = (i + 1) % cursors.size();
+    }
+    return rows;
+}
+
+qsizetype cSearchIndex::indexBytes() const
+{
+    qsizetype total =
+        qsizetype(m_trigrams.capacity()) * qsizetype(sizeof(quint32) + sizeof(cPostingList));
+    for (const cPostingList &list : m_trigrams)
+        total += list.bytes();
+    for (const cPostingList &list : m_bytes)
+        total += qsizetype(sizeof(cPostingList)) + list.bytes();
+    return total;
+}
+
+qsizetype cSearchIndex::nameBytes() const
+{
+    qsizetype total = 0;
+    for (const QByteArray &name : m_names)
+        total += name.size();
+    return total;
 }

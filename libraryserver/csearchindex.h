@@ -1,26 +1,61 @@
 #pragma once
 
+#include "cpostinglist.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <array>
+
 class cFileTable;
 
-// What queries are matched against: the lower-case names and ready-made hit records of
-// the available rows, in row order. Names are UTF-8, so a byte substring test is a
-// character substring test.
+// What queries are matched against: per row of the file table, the lower-case name and the
+// ready-made hit record of an available row (both empty for any other row), and an inverted
+// index over the names. Names are UTF-8, so a byte substring test is a character substring
+// test.
+//
+// The index maps every three-byte sequence of a name to the rows holding it, and every single
+// byte to the rows holding that byte (for query words of one or two bytes). A name holds a
+// word only when it holds each of the word's sequences, so the rows in the lists of a query's
+// words (the shortest list of each word) are the only candidates; each is confirmed by the real
+// substring test, so the index never changes an answer, it only skips the names that cannot match.
 class cSearchIndex
 {
 public:
     void RebuildSearchIndex(const cFileTable &table);
+    // Follows one row of the table after it was added, changed, made available or withdrawn.
+    void updateRow(const cFileTable &table, qint32 row);
+
+    // The rows whose names hold every one of words, in row order, at most limit of them.
+    QList<qint32> matchingRows(const QList<QByteArray> &words, qint16 limit) const;
+    // The same answer from a test of every name in row order: what the index must agree with.
+    QList<qint32> linearMatchingRows(const QList<QByteArray> &words, qint16 limit) const;
 
     qsizetype size() const { return m_names.size(); }
-    const QByteArray &name(qsizetype i) const { return m_names.at(i); }
-    const QByteArray &record(qsizetype i) const { return m_records.at(i); }
+    const QByteArray &name(qsizetype row) const { return m_names.at(row); }
+    const QByteArray &record(qsizetype row) const { return m_records.at(row); }
+
+    // What the index costs beside the names, and the bytes of the names it covers.
+    qsizetype indexBytes() const;
+    qsizetype nameBytes() const;
 
     static QByteArray searchName(const QString &fileName) { return fileName.toLower().toUtf8(); }
 
 private:
+    static constexpr qsizetype TrigramLength = 3;
+
+    static QList<quint32> trigrams(const QByteArray &text);
+    static QList<quint8> distinctBytes(const QByteArray &text);
+    void addPostings(qint32 row, const QByteArray &name);
+    void removePostings(qint32 row, const QByteArray &name);
+    // The shortest of the lists a name must be in to hold word; none for the empty word.
+    const cPostingList *smallestListFor(const QByteArray &word) const;
+    bool holdsAll(qint32 row, const QList<QByteArray> &words) const;
+
     QList<QByteArray> m_names;
     QList<QByteArray> m_records;
+    QHash<quint32, cPostingList> m_trigrams;
+    std::array<cPostingList, 256> m_bytes;
 };

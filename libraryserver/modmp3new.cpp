@@ -46,15 +46,41 @@ bool isAccepted(quint32 header)
     return bitRateIndex != 0xF && layerBits != 0 && versionBits != 1;
 }
 
+// A Fraunhofer VBRI header sits 32 bytes after the frame header; its frame count follows
+// the tag and 10 bytes of version, delay, quality and byte count.
+constexpr qint64 VbriOffset = 32;
+constexpr qint64 VbriFramesOffset = 14;
+
+qint64 samplesPerFrame(qint16 version, qint16 layer)
+{
+    if (layer == 1)
+        return 384;
+    if (layer == 3 && version != 1)
+        return 576;
+    return 1152;
+}
+
 // Bytes per frame = bit rate x samples per frame / 8 / sample rate; the divisor turns
 // the average frame length back into kbit/s.
 double xingDivisor(qint16 version, qint16 layer)
 {
-    if (layer == 1)
-        return 48000.0; // 384 samples
-    if (layer == 3 && version != 1)
-        return 72000.0; // 576 samples
-    return 144000.0;    // 1152 samples
+    return double(samplesPerFrame(version, layer)) * 1000.0 / 8.0;
+}
+
+// numerator / denominator rounded to the nearest whole number, halves to the even one.
+qint64 divideRoundingHalfEven(qint64 numerator, qint64 denominator)
+{
+    const qint64 quotient = numerator / denominator;
+    const qint64 twiceRemainder = 2 * (numerator % denominator);
+    if (twiceRemainder > denominator || (twiceRemainder == denominator && (quotient & 1)))
+        return quotient + 1;
+    return quotient;
+}
+
+qint64 bigEndian32(const quint8 *bytes)
+{
+    return qint64(bytes[0]) << 24 | qint64(bytes[1]) << 16 | qint64(bytes[2]) << 8 |
+           qint64(bytes[3]);
 }
 
 const RateTable *bitRateTable(qint16 version, qint16 layer)
@@ -90,16 +116,6 @@ const RateTable *sampleRateTable(qint16 version)
         return &SampleRatesV25;
     }
     return nullptr;
-}
-
-// numerator / denominator rounded to the nearest whole number, halves to the even one.
-qint64 divideRoundingHalfEven(qint64 numerator, qint64 denominator)
-{
-    const qint64 quotient = numerator / denominator;
-    const qint64 twiceRemainder = 2 * (numerator % denominator);
-    if (twiceRemainder > denominator || (twiceRemainder == denominator && (quotient & 1)))
-        return quotient + 1;
-    return quotient;
 }
 
 } // namespace
@@ -141,7 +157,12 @@ QString modMP3New::describe(QIODevice &device, bool withPlayTime)
     } else {
         m_bitRate = (*bitRates)[(header >> 12) & 0xF];
     }
-    if (m_bitRate > 0)
+    // The average rate is shown cut to whole kbit/s: the time of a file that counts its
+    // frames comes from the count instead.
+    const qint64 frames = m_frameCount > 0 ? m_frameCount : m_vbriFrameCount;
+    if (m_bitRate > 0 && frames > 0 && m_sampleRate > 0)
+        m_playSeconds = frames * samplesPerFrame(m_mpegVersion, m_mpegLayer) / m_sampleRate;
+    else if (m_bitRate > 0)
         m_playSeconds = divideRoundingHalfEven(audioBytes * 8, m_bitRate) / 1000;
     return text(withPlayTime);
 }
@@ -223,8 +244,9 @@ void modMP3New::readXing(QIODevice &device, qint64 start)
     for (qint64 s = 0; s < XingLastStart; ++s) {
         if (window.mid(s, 4) != "Xing")
             continue;
-        m_frameCount = qint64(bytes[s + 8]) << 24 | qint64(bytes[s + 9]) << 16 |
-                       qint64(bytes[s + 10]) << 8 | qint64(bytes[s + 11]);
+        m_frameCount = bigEndian32(bytes + s + 8);
         m_isVBR = true;
     }
+    if (window.mid(VbriOffset, 4) == "VBRI")
+        m_vbriFrameCount = bigEndian32(bytes + VbriOffset + VbriFramesOffset);
 }

@@ -10,9 +10,6 @@
 
 namespace {
 
-// How long a closed connection may take to hand its last queued bytes to the peer.
-constexpr int DrainLimitMs = 10000;
-
 int socketErrorNumber(QAbstractSocket::SocketError error)
 {
     switch (error) {
@@ -85,6 +82,36 @@ void SocketControl::close()
     }
 }
 
+void SocketControl::closeGracefully()
+{
+    dropWatch();
+    QTcpSocket *socket = m_socket;
+    m_socket.clear();
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    const auto finish = [socket] {
+        socket->abort();
+        socket->deleteLater();
+    };
+    const auto endStream = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->socketDescriptor() >= 0)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
+    connect(socket, &QIODevice::bytesWritten, socket, endStream);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QAbstractSocket::errorOccurred, socket, finish);
+    QTimer::singleShot(DrainLimitMs, socket, finish);
+    socket->readAll();
+    endStream();
+}
+
 void SocketControl::connectTo(const QString &host, quint16 port)
 {
     close();
@@ -115,6 +142,7 @@ void SocketControl::adopt(QTcpSocket *socket)
     m_readPaused = false;
     m_tellResets = false;
     dropWatch();
+    socket->setReadBufferSize(ReadBuffer);
     connect(socket, &QAbstractSocket::connected, this, [this] {
         watchDescriptor();
         emit connected();
@@ -188,6 +216,7 @@ bool SocketControl::endedByReset() const
 
 void SocketControl::onBytesWritten(qint64 bytes)
 {
+    m_writtenTotal += bytes;
     const qint64 remaining = bytesToWrite();
     emit sendProgress(bytes, remaining);
     if (remaining == 0 && m_socket)
@@ -209,12 +238,6 @@ quint16 SocketControl::localPort() const
     return m_socket ? m_socket->localPort() : 0;
 }
 
-void SocketControl::setReadBufferSize(qint64 size)
-{
-    if (m_socket)
-        m_socket->setReadBufferSize(size);
-}
-
 void SocketControl::setReadPaused(bool paused)
 {
     if (m_readPaused == paused)
@@ -227,9 +250,14 @@ void SocketControl::setReadPaused(bool paused)
         });
 }
 
-QByteArray SocketControl::getData()
+QByteArray SocketControl::getData(qint64 maxBytes)
 {
-    return m_socket && !m_readPaused ? m_socket->readAll() : QByteArray();
+    return m_socket && !m_readPaused ? m_socket->read(maxBytes) : QByteArray();
+}
+
+qint64 SocketControl::bytesAvailable() const
+{
+    return m_socket && !m_readPaused ? m_socket->bytesAvailable() : 0;
 }
 
 bool SocketControl::sendData(const QByteArray &data)
@@ -242,6 +270,12 @@ bool SocketControl::sendData(const QByteArray &data)
 qint64 SocketControl::bytesToWrite() const
 {
     return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
+void SocketControl::flush()
+{
+    if (m_socket)
+        m_socket->flush();
 }
 
 QString SocketControl::dottedAddress(const QHostAddress &address)

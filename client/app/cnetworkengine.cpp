@@ -10,10 +10,12 @@
 
 cNetworkEngine::cNetworkEngine(QObject *parent)
     : QObject(parent), m_connections(m_hosts), m_pool(m_connections),
-      m_router(m_pool, m_connections), m_downloads(m_pool)
+      m_router(m_pool, m_connections), m_uploads(m_pool), m_downloads(m_pool)
 {
     m_connections.setPool(&m_pool);
     m_pool.setMessageReceiver(&m_router);
+    m_pool.setUploadReceiver(&m_uploads);
+    m_router.setPushUploads(&m_uploads);
     m_pool.setDownloadReceiver(&m_downloads);
     m_downloads.initializeFromSettings();
     m_pool.dns().StartDNSHandler();
@@ -49,6 +51,7 @@ bool cNetworkEngine::startLibrary(const QString &program)
         return false;
     }
     m_router.setLibrary(m_library.get());
+    m_uploads.setLibrary(m_library.get());
     m_downloads.setLibrary(m_library.get());
     m_library->RescanFiles();
     return true;
@@ -75,6 +78,9 @@ void cNetworkEngine::startWith(const std::function<void()> &openListener)
     else
         modMain::SetMyIP(modMain::localIPv4Address());
     m_connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect, g.AllowIncoming);
+    m_uploads.InitializeUploadStuff(g.ClearCompletedUploads, g.MaximumTotalUploads,
+                                    g.MaximumPerHostUploads, g.MaximumUploadSpeed,
+                                    g.ClearFailedUploads, g.WebInterfaceEnabled);
     m_hosts.LoadHostsFromLastSession();
     openListener();
     m_downloads.LoadDownloadsFromLastSession();

@@ -3,6 +3,7 @@
 #include "cconnectionmanager.h"
 #include "cdownloadmanager.h"
 #include "chosts.h"
+#include "cuploadmanager.h"
 #include "frmsockets.h"
 #include "messagerouter.h"
 
@@ -15,8 +16,8 @@
 class cLibrary;
 
 // The client's engine without a window: host cache, connections, socket pool, message
-// routing and the shared-file library, wired together the way the program runs them. The
-// window and the headless hosts are clients of it.
+// routing, the shared-file library and the upload server, wired together the way the
+// program runs them. The window and the headless hosts are clients of it.
 class cNetworkEngine : public QObject
 {
     Q_OBJECT
@@ -50,6 +51,7 @@ public:
     cConnectionManager &connections() { return m_connections; }
     frmSockets &pool() { return m_pool; }
     MessageRouter &router() { return m_router; }
+    cUploadManager &uploads() { return m_uploads; }
     cDownloadManager &downloads() { return m_downloads; }
     cLibrary *library() const { return m_library.get(); }
 
@@ -60,6 +62,7 @@ private:
     cConnectionManager m_connections;
     frmSockets m_pool;
     MessageRouter m_router;
+    cUploadManager m_uploads;
     cDownloadManager m_downloads;
     std::unique_ptr<cLibrary> m_library;
     QHostAddress m_bindAddress;

@@ -256,7 +256,6 @@ void cDownloadManager::StartQueuedDownload(cDownload &download)
     download.downTime = GetTickCount();
     m_pool.connectSocket(slot, host, quint16(source.dlsPort));
     if (SocketControl *control = m_pool.Sock(slot)) {
-        control->setReadBufferSize(ReadAhead);
         control->setTellResets(true);
     }
 }
@@ -343,7 +342,6 @@ bool cDownloadManager::PushConnectionOpened(const QByteArray &givRequest, int so
     found->attemptSocket = socket;
     if (SocketControl *control = m_pool.Sock(socketNumber)) {
         found->CurrentServer.dlsIP = control->remoteHostIp();
-        control->setReadBufferSize(ReadAhead);
         control->setTellResets(true);
     }
     found->AddInfoLine(QStringLiteral("Good push connection opened"));

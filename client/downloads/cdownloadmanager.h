@@ -20,8 +20,6 @@ class cDownloadManager : public QObject, public DownloadReceiver, public cDownlo
     Q_OBJECT
 
 public:
-    // Bytes a download socket reads ahead of the writer.
-    static constexpr qint64 ReadAhead = 1024 * 1024;
     // Bytes of a resumed file that come again and are compared.
     static constexpr qint64 ResumeOverlap = 10;
 

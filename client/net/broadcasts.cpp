@@ -22,10 +22,15 @@ int broadcast(frmSockets &pool, const QByteArray &message, Kind kind, int ttl, i
         if (index == origin)
             continue;
         cSocket *socket = pool.Sockets(index);
-        if (kind == Kind::Ping && socket->SendingData && ttl > 1) {
+        const char *skipped = nullptr;
+        if (kind == Kind::Ping && socket->SendingData && ttl > 1)
+            skipped = "busy";
+        else if (!pool.takesBroadcast(index))
+            skipped = "backlog";
+        if (skipped) {
             ++socket->mvarMessagesDropped;
             cStat::instance().DroppedAMessage();
-            emit pool.messageDropped(index, message, QStringLiteral("busy"));
+            emit pool.messageDropped(index, message, QString::fromLatin1(skipped));
             continue;
         }
         socket->SendingData = true;

@@ -5,8 +5,9 @@
 class frmSockets;
 
 // Sending one message to every established messaging connection (ConnectedSockets, in its
-// order). A socket whose control refuses the send leaves ConnectedSockets; its connection is
-// not closed here.
+// order). A socket with more than BacklogSkip bytes not yet written is skipped for the message
+// (counted as dropped there). A socket whose control refuses the send leaves ConnectedSockets;
+// its connection is not closed here.
 namespace modMain {
 
 // Forwards a ping that arrived on the origin socket; ttl is the ping's (lowered) TTL. A socket

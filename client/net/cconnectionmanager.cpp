@@ -6,6 +6,7 @@
 #include "cstat.h"
 #include "frmsockets.h"
 #include "globals.h"
+#include "listcontrol.h"
 #include "modglobalthings.h"
 #include "modmain.h"
 #include "socketcontrol.h"
@@ -390,6 +391,35 @@ QStringList cConnectionManager::outgoingKeys() const
             keys.append(record->connKey);
     }
     return keys;
+}
+
+int cConnectionManager::SortVal(int row) const
+{
+    return row >= 0 && size_t(row) < m_connections.size() ? row + 1 : 0;
+}
+
+void cConnectionManager::DoSorting(int column, int direction, int on)
+{
+    m_sortOn = on != 0;
+    m_sortColumn = column;
+    m_sortDirection = direction;
+}
+
+void cConnectionManager::InitListView()
+{
+    if (!m_list)
+        return;
+    lvManager.ShowTheListview(*m_list);
+    m_sortOn = lvManager.SortOn();
+    m_sortColumn = lvManager.SortColumn();
+    m_sortDirection = lvManager.SortDirection();
+    m_list->SetItemCount(int(m_connections.size()));
+}
+
+void cConnectionManager::SaveListView()
+{
+    if (m_list)
+        lvManager.SaveSettings(*m_list);
 }
 
 int cConnectionManager::connType(const QString &listKey) const

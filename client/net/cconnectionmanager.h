@@ -1,7 +1,9 @@
 #pragma once
 
 #include "cconnection.h"
+#include "clvmanager.h"
 #include "connectionreceiver.h"
+#include "listowner.h"
 
 #include <QObject>
 #include <QStringList>
@@ -19,7 +21,7 @@ class frmSockets;
 //
 // Made before the socket pool (the pool asks it as its ConnectionReceiver) and handed the pool
 // with setPool() before anything connects.
-class cConnectionManager : public QObject, public ConnectionReceiver
+class cConnectionManager : public QObject, public ConnectionReceiver, public ListOwner
 {
     Q_OBJECT
 
@@ -97,6 +99,14 @@ public:
     // The keys of the records that hold an outgoing messaging socket.
     QStringList outgoingKeys() const;
 
+    // The hosts list: the records in the order they were made, the layout of its columns.
+    cLVManager lvManager;
+    void setListControl(ListControl *list) override { m_list = list; }
+    int SortVal(int row) const override;
+    void DoSorting(int column, int direction, int on) override;
+    void InitListView() override;
+    void SaveListView() override;
+
     int connType(const QString &listKey) const override;
     int connStatus(const QString &listKey) const override;
     void setBWProblem(const QString &listKey, bool problem) override;
@@ -134,4 +144,8 @@ private:
     bool m_searchGood = false;
     bool m_keepClosedRows = false;
     bool m_flooding = false;
+    ListControl *m_list = nullptr;
+    bool m_sortOn = false;
+    int m_sortColumn = 0;
+    int m_sortDirection = 0;
 };

@@ -79,6 +79,13 @@ int cSocket::SendAMessageNew(const QByteArray &MessageToSend)
 {
     if (mvarSockIndex < 0 || !mvarNegotiated || mvarSocketType >= KindUpload)
         return 0;
+    if (!m_pool.takesMessage(mvarSockIndex)) {
+        // Its peer is not reading: keep the queue bounded until it reads or is closed.
+        ++mvarMessagesDropped;
+        cStat::instance().DroppedAMessage();
+        emit m_pool.messageDropped(mvarSockIndex, MessageToSend, QStringLiteral("backlog"));
+        return 0;
+    }
     SocketControl *control = m_pool.Sock(mvarSockIndex);
     SendingData = true;
     if (!control || !control->sendData(MessageToSend)) {
@@ -109,6 +116,9 @@ void cSocket::NewSocketData(const QByteArray &strSocketData)
                 m_pool.downloads()->DownloadToFile(*this);
         } else if (mvarSocketType < KindUpload) {
             messagesArrived();
+        } else {
+            // One request per upload connection: what follows it is read and dropped.
+            ClearBuffer();
         }
         return;
     }
@@ -191,6 +201,11 @@ void cSocket::classifyIncoming()
             return;
         }
     }
+    // A short request ("GET / HTTP/1.0" and its blank line) is shorter than a connect line.
+    if (startsWithWord(m_buffer, "GET")) {
+        incomingUploadRequest();
+        return;
+    }
     const QByteArray connect04 = line04(globals().ConnectString);
     // A short request or push answer that has already ended is not waited on.
     if (m_buffer.size() < connect04.size() && !m_buffer.contains(CrLfCrLf) &&
@@ -200,8 +215,6 @@ void cSocket::classifyIncoming()
         incomingConnect04();
     else if (m_buffer.startsWith(Connect06Prefix))
         incomingConnect06();
-    else if (startsWithWord(m_buffer, "GET"))
-        incomingUploadRequest();
     else if (startsWithWord(m_buffer, "GIV"))
         pushAnswer();
     else
@@ -305,6 +318,7 @@ void cSocket::incomingUploadRequest()
         return;
     }
     mvarSocketType = KindUpload;
+    mvarNegotiated = true;
     lookupPeerWhenWanted();
     const QByteArray request = m_buffer;
     ClearBuffer();
@@ -340,6 +354,7 @@ void cSocket::uploadConnectionData()
     }
     if (block == Block::Waiting)
         return;
+    mvarNegotiated = true;
     lookupPeerWhenWanted();
     const QByteArray header = m_buffer;
     ClearBuffer();

@@ -83,6 +83,11 @@ public:
     // Bytes still to skip of a message the message handler rejected before its payload had
     // all arrived.
     qint64 pendingSkip = 0;
+    // The connection's bandwidth flag as the pool last set it.
+    bool bandwidthProblem = false;
+    // The control's written total at the last housekeeping tick that found the send backlog
+    // above the close line; -1 when the last tick did not.
+    qint64 stalledBacklogMark = -1;
 
     qint16 SocketType() const { return mvarSocketType; }
     void setSocketType(qint16 kind) { mvarSocketType = kind; }
@@ -93,6 +98,7 @@ public:
     void UpdateDNS(const QString &AlreadyResolvedName);
 
     // Sends one message on a negotiated messaging socket: 1 when the control took it, else 0.
+    // A socket with more than BacklogClose bytes not yet written takes none (counted dropped).
     int SendAMessageNew(const QByteArray &MessageToSend);
     int SendAMessage(const cMSG &MessageToSend);
 

@@ -9,13 +9,13 @@
 #include "globals.h"
 #include "moddns.h"
 #include "modmain.h"
-#include "socketcontrol.h"
 #include "tickcount.h"
 #include "timescale.h"
 #include "uploadreceiver.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cmath>
 
@@ -71,7 +71,7 @@ QList<int> frmSockets::broadcastTargets() const
 void frmSockets::growPool()
 {
     const int index = int(m_controls.size());
-    auto *control = new SocketControl(this);
+    auto *control = m_controlFactory ? m_controlFactory(this) : new SocketControl(this);
     control->setLocalAddress(m_bindAddress);
     connect(control, &SocketControl::connected, this, [this, index] { onConnected(index); });
     connect(control, &SocketControl::dataArrival, this, [this, index] { onDataArrival(index); });
@@ -84,6 +84,7 @@ void frmSockets::growPool()
             });
     connect(control, &SocketControl::closed, this, [this, index] { onClosed(index); });
     m_controls.push_back(control);
+    m_readScheduled.push_back(false);
     m_records.push_back(new cSocket(*this));
 }
 
@@ -293,39 +294,86 @@ void frmSockets::onConnected(int index)
 
 void frmSockets::onDataArrival(int index)
 {
-    const QByteArray data = m_controls[index]->getData();
+    m_readScheduled[index] = false;
+    SocketControl *control = m_controls[index];
+    const QByteArray data = control->getData(ReadBudget);
     if (!data.isEmpty())
         m_records[index]->NewSocketData(data);
+    // The rest waits until every other socket has had its turn.
+    if (control->bytesAvailable() > 0 && !m_readScheduled[index]) {
+        m_readScheduled[index] = true;
+        QTimer::singleShot(0, control, [this, index] { onDataArrival(index); });
+    }
 }
 
 void frmSockets::onSendProgress(int index, qint64 bytesRemaining)
 {
-    if (m_records[index]->mvarSocketType < cSocket::KindUpload)
-        sendBacklog(index, bytesRemaining);
+    const cSocket *socket = m_records[index];
+    if (socket->mvarSocketType < cSocket::KindUpload)
+        updateBandwidthFlag(index, bytesRemaining);
+    else if (socket->mvarSocketType == cSocket::KindUpload && m_uploads)
+        m_uploads->SendProgress(socket->mvarListKey);
 }
 
 void frmSockets::onSendComplete(int index)
 {
-    m_records[index]->SendingData = false;
+    cSocket *socket = m_records[index];
+    socket->SendingData = false;
+    if (socket->mvarSocketType == cSocket::KindUpload && m_uploads)
+        m_uploads->SendComplete(socket->mvarListKey);
 }
 
-void frmSockets::sendBacklog(int index, qint64 bytesRemaining)
+void frmSockets::updateBandwidthFlag(int index, qint64 unwritten)
 {
-    cSocket *socket = Sockets(index);
-    if (!socket || socket->mvarSocketType >= cSocket::KindUpload || bytesRemaining == 0)
+    cSocket *socket = m_records[index];
+    const bool problem = unwritten > BacklogSkip;
+    if (socket->bandwidthProblem == problem)
         return;
-    const QString key = socket->mvarListKey;
-    if (bytesRemaining <= BacklogSkip) {
-        m_connections.setBWProblem(key, false);
-        if (socket->mvarNegotiated && socket->joinedBroadcasts())
-            m_connectedSockets.Add(key, index);
-        return;
+    socket->bandwidthProblem = problem;
+    m_connections.setBWProblem(socket->mvarListKey, problem);
+}
+
+qint64 frmSockets::unwrittenBytes(int index, qint64 line)
+{
+    SocketControl *control = Sock(index);
+    if (!control)
+        return -1;
+    if (control->bytesToWrite() > line) {
+        // Queued bytes go out once per turn of the event loop: a long batch of messages
+        // would pass the line although the peer reads at once. What the system takes now
+        // is written.
+        control->flush();
     }
-    m_connections.setBWProblem(key, true);
-    if (m_connectedSockets.index(key) == index)
-        m_connectedSockets.Remove(key);
-    if (bytesRemaining > BacklogClose)
-        KillThisSocket(index, ReasonSendBacklog);
+    return control->bytesToWrite();
+}
+
+bool frmSockets::takesBroadcast(int index)
+{
+    const qint64 unwritten = unwrittenBytes(index, BacklogSkip);
+    if (unwritten < 0)
+        return false;
+    updateBandwidthFlag(index, unwritten);
+    return unwritten <= BacklogSkip;
+}
+
+bool frmSockets::takesMessage(int index)
+{
+    const qint64 unwritten = unwrittenBytes(index, BacklogClose);
+    return unwritten >= 0 && unwritten <= BacklogClose;
+}
+
+bool frmSockets::backlogStalled(int index)
+{
+    cSocket *socket = m_records[index];
+    if (unwrittenBytes(index, BacklogClose) <= BacklogClose) {
+        socket->stalledBacklogMark = -1;
+        return false;
+    }
+    const qint64 written = m_controls[index]->bytesWrittenTotal();
+    if (socket->stalledBacklogMark == written)
+        return true;
+    socket->stalledBacklogMark = written;
+    return false;
 }
 
 void frmSockets::onError(int index, int number, const QString &description)
@@ -414,13 +462,12 @@ void frmSockets::housekeeping()
             KillThisSocket(i, ReasonTimeOut);
             continue;
         }
-        // Send progress stops once the system's buffers are full: a peer that has stopped
-        // reading would never be measured again.
+        // A peer that reads, however slowly, is kept: only one that wrote nothing since the
+        // last tick is taken for gone.
         if (socket->mvarNegotiated && socket->mvarSocketType < cSocket::KindUpload &&
-            m_controls[i]->bytesToWrite() > BacklogSkip) {
-            sendBacklog(i, m_controls[i]->bytesToWrite());
-            if (m_records[i] != socket)
-                continue;
+            backlogStalled(i)) {
+            KillThisSocket(i, ReasonSendBacklog);
+            continue;
         }
         if (socket->mvarNegotiated || socket->Available)
             continue;

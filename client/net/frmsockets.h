@@ -1,10 +1,12 @@
 #pragma once
 
+#include "socketcontrol.h"
 #include "socketindexlist.h"
 
 #include <QHostAddress>
 #include <QObject>
 
+#include <functional>
 #include <vector>
 
 class ConnectionReceiver;
@@ -12,7 +14,6 @@ class DownloadReceiver;
 class MessageReceiver;
 class QTcpServer;
 class QTcpSocket;
-class SocketControl;
 class UploadReceiver;
 class cSocket;
 class cTimer;
@@ -38,18 +39,26 @@ public:
     static constexpr int ReasonSendBacklog = 9999;
     static constexpr int ReasonRefused = -1;
 
-    // Bytes waiting in a messaging socket's control: above the first broadcasts skip it,
-    // above the second it is closed.
+    // Bytes not yet written on a messaging socket: above the first a broadcast skips it, above
+    // the second it takes no message at all and is closed once it stops writing.
     static constexpr qint64 BacklogSkip = 10000;
     static constexpr qint64 BacklogClose = 50000;
+    // Bytes read from one socket per turn of the event loop, so that a busy peer cannot keep
+    // the listener, handshakes and the housekeeping waiting.
+    static constexpr qint64 ReadBudget = SocketControl::ReadBuffer;
 
     static constexpr int MaximumSlots = 32768;
     // Accepted streams that have not said what they are yet, in all and from one address.
     static constexpr int MaximumUnclassified = 64;
     static constexpr int MaximumUnclassifiedPerAddress = 8;
 
+    using ControlFactory = std::function<SocketControl *(QObject *parent)>;
+
     explicit frmSockets(ConnectionReceiver &connections, QObject *parent = nullptr);
     ~frmSockets() override;
+
+    // Makes the controls of slots added from now on (tests hold a control's writes back).
+    void setControlFactory(ControlFactory factory) { m_controlFactory = std::move(factory); }
 
     // The local address of the listener and every outgoing socket; null for any.
     void setBindAddress(const QHostAddress &address);
@@ -95,8 +104,11 @@ public:
     void listenOnFreePort();
     quint16 listenPort() const;
 
-    // The send-backlog guard of a messaging socket.
-    void sendBacklog(int index, qint64 bytesRemaining);
+    // Whether a broadcast may queue a message on the messaging socket now: its unwritten
+    // bytes are at most BacklogSkip. Keeps the connection's bandwidth flag up to date.
+    bool takesBroadcast(int index);
+    // Whether any message may be queued on it: its unwritten bytes are at most BacklogClose.
+    bool takesMessage(int index);
     // One pass of the housekeeping timer.
     void housekeeping();
 
@@ -120,6 +132,13 @@ private:
     bool refuseConnection(const QString &address, QString *why) const;
     void onConnected(int index);
     void onDataArrival(int index);
+    void updateBandwidthFlag(int index, qint64 unwritten);
+    // The control's bytes not yet written, after a flush when they are above the line; -1
+    // outside the pool.
+    qint64 unwrittenBytes(int index, qint64 line);
+    // A messaging socket above BacklogClose at this tick and the last with nothing written
+    // in between: its peer has stopped reading.
+    bool backlogStalled(int index);
     void onSendProgress(int index, qint64 bytesRemaining);
     void onSendComplete(int index);
     void onError(int index, int number, const QString &description);
@@ -134,6 +153,8 @@ private:
     QHostAddress m_bindAddress;
     std::vector<cSocket *> m_records;        // children of the pool
     std::vector<SocketControl *> m_controls; // children of the pool
+    std::vector<bool> m_readScheduled;
+    ControlFactory m_controlFactory;
     SocketIndexList m_connectedSockets;
     QTcpServer *m_listener;
     cTimer *m_timer;

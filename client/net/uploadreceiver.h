@@ -22,4 +22,7 @@ public:
     virtual void setHostName(const QString &listKey, const QString &name) = 0;
     // Uploads transferring now.
     virtual int transferringCount() const = 0;
+    // Some bytes of the upload's socket went out; all that was handed to it went out.
+    virtual void SendProgress(const QString &listKey) { Q_UNUSED(listKey); }
+    virtual void SendComplete(const QString &listKey) { Q_UNUSED(listKey); }
 };

@@ -4,8 +4,6 @@
 
 namespace {
 
-// Every upload chunk is counted as this many bytes by the gate, whatever its real size.
-constexpr double UploadChunk = 1024.0;
 constexpr qint64 PingLength = 23;
 
 } // namespace
@@ -20,16 +18,6 @@ void cStat::reset()
 {
     // In place, so that references taken before stay valid.
     instance() = cStat();
-}
-
-bool cStat::CanIUploadNow(qint64 maximumUploadSpeed) const
-{
-    const double sinceTick = BytesSentUpload - m_lastBytesSentUpload;
-    // A positive limit lets the first chunk of every tick through, so that a limit below
-    // one chunk per second still moves the uploads.
-    if (maximumUploadSpeed > 0 && sinceTick <= 0.0)
-        return true;
-    return (sinceTick + UploadChunk) / 1000.0 <= double(maximumUploadSpeed);
 }
 
 void cStat::UpdateRates(quint32 nowTick)

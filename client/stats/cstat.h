@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uploadbudget.h"
+
 #include <QtGlobal>
 
 // The statistics object: every part that receives, sends, routes, drops or transfers reports
@@ -93,15 +95,28 @@ public:
     void UploadNotFound() { ++Upload404; }
     void UploadFull() { ++Upload503; }
 
-    // The upload rate gate, asked before every upload chunk. maximumUploadSpeed is the limit
-    // in thousands of bytes per second.
-    bool CanIUploadNow(qint64 maximumUploadSpeed) const;
+    // The upload rate gate, asked before every 1024-byte unit an upload sends.
+    // maximumUploadSpeed is the limit in thousands of bytes per second; 0 closes the gate.
+    bool CanIUploadNow(qint64 maximumUploadSpeed)
+    {
+        return m_uploadBudget.allows(maximumUploadSpeed);
+    }
+    // Milliseconds until the gate lets the next unit go; -1 while it is closed.
+    qint64 msUntilUploadUnit(qint64 maximumUploadSpeed)
+    {
+        return m_uploadBudget.msUntilUnit(maximumUploadSpeed);
+    }
     // The once-a-second part of the statistics update: the four rates over the time since the
-    // last tick, and the totals of this tick that the rates and the upload gate start from.
+    // last tick, and the totals of this tick that the rates start from.
     void UpdateRates(quint32 nowTick);
 
     void GotDownloadBytes(qint64 bytes);
-    void SentUploadBytes(qint64 bytes) { BytesSentUpload += bytes; }
+    // Every byte an upload sends, which the gate's budget pays for.
+    void SentUploadBytes(qint64 bytes)
+    {
+        BytesSentUpload += bytes;
+        m_uploadBudget.draw(bytes);
+    }
 
     void NewPingIn() { countIn(PingIn); }
     void DeadPing() { count(PingDead, DeadMessages); }
@@ -182,4 +197,5 @@ private:
     double m_lastBytesReceivedDownload = 0.0;
     double m_lastBytesSentUpload = 0.0;
     quint32 m_lastStatsTick = 0;
+    UploadBudget m_uploadBudget;
 };

@@ -5,12 +5,16 @@
 #include "csocket.h"
 #include "frmsockets.h"
 #include "globals.h"
+#include "listcontrol.h"
 #include "modglobalthings.h"
 #include "monitorreceiver.h"
 #include "programversion.h"
 #include "queryhitreply.h"
+#include "shellsortorder.h"
 #include "tickcount.h"
 #include "uploadreceiver.h"
+
+#include <QDBusReply>
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +101,36 @@ void cLibrary::queueSearch(const QByteArray &query, const QByteArray &guid, int 
     db->queueSearch(query, guid, qint16(socketIndex));
 }
 
+bool cLibrary::CheckItemNumber(qint32 row)
+{
+    cFileDBInterface *db = m_sharing->fileDB();
+    if (!db)
+        return false;
+    const QDBusReply<bool> reply = db->CheckItemNumber(row);
+    return reply.isValid() && reply.value();
+}
+
+std::optional<cFile> cLibrary::Item(qint32 row)
+{
+    cFileDBInterface *db = m_sharing->fileDB();
+    cFile file;
+    if (!db)
+        return std::nullopt;
+    const QDBusReply<bool> found = db->Item(row, file);
+    if (!found.isValid() || !found.value())
+        return std::nullopt;
+    return file;
+}
+
+qint32 cLibrary::GetFileIDByName(const QString &name)
+{
+    cFileDBInterface *db = m_sharing->fileDB();
+    if (!db)
+        return -1;
+    const QDBusReply<int> reply = db->GetFileIDByName(name);
+    return reply.isValid() ? reply.value() : -1;
+}
+
 void cLibrary::remember(const QByteArray &guid, const PendingQuery &query)
 {
     if (!m_pending.contains(guid))
@@ -141,6 +175,7 @@ void cLibrary::Sharing_SearchHit(const QByteArray &theQuery, const QByteArray &H
 void cLibrary::Sharing_ScanDone()
 {
     UpdateLibraryTotals();
+    RefreshLibrary();
     globals().LibraryScanning = false;
 }
 
@@ -149,10 +184,122 @@ void cLibrary::UpdateLibraryTotals()
     cFileDBInterface *db = m_sharing->fileDB();
     const qint32 files = qint32(std::nearbyint(db->availableFileCount()));
     const double bytes = db->totalFileSize();
+    if (InitialSharedFileCount == 0)
+        InitialSharedFileCount = files;
     Globals &g = globals();
     g.SharedFilesBytes = modGlobalThings::LongToString(files);
     // Pongs carry the kilobytes in 32 bits; a library beyond that announces the most they hold.
     const double kilobytes = std::min(std::nearbyint(bytes / 1024), double(INT32_MAX));
     g.SharedKBBytes = modGlobalThings::LongToString(qint32(kilobytes));
     emit libraryUpdated(files);
+}
+
+QString cLibrary::LibraryField(const cFileRow &row, int field)
+{
+    switch (field) {
+    case 0:
+        return row.name;
+    case 1:
+        return row.directory;
+    case 2:
+        return row.size;
+    case 3:
+        return row.description;
+    case 4:
+        return QString::fromLatin1(row.hitRecord);
+    case 5:
+        return row.available;
+    case 6:
+        return row.extension;
+    default:
+        return {};
+    }
+}
+
+void cLibrary::RefreshLibrary()
+{
+    cFileDBInterface *db = m_sharing->fileDB();
+    if (db && db->FileCount().value() > 0)
+        SetLibraryRows(db->GetMyLibrary().value());
+    if (m_sortOn)
+        DoSorting(m_sortColumn, m_sortDir, 1);
+    if (m_list && m_list->isShown()) {
+        m_list->SetItemCount(m_rowCount);
+        m_list->RedrawVisibleRows();
+    }
+}
+
+void cLibrary::SetLibraryRows(const QList<cFileRow> &rows)
+{
+    LibraryRows = rows;
+    m_rowCount = int(LibraryRows.size());
+    m_sortIndex.resize(m_rowCount);
+    ResetSort();
+    LibraryRowIcons = QList<qint16>(m_rowCount, 0);
+}
+
+int cLibrary::SortVal(int row) const
+{
+    return m_sortIndex.value(row, 0);
+}
+
+void cLibrary::ResetSort()
+{
+    for (qsizetype i = 0; i < m_sortIndex.size(); ++i)
+        m_sortIndex[i] = qint32(i);
+}
+
+void cLibrary::DoSorting(int column, int direction, int on)
+{
+    m_sortOn = on != 0;
+    m_sortColumn = column;
+    m_sortDir = direction;
+    if (on != 1) {
+        ResetSort();
+    } else if (column == 2) {
+        TwoDimensionArraySortNum(direction, 2);
+    } else {
+        TwoDimensionArraySort(direction, column == 4 ? 6 : column);
+    }
+}
+
+void cLibrary::TwoDimensionArraySort(int direction, int field)
+{
+    ShellSortOrder(m_sortIndex, [&](qint32 a, qint32 b) -> std::optional<bool> {
+        if (a >= LibraryRows.size() || b >= LibraryRows.size())
+            return std::nullopt;
+        const int order =
+            LibraryField(LibraryRows.at(a), field).compare(LibraryField(LibraryRows.at(b), field));
+        return direction == 0 ? order <= 0 : order >= 0;
+    });
+}
+
+void cLibrary::TwoDimensionArraySortNum(int direction, int field)
+{
+    ShellSortOrder(m_sortIndex, [&](qint32 a, qint32 b) -> std::optional<bool> {
+        if (a >= LibraryRows.size() || b >= LibraryRows.size())
+            return std::nullopt;
+        bool okA = false;
+        bool okB = false;
+        const qint32 left = LibraryField(LibraryRows.at(a), field).trimmed().toInt(&okA);
+        const qint32 right = LibraryField(LibraryRows.at(b), field).trimmed().toInt(&okB);
+        if (!okA || !okB)
+            return std::nullopt;
+        return direction == 0 ? left <= right : left >= right;
+    });
+}
+
+void cLibrary::InitListView()
+{
+    if (!m_list)
+        return;
+    lvManager.ShowTheListview(*m_list);
+    m_list->SetItemCount(m_rowCount);
+    lvManager.SetFocusSelection(*m_list);
+}
+
+void cLibrary::SaveListView()
+{
+    if (m_list)
+        lvManager.SaveSettings(*m_list);
 }

@@ -7,26 +7,30 @@
 
 namespace ToneMp3 {
 
-// seconds of stereo tones at 44.1 kHz, 16 bits, written to path; false when python3 failed.
-inline bool writeTonesWav(const QString &path, int seconds)
+// seconds of tones at 44.1 kHz, 16 bits, on one or two channels, written to path; false when
+// python3 failed. One second is worked out and repeated.
+inline bool writeTonesWav(const QString &path, int seconds, int channels = 2)
 {
     const QString script =
         QStringLiteral("import math, struct, sys, wave\n"
+                       "channels = int(sys.argv[3])\n"
                        "w = wave.open(sys.argv[1], 'wb')\n"
-                       "w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)\n"
-                       "frames = bytearray()\n"
-                       "for i in range(44100 * int(sys.argv[2])):\n"
+                       "w.setnchannels(channels); w.setsampwidth(2); w.setframerate(44100)\n"
+                       "second = bytearray()\n"
+                       "for i in range(44100):\n"
                        "    t = i / 44100.0\n"
                        "    l = int(9000 * math.sin(2 * math.pi * 440 * t) + 4000 * math.sin(2 * "
                        "math.pi * 3520 * t))\n"
                        "    r = int(9000 * math.sin(2 * math.pi * 660 * t + (i % 97) / 50.0))\n"
-                       "    frames += struct.pack('<hh', l, r)\n"
-                       "w.writeframes(bytes(frames))\n"
+                       "    second += struct.pack('<hh', l, r) if channels == 2 else "
+                       "struct.pack('<h', (l + r) // 2)\n"
+                       "for _ in range(int(sys.argv[2])):\n"
+                       "    w.writeframes(bytes(second))\n"
                        "w.close()\n");
     QProcess python;
     python.setProcessChannelMode(QProcess::ForwardedChannels);
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"), script, path, QString::number(seconds)});
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path,
+                                             QString::number(seconds), QString::number(channels)});
     return python.waitForFinished(120000) && python.exitStatus() == QProcess::NormalExit &&
            python.exitCode() == 0;
 }

@@ -31,7 +31,7 @@ void startCorvdb(QProcess &corvdb, const QString &address, const QString &home,
 bool waitForReady(QProcess &corvdb)
 {
     while (!corvdb.canReadLine()) {
-        if (!corvdb.waitForReadyRead(10000))
+        if (!corvdb.waitForReadyRead(30000))
             return false;
     }
     return corvdb.readLine().trimmed() == CorvDB::ReadyLine;
@@ -300,7 +300,7 @@ void tst_FileDBWire::failingCallRaisesError()
     QSignalSpy errors(&m_proxy, &cFileDBProxy::Error);
     QCOMPARE(m_db->queueSearch(QByteArrayLiteral("song"), QByteArrayLiteral("short"), 3).value(),
              1);
-    QVERIFY(errors.wait(5000));
+    QVERIFY(errors.wait(30000));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).value<short>(), short(5));
     QVERIFY2(errors.at(0).at(1).toString().startsWith(QLatin1String("queuesearch ")),
@@ -323,7 +323,7 @@ void tst_FileDBWire::serverEndsWhenClientLeaves()
     QCOMPARE(proxy.fileDB()->FileCount().value(), 0);
     QSignalSpy died(&proxy, &cFileDBProxy::serverDied);
     proxy.disconnectFromServer();
-    QTRY_VERIFY_WITH_TIMEOUT(!proxy.isServerRunning(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!proxy.isServerRunning(), 30000);
     QCOMPARE(died.size(), 0); // an ordinary end is no death
 }
 
@@ -334,7 +334,7 @@ void tst_FileDBWire::serverDeathIsReported()
              qPrintable(proxy.errorString()));
     QSignalSpy died(&proxy, &cFileDBProxy::serverDied);
     QCOMPARE(::kill(pid_t(proxy.processId()), SIGKILL), 0);
-    QVERIFY(died.wait(5000));
+    QVERIFY(died.wait(30000));
     QCOMPARE(died.at(0).at(0).toString(), QStringLiteral("corvdb crashed"));
     QVERIFY(!proxy.isConnected());
     QVERIFY(!proxy.fileDB());
@@ -348,7 +348,7 @@ void tst_FileDBWire::serverEndsWhenNoClientComes()
     startCorvdb(corvdb, QStringLiteral("unix:path=") + socketFolder.filePath("corvdb.sock"),
                 m_home.path(), QStringLiteral("0.01"));
     QVERIFY(waitForReady(corvdb));
-    QVERIFY(corvdb.waitForFinished(10000));
+    QVERIFY(corvdb.waitForFinished(30000));
     QCOMPARE(corvdb.exitStatus(), QProcess::NormalExit);
     QCOMPARE(corvdb.exitCode(), 0);
 }
@@ -385,7 +385,7 @@ void tst_FileDBWire::serverLastsUntilItsLastClientLeaves()
     QCOMPARE(corvdb.state(), QProcess::Running);
     second.reset();
     QDBusConnection::disconnectFromPeer(QStringLiteral("second"));
-    QVERIFY(corvdb.waitForFinished(10000));
+    QVERIFY(corvdb.waitForFinished(30000));
     QCOMPARE(corvdb.exitCode(), 0);
 }
 

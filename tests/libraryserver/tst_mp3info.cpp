@@ -12,6 +12,9 @@
 namespace {
 
 constexpr quint32 Mpeg1Layer3_128k_44k = 0xFFFB9000;
+// Lengths of the sounds the tests encode.
+constexpr int ShortSeconds = 12;
+constexpr int LongSeconds = 600;
 constexpr quint32 Mpeg1Layer3_64k_44k = 0xFFFB5000;
 
 QByteArray bigEndian(quint32 value)
@@ -32,6 +35,15 @@ QByteArray mp3Bytes(qint64 length, quint32 header, int xingOffset = -1, quint32 
         bytes += QByteArray(xingOffset, '\0');
         bytes += QByteArrayLiteral("Xing") + bigEndian(0x0F) + bigEndian(frames);
     }
+    bytes.resize(length, '\0');
+    return bytes;
+}
+
+// A file of length bytes: the header, then a VBRI header 32 bytes after it, then zeros.
+QByteArray vbriBytes(qint64 length, quint32 header, quint32 frames)
+{
+    QByteArray bytes = bigEndian(header) + QByteArray(32, '\0') + QByteArrayLiteral("VBRI") +
+                       QByteArray(10, '\0') + bigEndian(frames);
     bytes.resize(length, '\0');
     return bytes;
 }
@@ -76,6 +88,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_wav;
+    QString m_longWav;
 };
 
 void tst_MP3Info::initTestCase()
@@ -84,7 +97,10 @@ void tst_MP3Info::initTestCase()
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("lame")).isEmpty(),
              "lame is not installed");
     m_wav = m_dir.filePath(QStringLiteral("tones.wav"));
-    QVERIFY2(ToneMp3::writeTonesWav(m_wav, 12), "python3 could not write the WAV file");
+    QVERIFY2(ToneMp3::writeTonesWav(m_wav, ShortSeconds), "python3 could not write the WAV file");
+    m_longWav = m_dir.filePath(QStringLiteral("long.wav"));
+    QVERIFY2(ToneMp3::writeTonesWav(m_longWav, LongSeconds, 1),
+             "python3 could not write the WAV file");
 }
 
 QString tst_MP3Info::lame(const QString &name, const QStringList &options)
@@ -152,6 +168,13 @@ void tst_MP3Info::fixtures_data()
     QTest::newRow("Xing, MPEG-1 layer I")
         << mp3Bytes(139331, 0xFFFE9000, 17, 1000) << "128kvps 44kHz 0:08";
 
+    // The time comes from the frame count, not from the average rate cut to whole kbit/s
+    // (56.857 shown as 56: 2:36 by the bytes).
+    QTest::newRow("Xing, time from the frames")
+        << mp3Bytes(1094808, Mpeg1Layer3_64k_44k, 17, 5897) << "56kvps 44kHz 2:34";
+    QTest::newRow("VBRI, 9000 frames")
+        << vbriBytes(5000001, Mpeg1Layer3_128k_44k, 9000) << "128kbps 44kHz 3:55";
+
     // ID3v2: the search starts after the tag, so a header-like run inside it is skipped.
     const QByteArray tag = id3Header(300) + QByteArray(100, 'x') + bigEndian(Mpeg1Layer3_64k_44k) +
                            QByteArray(196, 'y');
@@ -208,21 +231,35 @@ void tst_MP3Info::lameFiles_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("soundSeconds");
 
     QTest::newRow("CBR 128k") << "cbr.mp3" << QStringList{"-b", "128"}
-                              << "^128kbps 44kHz (\\d+:\\d\\d)$";
+                              << "^128kbps 44kHz (\\d+:\\d\\d)$" << ShortSeconds;
     QTest::newRow("VBR (Xing)") << "vbr.mp3" << QStringList{"-V", "4"}
-                                << "^\\d+kvps 44kHz (\\d+:\\d\\d)$";
+                                << "^\\d+kvps 44kHz (\\d+:\\d\\d)$" << ShortSeconds;
     QTest::newRow("resampled 22.05 kHz")
         << "low.mp3" << QStringList{"-b", "64", "--resample", "22.05"}
-        << "^64kbps 22kHz (\\d+:\\d\\d)$";
+        << "^64kbps 22kHz (\\d+:\\d\\d)$" << ShortSeconds;
     QTest::newRow("ID3v2 tag") << "tagged.mp3"
                                << QStringList{"-b",    "128",  "--id3v2-only", "--tt",
                                               "Tones", "--ta", "Corvalen",     "--pad-id3v2-size",
                                               "3000"}
-                               << "^128kbps 44kHz (\\d+:\\d\\d)$";
+                               << "^128kbps 44kHz (\\d+:\\d\\d)$" << ShortSeconds;
     QTest::newRow("MPEG-2 VBR") << "vbr22.mp3" << QStringList{"-V", "6", "--resample", "22.05"}
-                                << "^\\d+kvps 22kHz (\\d+:\\d\\d)$";
+                                << "^\\d+kvps 22kHz (\\d+:\\d\\d)$" << ShortSeconds;
+    QTest::newRow("CBR mono 32 kHz")
+        << "cbr32.mp3" << QStringList{"-b", "48", "-m", "m", "--resample", "32"}
+        << "^48kbps 32kHz (\\d+:\\d\\d)$" << ShortSeconds;
+    QTest::newRow("CBR 48 kHz") << "cbr48.mp3" << QStringList{"-b", "192", "--resample", "48"}
+                                << "^192kbps 48kHz (\\d+:\\d\\d)$" << ShortSeconds;
+    QTest::newRow("VBR mono 32 kHz")
+        << "vbr32.mp3" << QStringList{"-V", "5", "-m", "m", "--resample", "32"}
+        << "^\\d+kvps 32kHz (\\d+:\\d\\d)$" << ShortSeconds;
+    QTest::newRow("VBR 48 kHz") << "vbr48.mp3" << QStringList{"-V", "2", "--resample", "48"}
+                                << "^\\d+kvps 48kHz (\\d+:\\d\\d)$" << ShortSeconds;
+    // Long and at a low average rate: a rate cut to whole kbit/s would be seconds off.
+    QTest::newRow("VBR mono, 10 minutes") << "vbrlong.mp3" << QStringList{"-V", "6", "-m", "m"}
+                                          << "^\\d+kvps 44kHz (\\d+:\\d\\d)$" << LongSeconds;
 }
 
 void tst_MP3Info::lameFiles()
@@ -230,14 +267,16 @@ void tst_MP3Info::lameFiles()
     QFETCH(QString, name);
     QFETCH(QStringList, options);
     QFETCH(QString, pattern);
-    const QString path = lame(name, options);
+    QFETCH(int, soundSeconds);
+    const QString path = ToneMp3::encode(soundSeconds == LongSeconds ? m_longWav : m_wav,
+                                         m_dir.filePath(name), options);
     QVERIFY2(!path.isEmpty(), "lame failed");
     const QString description = modMP3New().GetMP3Info(path, true);
     const QRegularExpressionMatch match = QRegularExpression(pattern).match(description);
     QVERIFY2(match.hasMatch(), qPrintable(description));
-    // The tones last 12 s; the encoder adds a few frames.
+    // The encoder adds a few frames of silence at either end.
     const int playSeconds = seconds(match.captured(1));
-    QVERIFY2(playSeconds >= 11 && playSeconds <= 13, qPrintable(description));
+    QVERIFY2(qAbs(playSeconds - soundSeconds) <= 1, qPrintable(description));
 }
 
 void tst_MP3Info::lameCbrPlayTimeFollowsLength()

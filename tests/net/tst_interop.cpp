@@ -70,9 +70,9 @@ void tst_Interop::currentServentKeepsItsLink()
     QTemporaryDir home;
     QVERIFY(writeNodeSettings(home, NodeAddress, false, 5));
     NodeProcess node(QStringLiteral(CORVNODE_BIN));
-    const QString port =
-        startNode(node, home, NodeAddress,
-                  {QStringLiteral("--fake-share"), QStringLiteral("river song.mp3")});
+    const QString port = startNode(node, home, NodeAddress,
+                                   {QStringLiteral("--verbose"), QStringLiteral("--fake-share"),
+                                    QStringLiteral("river song.mp3")});
     QVERIFY(!port.isEmpty());
 
     ScriptedPeer peer(PeerAddress, QHostAddress(NodeAddress), port.toUShort());

@@ -47,15 +47,15 @@ void tst_Node::twoNodesConnectAndSeeTheClose()
     QVERIFY(writeSettings(homeA) && writeSettings(homeB));
 
     NodeProcess b(QStringLiteral(CORVNODE_BIN));
-    const QString portB = startNode(b, homeB, AddressB.toString());
+    const QString portB = startNode(b, homeB, AddressB.toString(), {QStringLiteral("--verbose")});
     QVERIFY(!portB.isEmpty());
     const QString keyB = QStringLiteral("127\\.0\\.0\\.3:") + portB;
 
     NodeProcess a(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(
-        !startNode(a, homeA, AddressA.toString(),
-                   {QStringLiteral("--connect"), AddressB.toString() + QLatin1Char(':') + portB})
-             .isEmpty());
+    QVERIFY(!startNode(a, homeA, AddressA.toString(),
+                       {QStringLiteral("--connect"), AddressB.toString() + QLatin1Char(':') + portB,
+                        QStringLiteral("--verbose")})
+                 .isEmpty());
 
     QVERIFY(!a.waitForLine(nodeLine(QStringLiteral("connection ") + keyB + " socket 0 connected"))
                  .isEmpty());

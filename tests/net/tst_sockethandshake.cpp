@@ -38,8 +38,9 @@ void sendSegments(PoolFixture &f, ScriptedPeer &peer, const QByteArray &segments
     for (const QByteArray &segment : segments.split('|')) {
         peer.send(segment);
         sent += segment.size();
-        QTRY_VERIFY(f.pool->Sockets(0)->Available ||
-                    f.pool->Sockets(0)->mvarBytesIn >= before + sent);
+        QTRY_VERIFY_WITH_TIMEOUT(f.pool->Sockets(0)->Available ||
+                                     f.pool->Sockets(0)->mvarBytesIn >= before + sent,
+                                 ScriptedPeer::DefaultTimeoutMs);
     }
 }
 
@@ -61,7 +62,7 @@ private slots:
     void uploadAndPushStreams();
     void headerCaps_data();
     void headerCaps();
-    void uploadConnectionWithoutGetIsCapped();
+    void bytesAfterTheRequestAreDropped();
 };
 
 void tst_SocketHandshake::outgoingHandshake()
@@ -120,7 +121,8 @@ void tst_SocketHandshake::outgoingAnswers()
     peer->send(answer);
     if (accepted) {
         QVERIFY(peer->waitForBytes(Connect04.size() + 23));
-        QTRY_COMPARE(f.messages.messages.size(), messagesHandled);
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages.messages.size(), messagesHandled,
+                                  ScriptedPeer::DefaultTimeoutMs);
         QCOMPARE(f.pool->ConnectedSockets().count(), 1);
     } else {
         QVERIFY(peer->waitClosed());
@@ -223,9 +225,12 @@ void tst_SocketHandshake::final06Block()
         QCOMPARE(f.connections.connType(key), -1);
         return;
     }
-    QTRY_COMPARE(f.connections.connStatus(key), int(ConnectionReceiver::StatusConnected));
+    QTRY_COMPARE_WITH_TIMEOUT(f.connections.connStatus(key),
+                              int(ConnectionReceiver::StatusConnected),
+                              ScriptedPeer::DefaultTimeoutMs);
     QVERIFY(f.pool->Sockets(0)->mvarNegotiated);
-    QTRY_COMPARE(f.messages.messages.size(), messagesHandled);
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.messages.size(), messagesHandled,
+                              ScriptedPeer::DefaultTimeoutMs);
 }
 
 void tst_SocketHandshake::uploadAndPushStreams_data()
@@ -259,7 +264,8 @@ void tst_SocketHandshake::uploadAndPushStreams()
     f.downloads->matchPushes = pushMatches;
     auto peer = f.peer();
     peer->send(stream);
-    QTRY_COMPARE(f.uploads->requests.size() + f.downloads->pushes.size(), uploadRequests + pushes);
+    QTRY_COMPARE_WITH_TIMEOUT(f.uploads->requests.size() + f.downloads->pushes.size(),
+                              uploadRequests + pushes, ScriptedPeer::DefaultTimeoutMs);
     QCOMPARE(f.uploads->requests.size(), uploadRequests);
     if (uploadRequests)
         QCOMPARE(f.uploads->requests.at(0), stream);
@@ -299,17 +305,19 @@ void tst_SocketHandshake::headerCaps()
     QCOMPARE(f.uploads->badUploads.size(), badUploads);
 }
 
-void tst_SocketHandshake::uploadConnectionWithoutGetIsCapped()
+void tst_SocketHandshake::bytesAfterTheRequestAreDropped()
 {
     PoolFixture f;
     auto peer = f.peer();
-    peer->send("GET /index.html HTTP/1.0\r\n\r\n");
-    QTRY_COMPARE(f.uploads->requests.size(), 1);
-    sendSegments(f, *peer, QByteArray(5000, 'x'));
+    // Shorter than a connect line: still a request.
+    peer->send("GET / HTTP/1.0\r\n\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(f.uploads->requests.size(), 1, ScriptedPeer::DefaultTimeoutMs);
+    // One request per connection: a second one and any noise are read and dropped.
+    sendSegments(f, *peer, "GET /index.html HTTP/1.0\r\n\r\n|" + QByteArray(6000, 'x'));
+    QCOMPARE(f.uploads->requests.size(), 1);
+    QVERIFY(f.uploads->killed.isEmpty());
     QVERIFY(!f.pool->Sockets(0)->Available);
-    peer->send("x");
-    QVERIFY(peer->waitClosed());
-    QCOMPARE(f.uploads->killed, QStringList{QStringLiteral("upload0")});
+    QCOMPARE(f.pool->Sockets(0)->BufferSize(), 0);
 }
 
 QTEST_MAIN(tst_SocketHandshake)

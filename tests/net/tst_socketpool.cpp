@@ -1,6 +1,9 @@
 // The socket pool on real loopback sockets: slots, the listener and its refusals, the
 // housekeeping time-outs, the send-backlog guard and the listening port.
 
+#include "broadcasts.h"
+#include "ctimer.h"
+#include "heldsocketcontrol.h"
 #include "poolfixture.h"
 #include "socketcontrol.h"
 #include "tickcount.h"
@@ -13,6 +16,13 @@ namespace {
 
 const QByteArray Connect04 = "GNUTELLA CONNECT/0.4\n\n";
 const QByteArray Ok04 = "GNUTELLA OK\n\n";
+
+QByteArray query()
+{
+    return QByteArray(16, 'q') + QByteArray("\x80\x07\x00\x06\x00\x00\x00\x00\x00"
+                                            "abc\x00",
+                                            13);
+}
 
 QByteArray ping()
 {
@@ -39,6 +49,9 @@ std::unique_ptr<ScriptedPeer> establishOutgoing(PoolFixture &f, ScriptedServer &
     return peer->waitForBytes(Connect04.size() + 23) ? std::move(peer) : nullptr;
 }
 
+// Intervals at a quarter, for the cases that compare two time-outs.
+constexpr double LoadProofTimeScale = 0.25;
+
 } // namespace
 
 class tst_SocketPool : public QObject
@@ -56,8 +69,8 @@ private slots:
     void incomingWithoutPingTimesOut();
     void answeredHelperIsClosed();
     void timeOutAcrossTickWrap();
-    void backlogGuard_data();
-    void backlogGuard();
+    void backlogRules_data();
+    void backlogRules();
     void peerThatStopsReadingIsDropped();
     void closeByPeerAndErrors();
     void listenPort_data();
@@ -105,7 +118,7 @@ void tst_SocketPool::refusedConnections()
     QSignalSpy rejected(f.pool.get(), &frmSockets::connectionRejected);
     QSignalSpy accepted(f.pool.get(), &frmSockets::connectionAccepted);
     auto peer = f.peer();
-    QTRY_COMPARE(rejected.size() + accepted.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rejected.size() + accepted.size(), 1, ScriptedPeer::DefaultTimeoutMs);
     if (blocked) {
         QVERIFY(peer->waitClosed());
         QCOMPARE(rejected.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
@@ -125,14 +138,16 @@ void tst_SocketPool::unclassifiedStreamsAreCapped()
     std::vector<std::unique_ptr<ScriptedPeer>> silent;
     for (int i = 0; i <= frmSockets::MaximumUnclassifiedPerAddress; ++i) {
         silent.push_back(f.peer());
-        QTRY_COMPARE(rejected.size() + accepted.size(), i + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rejected.size() + accepted.size(), i + 1,
+                                  ScriptedPeer::DefaultTimeoutMs);
     }
     QCOMPARE(accepted.size(), frmSockets::MaximumUnclassifiedPerAddress);
     QCOMPARE(rejected.size(), 1);
     QVERIFY(silent.back()->waitClosed());
     // Another address still gets in.
     auto other = f.peer(QHostAddress(QStringLiteral("127.0.0.2")));
-    QTRY_COMPARE(accepted.size(), frmSockets::MaximumUnclassifiedPerAddress + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), frmSockets::MaximumUnclassifiedPerAddress + 1,
+                              ScriptedPeer::DefaultTimeoutMs);
 }
 
 void tst_SocketPool::handshakeTimeOuts_data()
@@ -174,6 +189,8 @@ void tst_SocketPool::handshakeTimeOuts()
 void tst_SocketPool::incomingWithoutPingTimesOut()
 {
     PoolFixture f;
+    // Time enough on a loaded machine for the pinging peer's ping to be read.
+    TimeScale::setFactor(LoadProofTimeScale);
     QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
     auto pinging = f.peer(QHostAddress(QStringLiteral("127.0.0.2")));
     pinging->send(Connect04);
@@ -193,6 +210,9 @@ void tst_SocketPool::incomingWithoutPingTimesOut()
 void tst_SocketPool::answeredHelperIsClosed()
 {
     PoolFixture f;
+    // The helper is closed by the next housekeeping, long before it could time out even on a
+    // loaded machine.
+    TimeScale::setFactor(LoadProofTimeScale);
     f.connections.setMaximumConnections(0);
     QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
     auto peer = f.peer();
@@ -224,55 +244,81 @@ void tst_SocketPool::timeOutAcrossTickWrap()
     QVERIFY(clock.elapsed() >= TimeScale::ms(frmSockets::HandshakeTimeout));
 }
 
-void tst_SocketPool::backlogGuard_data()
+void tst_SocketPool::backlogRules_data()
 {
-    QTest::addColumn<bool>("joined");
-    QTest::addColumn<qint64>("remaining");
-    QTest::addColumn<bool>("inConnectedSockets");
-    QTest::addColumn<bool>("bandwidthProblem");
-    QTest::addColumn<bool>("killed");
+    // The socket's unwritten bytes: filled, some released, then a broadcast; afterwards
+    // housekeeping ticks with trickle bytes written between them.
+    QTest::addColumn<qint64>("fill");
+    QTest::addColumn<qint64>("release");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<qint64>("trickle");
+    QTest::addColumn<bool>("broadcastSent");
+    QTest::addColumn<bool>("routedSent");
+    QTest::addColumn<bool>("closed");
 
-    QTest::newRow("nothing waiting") << true << qint64(0) << true << false << false;
-    QTest::newRow("10000 waiting") << true << qint64(10000) << true << false << false;
-    QTest::newRow("10001 waiting") << true << qint64(10001) << false << true << false;
-    QTest::newRow("50000 waiting") << true << qint64(50000) << false << true << false;
-    QTest::newRow("50001 waiting") << true << qint64(50001) << false << true << true;
-    QTest::newRow("never joined: not added") << false << qint64(5000) << false << false << false;
+    QTest::newRow("10,000 unwritten: sent")
+        << qint64(10000) << qint64(0) << 2 << qint64(0) << true << true << false;
+    QTest::newRow("10,001: skipped, kept")
+        << qint64(10001) << qint64(0) << 2 << qint64(0) << false << true << false;
+    QTest::newRow("back at 9,999")
+        << qint64(10001) << qint64(2) << 0 << qint64(0) << true << true << false;
+    QTest::newRow("back after a full drain")
+        << qint64(30000) << qint64(30000) << 0 << qint64(0) << true << true << false;
+    // The routed message brings the backlog to 50,000 exactly.
+    QTest::newRow("50,000 stalled: kept")
+        << qint64(49971) << qint64(0) << 3 << qint64(0) << false << true << false;
+    QTest::newRow("50,001 at one tick: kept")
+        << qint64(50001) << qint64(0) << 1 << qint64(0) << false << false << false;
+    QTest::newRow("50,001 at two stalled ticks: closed")
+        << qint64(50001) << qint64(0) << 2 << qint64(0) << false << false << true;
+    QTest::newRow("above 50,000 but writing: kept")
+        << qint64(80000) << qint64(0) << 4 << qint64(100) << false << false << false;
 }
 
-void tst_SocketPool::backlogGuard()
+void tst_SocketPool::backlogRules()
 {
-    QFETCH(bool, joined);
-    QFETCH(qint64, remaining);
-    QFETCH(bool, inConnectedSockets);
-    QFETCH(bool, bandwidthProblem);
-    QFETCH(bool, killed);
+    QFETCH(qint64, fill);
+    QFETCH(qint64, release);
+    QFETCH(int, ticks);
+    QFETCH(qint64, trickle);
+    QFETCH(bool, broadcastSent);
+    QFETCH(bool, routedSent);
+    QFETCH(bool, closed);
 
     PoolFixture f;
+    // The test gives the housekeeping ticks itself.
+    f.pool->findChild<cTimer *>()->setEnabled(false);
+    QList<HeldSocketControl *> controls;
+    f.pool->setControlFactory([&controls](QObject *parent) {
+        controls.append(new HeldSocketControl(parent));
+        return controls.last();
+    });
     QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
-    std::unique_ptr<ScriptedPeer> peer;
-    QString key;
-    if (joined) {
-        ScriptedServer server;
-        peer = establishOutgoing(f, server);
-        key = QStringLiteral("127.0.0.1:%1").arg(server.port());
-        // Backlog first over the line and back under it: the socket returns.
-        f.pool->sendBacklog(0, 20000);
-        QVERIFY(!f.pool->ConnectedSockets().contains(key));
-        f.pool->sendBacklog(0, 10000);
-    } else {
-        // An incoming connection before its first pong has not joined the broadcasts.
-        peer = f.peer();
-        peer->send(Connect04);
-        QVERIFY(peer->waitFor(Ok04));
-        key = QStringLiteral("127.0.0.1:%1").arg(peer->localPort());
-    }
+    ScriptedServer server;
+    auto peer = establishOutgoing(f, server);
     QVERIFY(peer);
-    f.pool->sendBacklog(0, remaining);
-    QCOMPARE(f.pool->ConnectedSockets().contains(key), inConnectedSockets);
-    if (!killed)
-        QCOMPARE(f.connections.connection(key)->bandwidthProblem, bandwidthProblem);
-    QCOMPARE(killReason(kills, 0), killed ? int(frmSockets::ReasonSendBacklog) : 0);
+    const QString key = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    HeldSocketControl *control = controls.at(0);
+    cSocket *socket = f.pool->Sockets(0);
+
+    control->hold();
+    control->sendData(QByteArray(fill, 'x'));
+    control->release(release);
+    const qint64 before = control->held();
+    modMain::BroadcastSearch(*f.pool, query(), -1);
+    QCOMPARE(control->held() > before, broadcastSent);
+    QCOMPARE(socket->mvarMessagesDropped, broadcastSent ? 0 : 1);
+    QCOMPARE(f.connections.connection(key)->bandwidthProblem, !broadcastSent);
+    // A skipped socket stays among the broadcast targets.
+    QVERIFY(f.pool->ConnectedSockets().contains(key));
+    QCOMPARE(socket->SendAMessageNew(query()), routedSent ? 1 : 0);
+
+    for (int tick = 0; tick < ticks; ++tick) {
+        if (tick > 0)
+            control->release(trickle);
+        f.pool->housekeeping();
+    }
+    QCOMPARE(killReason(kills, 0), closed ? int(frmSockets::ReasonSendBacklog) : 0);
 }
 
 void tst_SocketPool::peerThatStopsReadingIsDropped()
@@ -286,12 +332,13 @@ void tst_SocketPool::peerThatStopsReadingIsDropped()
     // A large message fills the system's buffers and then the control's own.
     const QByteArray big = QByteArray(16, 'q') + QByteArray("\x80\x07\x00", 3) +
                            QByteArray("\x00\x00\x01\x00", 4) + QByteArray(65536, 'x');
-    for (int i = 0; i < 2000 && kills.isEmpty(); ++i) {
-        if (f.pool->Sockets(0)->SendAMessageNew(big) == 0)
-            break;
+    // Above the close line the socket takes no more messages; once the system's buffers are
+    // full too, two housekeeping ticks without a byte written close it.
+    for (int i = 0; i < 4000 && kills.isEmpty(); ++i) {
+        f.pool->Sockets(0)->SendAMessageNew(big);
         kills.wait(1);
     }
-    QTRY_COMPARE(kills.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(kills.size(), 1, ScriptedPeer::DefaultTimeoutMs);
     QCOMPARE(killReason(kills, 0), int(frmSockets::ReasonSendBacklog));
     QCOMPARE(f.pool->ConnectedSockets().count(), 0);
 }
@@ -305,14 +352,14 @@ void tst_SocketPool::closeByPeerAndErrors()
         auto peer = establishOutgoing(f, server);
         QVERIFY(peer);
     }
-    QTRY_COMPARE(closes.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(closes.size(), 1, ScriptedPeer::DefaultTimeoutMs);
     QCOMPARE(closes.at(0).at(2).toInt(), int(frmSockets::ReasonClosedByPeer));
     QCOMPARE(f.pool->ConnectedSockets().count(), 0);
 
     // Nothing listens there: the connection is refused.
     const ClosedPort closed;
     f.connections.AddNewConnection(*f.pool, QStringLiteral("127.0.0.1"), closed.port());
-    QTRY_COMPARE(closes.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(closes.size(), 2, ScriptedPeer::DefaultTimeoutMs);
     QCOMPARE(closes.at(1).at(2).toInt(), int(SocketControl::ErrorRefused));
     QVERIFY(f.pool->Sockets(0)->Available);
 
@@ -321,7 +368,7 @@ void tst_SocketPool::closeByPeerAndErrors()
     f.pool->Sockets(index)->setSocketType(cSocket::KindDownload);
     f.pool->Sockets(index)->mvarListKey = QStringLiteral("song.mp31000");
     f.pool->connectSocket(index, QStringLiteral("127.0.0.1"), closed.port());
-    QTRY_COMPARE(f.downloads->killReasons.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.downloads->killReasons.size(), 1, ScriptedPeer::DefaultTimeoutMs);
     QVERIFY(f.downloads->killReasons.at(0).startsWith(QLatin1String("1 ")));
     QVERIFY(f.pool->Sockets(index)->Available);
 }

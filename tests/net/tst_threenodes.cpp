@@ -50,14 +50,14 @@ void tst_ThreeNodes::routing()
     QVERIFY(writeNodeSettings(homeC, AddressC, false, 5));
 
     NodeProcess b(QStringLiteral(CORVNODE_BIN));
-    const QString portB = startNode(b, homeB, AddressB);
+    const QString portB = startNode(b, homeB, AddressB, {QStringLiteral("--verbose")});
     QVERIFY(!portB.isEmpty());
     const QString keyB = AddressB + QLatin1Char(':') + portB;
     NodeProcess c(QStringLiteral(CORVNODE_BIN));
     const QString portC =
         startNode(c, homeC, AddressC,
-                  {QStringLiteral("--connect"), keyB, QStringLiteral("--fake-share"),
-                   QStringLiteral("three nodes song.mp3")});
+                  {QStringLiteral("--verbose"), QStringLiteral("--connect"), keyB,
+                   QStringLiteral("--fake-share"), QStringLiteral("three nodes song.mp3")});
     QVERIFY(!portC.isEmpty());
     // B's pong to C's ping: B has C among its established connections.
     QVERIFY(!waitLine(c, QStringLiteral("recv pong socket 0 ttl 7 hops 0 length 14")).isEmpty());
@@ -66,7 +66,8 @@ void tst_ThreeNodes::routing()
             .section(QLatin1Char(' '), 3, 3);
 
     NodeProcess a(QStringLiteral(CORVNODE_BIN));
-    const QString portA = startNode(a, homeA, AddressA, {QStringLiteral("--connect"), keyB});
+    const QString portA = startNode(
+        a, homeA, AddressA, {QStringLiteral("--verbose"), QStringLiteral("--connect"), keyB});
     QVERIFY(!portA.isEmpty());
     QVERIFY(!waitLine(a, QStringLiteral("connection ") + escaped(keyB) + " socket 0 connected")
                  .isEmpty());
@@ -133,7 +134,7 @@ void tst_ThreeNodes::connectsFromSavedHosts()
     QVERIFY(writeNodeSettings(homeA, AddressA, true, 2));
     QVERIFY(writeNodeSettings(homeB, AddressB, false, 5));
     NodeProcess b(QStringLiteral(CORVNODE_BIN));
-    const QString portB = startNode(b, homeB, AddressB);
+    const QString portB = startNode(b, homeB, AddressB, {QStringLiteral("--verbose")});
     QVERIFY(!portB.isEmpty());
     const QString keyB = AddressB + QLatin1Char(':') + portB;
     QFile seed(homeA.filePath(QStringLiteral("hosts.txt")));
@@ -142,9 +143,10 @@ void tst_ThreeNodes::connectsFromSavedHosts()
     seed.close();
 
     NodeProcess a(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(
-        !startNode(a, homeA, AddressA, {QStringLiteral("--query"), QStringLiteral("first words")})
-             .isEmpty());
+    QVERIFY(!startNode(a, homeA, AddressA,
+                       {QStringLiteral("--verbose"), QStringLiteral("--query"),
+                        QStringLiteral("first words")})
+                 .isEmpty());
     QVERIFY(!waitLine(a, QStringLiteral("connection ") + escaped(keyB) + " socket 0 connected")
                  .isEmpty());
     // The query of the command line goes out once connected.

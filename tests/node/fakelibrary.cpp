@@ -16,9 +16,10 @@ constexpr qint32 FileSize = 1000;
 void FakeLibrary::queueSearch(const QByteArray &query, const QByteArray &guid, int socketIndex)
 {
     const QString text = QString::fromLatin1(query).trimmed();
-    m_log.line(QStringLiteral("library query \"%1\" socket %2")
-                   .arg(QString::fromLatin1(query))
-                   .arg(socketIndex));
+    if (m_log.showsMessages())
+        m_log.line(QStringLiteral("library query \"%1\" socket %2")
+                       .arg(QString::fromLatin1(query))
+                       .arg(socketIndex));
     QByteArray records;
     int count = 0;
     for (int i = 0; i < m_sharedNames.size() && count < 255; ++i) {

@@ -18,13 +18,14 @@
 #include <QTextStream>
 
 // corvnode --home DIR --bind ADDR --port N|0 [--connect HOST:PORT ...] [--share DIR]
-//          [--fake-share NAME ...] [--query TEXT]
+//          [--fake-share NAME ...] [--query TEXT] [--verbose]
 // The network engine without a window: it reads DIR's corvalen.ini and hosts.txt like the
 // client, listens on ADDR:N (0: a free port the system picks, shown on the "listening" line),
 // connects to each HOST:PORT (and, with AutoConnect on, to hosts from its host cache), and prints
 // what happens on standard output. With --share it shares that folder through its own library
 // server (corvdb beside it); with --fake-share a stand-in answers queries for the NAMEs at once.
-// Commands on standard input, one per line:
+// --verbose adds a line for every message received, sent and dropped. The upload server answers
+// requests on the port and pushes for shared files. Commands on standard input, one per line:
 //   query TEXT        a new query
 //   repeat            the last query again, under the same identifier
 //   push HEX INDEX    a push for the servent with the 32-digit identifier
@@ -61,7 +62,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption query(QStringLiteral("query"),
                                    QStringLiteral("A query sent once connected."),
                                    QStringLiteral("TEXT"));
-    parser.addOptions({home, bind, port, connectTo, share, fakeShare, query});
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("A line for every message."));
+    parser.addOptions({home, bind, port, connectTo, share, fakeShare, query, verbose});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -87,8 +90,11 @@ int main(int argc, char *argv[])
     cConnectionManager &connections = engine.connections();
     MessageRouter &router = engine.router();
     NodeLog log(pool, connections, router);
+    if (parser.isSet(verbose))
+        log.showMessages(pool, router);
     NodeSearches searches(pool, log);
-    NodeWatchers watchers(log);
+    NodeWatchers watchers(log, engine.uploads());
+    log.watchUploads(engine.uploads());
     router.setSearches(&searches);
     router.setSpy(&watchers);
     router.setMonitor(&watchers);

@@ -3,6 +3,7 @@
 #include "cconnectionmanager.h"
 #include "clibrary.h"
 #include "cmsg.h"
+#include "cuploadmanager.h"
 #include "frmsockets.h"
 #include "messagerouter.h"
 
@@ -66,18 +67,6 @@ NodeLog::NodeLog(frmSockets &pool, cConnectionManager &connections, MessageRoute
             [this](const QString &address, const QString &why) {
                 line(QStringLiteral("rejected %1 %2").arg(address, why));
             });
-    connect(&pool, &frmSockets::messageSent, this,
-            [this](int index, const QByteArray &bytes) { message("sent", index, bytes); });
-    connect(&pool, &frmSockets::messageDropped, this,
-            [this](int index, const QByteArray &bytes, const QString &reason) {
-                message("drop", index, bytes, reason);
-            });
-    connect(&router, &MessageRouter::messageReceived, this,
-            [this](int index, const QByteArray &bytes) { message("recv", index, bytes); });
-    connect(&router, &MessageRouter::messageDropped, this,
-            [this](int index, const QByteArray &bytes, const QString &reason) {
-                message("drop", index, bytes, reason);
-            });
     connect(&router, &MessageRouter::byeReceived, this,
             [this](int index, int code, const QString &text) {
                 line(
@@ -108,6 +97,23 @@ NodeLog::NodeLog(frmSockets &pool, cConnectionManager &connections, MessageRoute
     connect(&connections, &cConnectionManager::hostNameResolved, this,
             [this](const QString &key, const QString &name) {
                 line(QStringLiteral("resolved %1 %2").arg(key, name));
+            });
+}
+
+void NodeLog::showMessages(frmSockets &pool, MessageRouter &router)
+{
+    m_showsMessages = true;
+    connect(&pool, &frmSockets::messageSent, this,
+            [this](int index, const QByteArray &bytes) { message("sent", index, bytes); });
+    connect(&pool, &frmSockets::messageDropped, this,
+            [this](int index, const QByteArray &bytes, const QString &reason) {
+                message("drop", index, bytes, reason);
+            });
+    connect(&router, &MessageRouter::messageReceived, this,
+            [this](int index, const QByteArray &bytes) { message("recv", index, bytes); });
+    connect(&router, &MessageRouter::messageDropped, this,
+            [this](int index, const QByteArray &bytes, const QString &reason) {
+                message("drop", index, bytes, reason);
             });
 }
 
@@ -144,5 +150,15 @@ void NodeLog::watchLibrary(cLibrary &library)
     });
     connect(&library, &cLibrary::replyDropped, this, [this](int socketIndex, const QString &why) {
         line(QStringLiteral("library reply dropped socket %1 %2").arg(socketIndex).arg(why));
+    });
+}
+
+void NodeLog::watchUploads(cUploadManager &uploads)
+{
+    connect(&uploads, &cUploadManager::stateChanged, this, [this](const QString &key, int state) {
+        line(QStringLiteral("upload state %1 %2").arg(state).arg(key));
+    });
+    connect(&uploads, &cUploadManager::logLineWritten, this, [this](const QByteArray &text) {
+        line(QStringLiteral("upload log ") + QString::fromUtf8(text));
     });
 }

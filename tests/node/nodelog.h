@@ -7,11 +7,12 @@
 
 class MessageRouter;
 class cLibrary;
+class cUploadManager;
 class cConnectionManager;
 class frmSockets;
 
-// Prints one line per connection event and per message on standard output, flushed at once,
-// so that tests (and people) can follow a node:
+// Prints one line per connection event, and with showMessages() per message, on standard
+// output, flushed at once, so that tests (and people) can follow a node:
 //   listening 127.0.0.2:6346
 //   accepted socket 0 from 127.0.0.3
 //   rejected 127.0.0.9 blocked
@@ -33,15 +34,24 @@ public:
             QObject *parent = nullptr);
 
     void line(const QString &text);
+    // A line for every message received, sent and dropped from now on.
+    void showMessages(frmSockets &pool, MessageRouter &router);
+    bool showsMessages() const { return m_showsMessages; }
     // The library server's side: finished scans and our answers to queries.
     //   library scanned 3
     //   library reply socket 0 length 152
     //   library reply dropped socket 0 the connection that asked is gone
     void watchLibrary(cLibrary &library);
+    // The upload server's records and log:
+    //   upload state 10 song.mp31234
+    //   upload log 127.0.0.3 - - [14/Dec/2026:17:00:00 -0000] "GET / HTTP/1.0" 200 512 -
+    //   "Curl/8.5.0 "
+    void watchUploads(cUploadManager &uploads);
     // direction is "recv", "sent" or "drop"; the message starts with its 23-byte header.
     void message(const char *direction, int socketIndex, const QByteArray &message,
                  const QString &reason = QString());
 
 private:
     QTextStream m_out;
+    bool m_showsMessages = false;
 };

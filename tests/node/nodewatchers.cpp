@@ -24,4 +24,5 @@ void NodeWatchers::PushReceived(qint32 fileIndex, const QString &address, quint1
                    .arg(address)
                    .arg(port)
                    .arg(modMain::GuidStringToHex(serventID)));
+    m_uploads.PushReceived(fileIndex, address, port, serventID);
 }

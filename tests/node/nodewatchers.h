@@ -6,11 +6,12 @@
 
 class NodeLog;
 
-// The spy, the query monitor and the push uploads of the node: each logs what reaches it.
+// The spy, the query monitor and the push uploads of the node: each logs what reaches it;
+// pushes then go on to the upload server.
 class NodeWatchers : public SpyReceiver, public MonitorReceiver, public PushUploadReceiver
 {
 public:
-    explicit NodeWatchers(NodeLog &log) : m_log(log) {}
+    NodeWatchers(NodeLog &log, PushUploadReceiver &uploads) : m_log(log), m_uploads(uploads) {}
 
     bool SpyActive() const override { return true; }
     void SpyHit(cMSG &hitMessage) override;
@@ -21,4 +22,5 @@ public:
 
 private:
     NodeLog &m_log;
+    PushUploadReceiver &m_uploads;
 };

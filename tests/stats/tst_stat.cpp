@@ -1,4 +1,5 @@
 #include "cstat.h"
+#include "uploadbudget.h"
 
 #include <QtTest>
 
@@ -17,10 +18,12 @@ private slots:
     void broadcastOfNothingChangesNothing();
     void downloadBytesMoveOutOfReceived();
     void countersPassThirtyTwoBits();
-    void uploadGate_data();
-    void uploadGate();
-    void slowLimitStillSendsEachTick();
-    void gateBeforeFirstTickCountsWholeTotal();
+    void gateHoldsTheLimit_data();
+    void gateHoldsTheLimit();
+    void gateBurstsAtMostItsWindow_data();
+    void gateBurstsAtMostItsWindow();
+    void closedGateSavesNothing();
+    void pagesDrawOnTheBudget();
     void ratesOverTheTick();
     void resetStartsOver();
 };
@@ -177,56 +180,115 @@ void tst_Stat::countersPassThirtyTwoBits()
     QCOMPARE(stat.BytesSentSearch, Q_INT64_C(3000000000));
 }
 
-void tst_Stat::uploadGate_data()
+namespace {
+
+// A clock the test moves by hand.
+struct FakeClock
+{
+    qint64 ns = 0;
+    UploadBudget::Clock clock()
+    {
+        return [this] { return ns; };
+    }
+};
+
+constexpr qint64 Second = 1'000'000'000;
+
+} // namespace
+
+void tst_Stat::gateHoldsTheLimit_data()
 {
     QTest::addColumn<qint64>("limit");
-    QTest::addColumn<qint64>("sinceTick");
-    QTest::addColumn<bool>("open");
-
-    QTest::newRow("30 KBps, 28976 sent") << qint64(30) << qint64(28976) << true;
-    QTest::newRow("30 KBps, 28977 sent") << qint64(30) << qint64(28977) << false;
-    QTest::newRow("30 KBps, nothing sent") << qint64(30) << qint64(0) << true;
-    QTest::newRow("limit 0, nothing sent") << qint64(0) << qint64(0) << false;
-    QTest::newRow("limit 1, nothing sent") << qint64(1) << qint64(0) << true;
-    QTest::newRow("limit 1, one chunk sent") << qint64(1) << qint64(1024) << false;
-    QTest::newRow("limit 2, one chunk sent") << qint64(2) << qint64(1024) << false;
-    QTest::newRow("limit 2, 976 sent") << qint64(2) << qint64(976) << true;
-    QTest::newRow("negative limit") << qint64(-5) << qint64(0) << false;
+    QTest::newRow("1") << qint64(1);
+    QTest::newRow("20") << qint64(20);
+    QTest::newRow("200") << qint64(200);
+    QTest::newRow("20000") << qint64(20000);
 }
 
-void tst_Stat::uploadGate()
+void tst_Stat::gateHoldsTheLimit()
 {
     QFETCH(qint64, limit);
-    QFETCH(qint64, sinceTick);
-    QFETCH(bool, open);
-
-    cStat &stat = cStat::instance();
-    stat.SentUploadBytes(123456);
-    stat.UpdateRates(1000);
-    stat.SentUploadBytes(sinceTick);
-    QCOMPARE(stat.CanIUploadNow(limit), open);
-}
-
-void tst_Stat::slowLimitStillSendsEachTick()
-{
-    cStat &stat = cStat::instance();
-    quint32 tick = 1000;
-    for (int second = 0; second < 3; ++second) {
-        stat.UpdateRates(tick += 1000);
-        QVERIFY(stat.CanIUploadNow(1));
-        stat.SentUploadBytes(1024);
-        QVERIFY(!stat.CanIUploadNow(1));
+    FakeClock fake;
+    UploadBudget gate(fake.clock());
+    // A sender that comes back exactly when the gate says the next unit is due.
+    const qint64 duration = 20 * Second;
+    qint64 sent = 0;
+    while (fake.ns < duration) {
+        while (gate.allows(limit)) {
+            gate.draw(UploadBudget::Unit);
+            sent += UploadBudget::Unit;
+        }
+        const qint64 wait = gate.msUntilUnit(limit);
+        QVERIFY(wait > 0);
+        fake.ns += wait * 1'000'000;
     }
-    QCOMPARE(stat.BytesSentUpload, 3 * 1024.0);
+    const double allowed = double(limit) * 1000.0 * double(fake.ns) / double(Second);
+    QVERIFY2(sent <= allowed + UploadBudget::Unit, qPrintable(QString::number(sent)));
+    QVERIFY2(sent >= 0.95 * allowed, qPrintable(QString::number(sent)));
 }
 
-void tst_Stat::gateBeforeFirstTickCountsWholeTotal()
+void tst_Stat::gateBurstsAtMostItsWindow_data()
 {
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("units");
+    // 50 ms' worth, but never less than one unit.
+    QTest::newRow("1") << qint64(1) << 1;
+    QTest::newRow("20") << qint64(20) << 1;
+    QTest::newRow("20000") << qint64(20000) << 976;
+}
+
+void tst_Stat::gateBurstsAtMostItsWindow()
+{
+    QFETCH(qint64, limit);
+    QFETCH(int, units);
+    FakeClock fake;
+    UploadBudget gate(fake.clock());
+    gate.allows(limit);
+    fake.ns += 10 * Second;
+    int granted = 0;
+    while (gate.allows(limit)) {
+        gate.draw(UploadBudget::Unit);
+        ++granted;
+    }
+    QCOMPARE(granted, units);
+}
+
+void tst_Stat::closedGateSavesNothing()
+{
+    FakeClock fake;
+    UploadBudget gate(fake.clock());
+    QVERIFY(!gate.allows(0));
+    QCOMPARE(gate.msUntilUnit(0), qint64(-1));
+    QVERIFY(!gate.allows(-5));
+    fake.ns += 10 * Second;
+    QVERIFY(!gate.allows(0));
+    // Opened again: what stood still while closed is not paid out.
+    QVERIFY(gate.allows(20));
+    gate.draw(UploadBudget::Unit);
+    QVERIFY(!gate.allows(20));
+    QCOMPARE(gate.msUntilUnit(20), qint64(52));
+}
+
+void tst_Stat::pagesDrawOnTheBudget()
+{
+    FakeClock fake;
+    UploadBudget gate(fake.clock());
+    QVERIFY(gate.allows(20));
+    gate.draw(5000);
+    QVERIFY(!gate.allows(20));
+    // 5000 bytes below one unit at 20 bytes a millisecond.
+    QCOMPARE(gate.msUntilUnit(20), qint64(250));
+    fake.ns += 249'000'000;
+    QVERIFY(!gate.allows(20));
+    fake.ns += 1'000'000;
+    QVERIFY(gate.allows(20));
+
+    // The statistics object counts and gates the same bytes.
     cStat &stat = cStat::instance();
-    stat.SentUploadBytes(29000);
-    QVERIFY(!stat.CanIUploadNow(30));
-    stat.UpdateRates(1000);
-    QVERIFY(stat.CanIUploadNow(30));
+    QVERIFY(stat.CanIUploadNow(1));
+    stat.SentUploadBytes(1024);
+    QCOMPARE(stat.BytesSentUpload, 1024.0);
+    QVERIFY(!stat.CanIUploadNow(1));
 }
 
 void tst_Stat::ratesOverTheTick()

@@ -50,6 +50,7 @@ private:
     std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_tray;
     QString m_name;
+    int m_screenHeight = 0;
     QString m_error;
     QByteArray m_previousDisplay;
     bool m_hadDisplay = false;

@@ -1,0 +1,71 @@
+#include "servedfile.h"
+
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ServedFile {
+
+namespace {
+
+QString realPathOf(int descriptor)
+{
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
+    QByteArray target(4096, '\0');
+    const ssize_t length = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    if (length <= 0 || length >= target.size())
+        return {};
+    return QFile::decodeName(target.left(length));
+}
+
+bool isInside(const QString &path, const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        const QString prefix =
+            folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        if (path.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList canonicalFolders(const QString &sharedDirectories)
+{
+    QStringList folders;
+    for (const QString &folder : sharedDirectories.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (!canonical.isEmpty())
+            folders.append(canonical);
+    }
+    return folders;
+}
+
+std::unique_ptr<QFile> open(const QString &path, const QStringList &canonicalFolders,
+                            const QString &pagePath)
+{
+    // Non-blocking, so that a pipe does not hold the open.
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status = {};
+    const QString real = realPathOf(descriptor);
+    const QString page = pagePath.isEmpty() ? QString() : QFileInfo(pagePath).canonicalFilePath();
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || real.isEmpty() ||
+        !(isInside(real, canonicalFolders) || (!page.isEmpty() && real == page))) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace ServedFile

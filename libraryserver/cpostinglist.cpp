@@ -1,0 +1,169 @@
+#include "cpostinglist.h"
+
+#include <algorithm>
+
+void cPostingList::appendGap(std::string &gaps, quint32 gap)
+{
+    while (gap >= 0x80) {
+        gaps.push_back(char(0x80 | (gap & 0x7f)));
+        gap >>= 7;
+    }
+    gaps.push_back(char(gap));
+}
+
+quint32 cPostingList::readGap(const std::string &gaps, size_t &offset)
+{
+    quint32 gap = 0;
+    for (int shift = 0;; shift += 7) {
+        const quint8 byte = quint8(gaps[offset++]);
+        gap |= quint32(byte & 0x7f) << shift;
+        if (byte < 0x80)
+            return gap;
+    }
+}
+
+cPostingList::Block cPostingList::encode(const std::vector<quint32> &rows, size_t from, size_t to)
+{
+    Block block;
+    block.first = rows[from];
+    block.last = rows[to - 1];
+    block.count = quint32(to - from);
+    for (size_t i = from + 1; i < to; ++i)
+        appendGap(block.gaps, rows[i] - rows[i - 1]);
+    block.gaps.shrink_to_fit();
+    return block;
+}
+
+std::vector<quint32> cPostingList::decode(const Block &block)
+{
+    std::vector<quint32> rows;
+    rows.reserve(block.count + 1);
+    rows.push_back(block.first);
+    for (size_t offset = 0; offset < block.gaps.size();)
+        rows.push_back(rows.back() + readGap(block.gaps, offset));
+    return rows;
+}
+
+size_t cPostingList::blockFor(quint32 row) const
+{
+    return size_t(std::partition_point(m_blocks.begin(), m_blocks.end(),
+                                       [row](const Block &block) { return block.last < row; }) -
+                  m_blocks.begin());
+}
+
+void cPostingList::replace(size_t block, const std::vector<quint32> &rows)
+{
+    if (rows.empty()) {
+        m_blocks.erase(m_blocks.begin() + qsizetype(block));
+        return;
+    }
+    if (rows.size() <= 2 * BlockSize) {
+        m_blocks[block] = encode(rows, 0, rows.size());
+        return;
+    }
+    // Split a block grown by inserts so that a change never re-encodes much.
+    const size_t half = rows.size() / 2;
+    m_blocks[block] = encode(rows, 0, half);
+    m_blocks.insert(m_blocks.begin() + qsizetype(block) + 1, encode(rows, half, rows.size()));
+}
+
+void cPostingList::insert(quint32 row)
+{
+    if (m_blocks.empty() || m_blocks.back().last < row) {
+        if (m_blocks.empty() || m_blocks.back().count >= BlockSize) {
+            m_blocks.push_back(Block{row, row, 1, {}});
+        } else {
+            Block &last = m_blocks.back();
+            appendGap(last.gaps, row - last.last);
+            last.last = row;
+            if (++last.count == BlockSize)
+                last.gaps.shrink_to_fit(); // full: no more appends
+        }
+        ++m_size;
+        return;
+    }
+    size_t block = blockFor(row);
+    // Between two blocks: the earlier one takes it when it has room.
+    if (m_blocks[block].first > row && block > 0 && m_blocks[block - 1].count < BlockSize)
+        --block;
+    std::vector<quint32> rows = decode(m_blocks[block]);
+    const auto at = std::lower_bound(rows.begin(), rows.end(), row);
+    if (at != rows.end() && *at == row)
+        return;
+    rows.insert(at, row);
+    replace(block, rows);
+    ++m_size;
+}
+
+void cPostingList::remove(quint32 row)
+{
+    const size_t block = blockFor(row);
+    if (block == m_blocks.size() || m_blocks[block].first > row)
+        return;
+    std::vector<quint32> rows = decode(m_blocks[block]);
+    const auto at = std::lower_bound(rows.begin(), rows.end(), row);
+    if (at == rows.end() || *at != row)
+        return;
+    rows.erase(at);
+    replace(block, rows);
+    --m_size;
+}
+
+void cPostingList::squeeze()
+{
+    m_blocks.shrink_to_fit();
+    if (!m_blocks.empty())
+        m_blocks.back().gaps.shrink_to_fit();
+}
+
+qsizetype cPostingList::bytes() const
+{
+    qsizetype total = qsizetype(m_blocks.capacity() * sizeof(Block));
+    for (const Block &block : m_blocks) {
+        if (block.gaps.capacity() > std::string().capacity()) // beyond the inline buffer
+            total += qsizetype(block.gaps.capacity()) + 1;
+    }
+    return total;
+}
+
+cPostingList::Cursor::Cursor(const cPostingList &list) : m_list(&list)
+{
+    if (!atEnd())
+        enterBlock(0);
+}
+
+void cPostingList::Cursor::enterBlock(size_t block)
+{
+    m_block = block;
+    m_offset = 0;
+    if (!atEnd())
+        m_row = m_list->m_blocks[block].first;
+}
+
+void cPostingList::Cursor::next()
+{
+    const Block &block = m_list->m_blocks[m_block];
+    if (m_offset < block.gaps.size())
+        m_row += readGap(block.gaps, m_offset);
+    else
+        enterBlock(m_block + 1);
+}
+
+void cPostingList::Cursor::seek(quint32 target)
+{
+    if (atEnd() || m_row >= target)
+        return;
+    const std::vector<Block> &blocks = m_list->m_blocks;
+    if (blocks[m_block].last < target) {
+        const auto later =
+            std::partition_point(blocks.begin() + qsizetype(m_block) + 1, blocks.end(),
+                                 [target](const Block &block) { return block.last < target; });
+        enterBlock(size_t(later - blocks.begin()));
+        if (atEnd())
+            return;
+    }
+    // The block's last row is at or after target, so the walk stops inside it.
+    const Block &block = blocks[m_block];
+    while (m_row < target)
+        m_row += readGap(block.gaps, m_offset);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// receive.log: a trace of the POP3 dialogue, one record per entry:
+// state,#yyyy-mm-dd hh:mm:ss#,"text" CR LF (the time left out at midnight, nothing escaped).
+// The file holds headers and user names, so it is made readable by its owner only.
+class cReceiveLog
+{
+public:
+    using Clock = std::function<QDateTime()>;
+
+    explicit cReceiveLog(const QString &path);
+
+    QString path() const { return m_path; }
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    // Tests set the time of writing.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    // An entry that cannot be written is dropped.
+    void WriteReceiveLog(qint16 state, const QString &text) const;
+
+    static QByteArray record(qint16 state, const QDateTime &when, const QString &text);
+
+private:
+    QString m_path;
+    bool m_enabled = false;
+    Clock m_clock;
+};

@@ -1,0 +1,187 @@
+#include "ctarnbellini.h"
+
+#include "numbertext.h"
+#include "secretsfile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr qsizetype MaxValueLength = 255;
+constexpr int MailboxCount = 10;
+const QString General = QStringLiteral("General");
+const QString PasswordKey = QStringLiteral("Password");
+
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// The value of `key` in `section` of an INI file's raw bytes, as they stand: the scrambled
+// password is bytes, not text in any encoding. Empty when missing.
+QByteArray rawValue(const QByteArray &bytes, const QByteArray &section, const QByteArray &key)
+{
+    bool inSection = false;
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[')) {
+            const qsizetype close = trimmed.indexOf(']');
+            inSection =
+                close > 0 &&
+                trimmed.mid(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inSection || equals < 0 ||
+            line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        QByteArray value = line.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
+} // namespace
+
+cTarnbellIni::cTarnbellIni(const QString &dataFolder)
+    : m_dataFolder(dataFolder), m_iniPath(dataFolder + QStringLiteral("/Tarnbell.ini")),
+      m_secretsPath(dataFolder + QStringLiteral("/secrets.ini"))
+{
+}
+
+QString cTarnbellIni::sectionName(int index)
+{
+    return QStringLiteral("MailBox") + QString::number(index);
+}
+
+QByteArray cTarnbellIni::ScramblePassword(const QByteArray &bytes)
+{
+    QByteArray result;
+    result.reserve(bytes.size());
+    for (auto it = bytes.crbegin(); it != bytes.crend(); ++it)
+        result.append(char(256 - quint8(*it)));
+    return result;
+}
+
+void cTarnbellIni::MovePasswords() const
+{
+    QFile file(m_iniPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    SecretsFile secrets(m_secretsPath);
+    for (int index = 0; index < MailboxCount; ++index) {
+        const QString section = sectionName(index);
+        const QByteArray stored = rawValue(bytes, section.toLatin1(), PasswordKey.toLatin1());
+        if (stored.isEmpty())
+            continue;
+        const QString password = QString::fromLatin1(ScramblePassword(stored));
+        if (secrets.setValue(section, PasswordKey, password))
+            writeIniValue(m_iniPath, section, PasswordKey, std::nullopt);
+    }
+}
+
+void cTarnbellIni::Load()
+{
+    m_ini.load(m_iniPath);
+}
+
+QString cTarnbellIni::readText(const QString &section, const QString &key,
+                               const QString &fallback) const
+{
+    QString value = m_ini.value(section, key, fallback);
+    const qsizetype nul = value.indexOf(QChar(0));
+    if (nul >= 0)
+        value.truncate(nul);
+    return value.left(MaxValueLength);
+}
+
+qint64 cTarnbellIni::readNumber(const QString &section, const QString &key, const QString &fallback,
+                                qint64 minimum, qint64 maximum) const
+{
+    return NumberText::leadingNumber(readText(section, key, fallback), minimum, maximum);
+}
+
+void cTarnbellIni::ReadMailbox(int index, Mailbox &box) const
+{
+    const QString section = sectionName(index);
+    constexpr qint64 int32Min = std::numeric_limits<qint32>::min();
+    constexpr qint64 int32Max = std::numeric_limits<qint32>::max();
+    box.Name = readText(section, QStringLiteral("Name"), {});
+    box.User = readText(section, QStringLiteral("User"), {});
+    box.Password = SecretsFile(m_secretsPath).value(section, PasswordKey).value_or(QString());
+    box.RemoteHost = readText(section, QStringLiteral("RemoteHost"), {});
+    box.RemotePort = qint32(readNumber(section, QStringLiteral("RemotePort"), QStringLiteral("110"),
+                                       int32Min, int32Max));
+    box.Enabled = readNumber(section, QStringLiteral("Enabled"), {}, -1, 1) != 0;
+    box.LastMail = readNumber(section, QStringLiteral("LastMail"), {}, -1, 1) != 0;
+    box.UIDL = readText(section, QStringLiteral("UIDL"), {});
+}
+
+void cTarnbellIni::ReadGeneralSettings(GeneralSettings &settings) const
+{
+    const auto number16 = [this](const QString &key, const QString &fallback) {
+        return qint16(readNumber(General, key, fallback, std::numeric_limits<qint16>::min(),
+                                 std::numeric_limits<qint16>::max()));
+    };
+    settings.Interval = number16(QStringLiteral("Interval"), QStringLiteral("5"));
+    settings.NotifyType = number16(QStringLiteral("NotifyType"), QStringLiteral("1"));
+    settings.TrayType = number16(QStringLiteral("TrayType"), QStringLiteral("1"));
+    settings.DoubleClick = number16(QStringLiteral("DoubleClick"), QStringLiteral("0"));
+    settings.MailProgram = readText(General, QStringLiteral("MailProgram"), {});
+    settings.SoundFile = readText(General, QStringLiteral("SoundFile"),
+                                  m_dataFolder + QStringLiteral("/NewMail.wav"));
+    settings.MDaemonPath = readText(General, QStringLiteral("MDaemonPath"), {});
+    settings.MDaemonActivate = number16(QStringLiteral("MDaemonActivate"), QStringLiteral("0"));
+    settings.ReceiveLog = readNumber(General, QStringLiteral("ReceiveLog"), {}, -1, 1) != 0;
+    settings.ReplaySound = readNumber(General, QStringLiteral("ReplaySound"), {}, -1, 1) != 0;
+}
+
+void cTarnbellIni::write(const QString &section, const QString &key, const QString &value) const
+{
+    writeIniValue(m_iniPath, section, key, value);
+}
+
+void cTarnbellIni::WriteMailbox(int index, const Mailbox &box) const
+{
+    const QString section = sectionName(index);
+    write(section, QStringLiteral("Name"), box.Name);
+    write(section, QStringLiteral("User"), box.User);
+    WritePassword(index, box.Password);
+    write(section, QStringLiteral("RemoteHost"), box.RemoteHost);
+    write(section, QStringLiteral("RemotePort"), QString::number(box.RemotePort));
+    write(section, QStringLiteral("Enabled"), flagText(box.Enabled));
+    write(section, QStringLiteral("LastMail"), flagText(box.LastMail));
+}
+
+bool cTarnbellIni::WritePassword(int index, const QString &password) const
+{
+    return SecretsFile(m_secretsPath).setValue(sectionName(index), PasswordKey, password);
+}
+
+void cTarnbellIni::WriteMailboxUIDL(int index, const QString &uidl) const
+{
+    write(sectionName(index), QStringLiteral("UIDL"), uidl);
+}
+
+void cTarnbellIni::WriteGeneralSettings(const GeneralSettings &settings) const
+{
+    write(General, QStringLiteral("Interval"), QString::number(settings.Interval));
+    write(General, QStringLiteral("NotifyType"), QString::number(settings.NotifyType));
+    write(General, QStringLiteral("TrayType"), QString::number(settings.TrayType));
+    write(General, QStringLiteral("DoubleClick"), QString::number(settings.DoubleClick));
+    write(General, QStringLiteral("MailProgram"), settings.MailProgram);
+    write(General, QStringLiteral("SoundFile"), settings.SoundFile);
+    write(General, QStringLiteral("MDaemonPath"), settings.MDaemonPath);
+    write(General, QStringLiteral("MDaemonActivate"), QString::number(settings.MDaemonActivate));
+    write(General, QStringLiteral("ReplaySound"), flagText(settings.ReplaySound));
+}

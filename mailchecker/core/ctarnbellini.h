@@ -1,0 +1,49 @@
+#pragma once
+
+#include "generalsettings.h"
+#include "mailbox.h"
+
+#include "inifile.h"
+
+#include <QString>
+
+// Tarnbell.ini in the data folder: ten [MailBox<i>] sections and [General], written one key
+// per call with every other line kept. Passwords live apart in secrets.ini (owner-only).
+class cTarnbellIni
+{
+public:
+    explicit cTarnbellIni(const QString &dataFolder);
+
+    QString iniPath() const { return m_iniPath; }
+    QString secretsPath() const { return m_secretsPath; }
+
+    // Moves passwords an older Tarnbell.ini still holds (scrambled) into secrets.ini. Runs at
+    // start, before anything writes Tarnbell.ini; a key leaves Tarnbell.ini only once its
+    // password is safely in secrets.ini.
+    void MovePasswords() const;
+
+    // Reads the file once; ReadMailbox and ReadGeneralSettings then read from memory.
+    void Load();
+    void ReadMailbox(int index, Mailbox &box) const;
+    void ReadGeneralSettings(GeneralSettings &settings) const;
+
+    void WriteMailbox(int index, const Mailbox &box) const;
+    void WriteMailboxUIDL(int index, const QString &uidl) const;
+    void WriteGeneralSettings(const GeneralSettings &settings) const;
+    bool WritePassword(int index, const QString &password) const;
+
+    static QString sectionName(int index);
+    // The keyless scramble older versions stored passwords in; its own inverse.
+    static QByteArray ScramblePassword(const QByteArray &bytes);
+
+private:
+    QString readText(const QString &section, const QString &key, const QString &fallback) const;
+    qint64 readNumber(const QString &section, const QString &key, const QString &fallback,
+                      qint64 minimum, qint64 maximum) const;
+    void write(const QString &section, const QString &key, const QString &value) const;
+
+    QString m_dataFolder;
+    QString m_iniPath;
+    QString m_secretsPath;
+    IniFile m_ini;
+};

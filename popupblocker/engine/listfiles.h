@@ -1,0 +1,27 @@
+#pragma once
+
+#include "titlelist.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The list files of the data folder. A line ends at LF or CR LF; a title is UTF-8, and a
+// title that is not valid UTF-8 is read as Latin-1. Files are written whole through a
+// temporary file, so a failed write leaves the previous list in place.
+namespace ListFiles {
+
+// "popups.ini" and "expopups.ini": per line the title, 0xFF, a digit, CR LF. The loader drops
+// the last two bytes of each line and skips lines shorter than that; the digit "1" to "9"
+// means checked. A missing file gives an empty list.
+QList<TitleEntry> readChecked(const QString &path);
+// The digit is "1" for checked entries when `withChecks`, else always "0".
+bool writeChecked(const QString &path, const QList<TitleEntry> &entries, bool withChecks);
+
+// "banned.ini" and "popups.dat": one title per line, empty lines included.
+QStringList readPlain(const QString &path);
+bool writePlain(const QString &path, const QStringList &titles);
+
+QString decodeTitle(const QByteArray &bytes);
+
+} // namespace ListFiles

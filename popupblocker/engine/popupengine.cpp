@@ -1,0 +1,478 @@
+#include "popupengine.h"
+
+#include "boxplugin.h"
+#include "ctimer.h"
+#include "inifile.h"
+#include "listfiles.h"
+#include "matchinlist.h"
+#include "safetexts.h"
+#include "sound.h"
+#include "urlopener.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QTime>
+
+const QString PopupEngine::EngineBlackList = QStringLiteral("Black List");
+const QString PopupEngine::EngineSmart = QStringLiteral("Smart!");
+const QString PopupEngine::EngineLimitMode = QStringLiteral("Limit Mode");
+const QString PopupEngine::EngineBoxPlugin = QStringLiteral("GeoCities BOX Plugin");
+
+namespace {
+
+constexpr int ScanActiveMs = 100;
+constexpr int ScanIdleMs = 3000;
+constexpr int ScanStartMs = 500;
+constexpr int MonitorRestMs = 500;
+constexpr int MonitorAfterCloseMs = 10;
+constexpr int FlashStepMs = 250;
+constexpr int FlashSteps = 9;
+constexpr quint16 HotKeyDisableTicks = 15;
+constexpr int SmartFloor = 5000;
+constexpr int PageWindowFactor = 3;
+
+const DialogKey DialogKeys[] = {DialogKey::Escape, DialogKey::LetterN, DialogKey::LetterC};
+
+bool isDialogClass(const QString &className)
+{
+    return className == QLatin1String("#32770") ||
+           className == QLatin1String("Internet Explorer_TridentDlgFrame");
+}
+
+} // namespace
+
+PopupEngine::PopupEngine(WindowSystem &windows, const QString &programFolder,
+                         const QString &settingsFile, QObject *parent)
+    : QObject(parent), m_windows(windows), m_scanner(windows), m_programFolder(programFolder),
+      m_settingsFile(settingsFile), tmrGetActivePopUps(new cTimer(this)),
+      tmrMonitor(new cTimer(this)), tmrFlashDelay(new cTimer(this))
+{
+    connect(tmrGetActivePopUps, &cTimer::Tick, this, &PopupEngine::tmrGetActivePopUpsTimer);
+    connect(tmrMonitor, &cTimer::Tick, this, &PopupEngine::tmrMonitorTimer);
+    connect(tmrFlashDelay, &cTimer::Tick, this, &PopupEngine::tmrFlashDelayTimer);
+    tmrMonitor->setInterval(MonitorRestMs);
+    tmrFlashDelay->setInterval(FlashStepMs);
+    m_tray.setInfoVisible(true);
+}
+
+PopupEngine::~PopupEngine() = default;
+
+void PopupEngine::start()
+{
+    LoadBlackList();
+    LoadExclusions();
+    CheckPending = true;
+    tmrGetActivePopUps->setInterval(ScanStartMs);
+    tmrGetActivePopUps->setEnabled(true);
+}
+
+void PopupEngine::stop()
+{
+    tmrGetActivePopUps->setEnabled(false);
+    tmrMonitor->setEnabled(false);
+    tmrFlashDelay->setEnabled(false);
+}
+
+// ---- Scan pass
+
+void PopupEngine::ScanBrowserWindows()
+{
+    lvMonitor.clearTags();
+    m_scanner.scan([this](const QString &text, quint32 handle) { MarkDetected(text, handle); });
+    // One stale entry per pass: the entries of windows that closed together leave in turn.
+    for (qsizetype i = 0; i < lvMonitor.count(); ++i) {
+        if (lvMonitor.at(i).tag == 0) {
+            lvMonitor.removeAt(i);
+            CheckPending = true;
+            break;
+        }
+    }
+    m_tray.setInfoVisible(lvMonitor.isEmpty());
+}
+
+void PopupEngine::MarkDetected(const QString &text, quint32 handle)
+{
+    const qsizetype index = lvMonitor.indexOfKey(DetectedList::keyOf(text));
+    if (index >= 0) {
+        lvMonitor.setTag(index, handle);
+    } else {
+        lvMonitor.append(text, handle);
+        CheckPending = true;
+    }
+}
+
+// ---- Timers
+
+void PopupEngine::showState(int icon, const QString &word)
+{
+    m_tray.showIcon(icon);
+    m_tray.setTip(QStringLiteral("Swat Wing is: ") + word);
+    m_tray.setStateText(word);
+}
+
+void PopupEngine::tmrGetActivePopUpsTimer()
+{
+    if (!m_prefs.DisableSCK) {
+        const KeyState keys = m_windows.keyState();
+        Halted = keys.control;
+        if (keys.control && keys.shift) {
+            if (m_disabled) {
+                mnuOpDisableClick();
+            } else {
+                // Held on after the switch, the keys count on without switching again.
+                if (HotKeyTicks <= HotKeyDisableTicks)
+                    ++HotKeyTicks;
+                if (HotKeyTicks == HotKeyDisableTicks)
+                    mnuOpDisableClick();
+            }
+        } else {
+            HotKeyTicks = 0;
+        }
+    }
+
+    if (m_disabled) {
+        if (TrayState == 3)
+            return;
+        tmrGetActivePopUps->setInterval(ScanIdleMs);
+        tmrMonitor->setEnabled(false);
+        showState(TrayStateModel::IconIdle, QStringLiteral("Idle"));
+        m_tray.setInfoVisible(true);
+        TrayState = 3;
+        return;
+    }
+
+    tmrGetActivePopUps->setInterval(ScanActiveMs);
+    if (!safeSmartOpen())
+        tmrMonitor->setEnabled(true);
+    const int wanted = Halted ? 1 : 2;
+    if (TrayState != wanted) {
+        if (Halted)
+            showState(TrayStateModel::IconHalted, QStringLiteral("Halted"));
+        else
+            showState(TrayStateModel::IconActive, QStringLiteral("Active"));
+        TrayState = wanted;
+    }
+    // The menu-focus repair has nothing to repair here.
+    MenuFocusPending = false;
+
+    ScanBrowserWindows();
+    if (m_prefs.Bcul)
+        ScanGeoPages();
+}
+
+void PopupEngine::tmrMonitorTimer()
+{
+    if (m_disabled || MonitorBusy || Halted || !CheckPending)
+        return;
+    MonitorBusy = true;
+    CheckPending = false;
+
+    if (m_prefs.LimitMode) {
+        // The first 2 × LimitWindows + 1 entries stay: about two per allowed window.
+        const qsizetype keep = 2 * qsizetype(m_prefs.LimitWindows) + 1;
+        for (qsizetype i = lvMonitor.count() - 1; i >= qMax<qsizetype>(keep, 0); --i)
+            ClosePopUp(lvMonitor.at(i), EngineLimitMode);
+    }
+
+    m_checkIndex = 0;
+    m_checkClosed = false;
+    CheckDetected();
+}
+
+void PopupEngine::tmrFlashDelayTimer()
+{
+    ++FlashCount;
+    m_tray.showIcon(FlashCount % 2 ? TrayStateModel::IconActive : TrayStateModel::IconFlash);
+    if (FlashCount >= FlashSteps)
+        tmrFlashDelay->setEnabled(false);
+}
+
+// ---- Check pass
+
+void PopupEngine::CheckDetected()
+{
+    const bool useWildcards = !m_prefs.DisableWC;
+    while (m_checkIndex < lvMonitor.count()) {
+        const DetectedEntry entry = lvMonitor.at(m_checkIndex);
+        if (MatchInList(lvBanned, entry.text, useWildcards) ||
+            MatchInList(lvExclude, entry.text, useWildcards)) {
+            ++m_checkIndex;
+            continue;
+        }
+        QString engine;
+        if (MatchInList(lvTitles, entry.text, useWildcards)) {
+            engine = EngineBlackList;
+        } else {
+            const SmartResult smart = SmartCheck(entry.tag, entry.text);
+            if (smart == SmartResult::Asked)
+                return; // parked: safeSmartAnswered goes on
+            if (smart == SmartResult::Keep) {
+                ++m_checkIndex;
+                continue;
+            }
+            engine = EngineSmart;
+        }
+        ClosePopUp(entry, engine);
+        m_checkClosed = true;
+        ++m_checkIndex;
+    }
+    finishCheckPass();
+}
+
+void PopupEngine::finishCheckPass()
+{
+    tmrMonitor->setInterval(m_checkClosed ? MonitorAfterCloseMs : MonitorRestMs);
+    MonitorBusy = false;
+}
+
+// ---- Smart!
+
+PopupEngine::SmartResult PopupEngine::SmartCheck(quint32 handle, const QString &title)
+{
+    tmrMonitor->setEnabled(false);
+    const auto result = [this](SmartResult r) {
+        if (r != SmartResult::Asked)
+            tmrMonitor->setEnabled(!m_disabled);
+        return r;
+    };
+    if (!m_prefs.Smart)
+        return result(SmartResult::Keep);
+    const QString className = m_windows.windowClass(handle);
+    if (isDialogClass(className))
+        return result(SmartResult::Keep);
+    const std::optional<QRect> rect = m_windows.windowRect(handle);
+    if (!rect)
+        return result(SmartResult::Keep);
+    qint64 area = qint64(rect->width()) * rect->height();
+    if (className == QLatin1String("BrowserWindowMDI") || className == QLatin1String("BLD_ObjWin"))
+        area *= PageWindowFactor;
+    if (!(area > SmartFloor && area < m_prefs.SmartSens))
+        return result(SmartResult::Keep);
+    if (SafeTexts::anyFound(lvMonitor))
+        return result(SmartResult::Keep);
+    BlackListChanged = true;
+    if (!m_prefs.SafeSmart)
+        return result(SmartResult::Close);
+    if (IgnoredTitles.contains(title))
+        return result(SmartResult::Keep);
+
+    const quint64 token = ++m_lastToken;
+    m_safeSmartToken = token;
+    m_askedTitle = title;
+    m_askedHandle = handle;
+    m_answerDuringAsk.reset();
+    m_inAsk = true;
+    QPointer<PopupEngine> self(this);
+    const SafeSmartReply reply = [self, token](int answer) {
+        if (self)
+            self->safeSmartAnswered(token, answer);
+    };
+    if (m_safeSmartAsker) {
+        m_safeSmartAsker(handle, title, reply);
+    } else {
+        qInfo("Safe Smart! question about \"%s\" with nobody to ask: the window stays",
+              qPrintable(title));
+        reply(NoAnswer);
+    }
+    m_inAsk = false;
+    if (!m_answerDuringAsk)
+        return SmartResult::Asked;
+    m_safeSmartToken = 0;
+    return result(applySafeSmartAnswer(title, *m_answerDuringAsk) ? SmartResult::Close
+                                                                  : SmartResult::Keep);
+}
+
+bool PopupEngine::applySafeSmartAnswer(const QString &title, int answer)
+{
+    switch (answer) {
+    case CloseIt:
+        return true;
+    case AddToBlackListAndClose:
+        AddToBlackList(title, true, false);
+        return true;
+    case IgnoreIt:
+        IgnoredTitles.append(title);
+        return false;
+    case AddToIgnoreList:
+        IgnoredTitles.append(title);
+        lvExclude.append(title, false);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void PopupEngine::safeSmartAnswered(quint64 token, int answer)
+{
+    if (token != m_safeSmartToken)
+        return;
+    if (m_inAsk) {
+        m_answerDuringAsk = answer;
+        return;
+    }
+    m_safeSmartToken = 0;
+    const bool close = applySafeSmartAnswer(m_askedTitle, answer);
+    tmrMonitor->setEnabled(!m_disabled);
+
+    // The detected list may have changed while the question was open: close only the entry
+    // that still shows this title in the window asked about.
+    const qsizetype index = lvMonitor.indexOfKey(DetectedList::keyOf(m_askedTitle));
+    if (index >= 0) {
+        if (close && lvMonitor.at(index).tag == m_askedHandle && m_askedHandle != 0) {
+            ClosePopUp(lvMonitor.at(index), EngineSmart);
+            m_checkClosed = true;
+        }
+        m_checkIndex = index + 1;
+    } else {
+        m_checkIndex = qMin(m_checkIndex, lvMonitor.count());
+    }
+    CheckDetected();
+}
+
+// ---- Closing and logging
+
+void PopupEngine::ClosePopUp(const DetectedEntry &entry, const QString &engine)
+{
+    const quint32 handle = entry.tag;
+    // A window that has gone already is not closed and logged again while its entry waits
+    // for the scanner.
+    if (!m_windows.windowExists(handle))
+        return;
+    if (m_windows.windowClass(handle) == QLatin1String("#32770")) {
+        m_windows.sendDialogKey(handle, DialogKeys[DialogKeyIndex]);
+        DialogKeyIndex = (DialogKeyIndex + 1) % 3;
+    }
+    m_windows.closeWindow(handle);
+    StartFlash();
+    PlayKillSound();
+    LogKill(&entry, engine);
+    if (lvMonitor.count() == 1 && m_prefs.JumpToHomePage)
+        UrlOpener::open(UrlOpener::fromTarget(m_prefs.HomePage));
+    CheckPending = true;
+}
+
+void PopupEngine::LogKill(const DetectedEntry *entry, const QString &engine)
+{
+    const qsizetype index = lvLog.rowFor(entry ? entry->text : QString());
+    PopupLogRow &row = lvLog.row(index);
+    row.engine = engine;
+    row.count = QString::number(row.count.toInt() + 1);
+    if (engine == EngineBlackList)
+        row.blackListEntry = lvTitles.selectedText();
+    row.time = QLocale().toString(QTime::currentTime(), QLocale::LongFormat);
+    lvLog.rowWritten(index);
+}
+
+void PopupEngine::StartFlash()
+{
+    if (!m_prefs.Flash)
+        return;
+    FlashCount = 0;
+    tmrFlashDelay->setEnabled(false);
+    tmrFlashDelay->setEnabled(true);
+}
+
+void PopupEngine::PlayKillSound()
+{
+    if (!m_prefs.Sound || Sound::isPlaying())
+        return;
+    // Read at each play, so a sound chosen while the program runs is heard at once.
+    Sound::play(readIniValue(m_settingsFile, QStringLiteral("AppEvents"),
+                             QStringLiteral("PopUpAnihilation"), QString()));
+}
+
+void PopupEngine::ScanGeoPages()
+{
+    if (!m_boxPlugin)
+        return;
+    const QList<DetectedEntry> entries = lvMonitor.entries();
+    for (const DetectedEntry &entry : entries) {
+        if (entry.text.contains(QLatin1String("yahoo"), Qt::CaseInsensitive) ||
+            entry.text.contains(QLatin1String("geocities"), Qt::CaseInsensitive)) {
+            if (m_boxPlugin->Scan())
+                LogKill(nullptr, EngineBoxPlugin);
+        }
+    }
+}
+
+void PopupEngine::mnuOpDisableClick()
+{
+    m_disabled = !m_disabled;
+    if (m_disabled)
+        showState(TrayStateModel::IconDisabled, QStringLiteral("Disabled"));
+    else
+        CheckPending = true;
+}
+
+// ---- Lists and their files
+
+void PopupEngine::AddToBlackList(const QString &title, bool checked, bool skipChecks)
+{
+    if (!skipChecks) {
+        // All three are asked, so each marks its own match.
+        const bool black = MatchInList(lvTitles, title, true);
+        const bool excluded = MatchInList(lvExclude, title, true);
+        const bool banned = MatchInList(lvBanned, title, true);
+        if (black || excluded || banned)
+            return;
+    }
+    lvTitles.append(title, checked);
+}
+
+void PopupEngine::LoadBlackList()
+{
+    lvTitles.clear();
+    BlackListFile = m_programFolder + QStringLiteral("/popups.ini");
+    BannedFile = m_programFolder + QStringLiteral("/banned.ini");
+    LoadBannedList();
+    m_tray.setTip(QStringLiteral("Swat Wing is: Loading Black List..."));
+    for (const TitleEntry &entry : ListFiles::readChecked(BlackListFile))
+        AddToBlackList(entry.text, entry.checked, true);
+    UpdateListCount();
+}
+
+void PopupEngine::LoadExclusions()
+{
+    lvExclude.clear();
+    // The stored digit is not applied: exclusion entries carry no check.
+    for (const TitleEntry &entry : ListFiles::readChecked(exclusionFile()))
+        lvExclude.append(entry.text, false);
+}
+
+void PopupEngine::LoadBannedList()
+{
+    lvBanned.clear();
+    for (const QString &title : ListFiles::readPlain(BannedFile))
+        lvBanned.append(title, false);
+}
+
+void PopupEngine::SaveBannedList()
+{
+    QStringList titles;
+    for (const TitleEntry &entry : lvBanned.entries())
+        titles.append(entry.text);
+    ListFiles::writePlain(BannedFile, titles);
+}
+
+void PopupEngine::SaveListFile(const QString &path)
+{
+    const bool black = path == BlackListFile;
+    if (black && !BlackListChanged)
+        return;
+    m_tray.setTip(QStringLiteral("Please Wait... Saving PopUps!"));
+    const bool written = black ? ListFiles::writeChecked(path, lvTitles.entries(), true)
+                               : ListFiles::writeChecked(path, lvExclude.entries(), false);
+    // A failed write keeps the mark, so the next save tries again.
+    if (black && written)
+        BlackListChanged = false;
+}
+
+void PopupEngine::UpdateListCount()
+{
+    m_tray.setCountText(QString::number(lvTitles.count()) + QStringLiteral(" PopUps"));
+}
+
+QString PopupEngine::exclusionFile() const
+{
+    return m_programFolder + QStringLiteral("/expopups.ini");
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "browserscanner.h"
+#include "detectedlist.h"
+#include "popuplog.h"
+#include "preferences.h"
+#include "titlelist.h"
+#include "traystatemodel.h"
+#include "windowsystem.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class BoxPlugin;
+class cTimer;
+
+// Swatwing's engine: the lists, the detected list and the log, the scan and monitor timers
+// that find and close pop-ups, the Smart! test and the tray state. It runs without a window;
+// the main window shows its state and forwards the user's commands.
+class PopupEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum SafeSmartAnswer
+    {
+        NoAnswer = 0, // the question went away without an answer: the window stays
+        CloseIt = 1,
+        IgnoreIt = 2,
+        AddToBlackListAndClose = 3,
+        AddToIgnoreList = 4
+    };
+    using SafeSmartReply = std::function<void(int answer)>;
+    // Shows the Safe Smart! question about a window; the reply may come at once or later.
+    using SafeSmartAsker =
+        std::function<void(quint32 handle, const QString &title, SafeSmartReply reply)>;
+
+    // Lists live in `programFolder`; the kill sound is read from `settingsFile`.
+    PopupEngine(WindowSystem &windows, const QString &programFolder, const QString &settingsFile,
+                QObject *parent = nullptr);
+    ~PopupEngine() override;
+
+    Preferences &prefs() { return m_prefs; }
+
+    // Loads the lists and starts the scan timer; a check pass is due at once.
+    void start();
+    // Stops every timer.
+    void stop();
+
+    TitleList &blackList() { return lvTitles; }
+    TitleList &exclusionList() { return lvExclude; }
+    TitleList &bannedList() { return lvBanned; }
+    DetectedList &detected() { return lvMonitor; }
+    PopupLog &log() { return lvLog; }
+    TrayStateModel &tray() { return m_tray; }
+
+    bool disabled() const { return m_disabled; }
+    bool halted() const { return Halted; }
+    int trayState() const { return TrayState; }
+    QStringList ignoredTitles() const { return IgnoredTitles; }
+    bool safeSmartOpen() const { return m_safeSmartToken != 0; }
+
+    void setBoxPlugin(BoxPlugin *plugin) { m_boxPlugin = plugin; }
+    void setSafeSmartAsker(SafeSmartAsker asker) { m_safeSmartAsker = std::move(asker); }
+
+    // The scan pass and its entries.
+    void ScanBrowserWindows();
+    void MarkDetected(const QString &text, quint32 handle);
+
+    // Timer handlers.
+    void tmrGetActivePopUpsTimer();
+    void tmrMonitorTimer();
+    void tmrFlashDelayTimer();
+
+    // Closing and logging.
+    void ClosePopUp(const DetectedEntry &entry, const QString &engine);
+    void LogKill(const DetectedEntry *entry, const QString &engine);
+    void StartFlash();
+    void PlayKillSound();
+    void ScanGeoPages();
+    // The Disable command of the tray menu and the hot keys.
+    void mnuOpDisableClick();
+
+    // The lists and their files.
+    void AddToBlackList(const QString &title, bool checked, bool skipChecks);
+    void LoadBlackList();
+    void LoadExclusions();
+    void LoadBannedList();
+    void SaveBannedList();
+    void SaveListFile(const QString &path);
+    void UpdateListCount();
+    QString exclusionFile() const;
+
+    QString BlackListFile;
+    QString BannedFile;
+    bool BlackListChanged = false;
+    bool CheckPending = false;
+    bool MenuFocusPending = false;
+
+    // Engine texts of the log.
+    static const QString EngineBlackList;
+    static const QString EngineSmart;
+    static const QString EngineLimitMode;
+    static const QString EngineBoxPlugin;
+
+private:
+    enum class SmartResult
+    {
+        Keep,
+        Close,
+        Asked // the question is open; the pass goes on when it is answered
+    };
+
+    void CheckDetected();
+    void finishCheckPass();
+    SmartResult SmartCheck(quint32 handle, const QString &title);
+    bool applySafeSmartAnswer(const QString &title, int answer);
+    void safeSmartAnswered(quint64 token, int answer);
+    void showState(int icon, const QString &word);
+
+    WindowSystem &m_windows;
+    BrowserScanner m_scanner;
+    QString m_programFolder;
+    QString m_settingsFile;
+    Preferences m_prefs;
+
+    TitleList lvTitles{true};
+    TitleList lvExclude;
+    TitleList lvBanned;
+    DetectedList lvMonitor;
+    PopupLog lvLog;
+    TrayStateModel m_tray;
+
+    cTimer *tmrGetActivePopUps;
+    cTimer *tmrMonitor;
+    cTimer *tmrFlashDelay;
+
+    bool m_disabled = false; // the Disable mark
+    bool Halted = false;
+    int TrayState = 0;
+    bool MonitorBusy = false;
+    quint16 HotKeyTicks = 0;
+    int DialogKeyIndex = 0;
+    quint16 FlashCount = 0;
+    QStringList IgnoredTitles;
+
+    // The check pass walks the detected list from here; it parks at an open question.
+    qsizetype m_checkIndex = 0;
+    bool m_checkClosed = false;
+    // The open Safe Smart! question: 0 when none.
+    quint64 m_safeSmartToken = 0;
+    quint64 m_lastToken = 0;
+    QString m_askedTitle;
+    quint32 m_askedHandle = 0;
+    bool m_inAsk = false;
+    std::optional<int> m_answerDuringAsk;
+
+    BoxPlugin *m_boxPlugin = nullptr;
+    SafeSmartAsker m_safeSmartAsker;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+// A window as one scan reads it.
+struct WindowInfo
+{
+    quint32 handle = 0;
+    QString className;
+    QString title; // a top-level window's title; a child window's text
+};
+
+struct KeyState
+{
+    bool control = false;
+    bool shift = false;
+};
+
+// The keys that dismiss a dialog before its close request, in turn.
+enum class DialogKey
+{
+    Escape,
+    LetterN,
+    LetterC
+};
+
+// The desktop as the engine sees it. The X11 implementation lives in popupblocker/x11.
+class WindowSystem
+{
+public:
+    virtual ~WindowSystem() = default;
+
+    // Top-level windows with a title, in the desktop's order.
+    virtual QList<WindowInfo> topWindows() = 0;
+    // All child windows at every depth, parents before their children.
+    virtual QList<WindowInfo> childWindows(quint32 handle) = 0;
+    virtual QString windowClass(quint32 handle) = 0;
+    virtual bool windowExists(quint32 handle) = 0;
+    // In screen pixels; nothing when the window cannot be read.
+    virtual std::optional<QRect> windowRect(quint32 handle) = 0;
+    virtual KeyState keyState() = 0;
+    // Asks the window to close; never kills its program.
+    virtual void closeWindow(quint32 handle) = 0;
+    // The window that has the keyboard now; 0 when none.
+    virtual quint32 activeWindow() = 0;
+    virtual void activateWindow(quint32 handle) = 0;
+    // Makes the window active and sends the key to that window alone.
+    virtual void sendDialogKey(quint32 handle, DialogKey key) = 0;
+};

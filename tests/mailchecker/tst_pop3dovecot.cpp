@@ -1,0 +1,198 @@
+#include "dovecotserver.h"
+#include "mailcheckerfixture.h"
+
+#include <QTcpServer>
+
+namespace {
+
+QByteArray message(const QByteArray &subject, const QByteArray &extraHeaders = {})
+{
+    return extraHeaders +
+           "From: Alice <alice@example.org>\r\n"
+           "To: Bob <bob@example.org>\r\n"
+           "Subject: " +
+           subject +
+           "\r\n"
+           "Date: Mon, 14 Dec 2026 10:00:00 +0000\r\n"
+           "\r\n"
+           "Body of " +
+           subject + "\r\n";
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestPop3Dovecot : public QObject
+{
+    Q_OBJECT
+
+private:
+    DovecotServer m_server;
+
+    MailboxSetting mailbox(const QString &user, const QString &password = QStringLiteral("pw"))
+    {
+        return {m_server.host(), m_server.port(), user, password};
+    }
+    void addUser(const QString &user)
+    {
+        QVERIFY2(m_server.addUser(user, QStringLiteral("pw")), qPrintable(m_server.errorText()));
+    }
+
+private slots:
+    // The users of every test, before the first login (dovecot reads them again at most
+    // once a second).
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
+        for (const char *user : {"first", "across", "one", "two"})
+            addUser(QString::fromLatin1(user));
+    }
+
+    void firstPollCountsAndFetchesHeaders()
+    {
+        QVERIFY(m_server.deliver(QStringLiteral("first"),
+                                 message("One", "Delivered-To: first@example.org\r\n")));
+        QVERIFY(m_server.deliver(QStringLiteral("first"), message("Two", "X-Priority: 2\r\n")));
+        MailCheckerFixture fixture;
+        fixture.setMailbox(0, mailbox(QStringLiteral("first")));
+        cMailChecker &checker = fixture.start();
+        const QString log = fixture.cycle();
+
+        const Mailbox &box = checker.Mailboxes[0];
+        QCOMPARE(box.State, qint16(MailboxState::QuitSent));
+        QCOMPARE(box.StatusText, QString());
+        QCOMPARE(box.MessageCount, qint16(2));
+        QCOMPARE(box.NewCount, qint16(2));
+        QCOMPARE(box.LastNumber, qint16(-1));
+        QCOMPARE(box.NewestUID,
+                 m_server.uidls(QStringLiteral("first"), QStringLiteral("pw")).value(1));
+        QCOMPARE(box.Headers.size(), 3);
+        // Row 1 is the newest message.
+        QCOMPARE(box.Headers[1].Subject, QStringLiteral("Two"));
+        QCOMPARE(box.Headers[1].Priority, QStringLiteral("2"));
+        QCOMPARE(box.Headers[2].Subject, QStringLiteral("One"));
+        QCOMPARE(box.Headers[2].From, QStringLiteral("Alice <alice@example.org>"));
+        QCOMPARE(box.Headers[2].To, QStringLiteral("Bob <bob@example.org>"));
+        QCOMPARE(box.Headers[2].Date, QStringLiteral("Mon, 14 Dec 2026 10:00:00 +0000"));
+        QCOMPARE(box.Headers[2].Priority, QString());
+
+        // The dialogue in order, the password never written.
+        const QStringList expected = {
+            QStringLiteral("\"+OK"),          QStringLiteral("\"USER first\""),
+            QStringLiteral("\"PASS xxxxx\""), QStringLiteral("\"STAT\""),
+            QStringLiteral("\"LAST\""),       QStringLiteral("\"-ERR"),
+            QStringLiteral("\"UIDL\""),       QStringLiteral("\"TOP 1 0\""),
+            QStringLiteral("\"TOP 2 0\""),    QStringLiteral("\"QUIT\"")};
+        qsizetype at = 0;
+        for (const QString &step : expected) {
+            const qsizetype found = log.indexOf(step, at);
+            QVERIFY2(found >= 0, qPrintable(step + QStringLiteral(" missing in\n") + log));
+            at = found + step.size();
+        }
+        QVERIFY(!log.contains(QStringLiteral("PASS pw")));
+        QCOMPARE(QFile::permissions(fixture.logPath()),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    }
+
+    void acrossPollsOnlyNewMessagesAreFetched()
+    {
+        const QString user = QStringLiteral("across");
+        QVERIFY(m_server.deliver(user, message("A1")));
+        QVERIFY(m_server.deliver(user, message("A2")));
+        MailCheckerFixture fixture;
+        fixture.setMailbox(0, mailbox(user));
+        cMailChecker &checker = fixture.start();
+        const QString first = fixture.cycle();
+        const Mailbox &box = checker.Mailboxes[0];
+        QVERIFY2(box.NewCount == 2, qPrintable(first));
+
+        checker.Acknowledge(0);
+        QCOMPARE(box.NewCount, qint16(0));
+        QCOMPARE(
+            IniFile(fixture.iniPath()).value(QStringLiteral("MailBox0"), QStringLiteral("UIDL")),
+            std::optional<QString>(box.NewestUID));
+
+        QVERIFY(m_server.deliver(user, message("A3")));
+        QString log = fixture.cycle();
+        QCOMPARE(box.NewCount, qint16(1));
+        QVERIFY2(log.contains(QStringLiteral("\"TOP 3 0\"")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("\"TOP 2 0\"")));
+        QCOMPARE(box.Headers[1].Subject, QStringLiteral("A3"));
+
+        // Nothing new: the held rows stay, no TOP is sent.
+        log = fixture.cycle();
+        QCOMPARE(box.NewCount, qint16(1));
+        QVERIFY(!log.contains(QStringLiteral("\"TOP ")));
+
+        // One acknowledged, one more new: the same count, but its own header.
+        checker.Acknowledge(0);
+        QVERIFY(m_server.deliver(user, message("A4")));
+        log = fixture.cycle();
+        QCOMPARE(box.NewCount, qint16(1));
+        QVERIFY2(log.contains(QStringLiteral("\"TOP 4 0\"")), qPrintable(log));
+        QCOMPARE(box.Headers[1].Subject, QStringLiteral("A4"));
+        QCOMPARE(box.NewestUID, m_server.uidls(user, QStringLiteral("pw")).value(3));
+    }
+
+    void lastLimitsTheCount()
+    {
+        DovecotServer server;
+        server.setLastEnabled(true);
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        const QString user = QStringLiteral("seen");
+        QVERIFY(server.addUser(user, QStringLiteral("pw")));
+        QVERIFY(server.deliver(user, message("S1"), true));
+        QVERIFY(server.deliver(user, message("S2"), true));
+        QVERIFY(server.deliver(user, message("S3")));
+        MailCheckerFixture fixture;
+        MailboxSetting setting{server.host(), server.port(), user, QStringLiteral("pw"), true};
+        fixture.setMailbox(0, setting);
+        cMailChecker &checker = fixture.start();
+        const QString log = fixture.cycle();
+        const Mailbox &box = checker.Mailboxes[0];
+        QCOMPARE(box.LastNumber, qint16(2));
+        QCOMPARE(box.NewCount, qint16(1));
+        QVERIFY2(log.contains(QStringLiteral("\"TOP 3 0\"")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("\"TOP 1 0\"")));
+        QCOMPARE(box.Headers[1].Subject, QStringLiteral("S3"));
+    }
+
+    void failuresDoNotStopTheCycle()
+    {
+        QVERIFY(m_server.deliver(QStringLiteral("one"), message("O1")));
+        QVERIFY(m_server.deliver(QStringLiteral("two"), message("T1")));
+        QVERIFY(m_server.deliver(QStringLiteral("two"), message("T2")));
+        MailCheckerFixture fixture;
+        fixture.setMailbox(0, mailbox(QStringLiteral("one"), QStringLiteral("wrong")));
+        MailboxSetting closed = mailbox(QStringLiteral("one"));
+        closed.port = closedPort();
+        fixture.setMailbox(1, closed);
+        // Two mailboxes on one server in one cycle: the second connects while the first
+        // one's local port is still in TIME_WAIT.
+        fixture.setMailbox(2, mailbox(QStringLiteral("one")));
+        fixture.setMailbox(3, mailbox(QStringLiteral("two")));
+        cMailChecker &checker = fixture.start();
+        fixture.cycle();
+
+        QCOMPARE(checker.Mailboxes[0].StatusText, QStringLiteral("Password is wrong!"));
+        QCOMPARE(checker.Mailboxes[0].State, qint16(MailboxState::Idle));
+        QCOMPARE(checker.Mailboxes[1].StatusText, QStringLiteral("Connection refused"));
+        QCOMPARE(checker.Mailboxes[1].State, qint16(MailboxState::Idle));
+        for (int i : {2, 3}) {
+            QCOMPARE(checker.Mailboxes[i].State, qint16(MailboxState::QuitSent));
+            QCOMPARE(checker.Mailboxes[i].StatusText, QString());
+        }
+        QCOMPARE(checker.Mailboxes[2].NewCount, qint16(1));
+        QCOMPARE(checker.Mailboxes[3].NewCount, qint16(2));
+        QCOMPARE(checker.CurrentMailbox, qint16(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPop3Dovecot)
+#include "tst_pop3dovecot.moc"

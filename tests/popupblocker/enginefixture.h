@@ -1,0 +1,116 @@
+#pragma once
+
+#include "popupengine.h"
+#include "sound.h"
+#include "testdisplay.h"
+#include "testwindowsprocess.h"
+#include "xcbwindowsystem.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Records the sounds asked for.
+class HeardSounds : public SoundPlayer
+{
+public:
+    explicit HeardSounds(QStringList *heard) : m_heard(heard) {}
+    void play(const QString &file) override { m_heard->append(file); }
+    bool isPlaying() const override { return false; }
+    void beep() override { m_heard->append(QStringLiteral("<beep>")); }
+
+private:
+    QStringList *m_heard;
+};
+
+// An X display with a window manager, the testwindows helper and an engine over a fresh
+// data folder.
+class EngineFixture
+{
+public:
+    static constexpr const char *KillSound = "/sounds/THUNDER.WAV";
+
+    bool startDisplay(bool windowManager = true)
+    {
+        TestDisplay::Options options;
+        options.windowManager = windowManager;
+        if (!display.start(options)) {
+            qWarning("%s", qPrintable(display.errorString()));
+            return false;
+        }
+        helper = std::make_unique<TestWindowsProcess>();
+        windows = std::make_unique<XcbWindowSystem>();
+        return helper->start() && windows->isConnected();
+    }
+
+    void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    PopupEngine &makeEngine()
+    {
+        writeFile(QStringLiteral("swatwing.ini"),
+                  QByteArray("[AppEvents]\r\nPopUpAnihilation=") + KillSound + "\r\n");
+        Sound::setPlayer(std::make_unique<HeardSounds>(&heard));
+        engine = std::make_unique<PopupEngine>(*windows, dir.path(),
+                                               dir.filePath(QStringLiteral("swatwing.ini")));
+        return *engine;
+    }
+
+    // Starts the engine and waits until it scans and checks.
+    bool startEngine()
+    {
+        engine->start();
+        return QTest::qWaitFor([&] { return engine->trayState() == 2; }, 20000);
+    }
+
+    bool listed(quint32 handle)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const auto clients = windows->clientList();
+                return !clients || clients->contains(handle);
+            },
+            20000);
+    }
+
+    quint32 open(const QString &id, const QString &cls, const QString &title,
+                 const QString &size = QStringLiteral("400x300"),
+                 const QString &type = QStringLiteral("normal"))
+    {
+        const quint32 handle = helper->open(id, cls, title, size, type);
+        return handle && listed(handle) ? handle : 0;
+    }
+
+    bool detected(const QString &text)
+    {
+        return QTest::qWaitFor(
+            [&] { return engine->detected().indexOfKey(DetectedList::keyOf(text)) >= 0; }, 20000);
+    }
+
+    static bool xdotool(const QStringList &arguments)
+    {
+        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    }
+
+    ~EngineFixture()
+    {
+        if (engine)
+            engine->stop();
+        engine.reset();
+        Sound::setPlayer({});
+        helper.reset();
+        windows.reset();
+    }
+
+    TestDisplay display;
+    QTemporaryDir dir;
+    std::unique_ptr<TestWindowsProcess> helper;
+    std::unique_ptr<XcbWindowSystem> windows;
+    std::unique_ptr<PopupEngine> engine;
+    QStringList heard;
+};

@@ -1,0 +1,209 @@
+#include "enginefixture.h"
+#include "timescale.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+const QByteArray FreeStar("free*\xff"
+                          "1\r\n");
+
+QStringList logRow(const PopupLog &log, qsizetype i)
+{
+    const PopupLogRow &row = log.at(i);
+    return {row.title, row.engine, row.count, row.blackListEntry};
+}
+
+} // namespace
+
+class TestClosing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TimeScale::setFactor(1); }
+
+    void blackListHitIsClosedFlashedHeardAndLogged()
+    {
+        EngineFixture f;
+        QVERIFY(f.startDisplay());
+        f.writeFile("popups.ini", FreeStar);
+        PopupEngine &engine = f.makeEngine();
+        engine.prefs().Flash = true;
+        QVERIFY(f.startEngine());
+
+        QList<int> icons;
+        connect(&engine.tray(), &TrayStateModel::iconShown, [&](int icon) { icons.append(icon); });
+        QVERIFY(f.open("weather", "IEFrame", "Weather - Browser"));
+        QElapsedTimer shown;
+        shown.start();
+        QVERIFY(f.open("gift", "IEFrame", "Free Gift - Browser"));
+        QVERIFY(f.helper->waitFor("close gift"));
+        qInfo("close request %lld ms after the window was mapped", shown.elapsed());
+        QVERIFY(f.helper->waitFor("closed gift"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(icons.size(), 9, 20000);
+        QCOMPARE(icons, (QList<int>{102, 106, 102, 106, 102, 106, 102, 106, 102}));
+        QCOMPARE(engine.log().count(), 1);
+        QCOMPARE(logRow(engine.log(), 0), (QStringList{"Free Gift", "Black List", "1", "free*"}));
+        QVERIFY(!engine.log().at(0).time.isEmpty());
+        QCOMPARE(f.heard, QStringList{EngineFixture::KillSound});
+        QVERIFY(f.helper->linesStartingWith("close weather").isEmpty());
+        QVERIFY(engine.detected().indexOfKey("kWeather") >= 0);
+        // The gone window's entry leaves at a later scan.
+        QTRY_VERIFY_WITH_TIMEOUT(engine.detected().indexOfKey("kFree Gift") < 0, 20000);
+    }
+
+    void exclusionAndBannedEntriesWin()
+    {
+        EngineFixture f;
+        QVERIFY(f.startDisplay());
+        f.writeFile("popups.ini", FreeStar);
+        f.writeFile("expopups.ini", "FREE GIFT\xff"
+                                    "1\r\n");
+        f.writeFile("banned.ini", "*prize\r\n");
+        f.makeEngine().prefs().Sound = false;
+        QVERIFY(f.startEngine());
+        QVERIFY(f.open("gift", "IEFrame", "Free Gift - Browser"));
+        QVERIFY(f.open("prize", "IEFrame", "Free Prize - Browser"));
+        QVERIFY(f.detected("Free Prize"));
+        QVERIFY(f.open("stuff", "IEFrame", "Free Stuff - Browser"));
+        QVERIFY(f.helper->waitFor("close stuff"));
+        QVERIFY(f.helper->linesStartingWith("close gift").isEmpty());
+        QVERIFY(f.helper->linesStartingWith("close prize").isEmpty());
+        QVERIFY(f.heard.isEmpty());
+    }
+
+    void limitModeClosesPastTheLimit()
+    {
+        EngineFixture f;
+        QVERIFY(f.startDisplay());
+        for (const char *id : {"w1", "w2", "w3"}) {
+            const QString name = QString::fromLatin1(id);
+            QVERIFY(f.open(name, "IEFrame", name + " - Browser"));
+            QVERIFY(f.helper->child(name, name + "url", "Edit", "http://" + name + ".example/"));
+            // Both entries of a window are closed in one pass: keep it until then.
+            f.helper->send({"delay", name, "500"});
+        }
+        PopupEngine &engine = f.makeEngine();
+        engine.prefs().LimitMode = true;
+        engine.prefs().LimitWindows = 1;
+        QVERIFY(f.startEngine());
+        QVERIFY(f.helper->waitFor("close w3"));
+        QVERIFY(f.helper->waitFor("close w2"));
+        QVERIFY(f.helper->waitFor("closed w3"));
+        QVERIFY(f.helper->waitFor("closed w2"));
+        QStringList titles;
+        for (const PopupLogRow &row : engine.log().rows()) {
+            QCOMPARE(row.engine, QStringLiteral("Limit Mode"));
+            titles.append(row.title);
+        }
+        QCOMPARE(titles, (QStringList{"http://w3.example/", "w3", "http://w2.example/"}));
+
+        // A fourth window past the limit is closed; the first one never is.
+        QVERIFY(f.open("w4", "IEFrame", "w4 - Browser"));
+        QVERIFY(f.helper->child("w4", "w4url", "Edit", "http://w4.example/"));
+        QVERIFY(f.helper->waitFor("close w4"));
+        QVERIFY(f.helper->linesStartingWith("close w1").isEmpty());
+    }
+
+    void controlHaltsAndControlShiftDisables()
+    {
+        EngineFixture f;
+        QVERIFY(f.startDisplay());
+        f.writeFile("popups.ini", FreeStar);
+        PopupEngine &engine = f.makeEngine();
+        QVERIFY(f.startEngine());
+
+        QVERIFY(EngineFixture::xdotool({"keydown", "ctrl"}));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.tray().tip(), QStringLiteral("Swat Wing is: Halted"),
+                                  20000);
+        QCOMPARE(engine.tray().icon(), 107);
+        QCOMPARE(engine.tray().stateText(), QStringLiteral("Halted"));
+        QVERIFY(f.open("gift", "IEFrame", "Free Gift - Browser"));
+        QVERIFY(f.detected("Free Gift"));
+        QVERIFY(engine.CheckPending); // no pass runs while halted
+        QVERIFY(EngineFixture::xdotool({"keyup", "ctrl"}));
+        QVERIFY(f.helper->waitFor("close gift"));
+        QCOMPARE(engine.tray().tip(), QStringLiteral("Swat Wing is: Active"));
+
+        QList<QString> tips;
+        connect(&engine.tray(), &TrayStateModel::tipChanged,
+                [&](const QString &t) { tips.append(t); });
+        QList<int> icons;
+        connect(&engine.tray(), &TrayStateModel::iconShown, [&](int icon) { icons.append(icon); });
+        QVERIFY(EngineFixture::xdotool({"keydown", "ctrl", "keydown", "shift"}));
+        QTRY_VERIFY_WITH_TIMEOUT(engine.disabled(), 20000);
+        // Released before the next tick, 3 s on: held, the keys would switch blocking on again.
+        QVERIFY(EngineFixture::xdotool({"keyup", "shift", "keyup", "ctrl"}));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.tray().tip(), QStringLiteral("Swat Wing is: Idle"), 20000);
+        QCOMPARE(icons, (QList<int>{107, 105, 101}));
+        QVERIFY(engine.tray().infoVisible());
+        QCOMPARE(tips, (QList<QString>{"Swat Wing is: Halted", "Swat Wing is: Disabled",
+                                       "Swat Wing is: Idle"}));
+        QVERIFY(engine.disabled());
+    }
+
+    void hotKeysIgnoredWhenSwitchedOff()
+    {
+        TimeScale::setFactor(0.3);
+        EngineFixture f;
+        QVERIFY(f.startDisplay());
+        f.writeFile("popups.ini", FreeStar);
+        PopupEngine &engine = f.makeEngine();
+        engine.prefs().DisableSCK = true;
+        QVERIFY(f.startEngine());
+        QVERIFY(EngineFixture::xdotool({"keydown", "ctrl", "keydown", "shift"}));
+        QVERIFY(f.open("gift", "IEFrame", "Free Gift - Browser"));
+        QVERIFY(f.helper->waitFor("close gift"));
+        QVERIFY(EngineFixture::xdotool({"keyup", "shift", "keyup", "ctrl"}));
+        QVERIFY(!engine.disabled());
+        QVERIFY(!engine.halted());
+        QCOMPARE(engine.tray().tip(), QStringLiteral("Swat Wing is: Active"));
+    }
+
+    void dialogsGetTheirKeysInTurn()
+    {
+        EngineFixture f;
+        QVERIFY(f.startDisplay());
+        QVERIFY(f.open("editor", "Gedit", "Letter - Editor"));
+        const QStringList dialogs{"d1", "d2", "d3", "d4"};
+        for (const QString &id : dialogs) {
+            QVERIFY(f.open(id, "#32770", "Microsoft Internet Explorer", "300x120", "dialog"));
+            QVERIFY(f.helper->child(id, id + "text", "Static", "Offer " + id));
+        }
+        f.writeFile("popups.ini", "Dialog: Offer*\xff"
+                                  "1\r\n");
+        f.makeEngine();
+        QVERIFY(f.startEngine());
+        for (const QString &id : dialogs)
+            QVERIFY(f.helper->waitFor("closed " + id));
+        const QStringList expected{"Escape", "n", "c", "Escape"};
+        for (int i = 0; i < 4; ++i) {
+            const QStringList keys = f.helper->linesStartingWith("key " + dialogs[i] + " ");
+            QVERIFY(!keys.isEmpty());
+            QCOMPARE(keys.first(), "key " + dialogs[i] + " " + expected[i]);
+        }
+        QVERIFY(f.helper->linesStartingWith("key editor").isEmpty());
+        QVERIFY(f.helper->linesStartingWith("close editor").isEmpty());
+    }
+
+    void closesWithoutWindowManager()
+    {
+        EngineFixture f;
+        QVERIFY(f.startDisplay(false));
+        QVERIFY(!f.windows->clientList());
+        QVERIFY(f.open("weather", "IEFrame", "Weather - Browser"));
+        QVERIFY(f.open("gift", "IEFrame", "Free Gift - Browser"));
+        f.writeFile("popups.ini", FreeStar);
+        PopupEngine &engine = f.makeEngine();
+        QVERIFY(f.startEngine());
+        QVERIFY(f.helper->waitFor("close gift"));
+        QVERIFY(f.helper->waitFor("closed gift"));
+        QCOMPARE(logRow(engine.log(), 0), (QStringList{"Free Gift", "Black List", "1", "free*"}));
+        QVERIFY(f.helper->linesStartingWith("close weather").isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClosing)
+#include "tst_closing.moc"

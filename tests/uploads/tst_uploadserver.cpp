@@ -1,0 +1,350 @@
+// corvnode shares a folder on 127.0.0.2 and real clients fetch from it: curl, wget, chromium
+// and raw python peers. The answers are compared byte for byte with the files and pages.
+
+#include "nodenetwork.h"
+#include "scriptedpeer.h"
+#include "uploadpages.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Address = QStringLiteral("127.0.0.2");
+constexpr int LibraryWaitMs = 30000;
+constexpr int ToolWaitMs = 60000;
+constexpr qint64 BigSize = 20 * 1024 * 1024;
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char('A' + (i * 13 + i / 509) % 26);
+    return bytes;
+}
+
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct ToolResult
+{
+    int exitCode = -1;
+    QByteArray out;
+};
+
+ToolResult run(const QString &program, const QStringList &arguments, int timeoutMs = ToolWaitMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    ToolResult result;
+    if (!process.waitForStarted(timeoutMs) || !process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    return result;
+}
+
+QString python()
+{
+    return QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+               ? QStringLiteral("/usr/bin/python3")
+               : QStringLiteral("python3");
+}
+
+} // namespace
+
+class tst_UploadServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void curlGetsTheFileAndTheHead();
+    void curlRangeAndRawName();
+    void wgetWholeAndContinued();
+    void browsersAreBlockedWithoutReferer();
+    void traversalGetsNothing();
+    void pageRendersInChromium();
+    void peerSendingWhileDownloading();
+    void peerThatStopsReadingEndsIncomplete();
+    void logLinesHaveTheLayout();
+    void perHostLimitByAddress();
+
+private:
+    QString url(const QString &target) const
+    {
+        return QStringLiteral("http://%1:%2%3").arg(Address, m_port, target);
+    }
+    bool startNode(NodeProcess &node, const QTemporaryDir &home, const QString &port,
+                   const QStringList &uploadSettings);
+    ToolResult curl(const QStringList &arguments);
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_shared;
+    QTemporaryDir m_work;
+    QString m_port;
+    std::unique_ptr<NodeProcess> m_node;
+    QByteArray m_song;
+    QByteArray m_big;
+};
+
+bool tst_UploadServer::startNode(NodeProcess &node, const QTemporaryDir &home, const QString &port,
+                                 const QStringList &uploadSettings)
+{
+    const QString settings = QStringLiteral("[General GUI]\nGetHostnames=False\n"
+                                            "[Network]\nLANEnvironment=True\n"
+                                            "[Hosts]\nAutoConnect=False\n"
+                                            "[Shared]\nShareAllFileTypes=True\n"
+                                            "[Uploads]\n") +
+                             uploadSettings.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    if (!writeFile(home.filePath(QStringLiteral("corvalen.ini")), settings.toUtf8()))
+        return false;
+    return ::startNode(node, home, Address, port, {QStringLiteral("--share"), m_shared.path()}) &&
+           !waitLine(node, QStringLiteral("library scanned \\d+"), LibraryWaitMs).isEmpty();
+}
+
+ToolResult tst_UploadServer::curl(const QStringList &arguments)
+{
+    return run(QStringLiteral("curl"), QStringList{QStringLiteral("--http1.0"),
+                                                   QStringLiteral("-s"), QStringLiteral("-S")} +
+                                           arguments);
+}
+
+void tst_UploadServer::initTestCase()
+{
+    // The node's time-outs run at a twentieth: a stalled peer is dropped after 3 s.
+    qputenv("CORV_TIME_SCALE", "0.05");
+    m_song = pattern(5000);
+    m_big = pattern(BigSize);
+    QVERIFY(writeFile(m_shared.filePath(QStringLiteral("song.mp3")), m_song));
+    QVERIFY(writeFile(m_shared.filePath(QStringLiteral("a b.mp3")), pattern(3000)));
+    QVERIFY(writeFile(m_shared.filePath(QStringLiteral("one.bin")), "1"));
+    QVERIFY(writeFile(m_shared.filePath(QStringLiteral("empty.txt")), QByteArray()));
+    QVERIFY(writeFile(m_shared.filePath(QStringLiteral("big.bin")), m_big));
+    m_port = QString::number(freeLoopbackPort(QHostAddress(Address)));
+    m_node = std::make_unique<NodeProcess>(QStringLiteral(CORVNODE_BIN));
+    QVERIFY(startNode(
+        *m_node, m_home, m_port,
+        {QStringLiteral("MaximumUploadSpeed=2000000"), QStringLiteral("MaximumTotalUploads=8")}));
+}
+
+void tst_UploadServer::cleanupTestCase()
+{
+    m_node.reset();
+}
+
+void tst_UploadServer::curlGetsTheFileAndTheHead()
+{
+    const QString head = m_work.filePath(QStringLiteral("head"));
+    const QString out = m_work.filePath(QStringLiteral("out"));
+    QCOMPARE(curl({QStringLiteral("-D"), head, QStringLiteral("-o"), out,
+                   url(QStringLiteral("/get/1/song.mp3"))})
+                 .exitCode,
+             0);
+    QCOMPARE(readFile(head), QByteArray("HTTP/1.0 200 OK\r\nServer: Corvalen 1.0.5\r\n"
+                                        "Content-type: audio/x-mpeg\r\nContent-Length: 5000\r\n"
+                                        "Content-Range: bytes 0-4999/5000\r\n\r\n"));
+    QCOMPARE(sha256(readFile(out)), sha256(m_song));
+    QVERIFY(!waitLine(*m_node, QStringLiteral("upload state 13 song\\.mp3\\d+")).isEmpty());
+}
+
+void tst_UploadServer::curlRangeAndRawName()
+{
+    const QString head = m_work.filePath(QStringLiteral("head"));
+    const QString out = m_work.filePath(QStringLiteral("out"));
+    QCOMPARE(curl({QStringLiteral("-r"), QStringLiteral("1000-"), QStringLiteral("-D"), head,
+                   QStringLiteral("-o"), out, url(QStringLiteral("/get/1/song.mp3"))})
+                 .exitCode,
+             0);
+    const QByteArray received = readFile(head);
+    QVERIFY(received.startsWith("HTTP/1.0 206 OK\r\n"));
+    QVERIFY(received.contains("\r\nContent-Range: bytes 1000-4999/5000\r\n"));
+    QCOMPARE(readFile(out), m_song.mid(1000));
+
+    QCOMPARE(curl({QStringLiteral("--request-target"), QStringLiteral("/get/2/a b.mp3"),
+                   QStringLiteral("-o"), out, url(QString())})
+                 .exitCode,
+             0);
+    QCOMPARE(readFile(out), pattern(3000));
+}
+
+void tst_UploadServer::wgetWholeAndContinued()
+{
+    const QString whole = m_work.filePath(QStringLiteral("whole.bin"));
+    QCOMPARE(run(QStringLiteral("wget"), {QStringLiteral("-q"), QStringLiteral("-O"), whole,
+                                          url(QStringLiteral("/get/5/big.bin"))})
+                 .exitCode,
+             0);
+    QCOMPARE(sha256(readFile(whole)), sha256(m_big));
+
+    const QString partial = m_work.filePath(QStringLiteral("song.mp3"));
+    QVERIFY(writeFile(partial, m_song.left(1000)));
+    QCOMPARE(run(QStringLiteral("wget"),
+                 {QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("-O"), partial,
+                  url(QStringLiteral("/get/1/song.mp3"))})
+                 .exitCode,
+             0);
+    QCOMPARE(sha256(readFile(partial)), sha256(m_song));
+}
+
+void tst_UploadServer::browsersAreBlockedWithoutReferer()
+{
+    const QString agent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 5.5)");
+    const ToolResult blocked = curl({QStringLiteral("-i"), QStringLiteral("-A"), agent,
+                                     url(QStringLiteral("/get/1/song.mp3"))});
+    QCOMPARE(blocked.out, UploadPages::page(UploadPages::Answer::BrowserBlocked));
+    const ToolResult served =
+        curl({QStringLiteral("-A"), agent, QStringLiteral("-e"),
+              QStringLiteral("http://127.0.0.1/"), url(QStringLiteral("/get/1/song.mp3"))});
+    QCOMPARE(served.out, m_song);
+}
+
+void tst_UploadServer::traversalGetsNothing()
+{
+    const QByteArray notFound = UploadPages::page(UploadPages::Answer::NotFound);
+    for (const char *target : {"/get/1/..%2f..%2f..%2fetc%2fpasswd", "/get/1/%2e%2e%2fbig.bin",
+                               "/get/-1/passwd", "/get/1/../../etc/passwd"}) {
+        const ToolResult answer = curl(
+            {QStringLiteral("-i"), QStringLiteral("--path-as-is"), url(QLatin1String(target))});
+        QCOMPARE(answer.out, notFound);
+    }
+    const ToolResult page =
+        curl({QStringLiteral("--path-as-is"), url(QStringLiteral("/../../etc/passwd"))});
+    QVERIFY(page.out.contains("Corvalen Web Interface"));
+    QVERIFY(!page.out.contains("root:"));
+}
+
+void tst_UploadServer::pageRendersInChromium()
+{
+    const ToolResult page = curl({url(QStringLiteral("/"))});
+    QVERIFY(page.out.contains("get/1/song.mp3") || page.out.contains("/song.mp3"));
+    QTemporaryDir profile;
+    const QString shot =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/uploads_webpage.png");
+    QFile::remove(shot);
+    const ToolResult chromium =
+        run(QStringLiteral("chromium"),
+            {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+             QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+             QStringLiteral("--disable-background-networking"),
+             QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+             QStringLiteral("--user-data-dir=") + profile.path(),
+             QStringLiteral("--screenshot=") + shot, url(QStringLiteral("/"))},
+            120000);
+    QCOMPARE(chromium.exitCode, 0);
+    QVERIFY(QFileInfo(shot).size() > 1000);
+}
+
+void tst_UploadServer::peerSendingWhileDownloading()
+{
+    // Sends a request, then noise while it reads; counts what came and how the stream ended.
+    const QString script =
+        QStringLiteral(
+            "import socket,sys\n"
+            "s=socket.create_connection(('%1',%2))\n"
+            "s.sendall(b'GET /get/5/big.bin HTTP/1.0\\r\\nUser-Agent: Noisy\\r\\n\\r\\n')\n"
+            "data=bytearray()\n"
+            "while True:\n"
+            "  chunk=s.recv(65536)\n"
+            "  if not chunk: break\n"
+            "  data+=chunk\n"
+            "  if len(data)<4000000: s.sendall(b'x'*1000)\n"
+            "import hashlib\n"
+            "body=data[data.index(b'\\r\\n\\r\\n')+4:]\n"
+            "print(len(body), hashlib.sha256(body).hexdigest())\n")
+            .arg(Address, m_port);
+    const ToolResult result = run(python(), {QStringLiteral("-c"), script});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out.trimmed(), QByteArray::number(BigSize) + ' ' + sha256(m_big));
+}
+
+void tst_UploadServer::peerThatStopsReadingEndsIncomplete()
+{
+    const QString script =
+        QStringLiteral("import socket,sys\n"
+                       "s=socket.create_connection(('%1',%2))\n"
+                       "s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)\n"
+                       "s.sendall(b'GET /get/5/big.bin HTTP/1.0\\r\\n\\r\\n')\n"
+                       "print('asked', flush=True)\n"
+                       "sys.stdin.readline()\n")
+            .arg(Address, m_port);
+    QProcess peer;
+    peer.start(python(), {QStringLiteral("-c"), script});
+    QVERIFY(peer.waitForReadyRead(ToolWaitMs));
+    QVERIFY(
+        !waitLine(*m_node, QStringLiteral("upload state 12 big\\.bin\\d+"), ToolWaitMs).isEmpty());
+    peer.write("\n");
+    QVERIFY(peer.waitForFinished(ToolWaitMs));
+}
+
+void tst_UploadServer::logLinesHaveTheLayout()
+{
+    curl({QStringLiteral("-o"), QStringLiteral("/dev/null"),
+          url(QStringLiteral("/get/1/song.mp3"))});
+    QVERIFY(!waitLine(*m_node, QStringLiteral("upload log .*song\\.mp3 HTTP/1\\.0\" 200 5000 .*"))
+                 .isEmpty());
+    const QStringList lines =
+        QString::fromUtf8(readFile(m_home.filePath(QStringLiteral("logs/uploads.txt"))))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QRegularExpression layout(QStringLiteral(
+        "^127\\.0\\.0\\.\\d+ - - \\[\\d\\d/[A-Z][a-z]{2}/\\d{4}:\\d\\d:\\d\\d:\\d\\d -0000\\] "
+        "\"[^\"]*\" \\d{3} \\d+ - \"[^\"]* \"$"));
+    QVERIFY(lines.size() >= 5);
+    for (const QString &line : lines)
+        QVERIFY2(layout.match(line).hasMatch(), qPrintable(line));
+    QVERIFY(lines.last().contains(
+        QStringLiteral("\"GET /get/1/song.mp3 HTTP/1.0\" 200 5000 - \"Curl/")));
+}
+
+void tst_UploadServer::perHostLimitByAddress()
+{
+    QTemporaryDir home;
+    const QString port = QString::number(freeLoopbackPort(QHostAddress(Address)));
+    NodeProcess node(QStringLiteral(CORVNODE_BIN));
+    QVERIFY(startNode(
+        node, home, port,
+        {QStringLiteral("MaximumUploadSpeed=1"), QStringLiteral("MaximumPerHostUploads=1")}));
+    const QString base = QStringLiteral("http://%1:%2").arg(Address, port);
+    QProcess slow;
+    slow.start(QStringLiteral("curl"),
+               {QStringLiteral("--http1.0"), QStringLiteral("-s"), QStringLiteral("--interface"),
+                QStringLiteral("127.0.0.3"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                base + QStringLiteral("/get/5/big.bin")});
+    QVERIFY(!waitLine(node, QStringLiteral("upload state 10 big\\.bin\\d+")).isEmpty());
+    const ToolResult second =
+        curl({QStringLiteral("-i"), QStringLiteral("--interface"), QStringLiteral("127.0.0.3"),
+              base + QStringLiteral("/get/1/song.mp3")});
+    QCOMPARE(second.out, UploadPages::page(UploadPages::Answer::HostFull));
+    const ToolResult other =
+        curl({QStringLiteral("--interface"), QStringLiteral("127.0.0.4"), QStringLiteral("-r"),
+              QStringLiteral("4999-"), base + QStringLiteral("/get/1/song.mp3")});
+    QCOMPARE(other.out, m_song.right(1));
+    slow.kill();
+    slow.waitForFinished();
+}
+
+QTEST_GUILESS_MAIN(tst_UploadServer)
+#include "tst_uploadserver.moc"
