@@ -3,7 +3,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,7 +40,10 @@ int socketErrorNumber(QAbstractSocket::SocketError error)
 
 SocketControl::SocketControl(QObject *parent) : QObject(parent) {}
 
-SocketControl::~SocketControl() = default;
+SocketControl::~SocketControl()
+{
+    dropWatch();
+}
 
 int SocketControl::state() const
 {
@@ -56,6 +62,7 @@ int SocketControl::state() const
 
 void SocketControl::close()
 {
+    dropWatch();
     QTcpSocket *socket = m_socket;
     m_socket.clear();
     if (!socket)
@@ -77,6 +84,7 @@ void SocketControl::close()
 
 void SocketControl::closeGracefully()
 {
+    dropWatch();
     QTcpSocket *socket = m_socket;
     m_socket.clear();
     if (!socket)
@@ -131,10 +139,18 @@ void SocketControl::adopt(QTcpSocket *socket)
 {
     m_socket = socket;
     m_endReported = false;
+    m_readPaused = false;
+    m_tellResets = false;
+    dropWatch();
     socket->setReadBufferSize(ReadBuffer);
-    connect(socket, &QAbstractSocket::connected, this, &SocketControl::connected);
-    connect(socket, &QIODevice::readyRead, this,
-            [this] { emit dataArrival(m_socket ? m_socket->bytesAvailable() : 0); });
+    connect(socket, &QAbstractSocket::connected, this, [this] {
+        watchDescriptor();
+        emit connected();
+    });
+    connect(socket, &QIODevice::readyRead, this, [this] {
+        if (!m_readPaused)
+            emit dataArrival(m_socket ? m_socket->bytesAvailable() : 0);
+    });
     connect(socket, &QIODevice::bytesWritten, this, &SocketControl::onBytesWritten);
     connect(socket, &QAbstractSocket::errorOccurred, this, &SocketControl::onError);
     connect(socket, &QAbstractSocket::disconnected, this, &SocketControl::onDisconnected);
@@ -150,6 +166,7 @@ void SocketControl::onError()
         return;
     }
     m_endReported = true;
+    dropWatch();
     emit error(socketErrorNumber(code), m_socket->errorString());
 }
 
@@ -158,7 +175,43 @@ void SocketControl::onDisconnected()
     if (!m_socket || m_endReported)
         return;
     m_endReported = true;
-    emit closed();
+    const bool reset = endedByReset();
+    dropWatch();
+    if (reset)
+        emit error(ErrorReset, QStringLiteral("Connection reset by peer"));
+    else
+        emit closed();
+}
+
+void SocketControl::setTellResets(bool tell)
+{
+    m_tellResets = tell;
+    watchDescriptor();
+}
+
+void SocketControl::watchDescriptor()
+{
+    if (!m_tellResets || m_watchDescriptor >= 0 || !m_socket ||
+        m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_watchDescriptor = ::dup(int(m_socket->socketDescriptor()));
+}
+
+void SocketControl::dropWatch()
+{
+    if (m_watchDescriptor >= 0)
+        ::close(m_watchDescriptor);
+    m_watchDescriptor = -1;
+}
+
+bool SocketControl::endedByReset() const
+{
+    // After the peer's FIN the connection waits for our close; after a reset it is gone.
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return m_watchDescriptor >= 0 &&
+           ::getsockopt(m_watchDescriptor, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+           info.tcpi_state == TCP_CLOSE;
 }
 
 void SocketControl::onBytesWritten(qint64 bytes)
@@ -185,14 +238,26 @@ quint16 SocketControl::localPort() const
     return m_socket ? m_socket->localPort() : 0;
 }
 
+void SocketControl::setReadPaused(bool paused)
+{
+    if (m_readPaused == paused)
+        return;
+    m_readPaused = paused;
+    if (!paused && m_socket && m_socket->bytesAvailable() > 0)
+        QTimer::singleShot(0, this, [this, guard = QPointer<QTcpSocket>(m_socket)] {
+            if (guard && guard == m_socket && !m_readPaused && guard->bytesAvailable() > 0)
+                emit dataArrival(guard->bytesAvailable());
+        });
+}
+
 QByteArray SocketControl::getData(qint64 maxBytes)
 {
-    return m_socket ? m_socket->read(maxBytes) : QByteArray();
+    return m_socket && !m_readPaused ? m_socket->read(maxBytes) : QByteArray();
 }
 
 qint64 SocketControl::bytesAvailable() const
 {
-    return m_socket ? m_socket->bytesAvailable() : 0;
+    return m_socket && !m_readPaused ? m_socket->bytesAvailable() : 0;
 }
 
 bool SocketControl::sendData(const QByteArray &data)

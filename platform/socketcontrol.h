@@ -57,6 +57,15 @@ public:
     quint16 remotePort() const;
     quint16 localPort() const;
 
+    // While paused getData() gives nothing, bytesAvailable() reads 0 and no data arrives;
+    // resuming raises dataArrival for what waits. The next connection starts unpaused.
+    void setReadPaused(bool paused);
+    bool readPaused() const { return m_readPaused; }
+    // Reports a reset by the peer as error(ErrorReset) instead of closed(), where an orderly
+    // close and a reset look the same to a reader (a transfer that ends with the close).
+    // Applies to the current connection only.
+    void setTellResets(bool tell);
+
     // At most maxBytes of the bytes received; the rest waits for the next call.
     QByteArray getData(qint64 maxBytes);
     qint64 bytesAvailable() const;
@@ -90,5 +99,13 @@ private:
     QHostAddress m_localAddress;
     // error() or closed() has been raised for the current connection.
     bool m_endReported = false;
+    bool m_readPaused = false;
+    // A second descriptor of the connection, kept open so that its state can be read once
+    // the stream has ended; -1 for none.
+    int m_watchDescriptor = -1;
+    bool m_tellResets = false;
+    void watchDescriptor();
+    void dropWatch();
+    bool endedByReset() const;
     qint64 m_writtenTotal = 0;
 };

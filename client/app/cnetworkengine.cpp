@@ -10,12 +10,14 @@
 
 cNetworkEngine::cNetworkEngine(QObject *parent)
     : QObject(parent), m_connections(m_hosts), m_pool(m_connections),
-      m_router(m_pool, m_connections), m_uploads(m_pool)
+      m_router(m_pool, m_connections), m_uploads(m_pool), m_downloads(m_pool)
 {
     m_connections.setPool(&m_pool);
     m_pool.setMessageReceiver(&m_router);
     m_pool.setUploadReceiver(&m_uploads);
     m_router.setPushUploads(&m_uploads);
+    m_pool.setDownloadReceiver(&m_downloads);
+    m_downloads.initializeFromSettings();
     m_pool.dns().StartDNSHandler();
 }
 
@@ -50,6 +52,7 @@ bool cNetworkEngine::startLibrary(const QString &program)
     }
     m_router.setLibrary(m_library.get());
     m_uploads.setLibrary(m_library.get());
+    m_downloads.setLibrary(m_library.get());
     m_library->RescanFiles();
     return true;
 }
@@ -80,12 +83,14 @@ void cNetworkEngine::startWith(const std::function<void()> &openListener)
                                     g.ClearFailedUploads, g.WebInterfaceEnabled);
     m_hosts.LoadHostsFromLastSession();
     openListener();
+    m_downloads.LoadDownloadsFromLastSession();
     m_connections.FloodFromCatcher();
 }
 
 void cNetworkEngine::shutdown()
 {
     globals().ShuttingDown = true;
+    m_downloads.shutdown();
     m_hosts.SaveHostsforNextSession();
     m_pool.Init_Listen_Port(QStringLiteral("0"));
     for (int i = 0; i <= m_pool.SocketUpperBound(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cconnectionmanager.h"
+#include "cdownloadmanager.h"
 #include "chosts.h"
 #include "cuploadmanager.h"
 #include "frmsockets.h"
@@ -37,12 +38,13 @@ public:
     bool startLibrary(const QString &program);
     QString errorString() const { return m_errorString; }
 
-    // Own address, host cache, listening port (a text, "0" for none), then the first
-    // connections when auto-connect is on.
+    // Own address, host cache, listening port (a text, "0" for none), the unfinished
+    // downloads, then the first connections when auto-connect is on.
     void start(const QString &portText);
     // The same, listening on a port the system picks.
     void startOnFreePort();
-    // Saves the host cache and ends every connection; nothing reconnects afterwards.
+    // Saves the host cache and the unfinished downloads and ends every connection and
+    // download; nothing reconnects or starts afterwards.
     void shutdown();
 
     cHosts &hosts() { return m_hosts; }
@@ -50,6 +52,7 @@ public:
     frmSockets &pool() { return m_pool; }
     MessageRouter &router() { return m_router; }
     cUploadManager &uploads() { return m_uploads; }
+    cDownloadManager &downloads() { return m_downloads; }
     cLibrary *library() const { return m_library.get(); }
 
 private:
@@ -60,6 +63,7 @@ private:
     frmSockets m_pool;
     MessageRouter m_router;
     cUploadManager m_uploads;
+    cDownloadManager m_downloads;
     std::unique_ptr<cLibrary> m_library;
     QHostAddress m_bindAddress;
     QString m_errorString;

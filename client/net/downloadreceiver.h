@@ -21,6 +21,8 @@ public:
     virtual void KillADownload(const QString &downloadKey, int codeNumber,
                                const QString &reason) = 0;
     virtual void SendDownloadRequest(const QString &downloadKey) = 0;
+    // The peer closed the stream in order, after the data it sent reached DownloadToFile.
+    virtual void DownloadClosedByPeer(const QString &downloadKey) = 0;
     // Takes the file data waiting in the socket's buffer.
     virtual void DownloadToFile(cSocket &socket) = 0;
     virtual void setHostName(const QString &downloadKey, const QString &name) = 0;

@@ -434,9 +434,13 @@ void frmSockets::onClosed(int index)
         }
         break;
     case cSocket::KindDownload:
-        if (m_downloads)
-            m_downloads->KillADownload(key, 2,
-                                       QStringLiteral("Connection was closed by the other side"));
+        if (m_downloads) {
+            // The data that came before the close is part of the file.
+            onDataArrival(index);
+            if (m_records[index] != socket)
+                return;
+            m_downloads->DownloadClosedByPeer(key);
+        }
         break;
     default:
         return;

@@ -62,6 +62,36 @@ void cLibrary::RescanFiles()
     db->startScanning();
 }
 
+bool cLibrary::CheckIfDirectoryShared(const QString &folder)
+{
+    cFileDBInterface *db = m_sharing->fileDB();
+    return db && db->CheckIfDirectoryShared(folder).value();
+}
+
+bool cLibrary::WatchMyDirectories()
+{
+    cFileDBInterface *db = m_sharing->fileDB();
+    return db && db->watchMyDirectories();
+}
+
+void cLibrary::setWatchMyDirectories(bool watch)
+{
+    if (cFileDBInterface *db = m_sharing->fileDB())
+        db->setWatchMyDirectories(watch);
+}
+
+bool cLibrary::AddNewDownloadToShared(const QString &fileName, const QString &folder)
+{
+    cFileDBInterface *db = m_sharing->fileDB();
+    return db && db->AddNewDownloadToShared(fileName, folder).value();
+}
+
+QString cLibrary::GetMP3Data(const QString &path)
+{
+    cFileDBInterface *db = m_sharing->fileDB();
+    return db ? db->GetMP3Data(path).value() : QString();
+}
+
 void cLibrary::queueSearch(const QByteArray &query, const QByteArray &guid, int socketIndex)
 {
     cFileDBInterface *db = m_sharing->fileDB();

@@ -2,6 +2,7 @@
 
 #include "cfilerow.h"
 #include "clvmanager.h"
+#include "downloadlibrary.h"
 #include "libraryreceiver.h"
 #include "listowner.h"
 #include "sharedfiles.h"
@@ -21,8 +22,13 @@ class frmSockets;
 // The client's side of the shared-file library: owns the one library server (Sharing),
 // queues the network's queries with it, answers its matches with query hits on the
 // connection that asked, keeps the totals our pongs announce up to date, looks up the files
-// the upload server serves, and keeps a copy of the server's table for the library list.
-class cLibrary : public QObject, public LibraryReceiver, public SharedFiles, public ListOwner
+// the upload server serves, keeps a copy of the server's table for the library list, and
+// answers what a finished download asks.
+class cLibrary : public QObject,
+                 public LibraryReceiver,
+                 public SharedFiles,
+                 public ListOwner,
+                 public DownloadLibrary
 {
     Q_OBJECT
 
@@ -75,6 +81,13 @@ public:
     bool CheckItemNumber(qint32 row) override;
     std::optional<cFile> Item(qint32 row) override;
     qint32 GetFileIDByName(const QString &name) override;
+
+    // What a finished download asks of the library server.
+    bool CheckIfDirectoryShared(const QString &folder) override;
+    bool WatchMyDirectories() override;
+    void setWatchMyDirectories(bool watch) override;
+    bool AddNewDownloadToShared(const QString &fileName, const QString &folder) override;
+    QString GetMP3Data(const QString &path) override;
 
 signals:
     // The library server reported a finished scan and the totals are up to date.

@@ -6,6 +6,7 @@
 #include "globals.h"
 #include "modmain.h"
 #include "nodeconsole.h"
+#include "nodedownloads.h"
 #include "nodelog.h"
 #include "nodesearches.h"
 #include "nodewatchers.h"
@@ -28,6 +29,10 @@
 //   query TEXT        a new query
 //   repeat            the last query again, under the same identifier
 //   push HEX INDEX    a push for the servent with the 32-digit identifier
+//   download NAME SIZE HOST:PORT INDEX [ID32] [push]
+//                     downloads a file offered by a servent
+//   limit [N]         sets and prints the number of downloads at once
+//   requeue KEY       puts a stopped download back into the queue
 //   save              writes hosts.txt
 //   stats             the message totals
 //   quit              writes hosts.txt and ends
@@ -96,6 +101,7 @@ int main(int argc, char *argv[])
     router.setPushUploads(&watchers);
     engine.setBindAddress(bindAddress);
 
+    NodeDownloads downloads(engine.downloads(), log);
     FakeLibrary fakeLibrary(pool, log, parser.values(fakeShare));
     if (parser.isSet(share)) {
         if (!engine.startLibrary(cFileDBProxy::defaultProgram())) {
@@ -135,6 +141,12 @@ int main(int argc, char *argv[])
         } else if (command == QLatin1String("push")) {
             searches.sendPush(modMain::HexGuidToString(rest.section(QLatin1Char(' '), 0, 0)),
                               rest.section(QLatin1Char(' '), 1, 1).toInt());
+        } else if (command == QLatin1String("download")) {
+            downloads.download(rest);
+        } else if (command == QLatin1String("limit")) {
+            downloads.limit(rest);
+        } else if (command == QLatin1String("requeue")) {
+            downloads.requeue(rest);
         } else if (command == QLatin1String("save")) {
             saveHosts();
         } else if (command == QLatin1String("stats")) {

@@ -21,6 +21,7 @@ public:
     // The first line so far or to come that matches, or an empty text on time-out.
     QString waitForLine(const QRegularExpression &pattern, int timeoutMs = DefaultTimeoutMs);
     QStringList lines() const { return m_lines; }
+    qint64 processId() const { return m_process.processId(); }
     // Writes the text and a line end to the program's standard input.
     void sendLine(const QString &line);
     // Waits until the program has ended by itself.

@@ -97,6 +97,10 @@ struct RecordedDownloads : DownloadReceiver
         killReasons.append(QString::number(codeNumber) + QLatin1Char(' ') + reason);
     }
     void SendDownloadRequest(const QString &) override {}
+    void DownloadClosedByPeer(const QString &key) override
+    {
+        KillADownload(key, 2, QStringLiteral("Connection was closed by the other side"));
+    }
     void DownloadToFile(cSocket &socket) override { socket.ClearBuffer(); }
     void setHostName(const QString &, const QString &) override {}
 };

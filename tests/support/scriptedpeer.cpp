@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 ScriptedPeer::ScriptedPeer(const QHostAddress &local, const QHostAddress &remote, quint16 port)
     : m_socket(std::make_unique<QTcpSocket>())
 {
@@ -85,6 +87,21 @@ bool ScriptedPeer::waitFor(const QByteArray &text, int timeoutMs)
 bool ScriptedPeer::waitClosed(int timeoutMs)
 {
     return waitUntil([this] { return m_closed; }, timeoutMs);
+}
+
+void ScriptedPeer::closeConnection()
+{
+    m_socket->flush();
+    m_socket->disconnectFromHost();
+}
+
+void ScriptedPeer::resetConnection()
+{
+    // A zero linger time makes the close send RST instead of FIN.
+    const linger abortive{1, 0};
+    ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive,
+                 sizeof abortive);
+    m_socket->abort();
 }
 
 void ScriptedPeer::stopReading()

@@ -36,6 +36,9 @@ public:
     // Waits until the node has closed the connection.
     bool waitClosed(int timeoutMs = DefaultTimeoutMs);
     bool isClosed() const { return m_closed; }
+    // Ends the connection in order (FIN after what was sent), or at once with a reset.
+    void closeConnection();
+    void resetConnection();
     // Stops taking bytes off the connection, so the node's sends back up.
     void stopReading();
     quint16 localPort() const { return m_socket->localPort(); }

@@ -1,0 +1,868 @@
+#include "cdownloadmanager.h"
+
+#include "broadcasts.h"
+#include "cdownload.h"
+#include "cinifile.h"
+#include "csocket.h"
+#include "cstat.h"
+#include "downloadfiles.h"
+#include "downloadreply.h"
+#include "downloadrequest.h"
+#include "downloadsfile.h"
+#include "frmsockets.h"
+#include "globals.h"
+#include "hitkey.h"
+#include "localname.h"
+#include "modmain.h"
+#include "prompt.h"
+#include "pushrequest.h"
+#include "socketcontrol.h"
+#include "tickcount.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// Light colours of the downloads light.
+constexpr int LightIdle = 0;
+constexpr int LightActive = 1;
+constexpr int LightFull = 2;
+constexpr int LightBusy = 3;
+constexpr int LightTrouble = 4;
+constexpr int LightOff = 4;
+
+bool isActive(int status)
+{
+    return status >= cDownload::StatusConnecting && status <= cDownload::StatusDownloading;
+}
+
+bool isDiskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+} // namespace
+
+cDownloadManager::cDownloadManager(frmSockets &pool, QObject *parent)
+    : QObject(parent), m_pool(pool)
+{
+}
+
+cDownloadManager::~cDownloadManager() = default;
+
+cDownload *cDownloadManager::download(const QString &key) const
+{
+    for (cDownload *d : m_downloads) {
+        if (d->downKey == key)
+            return d;
+    }
+    return nullptr;
+}
+
+void cDownloadManager::InitializeDownloadStuff(bool clearCompleted, bool retryFailed,
+                                               qint32 maxDownloadsTotal, qint32 maxDownloadsPerson,
+                                               qint32 maxDownloadSpeed, bool clearFailed)
+{
+    m_autoClearCompleted = clearCompleted;
+    m_autoRetryFailed = retryFailed;
+    m_maximumDownloadsTotal = maxDownloadsTotal;
+    m_maximumDownloadsPerHost = maxDownloadsPerson;
+    m_maximumDownloadSpeed = maxDownloadSpeed;
+    m_autoClearFailed = clearFailed;
+    setLight(m_maximumDownloadsTotal < 1 ? LightOff : LightIdle, false);
+}
+
+void cDownloadManager::initializeFromSettings()
+{
+    const Globals &g = globals();
+    InitializeDownloadStuff(g.ClearCompletedDownloads, g.RetryFailedDownloads,
+                            g.MaximumTotalDownloads, g.MaximumPerHostDownloads,
+                            g.MaximumDownloadSpeed, g.ClearFailedDownloads);
+    cIniFile::instance().addWriteSource(this, [this] {
+        Globals &g = globals();
+        g.MaximumTotalDownloads = m_maximumDownloadsTotal;
+        g.MaximumPerHostDownloads = m_maximumDownloadsPerHost;
+        g.ClearCompletedDownloads = m_autoClearCompleted;
+        g.MaximumDownloadSpeed = m_maximumDownloadSpeed;
+        g.RetryFailedDownloads = m_autoRetryFailed;
+        g.ClearFailedDownloads = m_autoClearFailed;
+    });
+}
+
+void cDownloadManager::setAutoClearCompleted(bool clearWhenDone)
+{
+    m_autoClearCompleted = clearWhenDone;
+    if (clearWhenDone)
+        ClearCompletedDownloads();
+}
+
+void cDownloadManager::setMaximumDownloadsTotal(qint32 maximum)
+{
+    m_maximumDownloadsTotal = maximum;
+    SetDownloadStatusIcon();
+    FloodDownloads();
+}
+
+void cDownloadManager::SetDownloadStatusIcon()
+{
+    const qint64 active = cStat::instance().DownloadCount;
+    if (active <= 0)
+        setLight(m_maximumDownloadsTotal <= 0 ? LightOff : LightIdle, false);
+    else if (active < m_maximumDownloadsTotal)
+        setLight(LightActive, false);
+    else
+        setLight(LightFull, false);
+}
+
+void cDownloadManager::setLight(int colour, bool blinking)
+{
+    m_lightColour = colour;
+    m_lightBlinking = blinking;
+    emit lightChanged(colour, blinking);
+}
+
+void cDownloadManager::statusChanged(cDownload &download)
+{
+    emit downloadStatusChanged(download.downKey, download.downStatus(), download.GetStatus());
+}
+
+void cDownloadManager::fileMoved(cDownload &download, const QString &path)
+{
+    emit downloadFinished(download.downKey, path);
+}
+
+// --- Adding, queueing and starting -------------------------------------------------------
+
+bool cDownloadManager::CheckForDownload(const QString &hitKey) const
+{
+    return download(hitKey) != nullptr;
+}
+
+void cDownloadManager::AddNewDownload(const QByteArray &name, qint64 size,
+                                      const QList<cDownloadServer> &sources)
+{
+    // A name that would break a request line or downloads.txt is not taken in.
+    if (sources.isEmpty() || LocalName::make(name).isEmpty() || size < -1)
+        return;
+    const QString key = HitKey(name, size);
+    cDownload *existing = download(key);
+    if (existing) {
+        existing->AddAlternateServer(sources.first());
+    } else {
+        auto *fresh = new cDownload(*this);
+        fresh->downFilename = name;
+        fresh->downTotalSize = size;
+        fresh->downTime = GetTickCount();
+        fresh->downKey = key;
+        fresh->CurrentServer = sources.first();
+        fresh->downHostAddress = fresh->CurrentServer.dlsIP;
+        fresh->InitInfoLine(QStringLiteral("Added to downloads"));
+        m_downloads.append(fresh);
+        QueueMe(*fresh);
+        existing = fresh;
+    }
+    for (qsizetype i = 1; i < sources.size(); ++i)
+        existing->AddAlternateServer(sources[i]);
+    if (cStat::instance().DownloadCount < m_maximumDownloadsTotal)
+        FloodDownloads();
+}
+
+void cDownloadManager::QueueMe(cDownload &download)
+{
+    if (m_queue.contains(&download))
+        return;
+    m_queue.append(&download);
+    RenumberQueue();
+    download.setDownStatus(cDownload::StatusQueued);
+    download.downTime = GetTickCount();
+    download.InitInfoLine(QStringLiteral("Queued to position ") +
+                          QString::number(download.QueuePosition));
+}
+
+void cDownloadManager::RenumberQueue()
+{
+    for (qsizetype i = 0; i < m_queue.size(); ++i)
+        m_queue[i]->QueuePosition = qint32(i + 1);
+}
+
+void cDownloadManager::removeFromQueue(cDownload &download)
+{
+    if (m_queue.removeOne(&download))
+        RenumberQueue();
+}
+
+void cDownloadManager::FloodDownloads()
+{
+    if (m_flooding || m_queue.isEmpty() || m_shuttingDown)
+        return;
+    m_flooding = true;
+    const qsizetype runs = m_queue.size();
+    for (qsizetype i = 0; i < runs; ++i) {
+        if (cStat::instance().DownloadCount >= m_maximumDownloadsTotal || m_queue.isEmpty())
+            break;
+        cDownload *head = m_queue.takeFirst();
+        StartQueuedDownload(*head);
+    }
+    RenumberQueue();
+    m_flooding = false;
+}
+
+void cDownloadManager::StartQueuedDownload(cDownload &download)
+{
+    if (m_shuttingDown)
+        return;
+    removeFromQueue(download);
+    download.AddInfoLine(QStringLiteral("Beginning Download"));
+    const cDownloadServer &source = download.CurrentServer;
+    if (source.dlsPushFlag) {
+        if (!globals().TryPushes) {
+            KillADownload(download.downKey, 15,
+                          QStringLiteral("Server firewalled, download cancelled"));
+            return;
+        }
+        setLight(LightActive, true);
+        SendAPush(download);
+        return;
+    }
+    const int slot = m_pool.GetNewSocket();
+    if (slot < 0) {
+        KillADownload(download.downKey, 3, QStringLiteral("No socket free"));
+        return;
+    }
+    cSocket *socket = m_pool.Sockets(slot);
+    download.downSocketNumber = slot;
+    download.downActiveCSocket = true;
+    download.attemptSocket = socket;
+    download.setDownStatus(cDownload::StatusConnecting);
+    download.downPushCount = 0;
+    socket->mvarListKey = download.downKey;
+    socket->mvarSockIndex = qint16(slot);
+    socket->setSocketType(cSocket::KindDownload);
+    socket->mvarTransferFileName = download.displayName();
+    if (globals().GetHostnames && !source.isWebLink())
+        socket->LookupName(source.dlsIP);
+    if (!download.downTransferFileCounter) {
+        download.downTransferFileCounter = true;
+        cStat::instance().AddDownload();
+    }
+    setLight(LightActive, true);
+    const QString host =
+        source.isWebLink() ? DownloadRequest::linkHostName(source.dlsIP) : source.dlsIP;
+    download.downTime = GetTickCount();
+    m_pool.connectSocket(slot, host, quint16(source.dlsPort));
+    if (SocketControl *control = m_pool.Sock(slot)) {
+        control->setTellResets(true);
+    }
+}
+
+void cDownloadManager::SendDownloadRequest(const QString &downloadKey)
+{
+    cDownload *d = download(downloadKey);
+    if (!d || d->downSocketNumber < 0 || !d->attemptSocket ||
+        m_pool.Sockets(d->downSocketNumber) != d->attemptSocket)
+        return;
+    d->setDownStatus(cDownload::StatusHandshaking);
+    qint64 rangeStart = -1;
+    d->downStartSize = 0;
+    if (!d->downTempFileName.isEmpty()) {
+        if (!DownloadFiles::usableTempFile(d->downTempFileName, globals().TempDirectory)) {
+            d->downTempFileName.clear();
+        } else {
+            const qint64 length = QFileInfo(d->downTempFileName).size();
+            // A file longer than the known size is not this file's prefix: start over.
+            if (length > ResumeOverlap && (d->downTotalSize < 0 || length <= d->downTotalSize)) {
+                rangeStart = length - ResumeOverlap;
+                d->downStartSize = rangeStart;
+            }
+        }
+    }
+    const QByteArray request =
+        DownloadRequest::build(d->CurrentServer, d->downFilename, rangeStart, globals().Version);
+    d->downTime = GetTickCount();
+    d->AddInfoLine(QStringLiteral("Sent Request\r\n") + QString::fromUtf8(request));
+    if (SocketControl *control = m_pool.Sock(d->downSocketNumber))
+        control->sendData(request);
+    cStat::instance().SentBytes(request.size());
+}
+
+// --- Push downloads ------------------------------------------------------------------------
+
+void cDownloadManager::SendAPush(cDownload &download)
+{
+    const QByteArray message = PushRequest::build(
+        modMain::NewGuidString(), globals().TTL, download.CurrentServer.dlsClientID,
+        download.CurrentServer.dlsFileID, globals().MyIPBytes, globals().MyPortBytes);
+    if (message.isEmpty()) {
+        KillADownload(download.downKey, 15,
+                      QStringLiteral("Server firewalled without a servent identifier, download "
+                                     "cancelled"));
+        return;
+    }
+    download.setDownStatus(cDownload::StatusSentPush);
+    if (!download.downTransferFileCounter) {
+        download.downTransferFileCounter = true;
+        cStat::instance().AddDownload();
+    }
+    ++download.downPushCount;
+    download.downTime = GetTickCount();
+    download.AddInfoLine(QStringLiteral("Push Sent"));
+    modMain::BroadcastPush(m_pool, message);
+}
+
+bool cDownloadManager::PushConnectionOpened(const QByteArray &givRequest, int socketNumber)
+{
+    const std::optional<PushRequest::Giv> giv = PushRequest::parseGiv(givRequest);
+    cSocket *socket = m_pool.Sockets(socketNumber);
+    if (!giv || !socket)
+        return false;
+    const QString servent = QString::fromLatin1(giv->serventHex);
+    cDownload *found = nullptr;
+    for (cDownload *d : m_downloads) {
+        if (d->downStatus() == cDownload::StatusSentPush &&
+            d->downFilename.compare(giv->fileName, Qt::CaseInsensitive) == 0 &&
+            d->CurrentServer.dlsClientID.size() == servent.size() &&
+            d->CurrentServer.dlsClientID.compare(servent, Qt::CaseInsensitive) == 0) {
+            found = d;
+            break;
+        }
+    }
+    if (!found)
+        return false;
+    socket->setSocketType(cSocket::KindDownload);
+    socket->mvarListKey = found->downKey;
+    socket->mvarTransferFileName = found->displayName();
+    socket->mvarStartTime = GetTickCount();
+    found->downSocketNumber = socketNumber;
+    found->downActiveCSocket = true;
+    found->attemptSocket = socket;
+    if (SocketControl *control = m_pool.Sock(socketNumber)) {
+        found->CurrentServer.dlsIP = control->remoteHostIp();
+        control->setTellResets(true);
+    }
+    found->AddInfoLine(QStringLiteral("Good push connection opened"));
+    SendDownloadRequest(found->downKey);
+    return true;
+}
+
+// --- The reply and the data ------------------------------------------------------------------
+
+bool cDownloadManager::HandleDownloadResponse(const QByteArray &header, const QString &downloadKey)
+{
+    cDownload *d = download(downloadKey);
+    if (!d || d->downStatus() != cDownload::StatusHandshaking)
+        return false;
+    d->AddInfoLine(QStringLiteral("Response received:\r\n") + QString::fromLatin1(header));
+    const DownloadReply::Verdict verdict =
+        DownloadReply::judge(header, d->downStartSize, d->downTotalSize);
+    d->downVersion = verdict.version;
+    if (!verdict.accepted) {
+        KillADownload(downloadKey, verdict.stopReason, verdict.reason);
+        return false;
+    }
+    d->downStartSize = verdict.start;
+    d->downTotalSize = verdict.total;
+    d->checkResume = false;
+    d->inResumeCheck = false;
+    d->setDownStatus(cDownload::StatusDownloading);
+    d->AddInfoLine(QStringLiteral("Good response, downloading may start\r\n"));
+    return true;
+}
+
+bool cDownloadManager::openTempFile(cDownload &download, cSocket &socket)
+{
+    const QString tempFolder = globals().TempDirectory;
+    if (!download.downTempFileName.isEmpty() &&
+        DownloadFiles::usableTempFile(download.downTempFileName, tempFolder))
+        download.tempFile = DownloadFiles::openTempFile(download.downTempFileName);
+    if (download.tempFile) {
+        download.downCurrentSize = download.downStartSize;
+        // From the start (or byte 1) the old content is written over: none of it may stay.
+        if (download.downCurrentSize <= 1)
+            download.tempFile->resize(download.downCurrentSize);
+        download.checkResume = download.downCurrentSize > 1;
+    } else {
+        if (download.downStartSize != 0) {
+            // The file asked to resume is gone: a new attempt asks from the start.
+            download.downTempFileName.clear();
+            KillADownload(download.downKey, 5, QStringLiteral("Temp file missing, starting over"));
+            return false;
+        }
+        QString error;
+        download.tempFile = DownloadFiles::createTempFile(
+            tempFolder, LocalName::make(download.downFilename), &error);
+        if (!download.tempFile) {
+            KillADownload(download.downKey, 3, QStringLiteral("I/O error: ") + error);
+            return false;
+        }
+        download.downTempFileName = download.tempFile->fileName();
+        download.AddInfoLine(QStringLiteral("Created temp file: ") + download.downTempFileName);
+        download.downCurrentSize = 0;
+        download.checkResume = false;
+        SaveDownloadsForNextSession();
+    }
+    socket.mvarTransferFileOpen = true;
+    return true;
+}
+
+void cDownloadManager::DownloadToFile(cSocket &socket)
+{
+    cDownload *d = download(socket.mvarListKey);
+    if (!d || d->attemptSocket != &socket || d->downStatus() != cDownload::StatusDownloading) {
+        socket.ClearBuffer(); // a stale socket: its data belongs to nothing
+        return;
+    }
+    if (!d->tempFile && !openTempFile(*d, socket))
+        return;
+    if (d->inResumeCheck)
+        return;
+    if (d->checkResume) {
+        if (socket.BufferSize() < ResumeOverlap)
+            return; // the compare waits for all 10 bytes
+        QByteArray held(ResumeOverlap, '\0');
+        const ssize_t got = ::pread(d->tempFile->handle(), held.data(), size_t(ResumeOverlap),
+                                    off_t(d->downCurrentSize));
+        if (got != ResumeOverlap || held != socket.buffer().left(ResumeOverlap)) {
+            askResume(*d, socket);
+            return;
+        }
+        d->checkResume = false;
+    }
+    writeData(*d, socket);
+}
+
+void cDownloadManager::askResume(cDownload &download, cSocket &socket)
+{
+    download.inResumeCheck = true;
+    setReadPaused(download, true);
+    Prompt::Question question;
+    question.title = QStringLiteral("Download Resume Problem - ") + download.displayName();
+    question.text = QStringLiteral(
+        "The file being downloaded does not match the original file.\r\n"
+        "If you choose Abort, Corvalen will stop trying to resume from this host.\r\n"
+        "If you choose Retry, Corvalen will try this host again.\r\n"
+        "If you choose Cancel, Corvalen will continue this download as is.");
+    question.buttons = Prompt::Buttons::AbortRetryIgnore;
+    question.icon = Prompt::Icon::Information;
+    question.defaultAnswer = Prompt::Answer::Abort;
+    const QString key = download.downKey;
+    QPointer<cSocket> asked(&socket);
+    QPointer<cDownloadManager> self(this);
+    Prompt::ask(question, [self, key, asked](Prompt::Answer answer) {
+        if (self)
+            self->resumeAnswered(key, asked, int(answer));
+    });
+}
+
+void cDownloadManager::resumeAnswered(const QString &key, QPointer<cSocket> socket, int answer)
+{
+    cDownload *d = download(key);
+    if (!d || !socket || d->attemptSocket != socket || !d->inResumeCheck)
+        return; // the attempt ended while the question was open
+    d->inResumeCheck = false;
+    switch (Prompt::Answer(answer)) {
+    case Prompt::Answer::Retry:
+        KillADownload(key, 5,
+                      QStringLiteral("Resumed file did not match, you choose to try again"));
+        return;
+    case Prompt::Answer::Ignore:
+        d->checkResume = false;
+        setReadPaused(*d, false);
+        writeData(*d, *socket);
+        return;
+    default:
+        KillADownload(key, 4,
+                      QStringLiteral("Resumed file did not match, you choose to abort this host"));
+        return;
+    }
+}
+
+void cDownloadManager::setReadPaused(cDownload &download, bool paused)
+{
+    if (download.downSocketNumber < 0)
+        return;
+    if (SocketControl *control = m_pool.Sock(download.downSocketNumber))
+        control->setReadPaused(paused);
+}
+
+void cDownloadManager::writeData(cDownload &download, cSocket &socket)
+{
+    const QByteArray &data = socket.buffer();
+    qint64 count = data.size();
+    if (download.downTotalSize >= 0)
+        count = qBound<qint64>(0, download.downTotalSize - download.downCurrentSize, count);
+    qint64 written = 0;
+    int error = 0;
+    const int fd = download.tempFile->handle();
+    while (written < count) {
+        const ssize_t done = ::pwrite(fd, data.constData() + written, size_t(count - written),
+                                      off_t(download.downCurrentSize + written));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            error = done < 0 ? errno : ENOSPC;
+            break;
+        }
+        written += done;
+    }
+    socket.ClearBuffer();
+    if (written > 0) {
+        download.AddBytesToFileCount(written);
+        cStat::instance().GotDownloadBytes(written);
+    }
+    if (error != 0) {
+        // The file holds exactly the bytes counted.
+        if (::ftruncate(fd, off_t(download.downCurrentSize)) != 0)
+            qWarning("downloads: cannot cut %s", qPrintable(download.downTempFileName));
+        if (isDiskFull(error))
+            HandleDiskFull();
+        else
+            KillADownload(download.downKey, 3,
+                          QStringLiteral("I/O error: ") +
+                              QString::fromLocal8Bit(std::strerror(error)));
+        return;
+    }
+    if (download.downTotalSize >= 0 && download.downCurrentSize >= download.downTotalSize)
+        complete(download);
+}
+
+void cDownloadManager::complete(cDownload &download)
+{
+    const QString key = download.downKey;
+    KillADownload(key, 9, QStringLiteral("Download Complete"));
+    SaveDownloadsForNextSession();
+}
+
+void cDownloadManager::DownloadClosedByPeer(const QString &downloadKey)
+{
+    cDownload *d = download(downloadKey);
+    // A file of unknown size ends where the source closes in order.
+    if (d && d->downStatus() == cDownload::StatusDownloading && d->downTotalSize < 0 &&
+        d->tempFile && !d->inResumeCheck && !d->checkResume) {
+        d->downTotalSize = d->downCurrentSize;
+        complete(*d);
+        return;
+    }
+    KillADownload(downloadKey, 2, QStringLiteral("Connection was closed by the other side"));
+}
+
+void cDownloadManager::setHostName(const QString &downloadKey, const QString &name)
+{
+    cDownload *d = download(downloadKey);
+    if (!d)
+        return;
+    d->downHostAddress = name;
+    d->downLocationID = modMain::GetLocationID(name);
+    if (d->downLocationID != -1)
+        d->downLocationName = modMain::LocationName(d->downLocationID);
+}
+
+// --- Stopping ----------------------------------------------------------------------------
+
+void cDownloadManager::KillADownload(const QString &downloadKey, int codeNumber,
+                                     const QString &reason)
+{
+    cDownload *d = download(downloadKey);
+    if (!d)
+        return;
+    if (d->attemptSocket)
+        d->attemptSocket->mvarTransferFileOpen = false;
+    d->tempFile.reset();
+    d->checkResume = false;
+    d->inResumeCheck = false;
+    if (d->downSocketNumber != -1 && d->attemptSocket &&
+        m_pool.Sockets(d->downSocketNumber) == d->attemptSocket)
+        m_pool.releaseSlot(d->downSocketNumber);
+    d->attemptSocket = nullptr;
+    d->downActiveCSocket = false;
+    d->downSocketNumber = -1;
+    d->AddInfoLine(QStringLiteral("Connection Killed: ") + reason);
+    if (d->downTransferFileCounter) {
+        d->downTransferFileCounter = false;
+        cStat::instance().LoseADownload();
+    }
+
+    const int status = d->downStatus();
+    const bool enoughSources = d->downServerCount >= 2;
+    switch (codeNumber) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        setLight(LightTrouble, true);
+        // A download waiting for a push holds no socket that could have failed.
+        if (!isActive(status) || status == cDownload::StatusSentPush)
+            break;
+        d->setDownStatus(cDownload::StatusIncomplete);
+        if (enoughSources) {
+            d->SwitchToANewServer(true);
+            return;
+        }
+        if (m_autoRetryFailed)
+            d->setDownStatus(cDownload::StatusRejected);
+        else if (codeNumber == 0)
+            d->setDownStatus(cDownload::StatusTimedOut);
+        break;
+    case 4:
+        setLight(LightTrouble, true);
+        d->setDownStatus(cDownload::StatusNoResume);
+        if (enoughSources) {
+            d->SwitchToANewServer(false);
+            return;
+        }
+        break;
+    case 5:
+        setLight(LightTrouble, true);
+        StartQueuedDownload(*d);
+        break;
+    case 6:
+        setLight(LightTrouble, true);
+        if (status == cDownload::StatusQueued) {
+            removeFromQueue(*d);
+            d->setDownStatus(cDownload::StatusAborted);
+        } else if (status != cDownload::StatusCompleted && status != cDownload::StatusAborted) {
+            d->setDownStatus(cDownload::StatusAborted);
+        }
+        break;
+    case 7:
+        if (status == cDownload::StatusCompleted)
+            break;
+        StartQueuedDownload(*d);
+        RenumberQueue();
+        break;
+    case 8:
+        setLight(LightTrouble, true);
+        d->setDownStatus(cDownload::StatusTimedOut);
+        if (enoughSources) {
+            d->SwitchToANewServer(true);
+            return;
+        }
+        if (m_autoRetryFailed)
+            QueueMe(*d);
+        break;
+    case 9:
+        setLight(LightFull, true);
+        d->setDownStatus(cDownload::StatusCompleted);
+        d->UpdateInactive();
+        cStat::instance().DownloadDone();
+        d->MoveCompletedFile();
+        if (d->bCantMoveFile)
+            statusChanged(*d); // the status now reads that the file could not be moved
+        else if (m_autoClearCompleted)
+            removeDownload(d);
+        break;
+    case 10:
+        setLight(LightBusy, true);
+        d->setDownStatus(cDownload::StatusBusy);
+        if (enoughSources) {
+            d->SwitchToANewServer(true);
+            return;
+        }
+        break;
+    case 11:
+        setLight(LightTrouble, true);
+        d->setDownStatus(cDownload::StatusNotShared);
+        if (enoughSources) {
+            d->SwitchToANewServer(false);
+            return;
+        }
+        break;
+    case 12:
+        setLight(LightTrouble, true);
+        d->setDownStatus(cDownload::StatusNotShared);
+        if (enoughSources) {
+            d->SwitchToANewServer(true);
+            return;
+        }
+        break;
+    case 13:
+        setLight(LightTrouble, true);
+        d->setDownStatus(cDownload::StatusNoResume);
+        if (enoughSources) {
+            d->SwitchToANewServer(true);
+            return;
+        }
+        break;
+    case 14:
+        StartQueuedDownload(*d);
+        break;
+    case 15:
+        setLight(LightTrouble, true);
+        if (enoughSources) {
+            d->SwitchToANewServer(false);
+            return;
+        }
+        d->bNoPush = true;
+        d->setDownStatus(cDownload::StatusIncomplete);
+        break;
+    case 16:
+        setLight(LightTrouble, true);
+        d->setDownStatus(cDownload::StatusIncomplete);
+        return;
+    default:
+        break;
+    }
+    FloodDownloads();
+}
+
+void cDownloadManager::removeDownload(cDownload *download)
+{
+    if (!m_downloads.removeOne(download))
+        return;
+    removeFromQueue(*download);
+    // A tick or a handler further up may still run in the record.
+    download->deleteLater();
+}
+
+// --- Commands ------------------------------------------------------------------------------
+
+void cDownloadManager::ResumeSelectedDownloads(const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        cDownload *d = download(key);
+        if (!d)
+            continue;
+        const int status = d->downStatus();
+        if (status == cDownload::StatusBusy ||
+            (status >= cDownload::StatusAborted && status <= cDownload::StatusNoResume))
+            QueueMe(*d);
+    }
+    FloodDownloads();
+}
+
+void cDownloadManager::AbortAllActiveDownloads()
+{
+    const QList<cDownload *> all = m_downloads;
+    for (cDownload *d : all) {
+        if (m_downloads.contains(d) && isActive(d->downStatus()))
+            KillADownload(d->downKey, 16, QStringLiteral("Hard Drive Full"));
+    }
+}
+
+void cDownloadManager::ClearCompletedDownloads()
+{
+    const QList<cDownload *> all = m_downloads;
+    for (cDownload *d : all) {
+        if (d->downStatus() == cDownload::StatusCompleted) {
+            removeDownload(d);
+        } else if (d->downStatus() == cDownload::StatusAborted) {
+            d->DeleteTempFile();
+            removeDownload(d);
+        }
+    }
+}
+
+void cDownloadManager::ClearAllDownloads()
+{
+    const QList<cDownload *> all = m_downloads;
+    for (cDownload *d : all) {
+        if (isActive(d->downStatus()))
+            continue;
+        d->DeleteTempFile();
+        removeDownload(d);
+    }
+}
+
+void cDownloadManager::HandleDiskFull()
+{
+    setMaximumDownloadsTotal(0);
+    AbortAllActiveDownloads();
+    Prompt::Question question;
+    question.title = QStringLiteral("Hard Drive Full");
+    question.text = QStringLiteral(
+        "The hard drive your downloads and temp directories are located on is full.\r\n"
+        "For now your downloads have been aborted and the maximum number of downloads has "
+        "been set to 0.\r\n"
+        "You should free up some space or move both directories to another hard drive before "
+        "resuming your downloads.");
+    question.buttons = Prompt::Buttons::Ok;
+    Prompt::ask(question);
+}
+
+void cDownloadManager::shutdown()
+{
+    SaveDownloadsForNextSession();
+    m_shuttingDown = true;
+    const QList<cDownload *> all = m_downloads;
+    for (cDownload *d : all) {
+        if (m_downloads.contains(d) && d->downSocketNumber != -1)
+            KillADownload(d->downKey, 2, QStringLiteral("Corvalen was shutdown"));
+    }
+}
+
+// --- downloads.txt -------------------------------------------------------------------------
+
+QString cDownloadManager::downloadsFilePath() const
+{
+    return globals().ProgramFolder + QStringLiteral("/downloads.txt");
+}
+
+void cDownloadManager::SaveDownloadsForNextSession()
+{
+    QList<DownloadsFile::Entry> entries;
+    for (const cDownload *d : std::as_const(m_downloads)) {
+        if (d->downStatus() == cDownload::StatusCompleted)
+            continue;
+        DownloadsFile::Entry entry;
+        entry.name = d->downFilename;
+        entry.tempFileName = d->downTempFileName;
+        entry.size = d->downTotalSize;
+        entry.sources.append(d->CurrentServer);
+        entry.sources.append(d->AlternateServers);
+        entries.append(entry);
+    }
+    QSaveFile file(downloadsFilePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(DownloadsFile::write(entries)) < 0 ||
+        !file.commit())
+        qWarning("downloads: cannot write %s: %s", qPrintable(downloadsFilePath()),
+                 qPrintable(file.errorString()));
+}
+
+void cDownloadManager::LoadDownloadsFromLastSession()
+{
+    QFile file(downloadsFilePath());
+    if (file.size() < 1 || !file.open(QIODevice::ReadOnly))
+        return;
+    QStringList skipped;
+    const QList<DownloadsFile::Entry> entries = DownloadsFile::read(file.readAll(), &skipped);
+    for (const QString &why : std::as_const(skipped))
+        qWarning("downloads.txt: skipped %s", qPrintable(why));
+    for (const DownloadsFile::Entry &entry : entries)
+        AddDownloadFromLastSession(entry.name, entry.tempFileName, entry.size, entry.sources);
+    FloodDownloads();
+}
+
+void cDownloadManager::AddDownloadFromLastSession(const QByteArray &name,
+                                                  const QString &tempFileName, qint64 size,
+                                                  const QList<cDownloadServer> &sources)
+{
+    if (sources.isEmpty() || LocalName::make(name).isEmpty() || size < -1)
+        return;
+    const QString key = HitKey(name, size);
+    cDownload *d = download(key);
+    if (d) {
+        d->AddAlternateServer(sources.first());
+    } else {
+        d = new cDownload(*this);
+        d->downFilename = name;
+        d->downTotalSize = size;
+        // A stored path is used only as one of our temporary files.
+        if (DownloadFiles::usableTempFile(tempFileName, globals().TempDirectory)) {
+            d->downTempFileName = tempFileName;
+            d->downCurrentSize = QFileInfo(tempFileName).size();
+        }
+        d->downTime = GetTickCount();
+        d->downKey = key;
+        d->InitInfoLine(QStringLiteral("Added to downloads"));
+        d->CurrentServer = sources.first();
+        d->downHostAddress = d->CurrentServer.dlsIP;
+        m_downloads.append(d);
+        QueueMe(*d);
+    }
+    for (qsizetype i = 1; i < sources.size(); ++i)
+        d->AddAlternateServer(sources[i]);
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "cdownloadhandover.h"
+#include "downloadreceiver.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class DownloadLibrary;
+class cDownload;
+class frmSockets;
+
+// The one download manager: the downloads collection and the waiting queue, the start of
+// queued downloads up to the limit, the requests, replies and the writing of the data, the
+// stop reasons, push downloads, downloads.txt and the settings it holds. It is the socket
+// pool's DownloadReceiver and the searches' hand-over.
+class cDownloadManager : public QObject, public DownloadReceiver, public cDownloadHandOver
+{
+    Q_OBJECT
+
+public:
+    // Bytes of a resumed file that come again and are compared.
+    static constexpr qint64 ResumeOverlap = 10;
+
+    explicit cDownloadManager(frmSockets &pool, QObject *parent = nullptr);
+    ~cDownloadManager() override;
+
+    void setLibrary(DownloadLibrary *library) { m_library = library; }
+    DownloadLibrary *library() const { return m_library; }
+
+    // The downloads collection, in the order added.
+    const QList<cDownload *> &downloads() const { return m_downloads; }
+    cDownload *download(const QString &key) const;
+
+    // Settings held here; the six properties are written back to their keys.
+    void InitializeDownloadStuff(bool clearCompleted, bool retryFailed, qint32 maxDownloadsTotal,
+                                 qint32 maxDownloadsPerson, qint32 maxDownloadSpeed,
+                                 bool clearFailed);
+    // Takes the six values from the settings and writes them back with every settings write.
+    void initializeFromSettings();
+    bool AutoClearCompleted() const { return m_autoClearCompleted; }
+    void setAutoClearCompleted(bool clearWhenDone);
+    qint32 MaximumDownloadsTotal() const { return m_maximumDownloadsTotal; }
+    void setMaximumDownloadsTotal(qint32 maximum);
+    bool AutoClearFailed() const { return m_autoClearFailed; }
+    void setAutoClearFailed(bool clear) { m_autoClearFailed = clear; }
+    qint32 MaximumDownloadSpeed() const { return m_maximumDownloadSpeed; }
+    void setMaximumDownloadSpeed(qint32 speed) { m_maximumDownloadSpeed = speed; }
+    qint32 MaximumDownloadsPerHost() const { return m_maximumDownloadsPerHost; }
+    void setMaximumDownloadsPerHost(qint32 maximum) { m_maximumDownloadsPerHost = maximum; }
+    bool AutoRetryFailed() const { return m_autoRetryFailed; }
+    void setAutoRetryFailed(bool retry) { m_autoRetryFailed = retry; }
+
+    // The downloads light (light 1): colour and blinking.
+    int lightColour() const { return m_lightColour; }
+    bool lightBlinking() const { return m_lightBlinking; }
+    void SetDownloadStatusIcon();
+
+    qint32 QueueCount() const { return qint32(m_queue.size()); }
+
+    // downloads.txt in the program folder.
+    void SaveDownloadsForNextSession() override;
+    void LoadDownloadsFromLastSession();
+    void AddDownloadFromLastSession(const QByteArray &name, const QString &tempFileName,
+                                    qint64 size, const QList<cDownloadServer> &sources);
+
+    void KillADownload(const QString &downloadKey, int codeNumber, const QString &reason) override;
+
+    void SendAPush(cDownload &download);
+    bool CheckForDownload(const QString &hitKey) const override;
+    void AddNewDownload(const QByteArray &name, qint64 size,
+                        const QList<cDownloadServer> &sources) override;
+    void QueueMe(cDownload &download);
+    void RenumberQueue();
+    void FloodDownloads();
+    void StartQueuedDownload(cDownload &download);
+    bool PushConnectionOpened(const QByteArray &givRequest, int socketNumber) override;
+    void SendDownloadRequest(const QString &downloadKey) override;
+
+    bool HandleDownloadResponse(const QByteArray &header, const QString &downloadKey) override;
+    void DownloadToFile(cSocket &socket) override;
+    void DownloadClosedByPeer(const QString &downloadKey) override;
+    void setHostName(const QString &downloadKey, const QString &name) override;
+
+    // The queue command on the downloads the list has selected, by key: stopped and waiting
+    // ones go to the end of the queue, then queued downloads start up to the limit.
+    void ResumeSelectedDownloads(const QStringList &keys);
+    void AbortAllActiveDownloads();
+    void ClearCompletedDownloads();
+    // Every download that is not connecting, waiting for a push or transferring leaves the
+    // list, with its temporary file.
+    void ClearAllDownloads();
+    // The full disk: no new downloads, every active one stopped, the user told.
+    void HandleDiskFull();
+    // Saves downloads.txt, then stops every download that holds a socket; nothing starts
+    // afterwards.
+    void shutdown();
+
+    // Called by the records.
+    void statusChanged(cDownload &download);
+    void fileMoved(cDownload &download, const QString &path);
+
+signals:
+    void downloadStatusChanged(const QString &key, int status, const QString &text);
+    void downloadFinished(const QString &key, const QString &path);
+    void lightChanged(int colour, bool blinking);
+
+private:
+    void setLight(int colour, bool blinking);
+    void removeFromQueue(cDownload &download);
+    void removeDownload(cDownload *download);
+    // Writes the socket's buffered data; false when the attempt stopped.
+    bool openTempFile(cDownload &download, cSocket &socket);
+    void askResume(cDownload &download, cSocket &socket);
+    void resumeAnswered(const QString &key, QPointer<cSocket> socket, int answer);
+    void writeData(cDownload &download, cSocket &socket);
+    void complete(cDownload &download);
+    void setReadPaused(cDownload &download, bool paused);
+    QString downloadsFilePath() const;
+
+    frmSockets &m_pool;
+    DownloadLibrary *m_library = nullptr;
+    QList<cDownload *> m_downloads;
+    QList<cDownload *> m_queue;
+    bool m_flooding = false;
+    bool m_shuttingDown = false;
+
+    bool m_autoClearCompleted = false;
+    qint32 m_maximumDownloadsTotal = 4;
+    bool m_autoClearFailed = false;
+    qint32 m_maximumDownloadSpeed = 20;
+    qint32 m_maximumDownloadsPerHost = 2;
+    bool m_autoRetryFailed = false;
+
+    int m_lightColour = 0;
+    bool m_lightBlinking = false;
+};

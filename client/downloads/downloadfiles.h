@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+// The files of a download on disk: the temporary file in the temporary folder and the move
+// of the finished file into the download folder.
+namespace DownloadFiles {
+
+// How often the final move tries "name[i].ext" after the name itself.
+inline constexpr int MoveRetries = 20;
+
+// A new temporary file tempFolder + "/" + number + localName, never an existing file or
+// link (a clash draws another number), made with the folder when it is missing. Null with
+// the reason in error when none can be made.
+std::unique_ptr<QFile> createTempFile(const QString &tempFolder, const QString &localName,
+                                      QString *error);
+// A stored temporary path is used only as a regular file right inside the temporary folder.
+bool usableTempFile(const QString &path, const QString &tempFolder);
+// Opens a usable temporary file for reading and writing, never through a link.
+std::unique_ptr<QFile> openTempFile(const QString &path);
+
+// Moves the finished file into the folder under localName, or "name[i].ext" for i up to
+// MoveRetries while the name is taken (the "[i]" before the name's first "."). The final
+// path, or empty when every name was taken or the move failed; nothing is deleted then.
+QString moveIntoFolder(const QString &tempPath, const QString &folder, const QString &localName);
+// The candidate of try i (0 the name itself).
+QString numberedName(const QString &localName, int i);
+
+} // namespace DownloadFiles

@@ -1,0 +1,170 @@
+#include "downloadsfile.h"
+
+#include "localname.h"
+
+#include <cctype>
+#include <climits>
+#include <optional>
+
+namespace DownloadsFile {
+
+namespace {
+
+const QByteArray CrLf = QByteArrayLiteral("\r\n");
+const QByteArray HeadPrefix = QByteArrayLiteral("file=");
+const QByteArray SourcePrefix = QByteArrayLiteral("server=");
+
+std::optional<qint64> number(const QByteArray &text)
+{
+    bool isNumber = false;
+    const qint64 value = text.toLongLong(&isNumber);
+    if (!isNumber || text.isEmpty() || text.trimmed() != text)
+        return std::nullopt;
+    return value;
+}
+
+bool isHexIdentifier(const QByteArray &text)
+{
+    if (text.size() != 32)
+        return false;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+
+QByteArray sourceLine(const cDownloadServer &source)
+{
+    return "Server=" + source.dlsIP.toUtf8() + ';' + QByteArray::number(source.dlsPort) + ';' +
+           QByteArray::number(source.dlsFileID) + ';' + source.dlsClientID.toLatin1() + ';' +
+           (source.dlsPushFlag ? "True" : "False") + ';' + QByteArray::number(source.dlsSpeed) +
+           CrLf;
+}
+
+std::optional<cDownloadServer> readSource(const QByteArray &line)
+{
+    const QList<QByteArray> fields = line.mid(SourcePrefix.size()).split(';');
+    if (fields.size() != 6 || fields[0].isEmpty())
+        return std::nullopt;
+    cDownloadServer source;
+    source.dlsIP = QString::fromUtf8(fields[0]);
+    const std::optional<qint64> port = number(fields[1]);
+    const std::optional<qint64> fileID = number(fields[2]);
+    const std::optional<qint64> speed = number(fields[5]);
+    if (!port || *port < 0 || *port > 65535 || !fileID || *fileID < INT_MIN || *fileID > INT_MAX ||
+        !speed || *speed < INT_MIN || *speed > INT_MAX)
+        return std::nullopt;
+    if (!fields[3].isEmpty() && !isHexIdentifier(fields[3]))
+        return std::nullopt;
+    if (fields[4] != "True" && fields[4] != "False")
+        return std::nullopt;
+    source.dlsPort = qint32(*port);
+    source.dlsFileID = qint32(*fileID);
+    source.dlsClientID = QString::fromLatin1(fields[3]);
+    source.dlsPushFlag = fields[4] == "True";
+    source.dlsSpeed = qint32(*speed);
+    return source;
+}
+
+// "name;temp;size": the size is the last field; name and temp part at the ";" whose right
+// side is empty or a path, so that a name may hold ";".
+std::optional<Entry> readHead(const QByteArray &line)
+{
+    const QByteArray fields = line.mid(HeadPrefix.size());
+    const qsizetype last = fields.lastIndexOf(';');
+    if (last < 0)
+        return std::nullopt;
+    const std::optional<qint64> size = number(fields.mid(last + 1));
+    if (!size || *size < -1)
+        return std::nullopt;
+    const QByteArray nameAndTemp = fields.left(last);
+    for (qsizetype split = nameAndTemp.lastIndexOf(';'); split >= 0;
+         split = split == 0 ? -1 : nameAndTemp.lastIndexOf(';', split - 1)) {
+        const QByteArray temp = nameAndTemp.mid(split + 1);
+        if (!temp.isEmpty() && !temp.startsWith('/'))
+            continue;
+        Entry entry;
+        entry.name = nameAndTemp.left(split);
+        entry.tempFileName = QString::fromUtf8(temp);
+        entry.size = *size;
+        if (!LocalName::acceptable(entry.name))
+            return std::nullopt;
+        return entry;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QByteArray write(const QList<Entry> &entries)
+{
+    QByteArray text;
+    for (const Entry &entry : entries) {
+        text += "File=" + entry.name + ';' + entry.tempFileName.toUtf8() + ';' +
+                QByteArray::number(entry.size) + CrLf;
+        for (const cDownloadServer &source : entry.sources)
+            text += sourceLine(source);
+    }
+    return text;
+}
+
+QList<Entry> read(const QByteArray &text, QStringList *skipped)
+{
+    QList<Entry> entries;
+    std::optional<Entry> group;
+    bool damaged = false;
+    int groupLine = 0;
+    const auto skip = [skipped](int lineNumber, const QString &why) {
+        if (skipped)
+            skipped->append(QStringLiteral("line %1: %2").arg(lineNumber).arg(why));
+    };
+    const auto finish = [&] {
+        if (group && !damaged) {
+            if (group->sources.isEmpty())
+                skip(groupLine, QStringLiteral("a download without a source"));
+            else
+                entries.append(*group);
+        }
+        group.reset();
+        damaged = false;
+    };
+    const QList<QByteArray> lines = text.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue; // blank lines carry nothing
+        const QByteArray lower = line.left(SourcePrefix.size()).toLower();
+        if (lower.startsWith(HeadPrefix)) {
+            finish();
+            groupLine = i + 1;
+            group = readHead(line);
+            if (!group) {
+                skip(i + 1, QStringLiteral("a damaged head"));
+                damaged = true;
+                group.emplace();
+            }
+            continue;
+        }
+        std::optional<cDownloadServer> source;
+        if (lower.startsWith(SourcePrefix))
+            source = readSource(line);
+        if (!group) {
+            skip(i + 1, QStringLiteral("a line outside a download"));
+            continue;
+        }
+        if (!source) {
+            if (!damaged)
+                skip(i + 1, QStringLiteral("a damaged line, its download is skipped"));
+            damaged = true;
+            continue;
+        }
+        group->sources.append(*source);
+    }
+    finish();
+    return entries;
+}
+
+} // namespace DownloadsFile
