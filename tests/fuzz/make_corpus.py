@@ -60,7 +60,7 @@ def framing():
     modern_hit = query_hit([MODERN_RECORD], MODERN_TRAILER)
     return {
         "plain-messages": b"\x16" + ping + pong + push + query + hit,
-        "one-byte-pieces": b"\x00" + ping + query,
+        "one-byte-chunks": b"\x00" + ping + query,
         "current-servent": b"\x40" + PING_GGEP + PONG_GGEP + QUERY_FLAGS + modern_hit + BYE,
         "unknown-type": b"\x10" + message(0x31, b"abc") + ping,
         "bye-short": b"\x10" + message(0x02, b"\x01") + ping,
