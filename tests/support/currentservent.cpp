@@ -10,23 +10,12 @@
 
 namespace CurrentServent {
 
+using WireMessages::littleEndian16;
+using WireMessages::littleEndian32;
+
 namespace {
 
 constexpr char GgepMagic = char(0xC3);
-
-QByteArray littleEndian16(quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 2);
-}
-
-QByteArray littleEndian32(quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
 
 QByteArray withHeader(const QByteArray &guid, quint8 function, int ttl, int hops,
                       const QByteArray &payload)

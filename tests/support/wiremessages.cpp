@@ -6,8 +6,6 @@
 
 namespace WireMessages {
 
-namespace {
-
 QByteArray littleEndian16(quint16 value)
 {
     char bytes[2];
@@ -21,6 +19,8 @@ QByteArray littleEndian32(quint32 value)
     qToLittleEndian(value, bytes);
     return QByteArray(bytes, 4);
 }
+
+namespace {
 
 QByteArray addressBytes(const QString &address)
 {

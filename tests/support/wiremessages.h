@@ -17,6 +17,10 @@ constexpr quint8 Query = 0x80;
 constexpr quint8 QueryHit = 0x81;
 
 // 16 random bytes.
+// Numbers as the wire carries them.
+QByteArray littleEndian16(quint16 value);
+QByteArray littleEndian32(quint32 value);
+
 QByteArray newGuid();
 // A 23-byte header; the length field is written as given, negative numbers included.
 QByteArray header(const QByteArray &guid, quint8 function, int ttl, int hops, qint32 length);
