@@ -3,7 +3,6 @@
 #include "wiremessages.h"
 
 #include <QHostAddress>
-#include <QtEndian>
 
 #include <initializer_list>
 #include <utility>
