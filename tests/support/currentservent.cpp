@@ -3,6 +3,7 @@
 #include "wiremessages.h"
 
 #include <QHostAddress>
+#include <QtEndian>
 
 #include <initializer_list>
 #include <utility>
