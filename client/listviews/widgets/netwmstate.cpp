@@ -25,13 +25,6 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
     return reply ? reply->atom : XCB_ATOM_NONE;
 }
 
-bool isMapped(xcb_connection_t *c, xcb_window_t window)
-{
-    const Reply<xcb_get_window_attributes_reply_t> reply(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    return reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
-}
-
 // The window's own list of states.
 QList<xcb_atom_t> readStates(xcb_connection_t *c, xcb_window_t window, xcb_atom_t state)
 {
@@ -45,7 +38,7 @@ QList<xcb_atom_t> readStates(xcb_connection_t *c, xcb_window_t window, xcb_atom_
     return atoms;
 }
 
-// The window manager's way for a mapped window: a client message to the root.
+// A mapped window's states are the window manager's: a client message to the root asks it.
 void askWindowManager(xcb_connection_t *c, xcb_window_t window, xcb_atom_t state, xcb_atom_t hint,
                       bool on)
 {
@@ -78,17 +71,7 @@ void NetWmState::setSkipTaskbar(QWidget &window, bool skip)
     const xcb_atom_t hint = internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
     if (state == XCB_ATOM_NONE || hint == XCB_ATOM_NONE)
         return;
-    QList<xcb_atom_t> atoms = readStates(c, id, state);
-    if (atoms.contains(hint) == skip)
-        return;
-    if (isMapped(c, id)) {
+    if (readStates(c, id, state).contains(hint) != skip)
         askWindowManager(c, id, state, hint, skip);
-    } else {
-        atoms.removeAll(hint);
-        if (skip)
-            atoms.append(hint);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
-                            uint32_t(atoms.size()), atoms.constData());
-    }
     xcb_flush(c);
 }

@@ -6,9 +6,8 @@ class QWidget;
 // any other platform nothing happens.
 namespace NetWmState {
 
-// Keeps the window's button off the taskbar, or lets it back. Called before the window is
-// mapped it writes the window's own _NET_WM_STATE, which the window manager reads when it maps
-// it; on a mapped window it asks the window manager.
+// Keeps the mapped window's button off the taskbar, or lets it back: asks the window manager
+// when the window's _NET_WM_STATE says otherwise.
 void setSkipTaskbar(QWidget &window, bool skip);
 
 } // namespace NetWmState
