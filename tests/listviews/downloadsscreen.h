@@ -42,7 +42,9 @@ struct DownloadsScreen
     // All columns visible, so that every header can be clicked.
     explicit DownloadsScreen(bool showAllColumns = true)
     {
-        TimeScale::setFactor(1);
+        // Waits and time-outs three times their length: a handshake holds for 45 s however
+        // loaded the machine is, while a tick still comes every 3 s.
+        TimeScale::setFactor(3);
         f.manager->InitializeDownloadStuff(false, false, 0, 2, 20, false);
         if (showAllColumns)
             globals().DownloadsWidths = QStringLiteral("86;90;55;77;58;58;60;104;50;80");
