@@ -1,9 +1,11 @@
 #include "mainwindowstub.h"
 
 #include "cconnectionmanager.h"
+#include "cdownloadmanager.h"
 #include "cinifile.h"
 #include "clibrary.h"
 #include "cskin.h"
+#include "downloadslistrows.h"
 #include "enginelightfigures.h"
 #include "globals.h"
 #include "hostslistrows.h"
@@ -147,6 +149,14 @@ void MainWindowStub::setLibrary(cLibrary &library)
     addList(*m_ownRows.back());
 }
 
+void MainWindowStub::setDownloads(cDownloadManager &downloads)
+{
+    m_downloads = &downloads;
+    initializeLayout(downloads.lvManager, downloads, ListLayout::Downloads);
+    m_ownRows.push_back(std::make_unique<DownloadsListRows>(downloads));
+    addList(*m_ownRows.back());
+}
+
 void MainWindowStub::saveSettings()
 {
     if (ListModel *shown = m_mainList->shownList())
@@ -158,6 +168,8 @@ void MainWindowStub::onTick()
 {
     m_lights.UpdateIcons();
     m_tray->UpdateTrayTooltip(QString());
+    if (m_downloads && list(*m_downloads)->isShown())
+        m_downloads->UpdateListview();
     if (!m_connections)
         return;
     ListModel *hosts = list(*m_connections);

@@ -24,6 +24,7 @@ class QTabBar;
 class SkinButton;
 class TrayIcon;
 class cConnectionManager;
+class cDownloadManager;
 class cLibrary;
 class cSkin;
 class modResize;
@@ -56,6 +57,9 @@ public:
     // also drives the lights.
     void setHosts(cConnectionManager &connections);
     void setLibrary(cLibrary &library);
+    // The downloads list, its saved sort taken before any download is loaded; refreshed each
+    // tick while shown.
+    void setDownloads(cDownloadManager &downloads);
 
     // What closing the window keeps: the shown list's layout first, then the settings file.
     void saveSettings();
@@ -89,6 +93,7 @@ private:
     QHash<ListOwner *, ListModel *> m_lists;
     cConnectionManager *m_connections = nullptr;
     cLibrary *m_library = nullptr;
+    cDownloadManager *m_downloads = nullptr;
     QTimer m_tick;
 
     cPrettyIcons m_lights;
