@@ -75,6 +75,18 @@ void cMailChecker::Acknowledge(int index)
     NotifiedCount[index] = 0;
 }
 
+void cMailChecker::WriteMailbox(int index)
+{
+    m_ini.WriteMailbox(index, Mailboxes[index]);
+}
+
+void cMailChecker::SetGeneralSettings(const GeneralSettings &settings)
+{
+    General = settings;
+    m_mdaemon.setMDaemonPath(General.MDaemonPath);
+    m_ini.WriteGeneralSettings(General);
+}
+
 void cMailChecker::StartTimers()
 {
     m_minuteTimer.setInterval(60000);
