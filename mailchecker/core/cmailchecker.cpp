@@ -1,5 +1,9 @@
 #include "cmailchecker.h"
 
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcTarnbellState)
+
 cMailChecker::cMailChecker(const QString &dataFolder, QObject *parent)
     : QObject(parent), m_dataFolder(dataFolder), m_ini(dataFolder),
       m_log(dataFolder + QStringLiteral("/receive.log")), m_mdaemon(this),
@@ -50,6 +54,7 @@ void cMailChecker::CheckNow()
     UpdateTrayIcons();
     if (const int ways = NotifyNewMail())
         emit notify(ways);
+    qCDebug(lcTarnbellState) << "cycle ended";
     emit cycleEnded();
 }
 
