@@ -48,12 +48,13 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &caption, cons
     return box;
 }
 
-// Our fonts run wider than the layout's: a caption that does not fit widens its control as
-// far as its frame allows.
+// Our fonts run wider than the layout's: a one-line caption that does not fit widens its
+// control as far as its frame allows.
 void fitCaptions(QWidget *dialog)
 {
     for (QWidget *control : dialog->findChildren<QWidget *>()) {
-        if (!qobject_cast<QCheckBox *>(control) && !qobject_cast<QLabel *>(control))
+        const auto *label = qobject_cast<QLabel *>(control);
+        if ((!label && !qobject_cast<QCheckBox *>(control)) || (label && label->wordWrap()))
             continue;
         const int wanted = control->sizeHint().width();
         const int room = control->parentWidget()->width() - control->x() - 4;
@@ -71,6 +72,15 @@ void breakCaption(QCheckBox *box)
     const qsizetype blank = text.lastIndexOf(u' ');
     if (blank > 0 && textWidth > room)
         box->setText(text.replace(blank, 1, u'\n'));
+}
+
+// A tab's page, at the size its controls were laid out for.
+QWidget *newPage(const char *name)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QLatin1String(name));
+    page->resize(Twips::pixels(4635), Twips::pixels(3795));
+    return page;
 }
 
 // A check box that shows only its box.
@@ -114,8 +124,7 @@ cConfigDialog::cConfigDialog(cMailChecker &checker, QWidget *parent)
 
 QWidget *cConfigDialog::buildMailboxesPage()
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("fraMailboxes"));
+    QWidget *page = newPage("fraMailboxes");
     QGroupBox *mailboxes =
         frame(page, "Frame2", QStringLiteral("res102"), Twips::rect(105, 210, 1170, 3480));
     m_mailboxButtons = new QButtonGroup(this);
@@ -157,8 +166,7 @@ QWidget *cConfigDialog::buildMailboxesPage()
 
 QWidget *cConfigDialog::buildGeneral1Page()
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("fraGeneral1"));
+    QWidget *page = newPage("fraGeneral1");
     QGroupBox *interval =
         frame(page, "Frame6", QStringLiteral("res111"), Twips::rect(105, 210, 2010, 540));
     captioned<QLabel>(interval, "Label7", QStringLiteral("res112"),
@@ -211,8 +219,7 @@ QWidget *cConfigDialog::buildGeneral1Page()
 
 QWidget *cConfigDialog::buildGeneral2Page()
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("fraGeneral2"));
+    QWidget *page = newPage("fraGeneral2");
     QGroupBox *mdaemon =
         frame(page, "Frame7", QStringLiteral("res127"), Twips::rect(105, 210, 4425, 1485));
     m_mdaemonActivate = captioned<QCheckBox>(
