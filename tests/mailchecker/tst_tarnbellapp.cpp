@@ -3,6 +3,7 @@
 #include "inifile.h"
 #include "testdisplay.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -83,7 +84,7 @@ private:
     // Waits until the state log from `from` on satisfies `done`.
     template <typename Done> bool waitUntil(QProcess &program, Done done, qsizetype from = 0)
     {
-        for (int rounds = 0; rounds < 1800; ++rounds) {
+        for (const QDeadlineTimer deadline(180000); !deadline.hasExpired();) {
             m_output += QString::fromUtf8(program.readAllStandardError());
             if (done(QStringView(m_output).mid(from)))
                 return true;
