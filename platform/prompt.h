@@ -47,7 +47,7 @@ struct Question
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
     // The answer Enter gives, and the one taken without an asker; unset: the first button.
-    std::optional<Answer> defaultAnswer;
+    std::optional<Answer> defaultAnswer = std::nullopt;
 };
 
 using Reply = std::function<void(Answer answer)>;

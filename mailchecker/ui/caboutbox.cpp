@@ -2,7 +2,7 @@
 
 #include "clanguagetexts.h"
 #include "loadresstrings.h"
-#include "taskbarhint.h"
+#include "netwmstate.h"
 #include "traypictures.h"
 #include "twips.h"
 
@@ -16,7 +16,7 @@ cAboutBox::cAboutBox(const cLanguageTexts &texts, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("res133"));
     setWindowIcon(TrayPictures::icon(101));
-    TaskbarHint::skipTaskbar(this);
+    NetWmState::setStates(*this, {NetWmState::SkipTaskbar, NetWmState::SkipPager}, true);
     setFixedSize(Twips::pixels(4035), Twips::pixels(2355));
     // The system's menu-text colour behind, its highlight-text colour for the text and line.
     QPalette colours = palette();

@@ -1,7 +1,7 @@
 #include "cstatuswindow.h"
 
 #include "cmailchecker.h"
-#include "taskbarhint.h"
+#include "netwmstate.h"
 #include "traypictures.h"
 #include "twips.h"
 
@@ -31,7 +31,7 @@ cStatusWindow::cStatusWindow(const cMailChecker &checker, QWidget *parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Status"));
     setWindowIcon(TrayPictures::icon(101));
-    TaskbarHint::skipTaskbar(this);
+    NetWmState::setStates(*this, {NetWmState::SkipTaskbar, NetWmState::SkipPager}, true);
     setFont(QFont(QStringLiteral("Arial")));
     setFixedSize(Twips::pixels(5475), Twips::pixels(3150));
     m_tree->setGeometry(Twips::rect(105, 105, 5265, 2535));
