@@ -106,6 +106,13 @@ public:
     static const QString EngineLimitMode;
     static const QString EngineBoxPlugin;
 
+signals:
+    // The views follow the lists through these.
+    void detectedAdded(qsizetype index);
+    void detectedRemoved(qsizetype index);
+    void listReset(const TitleList *list);
+    void titleAdded(const TitleList *list, qsizetype index);
+
 private:
     enum class SmartResult
     {
