@@ -1,11 +1,12 @@
 #pragma once
 
+#include "swatwingsettings.h"
+
 #include <QLockFile>
 
 #include <memory>
 
 class SwatwingCommandLine;
-class SwatwingSettings;
 
 // One running copy per settings file. A later start leaves its request in the settings
 // (ForceShow) and ends; the running copy polls for it.
@@ -35,6 +36,6 @@ public:
     static Requests poll(const SwatwingSettings &settings, bool trayIconShown);
 
 private:
-    const SwatwingSettings &m_settings;
+    SwatwingSettings m_settings;
     std::unique_ptr<QLockFile> m_lock;
 };

@@ -70,7 +70,7 @@ frmOptions::frmOptions(Preferences &prefs, bool boxPluginLoaded, bool &Preferenc
     m_frames = {frameGeneral, frameLookFeel, frameDetection};
     // Designed one below the other; the load lays them all at the General frame's place.
     for (int i = 0; i < 3; ++i) {
-        m_frames[i]->setGeometry(FrameLeft, frameTop + i * 330, FrameWidth, 322);
+        m_frames[i]->setGeometry(FrameLeft, frameTop + i * 340, FrameWidth, 330);
         m_frames[i]->setMouseTracking(true);
         m_frames[i]->installEventFilter(this);
     }
@@ -134,29 +134,29 @@ frmOptions::frmOptions(Preferences &prefs, bool boxPluginLoaded, bool &Preferenc
                                         "slider to adjust the sensitivity of the Smart! engine. "
                                         "Enable the Safe Mode option to display a confirmation "
                                         "dialog every time the Smart! engine detects a popup."),
-                         50, 76);
-    chkLimit = checkBox(frameDetection, QStringLiteral("Limit Simultaneous Windows"), 4, 130);
+                         48, 86);
+    chkLimit = checkBox(frameDetection, QStringLiteral("Limit Simultaneous Windows"), 4, 136);
     txtLimitNum = new QLineEdit(frameDetection);
     txtLimitNum->setAlignment(Qt::AlignRight);
-    txtLimitNum->setGeometry(FrameWidth - 56, 128, 50, 22);
+    txtLimitNum->setGeometry(FrameWidth - 56, 134, 50, 22);
     lblLimitMode = helpLabel(frameDetection,
                              QStringLiteral("Enable this option to control the maximum number of "
                                             "browser windows to be opened at the same time. "),
-                             152, 34);
+                             156, 34);
     chkCustomTitle =
-        checkBox(frameDetection, QStringLiteral("Custom Internet Explorer Title"), 4, 190);
+        checkBox(frameDetection, QStringLiteral("Custom Internet Explorer Title"), 4, 192);
     txtCustomIETitle = new QLineEdit(frameDetection);
-    txtCustomIETitle->setGeometry(LabelLeft, 212, LabelWidth - 76, 22);
+    txtCustomIETitle->setGeometry(LabelLeft, 213, LabelWidth - 76, 22);
     cmdDefault = new QPushButton(QStringLiteral("Default"), frameDetection);
-    cmdDefault->setGeometry(FrameWidth - 76, 211, 70, 24);
+    cmdDefault->setGeometry(FrameWidth - 76, 212, 70, 24);
     lblCustomIETitle = helpLabel(frameDetection,
                                  QStringLiteral("If you have a customized version of Internet "
                                                 "Explorer, enable this option and type the string "
                                                 "that appears on its title bar after the \"-\"."),
-                                 236, 34);
+                                 238, 48);
     chkDisWildCards =
-        checkBox(frameDetection, QStringLiteral("Disable Wildcards in Black List"), 4, 274);
-    chkBoxcull = checkBox(frameDetection, QStringLiteral("GeoCities BOX Support"), 4, 296);
+        checkBox(frameDetection, QStringLiteral("Disable Wildcards in Black List"), 4, 286);
+    chkBoxcull = checkBox(frameDetection, QStringLiteral("GeoCities BOX Support"), 4, 307);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
