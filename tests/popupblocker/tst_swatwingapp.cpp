@@ -130,6 +130,19 @@ private slots:
         list.write(BlackList);
     }
 
+    void withoutDisplayItSaysSoAndEnds()
+    {
+        QProcess swatwing;
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("DISPLAY"));
+        swatwing.setProcessEnvironment(env);
+        swatwing.start(QStringLiteral(SWATWING_BIN), {QStringLiteral("--home"), m_home.path()});
+        QVERIFY(swatwing.waitForFinished(60000));
+        QCOMPARE(swatwing.exitCode(), 1);
+        QVERIFY(swatwing.readAllStandardError().contains("needs an X display"));
+        QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("swatwing.ini"))));
+    }
+
     void closesPopUpsAndObeysLaterStarts()
     {
         QProcess swatwing;
