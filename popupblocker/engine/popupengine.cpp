@@ -73,6 +73,11 @@ void PopupEngine::stop()
     tmrFlashDelay->setEnabled(false);
 }
 
+void PopupEngine::pauseChecks()
+{
+    tmrMonitor->setEnabled(false);
+}
+
 // ---- Scan pass
 
 void PopupEngine::ScanBrowserWindows()

@@ -49,6 +49,8 @@ public:
     void start();
     // Stops every timer.
     void stop();
+    // Stops the check timer only; the next scan tick starts it again.
+    void pauseChecks();
 
     TitleList &blackList() { return lvTitles; }
     TitleList &exclusionList() { return lvExclude; }

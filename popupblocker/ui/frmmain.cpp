@@ -435,6 +435,7 @@ void frmMain::mnuOpOpenClick()
     mnuOpBL->menuAction()->setVisible(false);
     mnuOpMin->setEnabled(true);
     mnuOpOpen->setEnabled(false);
+    m_engine.pauseChecks();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
