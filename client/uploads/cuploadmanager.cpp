@@ -906,6 +906,20 @@ void cUploadManager::UpdateListview()
 
 // --- Commands on the selected uploads ------------------------------------------------
 
+const QList<cUploadManager::Command> &cUploadManager::menuCommands()
+{
+    static const QList<Command> commands = {
+        {QStringLiteral("&Abort Selected"), &cUploadManager::AbortSelectedUploads},
+        {QStringLiteral("&Clear Selected"), &cUploadManager::RemoveSelectedUploads},
+        {QStringLiteral("Clear &Inactive"), &cUploadManager::ClearCompletedUploads},
+        {QStringLiteral("&Block Selected IPs"), &cUploadManager::IgnoreSelected},
+        {QStringLiteral("&Open Selected Files"), &cUploadManager::OpenSelected},
+        {QStringLiteral("Connection &Info"), &cUploadManager::GetSelectedUploadInfo},
+        {QStringLiteral("View Selected &Website"), &cUploadManager::ViewWebsite},
+    };
+    return commands;
+}
+
 QList<cUpload *> cUploadManager::selectedRecords() const
 {
     QList<cUpload *> records;

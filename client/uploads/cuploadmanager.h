@@ -113,7 +113,14 @@ public:
     // 3rd.
     void UpdateListview();
 
-    // The user's commands on the selected rows (lowest row first).
+    // The user's commands on the selected rows (lowest row first), with the captions of the
+    // uploads menu in its order.
+    struct Command
+    {
+        QString caption;
+        void (cUploadManager::*run)();
+    };
+    static const QList<Command> &menuCommands();
     void AbortSelectedUploads();
     void AbortUpload(int SomeID);
     void RemoveSelectedUploads();

@@ -568,9 +568,13 @@ void tst_UploadsList::openViewAndInfo()
     uploads().GetSelectedUploadInfo();
     QCOMPARE(info.size(), 1);
     QCOMPARE(info.first().first().toString(), first->upInfo);
+    // The menu's caption runs the command.
     select({text});
     m_opened.clear();
-    uploads().ViewWebsite();
+    const QList<cUploadManager::Command> &menu = cUploadManager::menuCommands();
+    QCOMPARE(menu.size(), 7);
+    QCOMPARE(menu.last().caption, QStringLiteral("View Selected &Website"));
+    (uploads().*menu.last().run)();
     QCOMPARE(m_opened, QList<QUrl>({QUrl(QStringLiteral("http://127.0.0.3:6346"))}));
 }
 
