@@ -5,6 +5,7 @@
 #include "cinifile.h"
 #include "clibrary.h"
 #include "cskin.h"
+#include "cuploadmanager.h"
 #include "downloadslistrows.h"
 #include "enginelightfigures.h"
 #include "globals.h"
@@ -18,6 +19,7 @@
 #include "skinbutton.h"
 #include "timescale.h"
 #include "trayicon.h"
+#include "uploadslistrows.h"
 
 #include <QMouseEvent>
 #include <QPushButton>
@@ -157,6 +159,14 @@ void MainWindowStub::setDownloads(cDownloadManager &downloads)
     addList(*m_ownRows.back());
 }
 
+void MainWindowStub::setUploads(cUploadManager &uploads)
+{
+    m_uploads = &uploads;
+    initializeLayout(uploads.lvManager, uploads, ListLayout::Uploads);
+    m_ownRows.push_back(std::make_unique<UploadsListRows>(uploads));
+    addList(*m_ownRows.back());
+}
+
 void MainWindowStub::saveSettings()
 {
     if (ListModel *shown = m_mainList->shownList())
@@ -170,6 +180,8 @@ void MainWindowStub::onTick()
     m_tray->UpdateTrayTooltip(QString());
     if (m_downloads && list(*m_downloads)->isShown())
         m_downloads->UpdateListview();
+    if (m_uploads && list(*m_uploads)->isShown())
+        m_uploads->UpdateListview();
     if (!m_connections)
         return;
     ListModel *hosts = list(*m_connections);

@@ -27,6 +27,7 @@ class cConnectionManager;
 class cDownloadManager;
 class cLibrary;
 class cSkin;
+class cUploadManager;
 class modResize;
 
 // The window the lists and the chrome live in until the main window exists: the main list,
@@ -60,6 +61,8 @@ public:
     // The downloads list, its saved sort taken before any download is loaded; refreshed each
     // tick while shown.
     void setDownloads(cDownloadManager &downloads);
+    // The uploads list, refreshed by the tick while it is shown.
+    void setUploads(cUploadManager &uploads);
 
     // What closing the window keeps: the shown list's layout first, then the settings file.
     void saveSettings();
@@ -94,6 +97,7 @@ private:
     cConnectionManager *m_connections = nullptr;
     cLibrary *m_library = nullptr;
     cDownloadManager *m_downloads = nullptr;
+    cUploadManager *m_uploads = nullptr;
     QTimer m_tick;
 
     cPrettyIcons m_lights;
