@@ -20,6 +20,8 @@ int main(int argc, char **argv)
     }
     // One instance per data folder: a second start ends at once, silently.
     QLockFile lock(folder + QStringLiteral("/tarnbell.lock"));
+    // Stale only when its process is gone, however old: a copy runs for days.
+    lock.setStaleLockTime(0);
     if (!lock.tryLock(0))
         return 0;
 

@@ -3,6 +3,7 @@
 #include "inifile.h"
 #include "testdisplay.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -223,7 +224,13 @@ private slots:
                     .contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
         screenshot(QStringLiteral("tarnbell-tray-and-status"));
 
-        // A second start with the same data folder ends at once, with status 0.
+        // A second start with the same data folder ends at once, with status 0, however long
+        // the first has held its lock.
+        QFile lock(home.path() + QStringLiteral("/tarnbell.lock"));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+        lock.close();
         QProcess second;
         second.setProcessEnvironment(environment(home.path()));
         second.start(QStringLiteral(TARNBELL_BIN), {QStringLiteral("--home"), home.path()});
