@@ -2,8 +2,8 @@
 
 #include "cconnectionmanager.h"
 #include "cdownloadmanager.h"
-#include "cstat.h"
 #include "chosts.h"
+#include "cstat.h"
 #include "ctimer.h"
 #include "cuploadmanager.h"
 #include "frmsockets.h"

@@ -15,8 +15,8 @@
 
 #include <QUrl>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {

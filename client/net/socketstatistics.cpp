@@ -72,8 +72,8 @@ SocketStatistics SocketStatistics::ofSocket(const cSocket &s, const cConnectionM
     v[40] = modGlobalThings::formatSize(double(s.mvarBytesOut));
 
     const cConnection *record = connections.connection(s.mvarListKey);
-    shown.title = record ? QStringLiteral("Statistics for ") + record->connConnectionAddy
-                         : DefaultTitle;
+    shown.title =
+        record ? QStringLiteral("Statistics for ") + record->connConnectionAddy : DefaultTitle;
     return shown;
 }
 
@@ -104,12 +104,12 @@ SocketStatistics SocketStatistics::ofAll(const cStat &s, quint32 startTickCount,
         v[size_t(first + 6)] = count(outMine);
         v[size_t(first + 7)] = count(outOthers);
     };
-    routed(12, s.PongIn, s.PongInMe, s.PongInOthers, s.PongDead, s.PongInRoutingError,
-           s.PongOutMe, s.PongOutOthers);
+    routed(12, s.PongIn, s.PongInMe, s.PongInOthers, s.PongDead, s.PongInRoutingError, s.PongOutMe,
+           s.PongOutOthers);
     routed(20, s.SearchHitsIn, s.SearchHitsInMe, s.SearchHitsInOthers, s.SearchHitsDead,
            s.SearchHitsInRoutingError, s.SearchHitsOutMine, s.SearchHitsOutOthers);
-    routed(28, s.PushIn, s.PushInMe, s.PushInOthers, s.PushDead, s.PushInRoutingError,
-           s.PushOutMe, s.PushOutOthers);
+    routed(28, s.PushIn, s.PushInMe, s.PushInOthers, s.PushDead, s.PushInRoutingError, s.PushOutMe,
+           s.PushOutOthers);
     v[36] = uptime(now, startTickCount);
     v[37] = count(s.MessagesIn);
     v[38] = count(s.MessagesOut);

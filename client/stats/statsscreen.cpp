@@ -57,11 +57,9 @@ MessageCounts countsOf(const cStat &s, bool bytes)
                  double(hitsOut), double(pushesOut)}};
     using S = StatsScreen;
     return {{s.BytesReceived, double(s.PingIn * S::PingBytes), double(s.PongIn * S::PongBytes),
-             double(s.SearchInBytes), double(s.SearchHitsInBytes),
-             double(s.PushIn * S::PushBytes)},
+             double(s.SearchInBytes), double(s.SearchHitsInBytes), double(s.PushIn * S::PushBytes)},
             {s.bytesSent, double(pingsOut * S::PingBytes), double(pongsOut * S::PongBytes),
-             double(s.BytesSentSearch), double(s.BytesSentHits),
-             double(pushesOut * S::PushBytes)}};
+             double(s.BytesSentSearch), double(s.BytesSentHits), double(pushesOut * S::PushBytes)}};
 }
 
 } // namespace

@@ -114,8 +114,10 @@ void tst_HostsList::sortDirections_data()
     QTest::addColumn<QStringList>("locations");
 
     // Records in the order made: Alpha 5, (none) 1, Zed 3, beta 2, Mid 4.
-    QTest::newRow("bandwidth, slowest first") << 10 << 0 << QStringList{"", "beta", "Zed", "Mid", "Alpha"};
-    QTest::newRow("bandwidth, fastest first") << 10 << 1 << QStringList{"Alpha", "Mid", "Zed", "beta", ""};
+    QTest::newRow("bandwidth, slowest first")
+        << 10 << 0 << QStringList{"", "beta", "Zed", "Mid", "Alpha"};
+    QTest::newRow("bandwidth, fastest first")
+        << 10 << 1 << QStringList{"Alpha", "Mid", "Zed", "beta", ""};
     // No location sorts as "Z": after Zed going down, small letters above every capital.
     QTest::newRow("location, Z to A") << 0 << 0 << QStringList{"beta", "Zed", "", "Mid", "Alpha"};
     QTest::newRow("location, A to Z") << 0 << 1 << QStringList{"Alpha", "Mid", "", "Zed", "beta"};

@@ -24,7 +24,8 @@ bool totalsAddUp(NodeProcess &node)
 {
     node.sendLine(QStringLiteral("stats"));
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("^stats messages (\\d+) in (\\d+) out (\\d+) bytes in \\d+ out \\d+$"))
+        QRegularExpression(
+            QStringLiteral("^stats messages (\\d+) in (\\d+) out (\\d+) bytes in \\d+ out \\d+$"))
             .match(node.waitForLine(nodeLine(QStringLiteral("stats messages .*"))));
     return match.hasMatch() && match.captured(1).toLongLong() > 0 &&
            match.captured(1).toLongLong() ==

@@ -106,9 +106,15 @@ void tst_StatsScreen::byteView_data()
     QTest::addColumn<QString>("pingRate");
     QTest::addColumn<QString>("laterShare");
 
-    QTest::newRow("bytes") << 0 << "23,000" << "23%" << "2.3 KBps" << "46%";
+    QTest::newRow("bytes") << 0 << "23,000"
+                           << "23%"
+                           << "2.3 KBps"
+                           << "46%";
     // A size with a unit reads back as no number: the share and the rate stay.
-    QTest::newRow("KB") << 1 << "23.0 KB" << "--" << "-" << "--";
+    QTest::newRow("KB") << 1 << "23.0 KB"
+                        << "--"
+                        << "-"
+                        << "--";
 }
 
 void tst_StatsScreen::byteView()

@@ -45,9 +45,9 @@ void tst_StatusLine::line_data()
     QTest::newRow("example") << 1234 << 5 << 4 << 3200.0 << 2 << 12000.0 << 1 << 5000.0
                              << "1,234 Hosts Visible, Connected to 4 using 3.2 KBps"
                              << "        2 Downloads using 12 KBps, 1 Uploads using 5.0 KBps";
-    QTest::newRow("5,000 bytes in a second")
-        << 3 << 1 << 1 << 5000.0 << 0 << 0.0 << 0 << 0.0
-        << "3 Hosts Visible, Connected to 1 using 5.0 KBps" << "         No Downloads, No Uploads";
+    QTest::newRow("5,000 bytes in a second") << 3 << 1 << 1 << 5000.0 << 0 << 0.0 << 0 << 0.0
+                                             << "3 Hosts Visible, Connected to 1 using 5.0 KBps"
+                                             << "         No Downloads, No Uploads";
 }
 
 void tst_StatusLine::line()

@@ -91,7 +91,7 @@ void tst_Graph::levels()
     const QImage &picture = m_graph->picture();
     // Two level segments, each from w - 23 to w - 12 (its end left open), the older 11 left;
     // the first one climbed from 0.
-    for (const int x : {W - 23, W - 13, W - 34, W - 24})
+    for (const int x : {W - 23, W - 13, W - 33, W - 24})
         QCOMPARE(rowsIn(picture, x, in), rows);
     QCOMPARE(rowsIn(picture, W - 12, in), QList<int>{});
     QCOMPARE(m_graph->legendValue(1), "--");
@@ -198,7 +198,8 @@ void tst_Graph::enables_data()
                              << "True;True;True;True;True;True;True;True";
     QTest::newRow("second and eighth off") << "True;False;True;True;True;True;True;False"
                                            << "True;False;True;True;True;True;True;False";
-    QTest::newRow("unreadable is on") << "0;x;;0" << "False;True;True;False;True;True;True;True";
+    QTest::newRow("unreadable is on") << "0;x;;0"
+                                      << "False;True;True;False;True;True;True;True";
 }
 
 void tst_Graph::enables()

@@ -64,8 +64,7 @@ void tst_SocketWindow::notConnected()
     QCOMPARE(SocketStatistics::ofSocket(socket, m_fixture->manager, 5000).values[36],
              "Not Connected");
     socket.mvarStartTime = 1000;
-    QCOMPARE(SocketStatistics::ofSocket(socket, m_fixture->manager, 62000).values[36],
-             "1 m 01 s");
+    QCOMPARE(SocketStatistics::ofSocket(socket, m_fixture->manager, 62000).values[36], "1 m 01 s");
 }
 
 void tst_SocketWindow::pongWithoutRoute()

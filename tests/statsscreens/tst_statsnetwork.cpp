@@ -141,15 +141,17 @@ void tst_StatsNetwork::initTestCase()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_engine->startOnFreePort();
-    const QString peerX = AddressX + QLatin1Char(':') + QString::number(m_engine->pool().listenPort());
+    const QString peerX =
+        AddressX + QLatin1Char(':') + QString::number(m_engine->pool().listenPort());
 
     QVERIFY(writeNodeSettings(m_homeB, AddressB, false, 5));
     QVERIFY(writeNodeSettings(m_homeC, AddressC, false, 5));
     m_b = std::make_unique<NodeProcess>(QStringLiteral(CORVNODE_BIN));
     m_c = std::make_unique<NodeProcess>(QStringLiteral(CORVNODE_BIN));
-    QVERIFY(!startNode(*m_b, m_homeB, AddressB,
-                       {QStringLiteral("--share"), m_shared.path(), QStringLiteral("--connect"), peerX})
-                 .isEmpty());
+    QVERIFY(
+        !startNode(*m_b, m_homeB, AddressB,
+                   {QStringLiteral("--share"), m_shared.path(), QStringLiteral("--connect"), peerX})
+             .isEmpty());
     QVERIFY(!startNode(*m_c, m_homeC, AddressC,
                        {QStringLiteral("--fake-share"), QStringLiteral("lake tune.mp3"),
                         QStringLiteral("--connect"), peerX})
@@ -203,8 +205,22 @@ void tst_StatsNetwork::traffic()
         }
         QVERIFY(nextTick());
     }
-    QVERIFY(!waitLine(*m_b, QStringLiteral("hit slot \\d+ servent ") + m_serventC + ".*").isEmpty());
-    QVERIFY(!waitLine(*m_c, QStringLiteral("hit slot \\d+ servent ") + m_serventB + ".*").isEmpty());
+    // The graph's newest segment is drawn in the "Hosts In" colour.
+    const cGrapher &graph = m_window->graph();
+    QVERIFY(m_window->graphFrame().isVisible());
+    const QRgb hostsIn = cGrapher::toColour(graph.LineColor(0)).rgb();
+    bool drawn = false;
+    for (int x = graph.width() - 23; x < graph.width() - 12; ++x) {
+        for (int y = 0; y < graph.height(); ++y)
+            drawn = drawn || graph.picture().pixel(x, y) == hostsIn;
+    }
+    QVERIFY(drawn);
+    QVERIFY(m_window->grab().save(screenshotPath(QStringLiteral("hosts-and-graph.png"))));
+
+    QVERIFY(
+        !waitLine(*m_b, QStringLiteral("hit slot \\d+ servent ") + m_serventC + ".*").isEmpty());
+    QVERIFY(
+        !waitLine(*m_c, QStringLiteral("hit slot \\d+ servent ") + m_serventB + ".*").isEmpty());
     QVERIFY(!waitLine(*m_c, QStringLiteral("push for me .*")).isEmpty());
     QVERIFY(!waitLine(*m_b, QStringLiteral("push for me .*")).isEmpty());
 }
@@ -293,18 +309,6 @@ void tst_StatsNetwork::hostsList()
         QCOMPARE(display.texts.at(3).toLongLong(), socket->mvarMessagesOut);
         QCOMPARE(display.texts.at(4).toLongLong(), socket->mvarMessagesIn);
     }
-    // The graph's newest segment is drawn in the "Hosts In" colour.
-    const cGrapher &graph = m_window->graph();
-    QVERIFY(m_window->graphFrame().isVisible());
-    const QRgb hostsIn = cGrapher::toColour(graph.LineColor(0)).rgb();
-    bool drawn = false;
-    for (int x = graph.width() - 23; x < graph.width() - 12; ++x) {
-        for (int y = 0; y < graph.height(); ++y)
-            drawn = drawn || graph.picture().pixel(x, y) == hostsIn;
-    }
-    QVERIFY(drawn);
-    QVERIFY(m_window->grab().save(screenshotPath(QStringLiteral("hosts-and-graph.png"))));
-
     // One click on "Sent" sorts it ascending.
     hosts().columnClicked(3);
     QVERIFY(cell(0, 3).toLongLong() <= cell(1, 3).toLongLong());
@@ -315,8 +319,7 @@ void tst_StatsNetwork::hostsList()
 
     // C gone: its row turns red and leaves at the third refresh.
     m_c->kill();
-    QTRY_COMPARE_WITH_TIMEOUT(m_engine->connections().ConnectionsEstablished(), 1,
-                              SettleTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->connections().ConnectionsEstablished(), 1, SettleTimeoutMs);
     QVERIFY(nextTick());
     QCOMPARE(hosts().GetItemCount(), 2);
     QCOMPARE(hosts().rows().GetRowDisplay(rowOf(AddressC)).colour, RowColours::Red);
@@ -335,8 +338,6 @@ void tst_StatsNetwork::commands()
     connections.BlockSelected();
     connections.BlockSelected();
     QCOMPARE(globals().BlockedIPList.items(), QStringList{AddressB});
-    for (const cConnection *record : connections.connections())
-        qDebug() << record->connKey << record->connType << record->connStatus;
     QCOMPARE(connections.ConnectionsEstablished(), 1);
     QVERIFY(nextTick());
     QCOMPARE(hosts().GetItemCount(), 1);

@@ -134,9 +134,13 @@ void cGrapher::UpdateGraph(float newIn, float newOut, float newInDownloads, floa
         drawLine(m_picture, m_w - MovingGridOffset, 0, m_w - MovingGridOffset, m_h,
                  m_colours[GridPart]);
 
-    const std::array<float, RateLines> values = {
-        newIn,          newOut,        newInDownloads, newOutUploads, newIn + newOut,
-        newInDownloads + newOutUploads, newIn + newOut + newInDownloads + newOutUploads};
+    const std::array<float, RateLines> values = {newIn,
+                                                 newOut,
+                                                 newInDownloads,
+                                                 newOutUploads,
+                                                 newIn + newOut,
+                                                 newInDownloads + newOutUploads,
+                                                 newIn + newOut + newInDownloads + newOutUploads};
     for (int line = 0; line < RateLines; ++line) {
         if (!m_enables[size_t(line)])
             continue;
@@ -161,8 +165,8 @@ void cGrapher::ResetWidth(int newWidth)
     // Right-aligned: the newest columns stay in view.
     const int kept = std::min(newWidth, m_w);
     for (int y = 0; y < m_h; ++y)
-        std::copy_n(reinterpret_cast<const QRgb *>(m_picture.constScanLine(y)) + (m_w - kept),
-                    kept, reinterpret_cast<QRgb *>(resized.scanLine(y)) + (newWidth - kept));
+        std::copy_n(reinterpret_cast<const QRgb *>(m_picture.constScanLine(y)) + (m_w - kept), kept,
+                    reinterpret_cast<QRgb *>(resized.scanLine(y)) + (newWidth - kept));
     m_w = newWidth;
     m_picture = resized;
     emit changed();
@@ -215,7 +219,8 @@ void cGrapher::applyEnables(const QString &graphEnables)
         const QString entry = entries.value(line).trimmed();
         bool number = false;
         const double value = entry.toDouble(&number);
-        const bool off = number ? value == 0 : entry.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0;
+        const bool off =
+            number ? value == 0 : entry.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0;
         if (!off)
             setLineEnables(line, true);
     }

@@ -19,7 +19,6 @@ constexpr int TopFrameHeight = tw(2115);
 constexpr int BottomFrameHeight = tw(2745);
 constexpr int Gap = tw(90);
 constexpr int RowHeight = tw(255);
-constexpr int GroupIndent = tw(240);
 
 struct Row
 {
@@ -40,14 +39,13 @@ frmStatus::frmStatus(QWidget *parent) : QDialog(parent), m_history(new QPlainTex
     const auto frame = [this](const char *title, int column, bool bottom,
                               std::initializer_list<Row> rows) {
         auto *box = new QGroupBox(QString::fromLatin1(title), this);
-        box->setGeometry(Gap + column * (FrameWidth + Gap),
-                         bottom ? Gap * 2 + TopFrameHeight : Gap, FrameWidth,
-                         bottom ? BottomFrameHeight : TopFrameHeight);
+        box->setGeometry(Gap + column * (FrameWidth + Gap), bottom ? Gap * 2 + TopFrameHeight : Gap,
+                         FrameWidth, bottom ? BottomFrameHeight : TopFrameHeight);
         int top = tw(240);
         for (const Row &row : rows) {
             auto *caption = new QLabel(QString::fromLatin1(row.caption), box);
-            const int left = row.heading ? tw(120) : tw(120) + GroupIndent;
-            caption->setGeometry(left, top, FrameWidth / 2 - left, RowHeight);
+            // The group's rows stand right-aligned under its heading.
+            caption->setGeometry(tw(120), top, FrameWidth / 2 - tw(120), RowHeight);
             if (!row.heading)
                 caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             auto *value = new QLabel(QStringLiteral("--"), box);

@@ -20,10 +20,10 @@ constexpr int PictureHeight = tw(2000);
 constexpr int PictureRightMargin = tw(150);
 constexpr int LegendTop = tw(240);
 constexpr int LegendRow = tw(240);
-constexpr int LegendValueLeft = tw(900);
+constexpr int LegendValueLeft = tw(1020);
 
-const char *const LineNames[cGrapher::RateLines] = {"Hosts In",  "Hosts Out", "Hosts ", "Downloads",
-                                                    "Uploads",   "Transfers", "All"};
+const char *const LineNames[cGrapher::RateLines] = {"Hosts In", "Hosts Out", "Hosts ", "Downloads",
+                                                    "Uploads",  "Transfers", "All"};
 
 // TheOldInOut: paints the graph's off-screen picture.
 class GraphPicture : public QWidget
@@ -65,6 +65,9 @@ GraphFrame::GraphFrame(cGrapher &graph, QWidget *parent)
         m_legend[size_t(line + cGrapher::RateLines)] = value;
     }
     m_max->move(tw(90), LegendTop + LegendRow * cGrapher::RateLines + tw(30));
+    // The picture's height is fixed: the scale is taken from it before the first layout.
+    m_picture->setGeometry(pictureArea());
+    graph.setPictureSize(m_picture->size());
     connect(&graph, &cGrapher::changed, this, &GraphFrame::refresh);
     refresh();
 }
@@ -75,7 +78,8 @@ void GraphFrame::refresh()
         const bool shown = m_graph.LineEnables(line);
         QPalette colours = palette();
         colours.setColor(QPalette::WindowText, m_graph.legendColour(line));
-        for (QLabel *label : {m_legend[size_t(line)], m_legend[size_t(line + cGrapher::RateLines)]}) {
+        for (QLabel *label :
+             {m_legend[size_t(line)], m_legend[size_t(line + cGrapher::RateLines)]}) {
             label->setPalette(colours);
             label->setVisible(shown);
         }
@@ -86,15 +90,19 @@ void GraphFrame::refresh()
     m_picture->update();
 }
 
+QRect GraphFrame::pictureArea() const
+{
+    return QRect(PictureLeft, PictureTop, std::max(width() - PictureLeft - PictureRightMargin, 0),
+                 PictureHeight);
+}
+
 void GraphFrame::resizeEvent(QResizeEvent *event)
 {
     QGroupBox::resizeEvent(event);
-    const QRect area(PictureLeft, PictureTop,
-                     std::max(width() - PictureLeft - PictureRightMargin, 0), PictureHeight);
-    const bool first = m_picture->size() != area.size() && m_graph.picture().isNull();
+    const QRect area = pictureArea();
     m_picture->setGeometry(area);
     m_graph.setPictureSize(area.size());
-    if (first)
+    if (m_graph.picture().isNull())
         m_graph.InitGraph();
     else
         m_graph.ResetWidth(area.width() - 5);

@@ -29,6 +29,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QRect pictureArea() const;
+
     cGrapher &m_graph;
     QWidget *m_picture;
     std::array<QLabel *, LegendLabels> m_legend{};

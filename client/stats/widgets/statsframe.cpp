@@ -15,7 +15,6 @@ constexpr int tw(int twips)
 }
 
 constexpr int RowHeight = tw(195);
-constexpr int CaptionWidth = tw(1100);
 
 struct Row
 {
@@ -43,7 +42,9 @@ QGroupBox *group(QWidget *parent, const Group &g, const std::initializer_list<Ro
     box->setGeometry(tw(g.twips.x()), tw(g.twips.y()), tw(g.twips.width()), tw(g.twips.height()));
     for (const Row &row : rows) {
         auto *caption = new QLabel(QString::fromLatin1(row.caption), box);
-        caption->setGeometry(tw(g.captionLeft), tw(row.top), CaptionWidth, RowHeight);
+        // Full width: the right-aligned values stand over its empty end.
+        caption->setGeometry(tw(g.captionLeft), tw(row.top), tw(g.twips.width() - g.captionLeft),
+                             RowHeight);
         auto column = g.columns.begin();
         for (const int index : row.values) {
             int left = *column++;
@@ -73,21 +74,23 @@ StatsFrame::StatsFrame(QWidget *parent)
     : QGroupBox(QStringLiteral("Statistics"), parent),
       m_link(new QLabel(QStringLiteral("View Message Breakdown")))
 {
-    QGroupBox *messages =
-        group(this, {"Gnutella Messages", {120, 210, 7875, 2415}, {2460, 3600, 4125, 5190, 6360, 6885}, 1230, 480},
-              {{"Total", {0, 31, 37, 7, 43, 49}, 570},
-               {"Ping", {1, 32, 38, 8, 44, 50}, 960},
-               {"Pong", {2, 33, 39, 9, 45, 51}, 1230},
-               {"Search", {3, 34, 40, 10, 46, 52}, 1500},
-               {"Search Hit", {4, 35, 41, 11, 47, 53}, 1770},
-               {"Push", {5, 36, 42, 12, 48, 54}, 2040}},
-              m_values);
+    QGroupBox *messages = group(this,
+                                {"Gnutella Messages",
+                                 {120, 210, 7875, 2415},
+                                 {2460, 3600, 4125, 5190, 6360, 6885},
+                                 1350,
+                                 480},
+                                {{"Total", {0, 31, 37, 7, 43, 49}, 570},
+                                 {"Ping", {1, 32, 38, 8, 44, 50}, 960},
+                                 {"Pong", {2, 33, 39, 9, 45, 51}, 1230},
+                                 {"Search", {3, 34, 40, 10, 46, 52}, 1500},
+                                 {"Search Hit", {4, 35, 41, 11, 47, 53}, 1770},
+                                 {"Push", {5, 36, 42, 12, 48, 54}, 2040}},
+                                m_values);
     // Counts and rates are wider than the shares between them.
     for (int row = 0; row < 6; ++row) {
-        for (const int index : {row, 37 + row, 7 + row, 49 + row}) {
-            QLabel *label = m_values[size_t(index)];
-            label->setGeometry(label->x() - tw(600), label->y(), tw(1080), RowHeight);
-        }
+        for (const int index : {row, 37 + row, 7 + row, 49 + row})
+            m_values[size_t(index)]->resize(tw(975), RowHeight);
     }
     auto *incoming = new QLabel(QStringLiteral("Incoming"), messages);
     incoming->move(tw(3510), tw(300));
@@ -140,7 +143,7 @@ StatsFrame::StatsFrame(QWidget *parent)
            {"Virus ", {80, 20}, rowTop(270, 3)}},
           m_values, {{80, 1110}});
     m_values[80]->resize(tw(600), RowHeight);
-    group(this, {"Bandwidth Overview", {120, 5130, 3405, 1425}, {1110, 2460}, 120, 1230},
+    group(this, {"Bandwidth Overview", {120, 5130, 3405, 1425}, {1110, 2460}, 120, 885},
           {{"Messages", {69, 70}, rowTop(270, 0)},
            {"Downloads ", {74, 78}, rowTop(270, 1)},
            {"Uploads ", {75, 79}, rowTop(270, 2)},
@@ -153,6 +156,9 @@ StatsFrame::StatsFrame(QWidget *parent)
            {"Files Size", {30}, rowTop(270, 3)}},
           m_values, {{29, 600}});
     m_values[29]->resize(tw(1290), RowHeight);
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     resize(tw(8115), tw(6735));
 }
 

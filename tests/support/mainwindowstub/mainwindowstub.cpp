@@ -4,27 +4,27 @@
 #include "cdownloadmanager.h"
 #include "cinifile.h"
 #include "clibrary.h"
-#include "cskin.h"
-#include "downloadslistrows.h"
 #include "cnetworkengine.h"
-#include "cspamtester.h"
+#include "cskin.h"
 #include "csocket.h"
-#include "modglobalthings.h"
+#include "cspamtester.h"
+#include "downloadslistrows.h"
 #include "enginelightfigures.h"
 #include "frmstatus.h"
-#include "graphframe.h"
-#include "socketstatistics.h"
-#include "statsframe.h"
-#include "tickcount.h"
 #include "globals.h"
+#include "graphframe.h"
 #include "hostslistrows.h"
 #include "librarylistrows.h"
 #include "lightswidget.h"
 #include "listmodel.h"
 #include "mainlistview.h"
+#include "modglobalthings.h"
 #include "modresize.h"
 #include "monitorlist.h"
 #include "skinbutton.h"
+#include "socketstatistics.h"
+#include "statsframe.h"
+#include "tickcount.h"
 #include "timescale.h"
 #include "trayicon.h"
 
@@ -200,8 +200,8 @@ void MainWindowStub::setEngine(cNetworkEngine &engine)
         m_statsFrame->showTexts(m_statsScreen);
     });
     connect(m_statsFrame, &StatsFrame::breakdownRequested, this, [this] {
-        m_socketWindow->showStatistics(SocketStatistics::ofAll(
-            cStat::instance(), globals().StartTickCount, GetTickCount()));
+        m_socketWindow->showStatistics(
+            SocketStatistics::ofAll(cStat::instance(), globals().StartTickCount, GetTickCount()));
         m_socketWindow->show();
     });
     connect(&engine.connections(), &cConnectionManager::showSocketStats, this, [this](int index) {
@@ -219,7 +219,7 @@ StatsScreen::Figures MainWindowStub::statsFigures() const
 {
     const cSpamTester &spam = cSpamTester::instance();
     const cHosts &hosts = m_engine->hosts();
-    return {spam.SearchesBlocked(),  spam.VirusBlocked,   hosts.HostCacheCount(),
+    return {spam.SearchesBlocked(), spam.VirusBlocked,   hosts.HostCacheCount(),
             hosts.HostCacheFiles(), hosts.HostCacheMB(), globals().StartTickCount};
 }
 
