@@ -55,6 +55,9 @@ GraphFrame::GraphFrame(cGrapher &graph, QWidget *parent)
       m_picture(new GraphPicture(graph, this)), m_max(new QLabel(this))
 {
     resize(tw(8115), tw(2295));
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     for (int line = 0; line < cGrapher::RateLines; ++line) {
         auto *name = new QLabel(QString::fromLatin1(LineNames[line]), this);
         auto *value = new QLabel(QStringLiteral("--"), this);
@@ -88,6 +91,16 @@ void GraphFrame::refresh()
     m_max->setText(m_graph.maxCaption());
     m_max->adjustSize();
     m_picture->update();
+}
+
+void GraphFrame::showEvent(QShowEvent *event)
+{
+    QGroupBox::showEvent(event);
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    m_graph.setPictureSize(m_picture->size());
+    m_graph.InitGraph();
 }
 
 QRect GraphFrame::pictureArea() const

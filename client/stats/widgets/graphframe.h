@@ -27,6 +27,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The first showing draws the picture anew at its laid-out size.
+    void showEvent(QShowEvent *event) override;
 
 private:
     QRect pictureArea() const;
@@ -35,4 +37,5 @@ private:
     QWidget *m_picture;
     std::array<QLabel *, LegendLabels> m_legend{};
     QLabel *m_max;
+    bool m_initialised = false;
 };
