@@ -8,6 +8,12 @@
 #include "modmain.h"
 #include "tickcount.h"
 
+namespace {
+
+constexpr qint32 StatsIntervalMs = 1000;
+
+} // namespace
+
 cNetworkEngine::cNetworkEngine(QObject *parent)
     : QObject(parent), m_connections(m_hosts), m_pool(m_connections),
       m_router(m_pool, m_connections), m_uploads(m_pool), m_downloads(m_pool)
@@ -19,6 +25,10 @@ cNetworkEngine::cNetworkEngine(QObject *parent)
     m_pool.setDownloadReceiver(&m_downloads);
     m_downloads.initializeFromSettings();
     m_pool.dns().StartDNSHandler();
+    m_statsTimer.setInterval(StatsIntervalMs);
+    connect(&m_statsTimer, &cTimer::Tick, this, &cNetworkEngine::statsTick);
+    connect(&m_connections, &cConnectionManager::shutdownRequested, this,
+            &cNetworkEngine::shutdownRequested);
 }
 
 cNetworkEngine::~cNetworkEngine()
@@ -84,12 +94,26 @@ void cNetworkEngine::startWith(const std::function<void()> &openListener)
     m_hosts.LoadHostsFromLastSession();
     openListener();
     m_downloads.LoadDownloadsFromLastSession();
+    m_statsTimer.setEnabled(true);
     m_connections.FloodFromCatcher();
+}
+
+cStat::StatusFigures cNetworkEngine::statusFigures() const
+{
+    return {m_hosts.HostCacheCount(), m_connections.ConnectionsOpen(),
+            m_connections.ConnectionsEstablished(), m_uploads.transferringCount()};
+}
+
+void cNetworkEngine::statsTick()
+{
+    cStat::instance().UpdateStats(GetTickCount(), statusFigures());
+    emit statsUpdated();
 }
 
 void cNetworkEngine::shutdown()
 {
     globals().ShuttingDown = true;
+    m_statsTimer.setEnabled(false);
     m_downloads.shutdown();
     m_hosts.SaveHostsforNextSession();
     m_pool.Init_Listen_Port(QStringLiteral("0"));

@@ -3,6 +3,8 @@
 #include "cconnectionmanager.h"
 #include "cdownloadmanager.h"
 #include "chosts.h"
+#include "cstat.h"
+#include "ctimer.h"
 #include "cuploadmanager.h"
 #include "frmsockets.h"
 #include "messagerouter.h"
@@ -55,6 +57,17 @@ public:
     cDownloadManager &downloads() { return m_downloads; }
     cLibrary *library() const { return m_library.get(); }
 
+    // The once-a-second statistics step, started with the engine: cStat's rates, status line
+    // and tray tip, then statsUpdated for whoever shows them.
+    cTimer &statsTimer() { return m_statsTimer; }
+    void statsTick();
+    cStat::StatusFigures statusFigures() const;
+
+signals:
+    void statsUpdated();
+    // The closing mode found no transfer left: the program ends the orderly way.
+    void shutdownRequested();
+
 private:
     void startWith(const std::function<void()> &openListener);
 
@@ -67,4 +80,5 @@ private:
     std::unique_ptr<cLibrary> m_library;
     QHostAddress m_bindAddress;
     QString m_errorString;
+    cTimer m_statsTimer;
 };

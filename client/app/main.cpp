@@ -64,6 +64,8 @@ int main(int argc, char *argv[])
     TerminationWatcher termination;
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app,
                      &QCoreApplication::quit);
+    // The finish-transfers closing mode ends the program the same way.
+    QObject::connect(&engine, &cNetworkEngine::shutdownRequested, &app, &QCoreApplication::quit);
     const int result = app.exec();
 
     engine.shutdown();

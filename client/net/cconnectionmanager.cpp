@@ -1,6 +1,7 @@
 #include "cconnectionmanager.h"
 
 #include "chosts.h"
+#include "cinifile.h"
 #include "cmessages.h"
 #include "csocket.h"
 #include "cstat.h"
@@ -12,13 +13,70 @@
 #include "socketcontrol.h"
 #include "tickcount.h"
 
+#include <QUrl>
+
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
 QString addressOf(const QString &key)
 {
     return key.left(key.lastIndexOf(QLatin1Char(':')));
+}
+
+// The number a shared text starts with ("12/3456 KB" gives 12); 0 for none.
+double leadingNumber(const QString &text)
+{
+    qsizetype digits = 0;
+    while (digits < text.size() && text.at(digits).isDigit())
+        ++digits;
+    return text.left(digits).toDouble();
+}
+
+// The sort key of a number column; nothing for a text column or one the list lacks.
+std::optional<double> numberKey(const cConnection &record, int column)
+{
+    switch (column) {
+    case 2:
+        return record.connStatus;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+        return record.getMessage(column - 3);
+    case 9:
+    case 10:
+    case 11:
+        return record.getBW(column - 9);
+    case 12:
+        return record.connHosts;
+    case 13:
+        return record.connUptime;
+    case 14:
+        return leadingNumber(record.connShared);
+    case 15:
+        return record.connHits;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> textKey(const cConnection &record, int column)
+{
+    switch (column) {
+    case 0:
+        // An unknown location sorts as the text "Z".
+        return record.connLocationName.isEmpty() ? QStringLiteral("Z") : record.connLocationName;
+    case 1:
+        return record.connConnectionAddy;
+    case 8:
+        return record.connKey;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -120,6 +178,14 @@ void cConnectionManager::InitHostStuff(bool disconnectFreeloaders, int maximumCo
     m_maximumConnections = maximumConnections;
     m_autoConnect = autoConnect;
     m_allowIncoming = allowIncoming;
+    // From here on the live flags are what the settings file keeps.
+    if (!m_writesSettings) {
+        m_writesSettings = true;
+        cIniFile::instance().addWriteSource(this, [this] {
+            globals().AutoConnect = m_autoConnect;
+            globals().AllowIncoming = m_allowIncoming;
+        });
+    }
     setLight(LightIncoming, allowIncoming ? LightWaiting : LightOff, 0);
     setLight(LightOutgoing, autoConnect ? LightWaiting : LightOff, 0);
 }
@@ -134,9 +200,13 @@ void cConnectionManager::AddNewConnection(const QString &newHostIPPort)
     if (host.isEmpty() || !port || !m_pool)
         return;
     const QString key = host + QLatin1Char(':') + QString::number(*port);
-    if (connection(key)) {
-        FloodFromCatcher();
-        return;
+    if (const cConnection *existing = connection(key)) {
+        if (existing->connActiveCSocket) {
+            FloodFromCatcher();
+            return;
+        }
+        // A closed row kept for display gives way.
+        RemoveHostFromCollectionFinal(key);
     }
     const int index = m_pool->GetNewSocket();
     if (index < 0)
@@ -148,7 +218,7 @@ void cConnectionManager::AddNewConnection(const QString &newHostIPPort)
     record->connType = cConnection::TypeOutgoing;
     record->connConnectionAddy = key;
     record->connKey = key;
-    m_connections.push_back(std::move(record));
+    appendRecord(std::move(record));
     ++m_open;
 
     cSocket *socket = m_pool->Sockets(index);
@@ -168,10 +238,17 @@ bool cConnectionManager::AddIncomingConnection(const QString &hostKey, int socke
 {
     // The colon keeps 1.2.3.4 from matching 11.2.3.4's or 1.2.3.45's records.
     const QString prefix = addressOf(hostKey) + QLatin1Char(':');
+    QStringList closedRows;
     for (const auto &record : m_connections) {
-        if (record->connKey.startsWith(prefix))
+        if (!record->connKey.startsWith(prefix))
+            continue;
+        if (record->connActiveCSocket)
             return false;
+        closedRows.append(record->connKey);
     }
+    // Closed rows kept for display never keep a peer out.
+    for (const QString &key : closedRows)
+        RemoveHostFromCollectionFinal(key);
     if (connType == cConnection::TypeHelper) {
         ++m_temp;
         setLight(LightIncoming, LightFull, 2);
@@ -188,7 +265,7 @@ bool cConnectionManager::AddIncomingConnection(const QString &hostKey, int socke
     record->connType = connType;
     record->connConnectionAddy = hostKey;
     record->connKey = hostKey;
-    m_connections.push_back(std::move(record));
+    appendRecord(std::move(record));
     emit statusChanged(hostKey, socketIndex, cConnection::StatusConnected);
     UpdateServerStatus();
     return true;
@@ -273,14 +350,22 @@ void cConnectionManager::RemoveHostFromCollection(const QString &listKey, int co
 
 void cConnectionManager::RemoveHostFromCollectionFinal(const QString &listKey)
 {
-    std::erase_if(m_connections, [&listKey](const std::unique_ptr<cConnection> &record) {
-        return record->connKey == listKey;
-    });
+    if (std::erase_if(m_connections, [&listKey](const std::unique_ptr<cConnection> &record) {
+            return record->connKey == listKey;
+        }) != 0)
+        ResetSort();
+}
+
+void cConnectionManager::appendRecord(std::unique_ptr<cConnection> record)
+{
+    m_order.push_back(int(m_connections.size()));
+    m_connections.push_back(std::move(record));
 }
 
 bool cConnectionManager::AlreadyConnecting(const QString &hostToCheck) const
 {
-    return connection(hostToCheck) != nullptr;
+    const cConnection *record = connection(hostToCheck);
+    return record && record->connActiveCSocket;
 }
 
 void cConnectionManager::FloodFromCatcher()
@@ -395,7 +480,37 @@ QStringList cConnectionManager::outgoingKeys() const
 
 int cConnectionManager::SortVal(int row) const
 {
-    return row >= 0 && size_t(row) < m_connections.size() ? row + 1 : 0;
+    return row >= 0 && size_t(row) < m_order.size() ? m_order[size_t(row)] + 1 : 0;
+}
+
+cConnection *cConnectionManager::recordAtRow(int row) const
+{
+    const int position = SortVal(row);
+    return position > 0 && size_t(position) <= m_connections.size()
+               ? m_connections[size_t(position - 1)].get()
+               : nullptr;
+}
+
+void cConnectionManager::ResetSort()
+{
+    m_order.resize(m_connections.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+}
+
+bool cConnectionManager::outOfOrder(int column, int direction, const cConnection &a,
+                                    const cConnection &b) const
+{
+    // Location, host and status run the other way round to the rest.
+    const bool descending = (column <= 2) == (direction == 0);
+    if (const std::optional<double> left = numberKey(a, column)) {
+        const double right = *numberKey(b, column);
+        return descending ? *left < right : *left > right;
+    }
+    if (const std::optional<QString> left = textKey(a, column)) {
+        const int order = QString::compare(*left, *textKey(b, column), Qt::CaseSensitive);
+        return descending ? order < 0 : order > 0;
+    }
+    return false;
 }
 
 void cConnectionManager::DoSorting(int column, int direction, int on)
@@ -403,6 +518,78 @@ void cConnectionManager::DoSorting(int column, int direction, int on)
     m_sortOn = on != 0;
     m_sortColumn = column;
     m_sortDirection = direction;
+    if (m_list && m_list->GetItemCount() == 0)
+        return;
+    if (on != 1) {
+        ResetSort();
+        return;
+    }
+    if (column < 0 || column > 15 || m_order.size() < 2)
+        return;
+    // A bubble sort: only neighbours strictly out of order change places, so equal keys keep
+    // the order of the last refresh.
+    int last = int(m_order.size()) - 1;
+    bool swapped;
+    do {
+        --last;
+        swapped = false;
+        for (int i = 0; i <= last; ++i) {
+            const cConnection &a = *m_connections[size_t(m_order[size_t(i)])];
+            const cConnection &b = *m_connections[size_t(m_order[size_t(i + 1)])];
+            if (outOfOrder(column, direction, a, b)) {
+                std::swap(m_order[size_t(i)], m_order[size_t(i + 1)]);
+                swapped = true;
+            }
+        }
+    } while (swapped);
+}
+
+void cConnectionManager::GetSelected()
+{
+    if (!m_list)
+        return;
+    const int rows = std::min(m_list->GetItemCount(), int(m_order.size()));
+    for (int row = 0; row < rows; ++row)
+        recordAtRow(row)->connSelected = 0;
+    for (const int row : m_list->GetSelectedRows()) {
+        if (cConnection *record = recordAtRow(row))
+            record->connSelected = ListControl::StateSelected;
+    }
+    if (cConnection *record = recordAtRow(m_list->GetFocusedRow()))
+        record->connSelected += ListControl::StateFocused;
+}
+
+void cConnectionManager::SetSelected()
+{
+    if (!m_list)
+        return;
+    m_list->SetRowState(-1, 0);
+    for (int row = 0; size_t(row) < m_order.size(); ++row) {
+        const int state = recordAtRow(row)->connSelected;
+        if (state <= 0)
+            continue;
+        m_list->SetRowState(row, state);
+        if (state & ListControl::StateFocused)
+            m_list->EnsureVisible(row);
+    }
+}
+
+void cConnectionManager::UpdateListview()
+{
+    GetSelected();
+    QStringList expired;
+    for (const auto &record : m_connections) {
+        if (record->connRemoveMe > 0 && ++record->connRemoveMe > 3)
+            expired.append(record->connKey);
+    }
+    for (const QString &key : expired)
+        RemoveHostFromCollectionFinal(key);
+    ConnectionTimer_Tick();
+    if (m_sortOn)
+        DoSorting(m_sortColumn, m_sortDirection, 1);
+    SetSelected();
+    if (m_list)
+        m_list->UpdateItemCount(int(m_connections.size()));
 }
 
 void cConnectionManager::InitListView()
@@ -414,12 +601,149 @@ void cConnectionManager::InitListView()
     m_sortColumn = lvManager.SortColumn();
     m_sortDirection = lvManager.SortDirection();
     m_list->SetItemCount(int(m_connections.size()));
+    SetSelected();
 }
 
 void cConnectionManager::SaveListView()
 {
-    if (m_list)
-        lvManager.SaveSettings(*m_list);
+    if (!m_list)
+        return;
+    lvManager.SaveSettings(*m_list);
+    GetSelected();
+}
+
+QList<cConnection *> cConnectionManager::selectedRecords() const
+{
+    QList<cConnection *> records;
+    if (!m_list)
+        return records;
+    for (const int row : m_list->GetSelectedRows()) {
+        if (cConnection *record = recordAtRow(row))
+            records.append(record);
+    }
+    return records;
+}
+
+void cConnectionManager::DisconnectSelected()
+{
+    const QList<cConnection *> records = selectedRecords();
+    if (records.isEmpty())
+        return;
+    QStringList keys;
+    for (const cConnection *record : records)
+        keys.append(record->connKey);
+    for (const QString &key : keys)
+        RemoveConnection(key);
+    FloodFromCatcher();
+}
+
+void cConnectionManager::RemoveConnection(const QString &theHoster)
+{
+    const cConnection *record = connection(theHoster);
+    if (record && record->connActiveCSocket && m_pool)
+        m_pool->KillThisSocket(record->connSocketNumber, frmSockets::ReasonClosedByUser);
+}
+
+void cConnectionManager::DisconnectFromNetwork()
+{
+    m_autoConnect = false;
+    m_allowIncoming = false;
+    DisconnectAll();
+}
+
+void cConnectionManager::DisconnectAll()
+{
+    // Closing runs no event loop, so nothing can add a record in between.
+    while (!m_connections.empty()) {
+        const QString key = m_connections.front()->connKey;
+        RemoveConnection(key);
+        if (const cConnection *record = connection(key)) {
+            // A record that held no socket was never counted out.
+            if (record->connActiveCSocket)
+                RemoveHostFromCollection(key, frmSockets::ReasonClosedByUser);
+            RemoveHostFromCollectionFinal(key);
+        }
+    }
+    if (m_list && m_list->isShown())
+        m_list->ClearList();
+}
+
+void cConnectionManager::RefreshNetwork()
+{
+    const bool wasOn = m_autoConnect;
+    m_autoConnect = false;
+    DisconnectAll();
+    m_hosts.ClearAll();
+    if (wasOn) {
+        m_autoConnect = true;
+        FloodFromCatcher();
+    }
+}
+
+void cConnectionManager::RefreshHostCatcher()
+{
+    m_hosts.RefreshList();
+    for (const auto &record : m_connections)
+        record->connHosts = 0;
+}
+
+void cConnectionManager::PingSelected()
+{
+    // What a ping of the selection would send is not settled: the command only reads it.
+    selectedRecords();
+}
+
+void cConnectionManager::BlockSelected()
+{
+    for (const cConnection *record : selectedRecords()) {
+        const QString address = record->connKey.section(QLatin1Char(':'), 0, 0);
+        if (globals().BlockedIPList.add(address))
+            emit blockedAddressAdded(address);
+    }
+}
+
+void cConnectionManager::ShowInfo()
+{
+    const QList<cConnection *> records = selectedRecords();
+    if (!records.isEmpty() && records.first()->connActiveCSocket)
+        emit showSocketStats(records.first()->connSocketNumber);
+}
+
+void cConnectionManager::ViewWebsite()
+{
+    const QList<cConnection *> records = selectedRecords();
+    if (records.isEmpty() || !records.first()->connActiveCSocket || !m_pool)
+        return;
+    const int index = records.first()->connSocketNumber;
+    const SocketControl *control = m_pool->Sock(index);
+    const cSocket *socket = m_pool->Sockets(index);
+    if (!control || !socket)
+        return;
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(control->remoteHostIp());
+    // An incoming peer's listening port is not known: the usual one is assumed.
+    url.setPort(socket->mvarSocketType == cSocket::KindIncoming ? DefaultPort
+                                                                : control->remotePort());
+    modGlobalThings::OpenURL(url.toString());
+}
+
+void cConnectionManager::FinishTransferOnlyMode()
+{
+    m_closingAllowIncoming = m_allowIncoming;
+    m_closingAutoConnect = m_autoConnect;
+    setAllowIncoming(false);
+    setAutoConnect(false);
+    m_closingMode = true;
+    DisconnectFromNetwork();
+}
+
+void cConnectionManager::CloseAfterFinishTransfers()
+{
+    // The settings written on the way out hold the flags from before the closing mode.
+    m_allowIncoming = m_closingAllowIncoming;
+    m_autoConnect = m_closingAutoConnect;
+    emit shutdownRequested();
 }
 
 int cConnectionManager::connType(const QString &listKey) const

@@ -89,8 +89,25 @@ public:
     void UpdateServerStatus();
     void UpdateStats(const QString &listKey);
     void ConnectionTimer_Tick();
-    // The finish-transfers closing mode comes with the connection commands.
-    void CloseAfterFinishTransfers() override {}
+
+    // The user's commands; those on the selection read it from the hosts list.
+    void DisconnectSelected();
+    void RemoveConnection(const QString &theHoster);
+    void DisconnectFromNetwork();
+    // Closes and removes every record, closed rows too, one after the other.
+    void DisconnectAll();
+    void RefreshNetwork();
+    void RefreshHostCatcher();
+    void PingSelected();
+    // The address part of each selected key joins the blocked addresses; the link stays.
+    void BlockSelected();
+    // The first selected row's socket: its statistics (showSocketStats) or its web page.
+    void ShowInfo();
+    void ViewWebsite();
+    // The finish-transfers closing mode: no new connections, every link closed, and the
+    // program ends once no download or upload is left.
+    void FinishTransferOnlyMode();
+    void CloseAfterFinishTransfers() override;
 
     // nullptr when no record has the key.
     cConnection *connection(const QString &key) const;
@@ -104,8 +121,15 @@ public:
     void setListControl(ListControl *list) override { m_list = list; }
     int SortVal(int row) const override;
     void DoSorting(int column, int direction, int on) override;
+    void ResetSort();
+    bool keepsSelection() const override { return true; }
+    void GetSelected() override;
+    void SetSelected() override;
     void InitListView() override;
     void SaveListView() override;
+    // The once-a-second refresh while the list is shown: closed rows age out, figures, sort,
+    // selection, row count.
+    void UpdateListview();
 
     int connType(const QString &listKey) const override;
     int connStatus(const QString &listKey) const override;
@@ -120,9 +144,20 @@ signals:
     void statusChanged(const QString &key, int socketIndex, int status);
     void connectionClosed(const QString &key, int socketIndex, int reason);
     void hostNameResolved(const QString &key, const QString &name);
+    // BlockSelected added an address that was not blocked yet.
+    void blockedAddressAdded(const QString &address);
+    void showSocketStats(int socketIndex);
+    // CloseAfterFinishTransfers: the program ends the orderly way.
+    void shutdownRequested();
 
 private:
     void refreshFigures(cConnection &record, quint32 now);
+    void appendRecord(std::unique_ptr<cConnection> record);
+    // The records of the selected rows, in row order.
+    QList<cConnection *> selectedRecords() const;
+    cConnection *recordAtRow(int row) const;
+    // Rows i and i + 1 stand the wrong way round for the column's sort.
+    bool outOfOrder(int column, int direction, const cConnection &a, const cConnection &b) const;
     void setLight(int light, int state, int blinkNumber)
     {
         emit lightChanged(light, state, blinkNumber);
@@ -145,6 +180,11 @@ private:
     bool m_keepClosedRows = false;
     bool m_flooding = false;
     ListControl *m_list = nullptr;
+    // Display row to position in m_connections.
+    std::vector<int> m_order;
+    bool m_writesSettings = false;
+    bool m_closingAllowIncoming = false;
+    bool m_closingAutoConnect = false;
     bool m_sortOn = false;
     int m_sortColumn = 0;
     int m_sortDirection = 0;

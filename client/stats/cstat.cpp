@@ -1,6 +1,7 @@
 #include "cstat.h"
 
 #include "modglobalthings.h"
+#include "numberformat.h"
 
 namespace {
 
@@ -39,6 +40,35 @@ void cStat::UpdateRates(quint32 nowTick)
     m_lastBytesReceivedDownload = receivedDownload;
     m_lastBytesSentUpload = sentUpload;
     m_lastStatsTick = nowTick;
+}
+
+void cStat::UpdateStats(quint32 nowTick, const StatusFigures &figures)
+{
+    UpdateRates(nowTick);
+
+    using modGlobalThings::FormatSpeed;
+    QString line = formatNumber(figures.hostCacheCount, QStringLiteral("###,###,###,##0;;-")) +
+                   QLatin1String(" Hosts Visible, ");
+    if (figures.connectionsOpen <= 0)
+        line += QLatin1String("Disconnected");
+    else if (figures.connectionsEstablished != 0)
+        line += QLatin1String("Connected to ") + QString::number(figures.connectionsEstablished) +
+                QLatin1String(" using ") + FormatSpeed(InstantIn + InstantOut);
+    else
+        line += QLatin1String("Connecting");
+    TrayTip = line;
+
+    if (DownloadCount != 0)
+        line += QLatin1String("        ") + QString::number(DownloadCount) +
+                QLatin1String(" Downloads using ") + FormatSpeed(InstantInDownloads);
+    else
+        line += QLatin1String("         No Downloads");
+    if (figures.transferringUploads != 0)
+        line += QLatin1String(", ") + QString::number(figures.transferringUploads) +
+                QLatin1String(" Uploads using ") + FormatSpeed(InstantOutUploads);
+    else
+        line += QLatin1String(", No Uploads");
+    StatusLine = line;
 }
 
 void cStat::GotDownloadBytes(qint64 bytes)

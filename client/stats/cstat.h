@@ -2,6 +2,7 @@
 
 #include "uploadbudget.h"
 
+#include <QString>
 #include <QtGlobal>
 
 // The statistics object: every part that receives, sends, routes, drops or transfers reports
@@ -109,6 +110,20 @@ public:
     // The once-a-second part of the statistics update: the four rates over the time since the
     // last tick, and the totals of this tick that the rates start from.
     void UpdateRates(quint32 nowTick);
+
+    // What the status line tells of the other parts, read at the tick.
+    struct StatusFigures
+    {
+        qint32 hostCacheCount = 0;
+        int connectionsOpen = 0;
+        int connectionsEstablished = 0;
+        int transferringUploads = 0;
+    };
+    // The once-a-second statistics step: the rates first, then the status line and the tray
+    // tip (the line's host part).
+    void UpdateStats(quint32 nowTick, const StatusFigures &figures);
+    QString StatusLine;
+    QString TrayTip;
 
     void GotDownloadBytes(qint64 bytes);
     // Every byte an upload sends, which the gate's budget pays for.

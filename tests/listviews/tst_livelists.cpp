@@ -140,15 +140,17 @@ void tst_LiveLists::liveHosts()
     m_window->mainList().viewport()->repaint();
     QVERIFY(m_window->grab().save(screenshotPath(QStringLiteral("hosts-live.png"))));
 
-    // The node dies: the row turns red with the closed status and stays.
+    // The node dies: the row turns red with the closed status, and leaves by the third
+    // refresh after.
+    QSignalSpy ticks(&m_window->tick(), &QTimer::timeout);
     node.kill();
     QTRY_COMPARE_WITH_TIMEOUT(row(0).colour, RowColours::Red, LiveTimeoutMs);
     QCOMPARE(row(0).codes.at(2), 4);
-    QSignalSpy ticks(&m_window->tick(), &QTimer::timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 4, LiveTimeoutMs);
-    QCOMPARE(shown().GetItemCount(), 1);
-    QCOMPARE(row(0).colour, RowColours::Red);
+    m_window->mainList().viewport()->repaint();
     QVERIFY(m_window->grab().save(screenshotPath(QStringLiteral("hosts-closed.png"))));
+    const qsizetype closedAt = ticks.size();
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= closedAt + 3, LiveTimeoutMs);
+    QCOMPARE(shown().GetItemCount(), 0);
 }
 
 QList<int> tst_LiveLists::sizeOrder() const

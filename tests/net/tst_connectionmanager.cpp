@@ -331,9 +331,10 @@ void tst_ConnectionManager::closeReason()
     QCOMPARE(record->connHits, 5);
     QCOMPARE(fixture.manager.ConnectionsOpen(), 0);
     QCOMPARE(fixture.manager.ConnectionsEstablished(), 0);
-    // A closed row still listed keeps its address from coming in again.
-    QVERIFY(!fixture.manager.AddIncomingConnection(QStringLiteral("127.0.1.1:2000"), -1,
-                                                   cConnection::TypeIncoming));
+    // A closed row still listed makes way for its address coming in again.
+    QVERIFY(fixture.manager.AddIncomingConnection(QStringLiteral("127.0.1.1:2000"), -1,
+                                                  cConnection::TypeIncoming));
+    QVERIFY(!fixture.manager.connection(key));
 }
 
 void tst_ConnectionManager::closedRowRemovedAtOnceOffTheHostsScreen()

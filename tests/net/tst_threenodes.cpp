@@ -19,12 +19,13 @@ QString escaped(const QString &text)
     return QRegularExpression::escape(text);
 }
 
-// "stats messages N in I out O": N is I + O and not 0.
+// "stats messages N in I out O bytes in BI out BO": N is I + O and not 0.
 bool totalsAddUp(NodeProcess &node)
 {
     node.sendLine(QStringLiteral("stats"));
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("^stats messages (\\d+) in (\\d+) out (\\d+)$"))
+        QRegularExpression(
+            QStringLiteral("^stats messages (\\d+) in (\\d+) out (\\d+) bytes in \\d+ out \\d+$"))
             .match(node.waitForLine(nodeLine(QStringLiteral("stats messages .*"))));
     return match.hasMatch() && match.captured(1).toLongLong() > 0 &&
            match.captured(1).toLongLong() ==

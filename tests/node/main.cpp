@@ -34,7 +34,7 @@
 //   limit [N]         sets and prints the number of downloads at once
 //   requeue KEY       puts a stopped download back into the queue
 //   save              writes hosts.txt
-//   stats             the message totals
+//   stats             the message and byte totals
 //   quit              writes hosts.txt and ends
 int main(int argc, char *argv[])
 {
@@ -151,10 +151,12 @@ int main(int argc, char *argv[])
             saveHosts();
         } else if (command == QLatin1String("stats")) {
             const cStat &stat = cStat::instance();
-            log.line(QStringLiteral("stats messages %1 in %2 out %3")
+            log.line(QStringLiteral("stats messages %1 in %2 out %3 bytes in %4 out %5")
                          .arg(stat.Messages)
                          .arg(stat.MessagesIn)
-                         .arg(stat.MessagesOut));
+                         .arg(stat.MessagesOut)
+                         .arg(qint64(stat.BytesReceived))
+                         .arg(qint64(stat.bytesSent)));
         } else if (command == QLatin1String("quit")) {
             engine.shutdown();
             log.line(QStringLiteral("saved hosts"));

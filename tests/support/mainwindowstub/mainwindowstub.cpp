@@ -4,23 +4,33 @@
 #include "cdownloadmanager.h"
 #include "cinifile.h"
 #include "clibrary.h"
+#include "cnetworkengine.h"
 #include "cskin.h"
+#include "csocket.h"
+#include "cspamtester.h"
 #include "cuploadmanager.h"
 #include "downloadslistrows.h"
 #include "enginelightfigures.h"
+#include "frmstatus.h"
 #include "globals.h"
+#include "graphframe.h"
 #include "hostslistrows.h"
 #include "librarylistrows.h"
 #include "lightswidget.h"
 #include "listmodel.h"
 #include "mainlistview.h"
+#include "modglobalthings.h"
 #include "modresize.h"
 #include "monitorlist.h"
 #include "skinbutton.h"
+#include "socketstatistics.h"
+#include "statsframe.h"
+#include "tickcount.h"
 #include "timescale.h"
 #include "trayicon.h"
 #include "uploadslistrows.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
@@ -45,13 +55,23 @@ void initializeLayout(cLVManager &manager, ListOwner &owner, ListLayout layout)
 MainWindowStub::MainWindowStub(QWidget *parent)
     : QWidget(parent), m_mainList(new MainListView(this)), m_monitorList(new MonitorList(this)),
       m_lightsWidget(new LightsWidget(m_lights, this)), m_tabs(new QTabBar(this)), m_skin(nullptr),
-      m_tray(new TrayIcon(this, this)), m_resize(nullptr)
+      m_tray(new TrayIcon(this, this)), m_resize(nullptr),
+      m_graphFrame(new GraphFrame(m_graph, this)), m_statsFrame(new StatsFrame(this)),
+      m_statusLine(new QLabel(QStringLiteral(" "), this)), m_socketWindow(new frmStatus(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, ChromeHeight, 0, 0);
     layout->addWidget(m_mainList, 3);
     layout->addWidget(m_monitorList, 1);
+    layout->addWidget(m_graphFrame);
+    layout->addWidget(m_statsFrame, 3);
+    layout->addWidget(m_statusLine);
+    m_graphFrame->setFixedHeight(m_graphFrame->height());
+    m_statusLine->setFrameShape(QFrame::Box);
+    m_statusLine->setToolTip(QStringLiteral(" These are the current GnutellaNet statistics."));
     m_monitorList->hide();
+    m_graphFrame->hide();
+    m_statsFrame->hide();
     m_mainList->setNoLegends(globals().NoLegends);
     m_monitorList->applyWidths(globals().MonitorWidths);
     cIniFile::instance().addWriteSource(
@@ -125,10 +145,90 @@ ListModel *MainWindowStub::list(ListOwner &owner) const
 
 void MainWindowStub::showList(ListOwner &owner)
 {
+    m_statsFrame->hide();
+    m_mainList->show();
     m_mainList->showList(list(owner));
     m_monitorList->setVisible(m_library && &owner == m_library);
     if (m_connections)
         m_connections->setKeepClosedRows(list(*m_connections)->isShown());
+    showGraph();
+}
+
+void MainWindowStub::showGraph()
+{
+    const bool hosts = m_connections && list(*m_connections)->isShown();
+    m_graphFrame->setVisible(hosts && m_graph.Enabled && !statsShown());
+}
+
+void MainWindowStub::showStats()
+{
+    if (ListModel *shown = m_mainList->shownList())
+        shown->rows().owner().SaveListView();
+    m_mainList->showList(nullptr);
+    if (m_connections)
+        m_connections->setKeepClosedRows(false);
+    m_mainList->hide();
+    m_monitorList->hide();
+    m_statsFrame->show();
+    showGraph();
+}
+
+bool MainWindowStub::statsShown() const
+{
+    return !m_statsFrame->isHidden();
+}
+
+void MainWindowStub::setEngine(cNetworkEngine &engine)
+{
+    m_engine = &engine;
+    setHosts(engine.connections());
+    m_tick.stop();
+    connect(&engine, &cNetworkEngine::statsUpdated, this, &MainWindowStub::onTick);
+
+    const Globals &g = globals();
+    m_graph.setColors(g.GraphColors);
+    m_graph.applyEnables(g.GraphEnables);
+    m_graph.ResetGraphHeight(float(g.GraphMaximum));
+    m_graph.Enabled = g.GraphOn;
+    cIniFile::instance().addWriteSource(this, [this] {
+        globals().GraphColors = m_graph.getColors();
+        globals().GraphEnables = m_graph.getEnables();
+    });
+    m_statsScreen.setReportedSpeed(modGlobalThings::FormatSpeed(float(g.ConnectionSpeed / 8.0)));
+    m_statsFrame->showTexts(m_statsScreen);
+
+    connect(m_statsFrame, &StatsFrame::viewChanged, this, [this](bool bytes) {
+        m_statsScreen.ChangeBytesMessageDisplay(bytes, cStat::instance());
+        m_statsFrame->showTexts(m_statsScreen);
+    });
+    connect(m_statsFrame, &StatsFrame::breakdownRequested, this, [this] {
+        m_socketWindow->showStatistics(
+            SocketStatistics::ofAll(cStat::instance(), globals().StartTickCount, GetTickCount()));
+        m_socketWindow->show();
+    });
+    connect(&engine.connections(), &cConnectionManager::showSocketStats, this, [this](int index) {
+        const cSocket *socket = m_engine->pool().Sockets(index);
+        if (!socket)
+            return;
+        m_socketWindow->showStatistics(
+            SocketStatistics::ofSocket(*socket, m_engine->connections(), GetTickCount()));
+        m_socketWindow->show();
+    });
+    showGraph();
+}
+
+StatsScreen::Figures MainWindowStub::statsFigures() const
+{
+    const cSpamTester &spam = cSpamTester::instance();
+    const cHosts &hosts = m_engine->hosts();
+    return {spam.SearchesBlocked(), spam.VirusBlocked,   hosts.HostCacheCount(),
+            hosts.HostCacheFiles(), hosts.HostCacheMB(), globals().StartTickCount};
+}
+
+void MainWindowStub::refreshStats()
+{
+    m_statsScreen.UpdateStatsScreen(cStat::instance(), statsFigures(), GetTickCount());
+    m_statsFrame->showTexts(m_statsScreen);
 }
 
 void MainWindowStub::setHosts(cConnectionManager &connections)
@@ -176,8 +276,15 @@ void MainWindowStub::saveSettings()
 
 void MainWindowStub::onTick()
 {
+    const cStat &stat = cStat::instance();
     m_lights.UpdateIcons();
-    m_tray->UpdateTrayTooltip(QString());
+    m_tray->UpdateTrayTooltip(m_engine ? stat.TrayTip : QString());
+    if (m_engine)
+        m_statusLine->setText(stat.StatusLine);
+    if (m_engine && statsShown()) {
+        refreshStats();
+        return;
+    }
     if (m_downloads && list(*m_downloads)->isShown())
         m_downloads->UpdateListview();
     if (m_uploads && list(*m_uploads)->isShown())
@@ -187,8 +294,10 @@ void MainWindowStub::onTick()
     ListModel *hosts = list(*m_connections);
     if (!hosts || !hosts->isShown())
         return;
-    m_connections->ConnectionTimer_Tick();
-    hosts->UpdateItemCount(int(m_connections->connections().size()));
+    m_connections->UpdateListview();
+    if (m_engine && m_graph.Enabled)
+        m_graph.UpdateGraph(stat.InstantIn, stat.InstantOut, stat.InstantInDownloads,
+                            stat.InstantOutUploads);
 }
 
 void MainWindowStub::ToggleWindow()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "cgrapher.h"
 #include "cprettyicons.h"
 #include "skinsheet.h"
+#include "statsscreen.h"
 
 #include <QHash>
 #include <QSize>
@@ -13,6 +15,11 @@
 #include <vector>
 
 class EngineLightFigures;
+class GraphFrame;
+class QLabel;
+class StatsFrame;
+class cNetworkEngine;
+class frmStatus;
 class LightsWidget;
 class ListModel;
 class ListOwner;
@@ -33,8 +40,9 @@ class modResize;
 // The window the lists and the chrome live in until the main window exists: the main list,
 // the monitor list below it (shown with the library), one list per owner shown by owner; the
 // skinned chrome and the normal look's tab bar and buttons, the status lights, the tray icon;
-// and a once-a-second tick that steps the lights and the tray and refreshes the hosts list
-// while it is shown.
+// the bandwidth graph under the hosts list, the statistics frame as a page of its own, the
+// status line and the socket statistics window; and a once-a-second tick (the engine's, once
+// it has one) that steps the lights and the tray and refreshes the shown screen.
 class MainWindowStub : public QWidget
 {
     Q_OBJECT
@@ -57,6 +65,12 @@ public:
     // The hosts and library lists, their layouts from the loaded settings. The hosts' manager
     // also drives the lights.
     void setHosts(cConnectionManager &connections);
+    // The engine's statistics tick drives the window from now on; hosts list, graph and
+    // statistics screen show its state, the graph with the loaded settings.
+    void setEngine(cNetworkEngine &engine);
+    // The statistics page in place of the lists.
+    void showStats();
+    bool statsShown() const;
     void setLibrary(cLibrary &library);
     // The downloads list, its saved sort taken before any download is loaded; refreshed each
     // tick while shown.
@@ -77,6 +91,12 @@ public:
     QTabBar &tabs() const { return *m_tabs; }
     QPushButton &plainButton(int index) const { return *m_plainButtons.at(size_t(index)); }
     bool isMini() const { return m_mini; }
+    cGrapher &graph() { return m_graph; }
+    GraphFrame &graphFrame() const { return *m_graphFrame; }
+    StatsFrame &statsFrame() const { return *m_statsFrame; }
+    StatsScreen &statsScreen() { return m_statsScreen; }
+    QLabel &statusLine() const { return *m_statusLine; }
+    frmStatus &socketWindow() const { return *m_socketWindow; }
 
     // The full window and the mini window of the lights alone.
     void ToggleWindow();
@@ -87,6 +107,9 @@ protected:
 
 private:
     void onTick();
+    void refreshStats();
+    void showGraph();
+    StatsScreen::Figures statsFigures() const;
     void placeChrome();
     void showChrome(bool show);
 
@@ -98,6 +121,7 @@ private:
     cLibrary *m_library = nullptr;
     cDownloadManager *m_downloads = nullptr;
     cUploadManager *m_uploads = nullptr;
+    cNetworkEngine *m_engine = nullptr;
     QTimer m_tick;
 
     cPrettyIcons m_lights;
@@ -112,4 +136,10 @@ private:
     bool m_trayBlink = false;
     bool m_mini = false;
     QSize m_fullSize;
+    cGrapher m_graph;
+    GraphFrame *m_graphFrame;
+    StatsScreen m_statsScreen;
+    StatsFrame *m_statsFrame;
+    QLabel *m_statusLine;
+    frmStatus *m_socketWindow;
 };

@@ -1,0 +1,186 @@
+#include "statsframe.h"
+
+#include "statsscreen.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRadioButton>
+
+namespace {
+
+constexpr int tw(int twips)
+{
+    return twips / 15;
+}
+
+constexpr int RowHeight = tw(195);
+
+struct Row
+{
+    const char *caption;
+    std::initializer_list<int> values;
+    int top;
+};
+
+struct Group
+{
+    const char *caption;
+    QRect twips;
+    std::initializer_list<int> columns; // value columns' left edges
+    int captionLeft;
+    int valueWidth;
+};
+
+// A group frame with a caption per row and its value labels in the columns; a value whose
+// column is given as a pair (index, left) stands elsewhere.
+QGroupBox *group(QWidget *parent, const Group &g, const std::initializer_list<Row> &rows,
+                 std::array<QLabel *, 90> &values,
+                 const std::initializer_list<std::pair<int, int>> &moved = {})
+{
+    auto *box = new QGroupBox(QString::fromLatin1(g.caption), parent);
+    box->setGeometry(tw(g.twips.x()), tw(g.twips.y()), tw(g.twips.width()), tw(g.twips.height()));
+    for (const Row &row : rows) {
+        auto *caption = new QLabel(QString::fromLatin1(row.caption), box);
+        // Full width: the right-aligned values stand over its empty end.
+        caption->setGeometry(tw(g.captionLeft), tw(row.top), tw(g.twips.width() - g.captionLeft),
+                             RowHeight);
+        auto column = g.columns.begin();
+        for (const int index : row.values) {
+            int left = *column++;
+            for (const auto &[movedIndex, movedLeft] : moved) {
+                if (movedIndex == index)
+                    left = movedLeft;
+            }
+            auto *value = new QLabel(QStringLiteral("--"), box);
+            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            value->setGeometry(tw(left), tw(row.top), tw(g.valueWidth), RowHeight);
+            value->setObjectName(QStringLiteral("lblStatsValue%1").arg(index));
+            values[size_t(index)] = value;
+        }
+    }
+    return box;
+}
+
+// Rows top to bottom, from the first row's top, a row height apart.
+constexpr int rowTop(int first, int row)
+{
+    return first + 270 * row;
+}
+
+} // namespace
+
+StatsFrame::StatsFrame(QWidget *parent)
+    : QGroupBox(QStringLiteral("Statistics"), parent),
+      m_link(new QLabel(QStringLiteral("View Message Breakdown")))
+{
+    QGroupBox *messages = group(this,
+                                {"Gnutella Messages",
+                                 {120, 210, 7875, 2415},
+                                 {2460, 3600, 4125, 5190, 6360, 6885},
+                                 1350,
+                                 480},
+                                {{"Total", {0, 31, 37, 7, 43, 49}, 570},
+                                 {"Ping", {1, 32, 38, 8, 44, 50}, 960},
+                                 {"Pong", {2, 33, 39, 9, 45, 51}, 1230},
+                                 {"Search", {3, 34, 40, 10, 46, 52}, 1500},
+                                 {"Search Hit", {4, 35, 41, 11, 47, 53}, 1770},
+                                 {"Push", {5, 36, 42, 12, 48, 54}, 2040}},
+                                m_values);
+    // Counts and rates are wider than the shares between them.
+    for (int row = 0; row < 6; ++row) {
+        for (const int index : {row, 37 + row, 7 + row, 49 + row})
+            m_values[size_t(index)]->resize(tw(975), RowHeight);
+    }
+    auto *incoming = new QLabel(QStringLiteral("Incoming"), messages);
+    incoming->move(tw(3510), tw(300));
+    auto *outgoing = new QLabel(QStringLiteral("Outgoing"), messages);
+    outgoing->move(tw(6330), tw(300));
+    m_link->setParent(messages);
+    QFont underlined = m_link->font();
+    underlined.setUnderline(true);
+    m_link->setFont(underlined);
+    m_link->setCursor(Qt::PointingHandCursor);
+    m_link->setStyleSheet(QStringLiteral("color: blue"));
+    m_link->move(tw(120), tw(270));
+    m_link->installEventFilter(this);
+    auto *viewBy = new QLabel(QStringLiteral("View by:"), messages);
+    viewBy->move(tw(120), tw(1230));
+    m_options = {new QRadioButton(QStringLiteral("Messages"), messages),
+                 new QRadioButton(QStringLiteral("Bytes"), messages)};
+    m_options[0]->move(tw(120), tw(1500));
+    m_options[1]->move(tw(120), tw(1770));
+    m_options[0]->setChecked(true);
+    connect(m_options[1], &QRadioButton::toggled, this, &StatsFrame::viewChanged);
+
+    group(this, {"File Transfers", {4140, 2640, 3855, 2445}, {1980}, 120, 1700},
+          {{"Downloads Completed", {25}, rowTop(300, 0)},
+           {"Uploads Completed", {26}, rowTop(300, 1)},
+           {"Upload Requests", {84}, rowTop(300, 2)},
+           {"Webpages Served", {27}, rowTop(300, 3)},
+           {"503 Responses", {85}, rowTop(300, 4)},
+           {"404 Responses", {86}, rowTop(300, 5)},
+           {"Reported Speed", {6}, rowTop(300, 6)}},
+          m_values);
+    group(this, {"Message Overview", {120, 2640, 3945, 2445}, {1080, 2490, 3195}, 120, 660},
+          {{"Total", {15, 55, 60}, 300},
+           {"Good", {65, 66, 67}, 300 + 255 * 1},
+           {"No Route", {16, 56, 61}, 300 + 255 * 2},
+           {"Unknown", {17, 57, 62}, 300 + 255 * 3},
+           {"Dropped", {18, 58, 63}, 300 + 255 * 4},
+           {"Repeats", {19, 59, 64}, 300 + 255 * 5},
+           {"Dead", {81, 82, 83}, 300 + 255 * 6},
+           {"Expired", {89, 88, 87}, 300 + 255 * 7}},
+          m_values);
+    for (const int index : {15, 65, 16, 17, 18, 19, 81, 89}) {
+        QLabel *label = m_values[size_t(index)];
+        label->setGeometry(tw(780), label->y(), tw(1260), RowHeight);
+    }
+    group(this, {"Searches", {3570, 5130, 2385, 1425}, {870, 1800}, 120, 840},
+          {{"Of You", {22, 71}, rowTop(270, 0)},
+           {"Matches", {23, 72}, rowTop(270, 1)},
+           {"Spam", {24, 73}, rowTop(270, 2)},
+           {"Virus ", {80, 20}, rowTop(270, 3)}},
+          m_values, {{80, 1110}});
+    m_values[80]->resize(tw(600), RowHeight);
+    group(this, {"Bandwidth Overview", {120, 5130, 3405, 1425}, {1110, 2460}, 120, 885},
+          {{"Messages", {69, 70}, rowTop(270, 0)},
+           {"Downloads ", {74, 78}, rowTop(270, 1)},
+           {"Uploads ", {75, 79}, rowTop(270, 2)},
+           {"Total", {21, 68}, rowTop(270, 3)}},
+          m_values);
+    group(this, {"Network", {6000, 5130, 1995, 1425}, {930}, 120, 960},
+          {{"Uptime", {14}, rowTop(270, 0)},
+           {"Hosts", {28}, rowTop(270, 1)},
+           {"Files", {29}, rowTop(270, 2)},
+           {"Files Size", {30}, rowTop(270, 3)}},
+          m_values, {{29, 600}});
+    m_values[29]->resize(tw(1290), RowHeight);
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+    resize(tw(8115), tw(6735));
+}
+
+QLabel *StatsFrame::value(int index) const
+{
+    return index >= 0 && index < int(m_values.size()) ? m_values[size_t(index)] : nullptr;
+}
+
+void StatsFrame::showTexts(const StatsScreen &screen)
+{
+    for (int index = 0; index < StatsScreen::Labels; ++index) {
+        if (QLabel *label = m_values[size_t(index)])
+            label->setText(screen.text(index));
+    }
+}
+
+bool StatsFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_link && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        emit breakdownRequested();
+        return true;
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
