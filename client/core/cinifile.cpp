@@ -178,7 +178,14 @@ void cIniFile::LoadSavedIPS()
 // into blanks on the write, so that no entry can break the file apart.
 QString cIniFile::Save_Perm_Bans() const
 {
-    return globals().PermBanList.items().join(u';');
+    // An entry holding the separator or a line break cannot be saved: it bans for this run.
+    QStringList bans;
+    for (const QString &ban : globals().PermBanList.items()) {
+        if (!ban.contains(u';') && !ban.contains(u'\r') && !ban.contains(u'\n') &&
+            !ban.contains(QChar(0)))
+            bans.append(ban);
+    }
+    return bans.join(u';');
 }
 
 std::optional<QString> cIniFile::SaveSavedIPS() const

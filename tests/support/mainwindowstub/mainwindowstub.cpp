@@ -3,6 +3,7 @@
 #include "cconnectionmanager.h"
 #include "cinifile.h"
 #include "clibrary.h"
+#include "csearchmanager.h"
 #include "cskin.h"
 #include "enginelightfigures.h"
 #include "globals.h"
@@ -13,10 +14,16 @@
 #include "mainlistview.h"
 #include "modresize.h"
 #include "monitorlist.h"
+#include "monitorpanel.h"
+#include "searchlistrows.h"
+#include "searchpanel.h"
 #include "skinbutton.h"
+#include "spylistrows.h"
+#include "tickcount.h"
 #include "timescale.h"
 #include "trayicon.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
@@ -80,10 +87,7 @@ MainWindowStub::MainWindowStub(QWidget *parent)
         placeChrome();
     });
 
-    m_tray->state().setIconNumber([this] {
-        m_trayBlink = !m_trayBlink;
-        return m_lights.SearchGood() && m_trayBlink ? 1 : 0;
-    });
+    m_tray->state().setIconNumber([this] { return m_searches ? m_searches->GetIconNumber() : 0; });
     m_resize = new modResize(
         *this, m_lights, [this] { return m_skin->Status(); }, [this] { ToggleWindow(); }, this);
     m_resize->HookMainWindow();
@@ -122,9 +126,84 @@ ListModel *MainWindowStub::list(ListOwner &owner) const
 void MainWindowStub::showList(ListOwner &owner)
 {
     m_mainList->showList(list(owner));
-    m_monitorList->setVisible(m_library && &owner == m_library);
+    const bool library = m_library && &owner == m_library;
+    m_monitorList->setVisible(library);
+    if (m_monitorPanel)
+        m_monitorPanel->setVisible(library);
+    if (library && m_searches)
+        m_searches->monitor().SetDisplayCount(m_monitorList->rowsPerPage());
+    if (m_searchPanel)
+        m_searchPanel->setVisible(searchShown());
+    updateSpyActive();
     if (m_connections)
         m_connections->setKeepClosedRows(list(*m_connections)->isShown());
+}
+
+void MainWindowStub::setSearches(cSearchManager &searches)
+{
+    m_searches = &searches;
+    for (int tab = 0; tab < cSearchManager::Slots; ++tab)
+        m_ownRows.push_back(std::make_unique<SearchListRows>(searches.slot(tab)));
+    m_ownRows.push_back(std::make_unique<SpyListRows>(searches.spy()));
+    for (size_t n = m_ownRows.size() - 4; n < m_ownRows.size(); ++n)
+        addList(*m_ownRows.at(n));
+    connect(&m_lights, &cPrettyIcons::searchGoodWritten, &searches, &cSearchManager::setSearchGood);
+
+    m_searchPanel = new SearchPanel(searches, this);
+    m_monitorPanel = new MonitorPanel(searches.monitor(), *m_monitorList->horizontalHeader(), this);
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->insertWidget(layout->indexOf(m_mainList), m_searchPanel);
+    layout->insertWidget(layout->indexOf(m_monitorList), m_monitorPanel);
+    m_searchPanel->hide();
+    m_monitorPanel->hide();
+    m_monitorList->setRows(&searches.monitor());
+    searches.monitor().setMonitorControl(m_monitorList);
+    connect(m_searchPanel, &SearchPanel::tabShown, this, &MainWindowStub::searchTabShown);
+    connect(m_searchPanel, &SearchPanel::pauseChanged, this, &MainWindowStub::updateSpyActive);
+}
+
+void MainWindowStub::showSearchTab(int tab)
+{
+    m_searchPanel->showTab(tab);
+}
+
+bool MainWindowStub::searchShown() const
+{
+    ListModel *shown = m_mainList->shownList();
+    if (!m_searches || !shown)
+        return false;
+    for (int tab = 0; tab <= cSearchManager::SpyTab; ++tab) {
+        if (shown == list(m_searches->owner(tab)))
+            return true;
+    }
+    return false;
+}
+
+void MainWindowStub::searchTabShown(int tab)
+{
+    SearchScreen &screen = m_searches->screen();
+    showList(m_searches->owner(tab));
+    screen.setShownTab(tab);
+    if (tab == cSearchManager::SpyTab) {
+        screen.setMinSpeedText(QString::number(m_searches->spy().SearchMinSpeed));
+        screen.setMinSizeText(QString::number(m_searches->spy().SearchMinSize / 1024));
+        m_searches->spy().SetLabels(GetTickCount());
+    } else {
+        cSearch &search = m_searches->slot(tab);
+        screen.setMinSpeedText(QString::number(search.SearchMinSpeed));
+        screen.setMinSizeText(QString::number(search.SearchMinSize / 1024));
+        search.SearchUnseenHits = false;
+        search.SetLabels(GetTickCount());
+    }
+    updateSpyActive();
+}
+
+void MainWindowStub::updateSpyActive()
+{
+    if (!m_searches)
+        return;
+    m_searches->setSpyActive(searchShown() && m_searchPanel->shownTab() == cSearchManager::SpyTab &&
+                             !m_searchPanel->paused());
 }
 
 void MainWindowStub::setHosts(cConnectionManager &connections)
@@ -158,6 +237,13 @@ void MainWindowStub::onTick()
 {
     m_lights.UpdateIcons();
     m_tray->UpdateTrayTooltip(QString());
+    if (searchShown()) {
+        const int tab = m_searchPanel->shownTab();
+        if (tab == cSearchManager::SpyTab)
+            m_searches->spy().SetLabels(GetTickCount());
+        else
+            m_searches->slot(tab).SetLabels(GetTickCount());
+    }
     if (!m_connections)
         return;
     ListModel *hosts = list(*m_connections);

@@ -19,17 +19,21 @@ class ListOwner;
 class ListRows;
 class MainListView;
 class MonitorList;
+class MonitorPanel;
+class SearchPanel;
 class QPushButton;
 class QTabBar;
 class SkinButton;
 class TrayIcon;
 class cConnectionManager;
 class cLibrary;
+class cSearchManager;
 class cSkin;
 class modResize;
 
 // The window the lists and the chrome live in until the main window exists: the main list,
-// the monitor list below it (shown with the library), one list per owner shown by owner; the
+// the monitor list below it (shown with the library), one list per owner shown by owner, the
+// search screen's boxes over the search tabs' lists and the monitor's boxes; the
 // skinned chrome and the normal look's tab bar and buttons, the status lights, the tray icon;
 // and a once-a-second tick that steps the lights and the tray and refreshes the hosts list
 // while it is shown.
@@ -56,6 +60,12 @@ public:
     // also drives the lights.
     void setHosts(cConnectionManager &connections);
     void setLibrary(cLibrary &library);
+    // The search tabs' lists, the search boxes, the monitor, and the tray's icon number.
+    void setSearches(cSearchManager &searches);
+    // Shows a search tab's list (3 the spy).
+    void showSearchTab(int tab);
+    SearchPanel &searchPanel() const { return *m_searchPanel; }
+    MonitorPanel &monitorPanel() const { return *m_monitorPanel; }
 
     // What closing the window keeps: the shown list's layout first, then the settings file.
     void saveSettings();
@@ -80,6 +90,10 @@ protected:
 
 private:
     void onTick();
+    void searchTabShown(int tab);
+    // The spy takes hits while its tab is shown and not paused.
+    void updateSpyActive();
+    bool searchShown() const;
     void placeChrome();
     void showChrome(bool show);
 
@@ -89,6 +103,9 @@ private:
     QHash<ListOwner *, ListModel *> m_lists;
     cConnectionManager *m_connections = nullptr;
     cLibrary *m_library = nullptr;
+    cSearchManager *m_searches = nullptr;
+    SearchPanel *m_searchPanel = nullptr;
+    MonitorPanel *m_monitorPanel = nullptr;
     QTimer m_tick;
 
     cPrettyIcons m_lights;
@@ -100,7 +117,6 @@ private:
     cSkin *m_skin;
     TrayIcon *m_tray;
     modResize *m_resize;
-    bool m_trayBlink = false;
     bool m_mini = false;
     QSize m_fullSize;
 };
