@@ -110,6 +110,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     received.remove(0, received.indexOf("\n\n") + 2);
+    // As any servent does first: a node drops an incoming peer that never pinged.
+    peer.write(WireMessages::ping(WireMessages::newGuid(), 1));
 
     QHash<QByteArray, qint64> sentAt; // identifier -> ns since start, for the hit queries
     QList<double> latencies;

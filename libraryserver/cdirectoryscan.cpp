@@ -71,7 +71,9 @@ void cDirectoryScan::enter(const QString &directory, const QByteArray &localPath
             const QByteArray localName(found->d_name);
             if (localName == "." || localName == "..")
                 continue;
-            frame.entries.push_back({QFile::decodeName(localName), localName, found->d_type});
+            // Qt takes file names on this system as UTF-8: what decodeName does, without its
+            // detour.
+            frame.entries.push_back({QString::fromUtf8(localName), localName, found->d_type});
         }
     }
     // Sorted by name, so that a tree gets the same row numbers on every machine.

@@ -16,5 +16,5 @@ bool cExtensionFilter::accepts(const QString &fileName) const
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || dot == fileName.size() - 1)
         return false;
-    return m_extensions.contains(fileName.mid(dot + 1), Qt::CaseInsensitive);
+    return m_extensions.contains(QStringView(fileName).mid(dot + 1), Qt::CaseInsensitive);
 }

@@ -1,6 +1,6 @@
 #include "cfiletable.h"
 
-#include "modglobalthings.h"
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -125,10 +125,16 @@ void cFileTable::trim()
 QByteArray cFileTable::hitRecord(qint32 row, qint32 size, const QString &name,
                                  const QString &description)
 {
-    QByteArray record = modGlobalThings::LongToString(row) + modGlobalThings::LongToString(size);
-    record += name.toUtf8();
+    const QByteArray utf8Name = name.toUtf8();
+    const QByteArray utf8Description = description.toUtf8();
+    // One allocation: this runs for every file a scan finds.
+    QByteArray record(8, Qt::Uninitialized);
+    record.reserve(8 + utf8Name.size() + utf8Description.size() + 2);
+    qToLittleEndian(quint32(row), record.data());
+    qToLittleEndian(quint32(size), record.data() + 4);
+    record += utf8Name;
     record += '\0';
-    record += description.toUtf8();
+    record += utf8Description;
     record += '\0';
     return record;
 }

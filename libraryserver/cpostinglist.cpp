@@ -69,6 +69,17 @@ void cPostingList::replace(size_t block, const std::vector<quint32> &rows)
 
 void cPostingList::insert(quint32 row)
 {
+    if (m_isBitmap) {
+        if (row / 64 >= m_bitmap.size())
+            m_bitmap.resize(row / 64 + 1);
+        quint64 &word = m_bitmap[row / 64];
+        const quint64 bit = quint64(1) << (row % 64);
+        if (!(word & bit)) {
+            word |= bit;
+            ++m_size;
+        }
+        return;
+    }
     if (m_blocks.empty() || m_blocks.back().last < row) {
         if (m_blocks.empty() || m_blocks.back().count >= BlockSize) {
             m_blocks.push_back(Block{row, row, 1, {}});
@@ -97,6 +108,13 @@ void cPostingList::insert(quint32 row)
 
 void cPostingList::remove(quint32 row)
 {
+    if (m_isBitmap) {
+        if (bitmapContains(row)) {
+            m_bitmap[row / 64] &= ~(quint64(1) << (row % 64));
+            --m_size;
+        }
+        return;
+    }
     const size_t block = blockFor(row);
     if (block == m_blocks.size() || m_blocks[block].first > row)
         return;
@@ -109,8 +127,30 @@ void cPostingList::remove(quint32 row)
     --m_size;
 }
 
-void cPostingList::squeeze()
+bool cPostingList::bitmapContains(quint32 row) const
 {
+    return row / 64 < m_bitmap.size() && (m_bitmap[row / 64] >> (row % 64) & 1);
+}
+
+void cPostingList::makeBitmap(quint32 rowCount)
+{
+    m_bitmap.assign((rowCount + 63) / 64, 0);
+    for (const Block &block : m_blocks) {
+        for (const quint32 row : decode(block)) {
+            if (row / 64 >= m_bitmap.size())
+                m_bitmap.resize(row / 64 + 1);
+            m_bitmap[row / 64] |= quint64(1) << (row % 64);
+        }
+    }
+    m_blocks = {};
+    m_isBitmap = true;
+}
+
+void cPostingList::squeeze(quint32 rowCount)
+{
+    if (!m_isBitmap && m_size > 0 && quint64(m_size) * BitmapDensity >= rowCount)
+        makeBitmap(rowCount);
+    m_bitmap.shrink_to_fit();
     m_blocks.shrink_to_fit();
     if (!m_blocks.empty())
         m_blocks.back().gaps.shrink_to_fit();
@@ -118,7 +158,8 @@ void cPostingList::squeeze()
 
 qsizetype cPostingList::bytes() const
 {
-    qsizetype total = qsizetype(m_blocks.capacity() * sizeof(Block));
+    qsizetype total = qsizetype(m_bitmap.capacity() * sizeof(quint64)) +
+                      qsizetype(m_blocks.capacity() * sizeof(Block));
     for (const Block &block : m_blocks) {
         if (block.gaps.capacity() > std::string().capacity()) // beyond the inline buffer
             total += qsizetype(block.gaps.capacity()) + 1;

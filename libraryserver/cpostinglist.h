@@ -8,21 +8,33 @@
 // A sorted set of row numbers, kept small: blocks of up to BlockSize rows, each holding its
 // first and last row and the gaps between the rest as variable-length numbers (one byte for
 // a gap below 128). A cursor walks the rows in order and skips whole blocks when seeking.
+//
+// A list that holds a large share of the rows is better kept as a bitmap, one bit per row:
+// at that density it is hardly larger than the gaps, a row is tested in one step, and two
+// such lists intersect 64 rows at a time. squeeze() chooses the form.
 class cPostingList
 {
 public:
     static constexpr quint32 BlockSize = 128;
+    // At one row in this many or more a list becomes a bitmap (at most 1.25 times the gaps).
+    static constexpr quint32 BitmapDensity = 10;
 
     // Rows in ascending order take the quick path at the end.
     void insert(quint32 row);
     void remove(quint32 row);
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
-    // Gives back the room kept for appends.
-    void squeeze();
+    // Gives back the room kept for appends, and turns the list into a bitmap when it holds at
+    // least one in BitmapDensity of rowCount rows.
+    void squeeze(quint32 rowCount);
+    bool isBitmap() const { return m_isBitmap; }
+    // A bitmap's rows: bit r % 64 of word r / 64.
+    const std::vector<quint64> &bitmap() const { return m_bitmap; }
+    bool bitmapContains(quint32 row) const;
     // The heap and inline bytes the list holds.
     qsizetype bytes() const;
 
+    // Walks a list kept as blocks (not a bitmap).
     class Cursor
     {
     public:
@@ -59,7 +71,10 @@ private:
     // The first block whose last row is at or after row.
     size_t blockFor(quint32 row) const;
     void replace(size_t block, const std::vector<quint32> &rows);
+    void makeBitmap(quint32 rowCount);
 
     std::vector<Block> m_blocks;
+    std::vector<quint64> m_bitmap;
+    bool m_isBitmap = false;
     qsizetype m_size = 0;
 };

@@ -3,6 +3,7 @@
 #include "cfiletable.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 
 namespace {
@@ -74,10 +75,11 @@ void cSearchIndex::RebuildSearchIndex(const cFileTable &table)
         m_records[r] = table.row(r).hitRecord;
         addPostings(r, m_names.at(r));
     }
+    const auto rows = quint32(m_names.size());
     for (cPostingList &list : m_trigrams)
-        list.squeeze();
+        list.squeeze(rows);
     for (cPostingList &list : m_bytes)
-        list.squeeze();
+        list.squeeze(rows);
 }
 
 void cSearchIndex::updateRow(const cFileTable &table, qint32 row)
@@ -153,13 +155,20 @@ QList<qint32> cSearchIndex::matchingRows(const QList<QByteArray> &words, qint16 
                                       : std::less<const cPostingList *>()(a, b);
     });
     lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+    std::vector<const cPostingList *> bitmaps;
     std::vector<cPostingList::Cursor> cursors;
-    cursors.reserve(size_t(lists.size()));
-    for (const cPostingList *list : std::as_const(lists))
-        cursors.emplace_back(*list);
+    for (const cPostingList *list : std::as_const(lists)) {
+        if (list->isBitmap())
+            bitmaps.push_back(list);
+        else
+            cursors.emplace_back(*list);
+    }
+    if (cursors.empty())
+        return bitmapMatchingRows(bitmaps, words, limit);
 
     // The cursors in turn move to the candidate row; one that passes it names the next
-    // candidate. A row that every cursor reached is in every list: the substring test decides.
+    // candidate. A row that every cursor reached is in every list once the bitmaps hold it
+    // too: the substring test decides.
     QList<qint32> rows;
     quint32 candidate = 0;
     size_t agreeing = 0;
@@ -174,12 +183,39 @@ QList<qint32> cSearchIndex::matchingRows(const QList<QByteArray> &words, qint16 
             agreeing = 0;
         }
         if (++agreeing == cursors.size()) {
-            if (holdsAll(qint32(candidate), words))
+            const bool inBitmaps =
+                std::all_of(bitmaps.cbegin(), bitmaps.cend(), [candidate](const cPostingList *b) {
+                    return b->bitmapContains(candidate);
+                });
+            if (inBitmaps && holdsAll(qint32(candidate), words))
                 rows.append(qint32(candidate));
             ++candidate;
             agreeing = 0;
         }
         i = (i + 1) % cursors.size();
+    }
+    return rows;
+}
+
+QList<qint32> cSearchIndex::bitmapMatchingRows(const std::vector<const cPostingList *> &bitmaps,
+                                               const QList<QByteArray> &words, qint16 limit) const
+{
+    size_t wordCount = bitmaps.front()->bitmap().size();
+    for (const cPostingList *bitmap : bitmaps)
+        wordCount = std::min(wordCount, bitmap->bitmap().size());
+    QList<qint32> rows;
+    for (size_t w = 0; w < wordCount; ++w) {
+        quint64 common = ~quint64(0);
+        for (const cPostingList *bitmap : bitmaps)
+            common &= bitmap->bitmap()[w];
+        for (; common; common &= common - 1) {
+            const auto row = qint32(w * 64 + size_t(std::countr_zero(common)));
+            if (!holdsAll(row, words))
+                continue;
+            rows.append(row);
+            if (rows.size() == limit)
+                return rows;
+        }
     }
     return rows;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 class cFileTable;
 
@@ -53,6 +54,9 @@ private:
     // The shortest of the lists a name must be in to hold word; none for the empty word.
     const cPostingList *smallestListFor(const QByteArray &word) const;
     bool holdsAll(qint32 row, const QList<QByteArray> &words) const;
+    // The rows in every one of bitmaps whose names hold words, in row order.
+    QList<qint32> bitmapMatchingRows(const std::vector<const cPostingList *> &bitmaps,
+                                     const QList<QByteArray> &words, qint16 limit) const;
 
     QList<QByteArray> m_names;
     QList<QByteArray> m_records;
