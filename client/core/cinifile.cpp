@@ -178,12 +178,18 @@ void cIniFile::LoadSavedIPS()
 // into blanks on the write, so that no entry can break the file apart.
 QString cIniFile::Save_Perm_Bans() const
 {
-    // An entry holding the separator or a line break cannot be saved: it bans for this run.
+    // One ";"-joined line without an escape: an entry holding ";" is saved by its key, and a
+    // key that the line cannot carry bans for this run only.
+    const auto unsavable = [](const QString &text) {
+        return text.contains(u';') || text.contains(u'\r') || text.contains(u'\n') ||
+               text.contains(QChar(0));
+    };
     QStringList bans;
     for (const QString &ban : globals().PermBanList.items()) {
-        if (!ban.contains(u';') && !ban.contains(u'\r') && !ban.contains(u'\n') &&
-            !ban.contains(QChar(0)))
-            bans.append(ban);
+        const QString key = permBanKey(ban);
+        if (unsavable(key))
+            continue;
+        bans.append(ban.contains(u';') ? key : ban);
     }
     return bans.join(u';');
 }

@@ -92,9 +92,12 @@ bool cMonitor::BanSelectedSearch(const QByteArray &query)
     if (cSpamTester::IsItBanned(text))
         return false;
     const QString key = permBanKey(text);
-    // The saved list is ";"-joined without an escape: a text holding ";" is kept by its key,
-    // and a key that cannot be saved bans for this run only (the settings store skips it).
-    const QString item = text.contains(QLatin1Char(';')) ? key : text;
+    // The saved list is one ";"-joined line without an escape: a text that cannot be saved is
+    // kept by its key, and a key that cannot be saved bans for this run only (the settings
+    // store skips it).
+    const bool savable = !text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('\r')) &&
+                         !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0));
+    const QString item = savable ? text : key;
     if (!globals().PermBanList.add(item, key))
         return false;
     emit m_searches.screen().queryBanned(item);

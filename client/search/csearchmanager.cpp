@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -82,6 +83,11 @@ ListOwner &cSearchManager::owner(int tab)
     if (tab == SpyTab)
         return spy();
     return slot(tab);
+}
+
+ListControl *cSearchManager::listOf(int tab)
+{
+    return tab == SpyTab ? spy().listControl() : slot(tab).listControl();
 }
 
 void cSearchManager::InitListView(int tab)
@@ -242,7 +248,7 @@ void cSearchManager::DownloadSelected(int tab)
 {
     if (tab >= 0 && tab <= SpyTab) {
         ListOwner &tabOwner = owner(tab);
-        ListControl *list = tab == SpyTab ? spy().listControl() : slot(tab).listControl();
+        ListControl *list = listOf(tab);
         const QList<int> rows = list ? list->GetSelectedRows() : QList<int>();
         for (const int row : rows) {
             if (tab == SpyTab)
@@ -259,7 +265,7 @@ void cSearchManager::ClearResults(int tab)
 {
     if (tab < 0 || tab > SpyTab)
         return;
-    ListControl *list = tab == SpyTab ? spy().listControl() : slot(tab).listControl();
+    ListControl *list = listOf(tab);
     if (list)
         list->ClearList();
     m_screen.setFoundLabel(QStringLiteral("Results Cleared"));
@@ -273,7 +279,7 @@ void cSearchManager::IgnoreSelected(int tab)
 {
     if (tab < 0 || tab > SpyTab)
         return;
-    ListControl *list = tab == SpyTab ? spy().listControl() : slot(tab).listControl();
+    ListControl *list = listOf(tab);
     if (!list)
         return;
     for (const int row : list->GetSelectedRows()) {
@@ -289,7 +295,7 @@ void cSearchManager::ViewWebsiteSelected(int tab)
 {
     if (tab < 0 || tab > SpyTab)
         return;
-    ListControl *list = tab == SpyTab ? spy().listControl() : slot(tab).listControl();
+    ListControl *list = listOf(tab);
     const int row = list ? list->GetFocusedRow() : -1;
     if (row < 0)
         return;
@@ -304,7 +310,7 @@ void cSearchManager::CopyToClipboardSelected(int tab)
 {
     if (tab < 0 || tab > SpyTab)
         return;
-    ListControl *list = tab == SpyTab ? spy().listControl() : slot(tab).listControl();
+    ListControl *list = listOf(tab);
     const int row = list ? list->GetFocusedRow() : -1;
     if (row < 0)
         return;

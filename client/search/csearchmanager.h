@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class ListControl;
 class ListOwner;
 class cConnectionManager;
 class cDownloadHandOver;
@@ -88,6 +89,7 @@ private:
     qint32 minSpeedBox();
     qint32 minSizeBox();
     cLVManager &layout(int tab);
+    ListControl *listOf(int tab);
 
     frmSockets &m_pool;
     cConnectionManager &m_connections;

@@ -179,7 +179,8 @@ void tst_Monitor::savedBans()
     f.monitor.BanSelectedSearch("plain query");
     f.monitor.BanSelectedSearch("a;b");
     f.monitor.BanSelectedSearch("line\r\nbreak");
-    QCOMPARE(cIniFile::instance().Save_Perm_Bans(), QStringLiteral("plain query"));
+    f.monitor.BanSelectedSearch("0123456789\r\n");
+    QCOMPARE(cIniFile::instance().Save_Perm_Bans(), QStringLiteral("plain query;0123456789"));
 }
 
 QTEST_GUILESS_MAIN(tst_Monitor)

@@ -23,6 +23,8 @@
 #include "timescale.h"
 #include "trayicon.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -160,6 +162,10 @@ void MainWindowStub::setSearches(cSearchManager &searches)
     searches.monitor().setMonitorControl(m_monitorList);
     connect(m_searchPanel, &SearchPanel::tabShown, this, &MainWindowStub::searchTabShown);
     connect(m_searchPanel, &SearchPanel::pauseChanged, this, &MainWindowStub::updateSpyActive);
+    connect(&searches.screen(), &SearchScreen::trayRefresh, this,
+            [this] { m_tray->UpdateTrayTooltip(QString()); });
+    connect(&searches.screen(), &SearchScreen::clipboardText, this,
+            [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
 }
 
 void MainWindowStub::showSearchTab(int tab)
