@@ -24,6 +24,10 @@ cNetworkEngine::cNetworkEngine(QObject *parent)
     m_router.setMonitor(&m_searches.monitor());
     connect(&m_connections, &cConnectionManager::searchGoodWritten, &m_searches,
             &cSearchManager::setSearchGood);
+    connect(&m_downloads, &cDownloadManager::searchRequested, &m_searches,
+            [this](const QString &name, qint64 size) {
+                m_searches.StartNewSearchFromOtherScreen(name, size);
+            });
     m_downloads.initializeFromSettings();
     m_pool.dns().StartDNSHandler();
 }

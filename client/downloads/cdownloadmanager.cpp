@@ -12,12 +12,15 @@
 #include "frmsockets.h"
 #include "globals.h"
 #include "hitkey.h"
+#include "listcontrol.h"
 #include "localname.h"
 #include "modmain.h"
+#include "opentargets.h"
 #include "prompt.h"
 #include "pushrequest.h"
 #include "socketcontrol.h"
 #include "tickcount.h"
+#include "urlopener.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -41,6 +44,13 @@ bool isActive(int status)
     return status >= cDownload::StatusConnecting && status <= cDownload::StatusDownloading;
 }
 
+// Stopped or waiting to retry: neither live, queued nor completed.
+bool isStopped(int status)
+{
+    return status == cDownload::StatusBusy ||
+           (status >= cDownload::StatusAborted && status <= cDownload::StatusNoResume);
+}
+
 bool isDiskFull(int error)
 {
     return error == ENOSPC || error == EDQUOT;
@@ -49,7 +59,9 @@ bool isDiskFull(int error)
 } // namespace
 
 cDownloadManager::cDownloadManager(frmSockets &pool, QObject *parent)
-    : QObject(parent), m_pool(pool)
+    : QObject(parent), m_pool(pool), m_order(ListColumns, [this](int column, qint32 position) {
+          return sortKey(column, position);
+      })
 {
 }
 
@@ -164,6 +176,8 @@ void cDownloadManager::AddNewDownload(const QByteArray &name, qint64 size,
         fresh->InitInfoLine(QStringLiteral("Added to downloads"));
         m_downloads.append(fresh);
         QueueMe(*fresh);
+        // Placed with one source: the further ones join after.
+        placeNewDownload(true);
         existing = fresh;
     }
     for (qsizetype i = 1; i < sources.size(); ++i)
@@ -652,8 +666,11 @@ void cDownloadManager::KillADownload(const QString &downloadKey, int codeNumber,
         d->MoveCompletedFile();
         if (d->bCantMoveFile)
             statusChanged(*d); // the status now reads that the file could not be moved
-        else if (m_autoClearCompleted)
+        else if (m_autoClearCompleted) {
+            GetSelected();
             removeDownload(d);
+            listTail();
+        }
         break;
     case 10:
         setLight(LightBusy, true);
@@ -709,29 +726,24 @@ void cDownloadManager::KillADownload(const QString &downloadKey, int codeNumber,
     FloodDownloads();
 }
 
-void cDownloadManager::removeDownload(cDownload *download)
+bool cDownloadManager::removeDownload(cDownload *download)
 {
     if (!m_downloads.removeOne(download))
-        return;
+        return false;
     removeFromQueue(*download);
     // A tick or a handler further up may still run in the record.
     download->deleteLater();
+    return true;
 }
 
-// --- Commands ------------------------------------------------------------------------------
+// --- Commands on the selected downloads -----------------------------------------------------
+// Each reads the selected rows (ascending) as keys first: a stop may remove a record, which is
+// then found by its key no more.
 
-void cDownloadManager::ResumeSelectedDownloads(const QStringList &keys)
+void cDownloadManager::AbortSelectedDownloads()
 {
-    for (const QString &key : keys) {
-        cDownload *d = download(key);
-        if (!d)
-            continue;
-        const int status = d->downStatus();
-        if (status == cDownload::StatusBusy ||
-            (status >= cDownload::StatusAborted && status <= cDownload::StatusNoResume))
-            QueueMe(*d);
-    }
-    FloodDownloads();
+    for (const QString &key : selectedKeys())
+        KillADownload(key, 6, QStringLiteral("You aborted the download"));
 }
 
 void cDownloadManager::AbortAllActiveDownloads()
@@ -743,28 +755,192 @@ void cDownloadManager::AbortAllActiveDownloads()
     }
 }
 
-void cDownloadManager::ClearCompletedDownloads()
+// Starts at once, whatever the limit.
+void cDownloadManager::ForceDownloadNow()
 {
-    const QList<cDownload *> all = m_downloads;
-    for (cDownload *d : all) {
-        if (d->downStatus() == cDownload::StatusCompleted) {
-            removeDownload(d);
-        } else if (d->downStatus() == cDownload::StatusAborted) {
-            d->DeleteTempFile();
-            removeDownload(d);
+    for (const QString &key : selectedKeys()) {
+        cDownload *d = download(key);
+        if (!d)
+            continue;
+        if (d->downStatus() == cDownload::StatusQueued) {
+            StartQueuedDownload(*d);
+            RenumberQueue();
+        } else if (isStopped(d->downStatus())) {
+            StartQueuedDownload(*d);
         }
     }
 }
 
+void cDownloadManager::DeleteTempSelectedDownloads(bool bMove)
+{
+    cDownload *d = focusedDownload();
+    if (!d)
+        return;
+    if (bMove)
+        d->MoveCompletedFile();
+    else
+        d->DeleteTempFile();
+}
+
+void cDownloadManager::ResumeSelectedDownloads()
+{
+    ResumeDownloads(selectedKeys());
+}
+
+void cDownloadManager::ResumeDownloads(const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        cDownload *d = download(key);
+        if (d && isStopped(d->downStatus()))
+            QueueMe(*d);
+    }
+    FloodDownloads();
+}
+
+void cDownloadManager::ClearCompletedDownloads()
+{
+    GetSelected();
+    bool removed = false;
+    const QList<cDownload *> all = m_downloads;
+    for (cDownload *d : all) {
+        if (d->downStatus() == cDownload::StatusCompleted) {
+            removed |= removeDownload(d);
+        } else if (d->downStatus() == cDownload::StatusAborted) {
+            d->DeleteTempFile();
+            removed |= removeDownload(d);
+        }
+    }
+    if (removed)
+        listTail();
+}
+
+void cDownloadManager::RemoveSelectedDownloads()
+{
+    GetSelected();
+    bool marked = false;
+    for (const QString &key : selectedKeys()) {
+        cDownload *d = download(key);
+        if (!d || isActive(d->downStatus()))
+            continue;
+        if (d->downStatus() == cDownload::StatusQueued)
+            removeFromQueue(*d);
+        dropTempFile(*d);
+        d->downRemove = RemoveMark;
+        marked = true;
+    }
+    if (!marked)
+        return;
+    for (qsizetype i = m_downloads.size() - 1; i >= 0; --i) {
+        if (m_downloads.at(i)->downRemove >= RemoveMark)
+            removeDownload(m_downloads.at(i));
+    }
+    if (!m_downloads.isEmpty())
+        RenumberQueue();
+    listTail();
+}
+
 void cDownloadManager::ClearAllDownloads()
 {
+    GetSelected();
+    bool removed = false;
     const QList<cDownload *> all = m_downloads;
     for (cDownload *d : all) {
         if (isActive(d->downStatus()))
             continue;
-        d->DeleteTempFile();
-        removeDownload(d);
+        dropTempFile(*d);
+        removed |= removeDownload(d);
     }
+    if (removed)
+        listTail();
+}
+
+void cDownloadManager::AbortAndClearDownloads()
+{
+    AbortSelectedDownloads();
+    RemoveSelectedDownloads();
+}
+
+// A completed download whose move failed holds the only copy of the file in its temporary
+// file: the record goes, the file stays.
+void cDownloadManager::dropTempFile(cDownload &download)
+{
+    if (download.downStatus() == cDownload::StatusCompleted && download.bCantMoveFile &&
+        !download.downTempFileName.isEmpty()) {
+        qWarning("downloads: %s is left in the temporary folder as %s",
+                 qPrintable(download.displayName()), qPrintable(download.downTempFileName));
+        return;
+    }
+    download.DeleteTempFile();
+}
+
+void cDownloadManager::FindMoreHostsSelected()
+{
+    if (!listHasRows())
+        return;
+    if (const cDownload *d = focusedDownload())
+        emit searchRequested(d->displayName(), d->downTotalSize);
+    emit screenRequested(SearchScreen);
+}
+
+void cDownloadManager::ShowInfo()
+{
+    if (!listHasRows())
+        return;
+    if (const cDownload *d = focusedDownload())
+        emit infoRequested(d->downInfo);
+}
+
+void cDownloadManager::OpenSelectedDownloads()
+{
+    const Globals &g = globals();
+    for (const QString &key : selectedKeys()) {
+        const cDownload *d = download(key);
+        if (!d)
+            continue;
+        const bool finished = d->downStatus() == cDownload::StatusCompleted;
+        QString path;
+        if (finished && !d->bCantMoveFile)
+            path = g.DownloadsDirectory + QLatin1Char('/') + d->displayName();
+        else
+            path = d->downTempFileName;
+        // Only a file of ours: the finished file in the download folder, else the temporary one.
+        const bool ours = finished && !d->bCantMoveFile
+                              ? DownloadFiles::fileInFolder(path, g.DownloadsDirectory)
+                              : DownloadFiles::fileInFolder(path, g.TempDirectory);
+        if (!ours)
+            continue;
+        const QUrl url = QUrl::fromLocalFile(path);
+        const bool partial = !finished;
+        if (!partial && !OpenTargets::looksExecutable(path)) {
+            UrlOpener::open(url);
+            continue;
+        }
+        Prompt::Question question;
+        question.title = QStringLiteral("Open File");
+        question.text = (partial ? QStringLiteral("%1 has not finished downloading.")
+                                 : QStringLiteral("%1 may be a program."))
+                            .arg(QFileInfo(path).fileName()) +
+                        QStringLiteral("\r\nOpen it anyway?");
+        question.buttons = Prompt::Buttons::YesNo;
+        question.icon = Prompt::Icon::Warning;
+        question.defaultAnswer = Prompt::Answer::No;
+        Prompt::ask(question, [url](Prompt::Answer answer) {
+            if (answer == Prompt::Answer::Yes)
+                UrlOpener::open(url);
+        });
+    }
+}
+
+void cDownloadManager::ViewSelectedWebsites()
+{
+    if (!listHasRows())
+        return;
+    const cDownload *d = focusedDownload();
+    if (!d)
+        return;
+    const QUrl url = OpenTargets::websiteUrl(d->CurrentServer);
+    if (url.isValid() && !url.isEmpty())
+        UrlOpener::open(url);
 }
 
 void cDownloadManager::HandleDiskFull()
@@ -862,7 +1038,178 @@ void cDownloadManager::AddDownloadFromLastSession(const QByteArray &name,
         d->downHostAddress = d->CurrentServer.dlsIP;
         m_downloads.append(d);
         QueueMe(*d);
+        // In the file's order, sorted or not, until the next re-sort.
+        placeNewDownload(false);
     }
     for (qsizetype i = 1; i < sources.size(); ++i)
         d->AddAlternateServer(sources[i]);
+}
+
+// --- The downloads list ----------------------------------------------------------------------
+
+std::optional<SortKey> cDownloadManager::sortKey(int column, qint32 position) const
+{
+    const cDownload *d = m_downloads.value(position);
+    if (!d)
+        return std::nullopt;
+    switch (column) {
+    case 0:
+        return SortKey(d->displayName());
+    case 1:
+        return SortKey(double(d->GetSortStatusValue()));
+    case 2:
+        return SortKey(qint64(d->downServerCount));
+    case 3:
+        return SortKey(d->downCurrentSize);
+    case 4:
+        return SortKey(double(d->downSpeed));
+    case 5:
+        return SortKey(qint64(d->downTimeToShow));
+    case 6:
+        return SortKey(d->downHostAddress);
+    case 7:
+        return SortKey(d->downLocationName);
+    case 8:
+        return SortKey(d->downVersion);
+    case 9:
+        return SortKey(d->CurrentServer.dlsIP);
+    default:
+        return std::nullopt;
+    }
+}
+
+bool cDownloadManager::listShown() const
+{
+    return m_list && m_list->isShown();
+}
+
+cDownload *cDownloadManager::downloadAtRow(int row) const
+{
+    return m_downloads.value(m_order.position(row));
+}
+
+QStringList cDownloadManager::selectedKeys() const
+{
+    QStringList keys;
+    if (!m_list)
+        return keys;
+    for (int row : m_list->GetSelectedRows()) {
+        if (const cDownload *d = downloadAtRow(row))
+            keys.append(d->downKey);
+    }
+    return keys;
+}
+
+cDownload *cDownloadManager::focusedDownload() const
+{
+    return m_list ? downloadAtRow(m_list->GetFocusedRow()) : nullptr;
+}
+
+bool cDownloadManager::listHasRows() const
+{
+    return m_list && m_list->GetItemCount() > 0;
+}
+
+int cDownloadManager::SortVal(int row) const
+{
+    return m_order.SortVal(row);
+}
+
+void cDownloadManager::DoSorting(int column, int direction, int on)
+{
+    m_order.DoSorting(column, direction, on);
+}
+
+void cDownloadManager::ResetSort()
+{
+    m_order.ResetSort();
+}
+
+void cDownloadManager::InitListView()
+{
+    if (!m_list)
+        return;
+    lvManager.ShowTheListview(*m_list);
+    m_list->SetItemCount(int(m_downloads.size()));
+    SetSelected();
+}
+
+void cDownloadManager::SaveListView()
+{
+    if (!m_list)
+        return;
+    lvManager.SaveSettings(*m_list);
+    GetSelected();
+}
+
+// While another list is shown the selection lives in the records only.
+void cDownloadManager::GetSelected()
+{
+    if (!listShown())
+        return;
+    for (cDownload *d : std::as_const(m_downloads))
+        d->downSelected = 0;
+    for (int row : m_list->GetSelectedRows()) {
+        if (cDownload *d = downloadAtRow(row))
+            d->downSelected = ListControl::StateSelected;
+    }
+    if (cDownload *d = focusedDownload())
+        d->downSelected += ListControl::StateFocused;
+}
+
+void cDownloadManager::SetSelected()
+{
+    restoreSelection(true);
+}
+
+void cDownloadManager::SetSelectedNoMove()
+{
+    restoreSelection(false);
+}
+
+void cDownloadManager::restoreSelection(bool scroll)
+{
+    if (!listShown())
+        return;
+    m_list->SetRowState(-1, 0);
+    for (int row = 0; row < m_order.count(); ++row) {
+        const cDownload *d = downloadAtRow(row);
+        if (!d || d->downSelected <= 0)
+            continue;
+        if (scroll && (d->downSelected & ListControl::StateFocused))
+            m_list->EnsureVisible(row);
+        m_list->SetRowState(row, d->downSelected &
+                                     (ListControl::StateSelected | ListControl::StateFocused));
+    }
+}
+
+void cDownloadManager::UpdateListview()
+{
+    if (m_list)
+        m_list->UpdateItemCount(int(m_downloads.size()));
+}
+
+void cDownloadManager::placeNewDownload(bool sorted)
+{
+    const int row = sorted ? m_order.AddNewRow() : m_order.appendRow();
+    if (listShown())
+        m_list->InsertVirtualItem(row);
+}
+
+// After downloads left the collection: arrival order, re-sorted and counted while the list is
+// shown, the selection back on the records that stay.
+void cDownloadManager::listTail()
+{
+    const int count = int(m_downloads.size());
+    m_order.rebuild(count);
+    if (!listShown())
+        return;
+    if (count == 0) {
+        m_list->ClearList();
+        return;
+    }
+    if (m_order.sortOn())
+        m_order.DoSorting(m_order.sortColumn(), m_order.sortDirection(), 1);
+    m_list->UpdateItemCount(count);
+    SetSelected();
 }

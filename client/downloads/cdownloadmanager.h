@@ -1,11 +1,15 @@
 #pragma once
 
 #include "cdownloadhandover.h"
+#include "clvmanager.h"
+#include "displayorder.h"
 #include "downloadreceiver.h"
+#include "listowner.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 class DownloadLibrary;
 class cDownload;
@@ -14,14 +18,24 @@ class frmSockets;
 // The one download manager: the downloads collection and the waiting queue, the start of
 // queued downloads up to the limit, the requests, replies and the writing of the data, the
 // stop reasons, push downloads, downloads.txt and the settings it holds. It is the socket
-// pool's DownloadReceiver and the searches' hand-over.
-class cDownloadManager : public QObject, public DownloadReceiver, public cDownloadHandOver
+// pool's DownloadReceiver, the searches' hand-over and the owner of the downloads list: its
+// display order, the selection kept in the records, and the commands on the selected rows.
+class cDownloadManager : public QObject,
+                         public DownloadReceiver,
+                         public cDownloadHandOver,
+                         public ListOwner
 {
     Q_OBJECT
 
 public:
     // Bytes of a resumed file that come again and are compared.
     static constexpr qint64 ResumeOverlap = 10;
+    // The list's columns, whose keys order it.
+    static constexpr int ListColumns = 10;
+    // downRemove of a record that Clear Selected takes out.
+    static constexpr qint32 RemoveMark = 10;
+    // The screen Find More Hosts asks for.
+    static constexpr int SearchScreen = 3;
 
     explicit cDownloadManager(frmSockets &pool, QObject *parent = nullptr);
     ~cDownloadManager() override;
@@ -83,14 +97,46 @@ public:
     void DownloadClosedByPeer(const QString &downloadKey) override;
     void setHostName(const QString &downloadKey, const QString &name) override;
 
-    // The queue command on the downloads the list has selected, by key: stopped and waiting
-    // ones go to the end of the queue, then queued downloads start up to the limit.
-    void ResumeSelectedDownloads(const QStringList &keys);
+    // --- The downloads list
+    cLVManager lvManager;
+    void setListControl(ListControl *list) override { m_list = list; }
+    int SortVal(int row) const override;
+    void DoSorting(int column, int direction, int on) override;
+    void ResetSort();
+    bool keepsSelection() const override { return true; }
+    // The list's selection and focus into downSelected of the records, and back.
+    void GetSelected() override;
+    void SetSelected() override;
+    // SetSelected without scrolling the focused row into view.
+    void SetSelectedNoMove();
+    void InitListView() override;
+    void SaveListView() override;
+    // The one-second refresh while the list is shown.
+    void UpdateListview();
+
+    // --- Commands: the selected rows in ascending order, or the focused row.
+    void AbortSelectedDownloads();
     void AbortAllActiveDownloads();
+    // Starts queued and stopped downloads at once, beyond the limit.
+    void ForceDownloadNow();
+    void DeleteTempSelectedDownloads(bool bMove);
+    // Stopped and waiting downloads go to the end of the queue, then queued downloads start
+    // up to the limit.
+    void ResumeSelectedDownloads();
+    void ResumeDownloads(const QStringList &keys);
     void ClearCompletedDownloads();
+    void RemoveSelectedDownloads();
     // Every download that is not connecting, waiting for a push or transferring leaves the
     // list, with its temporary file.
     void ClearAllDownloads();
+    void AbortAndClearDownloads();
+    void FindMoreHostsSelected();
+    void ShowInfo();
+    // The finished or temporary files, only from the download and temporary folders; a
+    // partial file or one that may run asks first.
+    void OpenSelectedDownloads();
+    void ViewSelectedWebsites();
+
     // The full disk: no new downloads, every active one stopped, the user told.
     void HandleDiskFull();
     // Saves downloads.txt, then stops every download that holds a socket; nothing starts
@@ -105,11 +151,28 @@ signals:
     void downloadStatusChanged(const QString &key, int status, const QString &text);
     void downloadFinished(const QString &key, const QString &path);
     void lightChanged(int colour, bool blinking);
+    // Find More Hosts: a new search for the file (the search manager's
+    // StartNewSearchFromOtherScreen), then the search screen.
+    void searchRequested(const QString &name, qint64 size);
+    void screenRequested(int screen);
+    // Connection Info: the focused download's info log for the transfer history.
+    void infoRequested(const QString &info);
 
 private:
     void setLight(int colour, bool blinking);
     void removeFromQueue(cDownload &download);
-    void removeDownload(cDownload *download);
+    // False when the record was not in the collection.
+    bool removeDownload(cDownload *download);
+    void dropTempFile(cDownload &download);
+    std::optional<SortKey> sortKey(int column, qint32 position) const;
+    bool listShown() const;
+    bool listHasRows() const;
+    cDownload *downloadAtRow(int row) const;
+    QStringList selectedKeys() const;
+    cDownload *focusedDownload() const;
+    void restoreSelection(bool scroll);
+    void placeNewDownload(bool sorted);
+    void listTail();
     // Writes the socket's buffered data; false when the attempt stopped.
     bool openTempFile(cDownload &download, cSocket &socket);
     void askResume(cDownload &download, cSocket &socket);
@@ -123,6 +186,8 @@ private:
     DownloadLibrary *m_library = nullptr;
     QList<cDownload *> m_downloads;
     QList<cDownload *> m_queue;
+    ListControl *m_list = nullptr;
+    DisplayOrder m_order; // mvarSortIndex and the sort state
     bool m_flooding = false;
     bool m_shuttingDown = false;
 

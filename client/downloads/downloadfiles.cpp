@@ -46,10 +46,15 @@ std::unique_ptr<QFile> createTempFile(const QString &tempFolder, const QString &
 
 bool usableTempFile(const QString &path, const QString &tempFolder)
 {
+    return fileInFolder(path, tempFolder);
+}
+
+bool fileInFolder(const QString &path, const QString &inFolder)
+{
     const QFileInfo info(path);
     if (path.isEmpty() || info.isSymLink() || !info.isFile())
         return false;
-    const QString folder = canonicalFolder(tempFolder);
+    const QString folder = canonicalFolder(inFolder);
     return !folder.isEmpty() && QFileInfo(info.absolutePath()).canonicalFilePath() == folder &&
            info.canonicalFilePath() == folder + QLatin1Char('/') + info.fileName();
 }

@@ -50,6 +50,44 @@ bool drag(const QPoint &from, const QPoint &by)
     return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
+// The X window of a top-level widget: QWidget::winId() keeps an old number when a change of
+// flags has made Qt create the window again.
+quint64 xWindow(const QWidget &window)
+{
+    return window.windowHandle() ? window.windowHandle()->winId() : 0;
+}
+
+// The window's states as xprop prints them.
+QString netWmState(const QWidget &window)
+{
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(xWindow(window)),
+                                         QStringLiteral("_NET_WM_STATE")});
+}
+
+bool hasBothMiniStates(const QString &states)
+{
+    return states.contains(QLatin1String("_NET_WM_STATE_ABOVE")) &&
+           states.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR"));
+}
+
+bool hasNoMiniState(const QString &states)
+{
+    return !states.isEmpty() && !states.contains(QLatin1String("_NET_WM_STATE_ABOVE")) &&
+           !states.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR"));
+}
+
+// The window manager's client windows from the bottom of the stack to the top.
+QList<quint64> stackingOrder()
+{
+    const QString text =
+        run(QStringLiteral("xprop"),
+            {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QList<quint64> windows;
+    for (const QString &id : text.section(QLatin1Char('#'), 1).split(QLatin1Char(',')))
+        windows.append(id.trimmed().toULongLong(nullptr, 0));
+    return windows;
+}
+
 QString screenshotPath(const QString &name)
 {
     const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
@@ -73,6 +111,8 @@ private slots:
     void edgeDragResizesToTheMinimum();
     void maximisedSkinnedWindowFillsTheWorkArea();
     void trayIconDocks();
+    void miniWindowStaysOnTopOffTheTaskbar_data();
+    void miniWindowStaysOnTopOffTheTaskbar();
 
 private:
     static bool bare() { return qEnvironmentVariableIsSet(BareVariable); }
@@ -160,6 +200,60 @@ void tst_ChromeX::trayIconDocks()
     QTest::qWait(500);
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                  screenshotPath("x-tray-root.png")});
+}
+
+void tst_ChromeX::miniWindowStaysOnTopOffTheTaskbar_data()
+{
+    QTest::addColumn<bool>("skinned");
+    QTest::newRow("skinned") << true;
+    QTest::newRow("normal") << false;
+}
+
+void tst_ChromeX::miniWindowStaysOnTopOffTheTaskbar()
+{
+    if (bare())
+        QSKIP("the window states are the window manager's");
+    QFETCH(bool, skinned);
+    m_window->skin().setStatus(skinned);
+    m_window->resize(700, 300);
+    m_window->move(100, 100);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_VERIFY2_WITH_TIMEOUT(hasNoMiniState(netWmState(*m_window)),
+                              qPrintable(netWmState(*m_window)), WaitMs);
+
+    m_window->ToggleWindow();
+    QVERIFY(m_window->isMini());
+    QTRY_VERIFY2_WITH_TIMEOUT(hasBothMiniStates(netWmState(*m_window)),
+                              qPrintable(netWmState(*m_window)), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), MainWindowStub::MiniSize, WaitMs);
+
+    // A window opened later over it, and activated, stays below it.
+    QWidget later;
+    later.setWindowTitle(QStringLiteral("later"));
+    later.setGeometry(QRect(m_window->frameGeometry().topLeft() - QPoint(40, 40), QSize(300, 200)));
+    later.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&later));
+    later.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &later, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().contains(xWindow(later)), WaitMs);
+    const QList<quint64> order = stackingOrder();
+    QVERIFY2(
+        order.indexOf(xWindow(*m_window)) > order.indexOf(xWindow(later)),
+        qPrintable(run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")})));
+    if (skinned)
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"),
+                           screenshotPath("x-mini-window.png")});
+
+    m_window->ToggleWindow();
+    QVERIFY(!m_window->isMini());
+    QTRY_VERIFY2_WITH_TIMEOUT(hasNoMiniState(netWmState(*m_window)),
+                              qPrintable(netWmState(*m_window)), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(700, 300), WaitMs);
+    QCOMPARE(bool(m_window->windowFlags() & Qt::FramelessWindowHint), skinned);
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowStaysOnTopHint));
 }
 
 int main(int argc, char **argv)

@@ -56,5 +56,5 @@ void NodeDownloads::limit(const QString &arguments)
 
 void NodeDownloads::requeue(const QString &key)
 {
-    m_downloads.ResumeSelectedDownloads({key.trimmed()});
+    m_downloads.ResumeDownloads({key.trimmed()});
 }

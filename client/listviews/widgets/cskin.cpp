@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "lightswidget.h"
 #include "modresize.h"
+#include "netwmstate.h"
 #include "skinbutton.h"
 #include "stringtable.h"
 
@@ -369,9 +370,20 @@ bool cSkin::eventFilter(QObject *watched, QEvent *event)
             m_window.windowHandle() && m_window.windowHandle()->startSystemResize(edges))
             return true;
     }
+    if (event->type() == QEvent::Expose && watched == m_window.windowHandle() &&
+        m_window.windowHandle()->isExposed() && (m_onTop || m_skipsTaskbar)) {
+        NetWmState::setSkipTaskbar(m_window, m_onTop);
+        m_skipsTaskbar = m_onTop;
+    }
     if (watched != &m_window)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Show:
+        // The taskbar hint goes on once the window is mapped (exposed): Qt may make the native
+        // window again while showing it, losing a hint set earlier.
+        if (QWindow *handle = m_window.windowHandle())
+            handle->installEventFilter(this);
+        break;
     case QEvent::Paint:
         if (m_onTop) {
             // The mini window's thin border in place of a frame.

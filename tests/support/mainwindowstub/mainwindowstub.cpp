@@ -1,10 +1,12 @@
 #include "mainwindowstub.h"
 
 #include "cconnectionmanager.h"
+#include "cdownloadmanager.h"
 #include "cinifile.h"
 #include "clibrary.h"
 #include "csearchmanager.h"
 #include "cskin.h"
+#include "downloadslistrows.h"
 #include "enginelightfigures.h"
 #include "globals.h"
 #include "hostslistrows.h"
@@ -232,6 +234,14 @@ void MainWindowStub::setLibrary(cLibrary &library)
     addList(*m_ownRows.back());
 }
 
+void MainWindowStub::setDownloads(cDownloadManager &downloads)
+{
+    m_downloads = &downloads;
+    initializeLayout(downloads.lvManager, downloads, ListLayout::Downloads);
+    m_ownRows.push_back(std::make_unique<DownloadsListRows>(downloads));
+    addList(*m_ownRows.back());
+}
+
 void MainWindowStub::saveSettings()
 {
     if (ListModel *shown = m_mainList->shownList())
@@ -250,6 +260,8 @@ void MainWindowStub::onTick()
         else
             m_searches->slot(tab).SetLabels(GetTickCount());
     }
+    if (m_downloads && list(*m_downloads)->isShown())
+        m_downloads->UpdateListview();
     if (!m_connections)
         return;
     ListModel *hosts = list(*m_connections);

@@ -26,6 +26,7 @@ class QTabBar;
 class SkinButton;
 class TrayIcon;
 class cConnectionManager;
+class cDownloadManager;
 class cLibrary;
 class cSearchManager;
 class cSkin;
@@ -66,6 +67,9 @@ public:
     void showSearchTab(int tab);
     SearchPanel &searchPanel() const { return *m_searchPanel; }
     MonitorPanel &monitorPanel() const { return *m_monitorPanel; }
+    // The downloads list, its saved sort taken before any download is loaded; refreshed each
+    // tick while shown.
+    void setDownloads(cDownloadManager &downloads);
 
     // What closing the window keeps: the shown list's layout first, then the settings file.
     void saveSettings();
@@ -106,6 +110,7 @@ private:
     cSearchManager *m_searches = nullptr;
     SearchPanel *m_searchPanel = nullptr;
     MonitorPanel *m_monitorPanel = nullptr;
+    cDownloadManager *m_downloads = nullptr;
     QTimer m_tick;
 
     cPrettyIcons m_lights;

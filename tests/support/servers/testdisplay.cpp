@@ -155,32 +155,53 @@ bool TestDisplay::start(const Options &options)
         if (!m_windowManager)
             return fail(QStringLiteral("openbox ended: ") + ended);
     }
-    if (options.tray) {
-        m_tray = startChild(QStringLiteral("trayer"),
-                            {QStringLiteral("--edge"), QStringLiteral("bottom"),
-                             QStringLiteral("--SetDockType"), QStringLiteral("true"),
-                             QStringLiteral("--SetPartialStrut"), QStringLiteral("true"),
-                             QStringLiteral("--height"), QStringLiteral("24")});
-        if (!m_tray)
-            return false;
-        const Wait wait = waitFor(m_tray.get(), [](const TestDisplay &d) {
-            return selectionOwned(d.m_name, "_NET_SYSTEM_TRAY_S0");
-        });
-        if (wait != Wait::Ready)
-            return fail(QStringLiteral("trayer did not get ready: ") +
-                        QString::fromLocal8Bit(m_tray->readAll()));
-        // The window manager takes the tray's strut off the work area. Under heavy load that
-        // has been seen to never happen; the tray works all the same, so it is only reported.
-        if (options.windowManager) {
-            const QDeadlineTimer deadline(StrutTimeoutMs);
-            while (!workAreaShrunk(m_name, m_screenHeight) && !deadline.hasExpired())
-                QThread::msleep(20); // polling interval
-            if (!workAreaShrunk(m_name, m_screenHeight))
-                qWarning("TestDisplay: the tray's strut is not in the work area of %s",
-                         qPrintable(m_name));
-        }
+    m_options = options;
+    return !options.tray || startTray();
+}
+
+void TestDisplay::attach(const Options &options)
+{
+    stop();
+    m_error.clear();
+    m_name = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    m_screenHeight = options.size.height();
+    m_hadDisplay = true;
+    m_previousDisplay = m_name.toLocal8Bit();
+    m_options = options;
+}
+
+bool TestDisplay::startTray()
+{
+    stopProcess(m_tray);
+    m_tray = startChild(QStringLiteral("trayer"),
+                        {QStringLiteral("--edge"), QStringLiteral("bottom"),
+                         QStringLiteral("--SetDockType"), QStringLiteral("true"),
+                         QStringLiteral("--SetPartialStrut"), QStringLiteral("true"),
+                         QStringLiteral("--height"), QStringLiteral("24")});
+    if (!m_tray)
+        return false;
+    const Wait wait = waitFor(m_tray.get(), [](const TestDisplay &d) {
+        return selectionOwned(d.m_name, "_NET_SYSTEM_TRAY_S0");
+    });
+    if (wait != Wait::Ready)
+        return fail(QStringLiteral("trayer did not get ready: ") +
+                    QString::fromLocal8Bit(m_tray->readAll()));
+    // The window manager takes the tray's strut off the work area. Under heavy load that
+    // has been seen to never happen; the tray works all the same, so it is only reported.
+    if (m_options.windowManager) {
+        const QDeadlineTimer deadline(StrutTimeoutMs);
+        while (!workAreaShrunk(m_name, m_screenHeight) && !deadline.hasExpired())
+            QThread::msleep(20); // polling interval
+        if (!workAreaShrunk(m_name, m_screenHeight))
+            qWarning("TestDisplay: the tray's strut is not in the work area of %s",
+                     qPrintable(m_name));
     }
     return true;
+}
+
+void TestDisplay::stopTray()
+{
+    stopProcess(m_tray);
 }
 
 bool TestDisplay::startServer(const Options &options)

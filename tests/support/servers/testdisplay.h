@@ -32,7 +32,13 @@ public:
     // its selection). False with errorString() when a part failed to start.
     bool start(const Options &options);
     bool start() { return start(Options{}); }
+    // Works on a display another process started, named by DISPLAY, to run a tray there;
+    // stop() ends only what this object started.
+    void attach(const Options &options);
     void stop();
+    // Ends the tray, or starts it (again), waiting until it owns its selection.
+    void stopTray();
+    bool startTray();
 
     // ":N" while running.
     QString name() const { return m_name; }
@@ -55,6 +61,7 @@ private:
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_tray;
+    Options m_options;
     QString m_name;
     int m_screenHeight = 0;
     QString m_error;

@@ -1,0 +1,114 @@
+#include "globals.h"
+#include "mainwindowstub.h"
+#include "testdisplay.h"
+#include "trayicon.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+
+const char *const DisplayVariable = "CORV_TRAY_DISPLAY";
+constexpr int WaitMs = 20000;
+
+QString screenshotPath(const QString &name)
+{
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+    folder.mkpath(QStringLiteral("."));
+    return folder.filePath(name);
+}
+
+// The tray icon's own window sits inside a tray's window: its parent is not the root.
+bool iconDocked()
+{
+    const auto widgets = QApplication::topLevelWidgets();
+    const auto icon = std::find_if(widgets.cbegin(), widgets.cend(), [](const QWidget *w) {
+        return w->objectName() == QLatin1String("QSystemTrayIconSys");
+    });
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (icon == widgets.cend() || !x11)
+        return false;
+    xcb_connection_t *c = x11->connection();
+    xcb_query_tree_reply_t *tree =
+        xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t((*icon)->winId())), nullptr);
+    const bool docked = tree && tree->parent != tree->root;
+    std::free(tree);
+    return docked;
+}
+
+} // namespace
+
+// The tray icon under a real tray that goes away and comes back: docked, gone with the tray
+// while its state is kept, and back in the new tray within two ticks.
+class tst_TrayRestart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void iconReturnsToARestartedTray();
+};
+
+void tst_TrayRestart::iconReturnsToARestartedTray()
+{
+    TestDisplay tray;
+    tray.attach({true, true, QSize(1024, 600)});
+    QVERIFY2(tray.startTray(), qPrintable(tray.errorString()));
+    resetGlobals();
+    MainWindowStub window;
+    window.resize(700, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(window.tray().inTray() && iconDocked(), WaitMs);
+
+    tray.stopTray();
+    QTRY_VERIFY_WITH_TIMEOUT(!QSystemTrayIcon::isSystemTrayAvailable(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.tray().inTray(), WaitMs);
+    QVERIFY(window.tray().state().shown());
+    QCOMPARE(window.tray().state().tip(), QStringLiteral("Corvalen"));
+
+    int ticks = 0;
+    connect(&window.tick(), &QTimer::timeout, this, [&ticks] { ++ticks; });
+    QVERIFY2(tray.startTray(), qPrintable(tray.errorString()));
+    ticks = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(window.tray().inTray() && iconDocked(), WaitMs);
+    QVERIFY2(ticks <= 2, qPrintable(QStringLiteral("back after %1 ticks").arg(ticks)));
+    QTest::qWait(300); // lets the tray paint the icon for the screenshot
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 screenshotPath("x-tray-restarted.png")});
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty(DisplayVariable)) {
+        // The parent: the display with its window manager; the test runs on it in a process of
+        // its own and starts and stops the tray itself.
+        QCoreApplication app(argc, argv);
+        TestDisplay display;
+        if (!display.start({true, false, QSize(1024, 600)})) {
+            qWarning("%s", qPrintable(display.errorString()));
+            return 1;
+        }
+        QProcessEnvironment environment = display.environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QString::fromLatin1(DisplayVariable), display.name());
+        QProcess tests;
+        tests.setProcessEnvironment(environment);
+        tests.setProcessChannelMode(QProcess::ForwardedChannels);
+        tests.start(app.applicationFilePath(), app.arguments().mid(1));
+        if (!tests.waitForFinished(240000) || tests.exitStatus() != QProcess::NormalExit)
+            return 1;
+        return tests.exitCode();
+    }
+    QApplication app(argc, argv);
+    tst_TrayRestart test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_trayrestart.moc"
