@@ -2,6 +2,7 @@
 #include "cmailchecker.h"
 #include "ctrayshell.h"
 #include "datafolder.h"
+#include "desktopprompts.h"
 #include "terminationwatcher.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char **argv)
     cMailChecker checker(folder);
     checker.LoadSettings(qint16(cLanguageTexts::GetLanguage() * 100));
     cTrayShell::writeDefaultSound(folder);
+    DesktopPrompts::install();
     cTrayShell shell(checker);
     TerminationWatcher watcher;
     QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &shell,

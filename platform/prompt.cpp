@@ -11,6 +11,12 @@ Asker &asker()
     return installed;
 }
 
+PathAsker &pathAsker()
+{
+    static PathAsker installed;
+    return installed;
+}
+
 Answer firstButton(Buttons buttons)
 {
     switch (buttons) {
@@ -73,6 +79,24 @@ void ask(const Question &question, Reply reply)
 void setAsker(Asker newAsker)
 {
     asker() = std::move(newAsker);
+}
+
+void choosePath(const PathQuestion &question, PathReply reply)
+{
+    if (!reply)
+        reply = [](const std::optional<QString> &) {};
+    if (pathAsker()) {
+        pathAsker()(question, std::move(reply));
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("choose") << question.title << question.folder
+                      << QStringLiteral("-> cancelled");
+    reply(std::nullopt);
+}
+
+void setPathAsker(PathAsker newAsker)
+{
+    pathAsker() = std::move(newAsker);
 }
 
 } // namespace Prompt

@@ -358,8 +358,8 @@ void cDownload::MoveCompletedFile()
     downFilename = QFileInfo(finalPath).fileName().toUtf8();
     downTempFileName.clear();
     AddInfoLine(QStringLiteral("File moved from temp directory and named:") + finalPath);
-    if (shared)
-        library->AddNewDownloadToShared(QFileInfo(finalPath).fileName(), folder);
+    if (shared && library->AddNewDownloadToShared(QFileInfo(finalPath).fileName(), folder))
+        library->NewDownload();
     if (watchOff)
         library->setWatchMyDirectories(true);
     m_manager.fileMoved(*this, finalPath);

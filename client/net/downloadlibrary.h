@@ -15,5 +15,7 @@ public:
     virtual void setWatchMyDirectories(bool watch) = 0;
     // True when the file was added to the shared files.
     virtual bool AddNewDownloadToShared(const QString &fileName, const QString &folder) = 0;
+    // The file just added becomes the library list's last row.
+    virtual void NewDownload() = 0;
     virtual QString GetMP3Data(const QString &path) = 0;
 };

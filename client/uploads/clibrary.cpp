@@ -8,13 +8,18 @@
 #include "listcontrol.h"
 #include "modglobalthings.h"
 #include "monitorreceiver.h"
+#include "numberformat.h"
 #include "programversion.h"
+#include "prompt.h"
 #include "queryhitreply.h"
+#include "sharedfileactions.h"
 #include "shellsortorder.h"
 #include "tickcount.h"
 #include "uploadreceiver.h"
 
+#include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +30,15 @@ cLibrary::cLibrary(frmSockets &pool, QObject *parent)
 {
     connect(m_sharing, &cFileDBProxy::ScanDone, this, &cLibrary::Sharing_ScanDone);
     connect(m_sharing, &cFileDBProxy::SearchHit, this, &cLibrary::Sharing_SearchHit);
-    // The server's errors are its own business: the client neither shows nor logs them.
+    // The server's errors and folder changes are its own business (a changed folder's rescan
+    // ends in ScanDone); only its death matters to a scan that is running.
+    connect(m_sharing, &cFileDBProxy::serverDied, this,
+            [this](const QString &reason) { abandonScan(reason); });
+    FillSharedDirs();
+    FillSharedExtensions();
+    const Globals &g = globals();
+    ScanAllChecked = g.ShareAllFileTypes;
+    MonitorFilesChecked = g.MonitorFilesForChanges;
 }
 
 cLibrary::~cLibrary() = default;
@@ -45,21 +58,92 @@ QString cLibrary::errorString() const
     return m_sharing->errorString();
 }
 
+QStringList cLibrary::splitSetting(const QString &setting)
+{
+    return setting.isEmpty() ? QStringList() : setting.split(QLatin1Char(';'));
+}
+
+QString cLibrary::joinSetting(const QStringList &entries)
+{
+    if (entries.isEmpty())
+        return QString();
+    QString text = entries.first();
+    for (qsizetype i = 1; i < entries.size(); ++i) {
+        if (!entries.at(i).trimmed().isEmpty())
+            text += QLatin1Char(';') + entries.at(i);
+    }
+    return text;
+}
+
+void cLibrary::FillSharedDirs()
+{
+    lstShare = splitSetting(globals().SharedDirectories);
+}
+
+void cLibrary::FillSharedExtensions()
+{
+    lstExt = splitSetting(globals().SharedExtensions);
+}
+
+void cLibrary::MakeSharedDirString()
+{
+    globals().SharedDirectories = joinSetting(lstShare);
+}
+
+void cLibrary::MakeSharedExtString()
+{
+    globals().SharedExtensions = joinSetting(lstExt);
+}
+
 void cLibrary::RescanFiles()
 {
+    RescanEnabled = false;
+    emit displayChanged();
     cFileDBInterface *db = m_sharing->fileDB();
-    if (!db)
+    if (!db || !m_sharing->isConnected()) {
+        abandonScan(QStringLiteral("no library server"));
         return;
-    const Globals &g = globals();
-    db->ClearDirectories();
+    }
+    Globals &g = globals();
+    QDBusPendingReply<> cleared = db->ClearDirectories();
+    cleared.waitForFinished();
+    g.ShareAllFileTypes = ScanAllChecked;
+    ExtensionBoxEnabled = !ScanAllChecked;
     db->setScanAll(g.ShareAllFileTypes);
-    globals().LibraryScanning = true;
-    db->setFileExtensions(g.SharedExtensions);
+    g.LibraryScanning = true;
+    QString extensions;
+    for (const QString &extension : std::as_const(lstExt))
+        extensions += extension + QLatin1Char(';');
+    db->setFileExtensions(extensions);
     db->setMaxHits(g.MaxHitsReturned);
-    db->setWatchMyDirectories(g.MonitorFilesForChanges);
-    for (const QString &folder : g.SharedDirectories.split(';', Qt::SkipEmptyParts))
-        db->AddDirectory(folder);
-    db->startScanning();
+    db->setWatchMyDirectories(MonitorFilesChecked);
+    if (lstShare.isEmpty()) {
+        FilesScannedText = QStringLiteral("No Directories Specified");
+    } else {
+        for (const QString &folder : std::as_const(lstShare))
+            db->AddDirectory(folder);
+    }
+    QDBusPendingReply<> started = db->startScanning();
+    started.waitForFinished();
+    if (cleared.isError() || started.isError()) {
+        abandonScan((started.isError() ? started : cleared).error().message());
+        return;
+    }
+    MakeSharedDirString();
+    MakeSharedExtString();
+    emit displayChanged();
+}
+
+void cLibrary::abandonScan(const QString &why)
+{
+    Globals &g = globals();
+    if (g.LibraryScanning)
+        qWarning().noquote() << QStringLiteral("The library scan was abandoned (%1): queries and "
+                                               "uploads are served again")
+                                    .arg(why);
+    g.LibraryScanning = false;
+    RescanEnabled = true;
+    emit displayChanged();
 }
 
 bool cLibrary::CheckIfDirectoryShared(const QString &folder)
@@ -176,22 +260,142 @@ void cLibrary::Sharing_ScanDone()
 {
     UpdateLibraryTotals();
     RefreshLibrary();
+    RescanEnabled = true;
     globals().LibraryScanning = false;
+    emit displayChanged();
+}
+
+QString cLibrary::filesSharedText(qint32 files)
+{
+    return QStringLiteral("Number of files shared: ") +
+           formatNumber(files, QStringLiteral("###,###,###,##0;;-"));
+}
+
+QString cLibrary::sizeSharedText(double bytes)
+{
+    const QString count = QStringLiteral("###,###,###,##0;;-");
+    QString size;
+    if (bytes > 1000000000)
+        size = formatNumber(bytes / 1024 / 1024 / 1024, QStringLiteral("0.000")) +
+               QStringLiteral(" GB");
+    else if (bytes > 1000000)
+        size = formatNumber(bytes / 1024 / 1024, count) + QStringLiteral(" MB");
+    else
+        size = formatNumber(bytes / 1024, count) + QStringLiteral(" KB");
+    return QStringLiteral("Size of files shared: ") + size;
 }
 
 void cLibrary::UpdateLibraryTotals()
 {
     cFileDBInterface *db = m_sharing->fileDB();
+    if (!db)
+        return;
     const qint32 files = qint32(std::nearbyint(db->availableFileCount()));
     const double bytes = db->totalFileSize();
     if (InitialSharedFileCount == 0)
         InitialSharedFileCount = files;
+    FilesSharedText = filesSharedText(files);
+    SizeSharedText = sizeSharedText(bytes);
     Globals &g = globals();
     g.SharedFilesBytes = modGlobalThings::LongToString(files);
     // Pongs carry the kilobytes in 32 bits; a library beyond that announces the most they hold.
     const double kilobytes = std::min(std::nearbyint(bytes / 1024), double(INT32_MAX));
     g.SharedKBBytes = modGlobalThings::LongToString(qint32(kilobytes));
+    FilesScannedText = QStringLiteral("Files scanned: ") + QString::number(files);
     emit libraryUpdated(files);
+    emit displayChanged();
+}
+
+void cLibrary::NewDownload()
+{
+    cFileDBInterface *db = m_sharing->fileDB();
+    if (!db)
+        return;
+    cFile file;
+    const QDBusReply<bool> found = db->LastItem(file);
+    if (!found.isValid() || !found.value())
+        return;
+    const qint32 row = qint32(LibraryRows.size());
+    cFileRow added;
+    added.name = file.fileName();
+    added.directory = file.filePath();
+    added.size = QString::number(qint64(file.fileSize()));
+    added.description = file.fileInfo();
+    added.hitRecord = "0";
+    added.available = QStringLiteral("t");
+    added.extension = modGlobalThings::GetExtension(file.fileName());
+    LibraryRows.append(added);
+    LibraryRowIcons.append(0);
+    m_sortIndex.append(row);
+    UpdateLibraryTotals();
+    m_rowCount = row + 1;
+    if (m_list && m_list->isShown())
+        m_list->SetItemCount(m_rowCount);
+}
+
+void cLibrary::DeleteSelected()
+{
+    const QList<int> selected = m_list ? m_list->GetSelectedRows() : QList<int>();
+    if (selected.isEmpty()) {
+        UpdateLibraryTotals();
+        return;
+    }
+    // The rows as they are now: a reload before the answer must not delete other files.
+    QList<QPair<int, QString>> rows;
+    for (int displayRow : selected) {
+        const int r = SortVal(displayRow);
+        if (r >= 0 && r < LibraryRows.size())
+            rows.append({r, LibraryRows.at(r).directory + LibraryRows.at(r).name});
+    }
+    Prompt::Question question;
+    question.title = QStringLiteral("Confirm File Delete");
+    question.text = QStringLiteral(
+        "You have chosen to delete the selected files.  This will delete the files "
+        "permanently, if you only wish to stop sharing them, move them from your shared "
+        "directory.\r\nAre you sure you wish to delete the selected files?");
+    question.buttons = Prompt::Buttons::YesNo;
+    question.icon = Prompt::Icon::Warning;
+    QPointer<cLibrary> self(this);
+    Prompt::ask(question, [self, rows](Prompt::Answer answer) {
+        if (!self || answer != Prompt::Answer::Yes)
+            return;
+        const bool watching = self->WatchMyDirectories();
+        if (watching)
+            self->setWatchMyDirectories(false);
+        for (const auto &[r, path] : rows) {
+            if (r < self->LibraryRows.size() &&
+                self->LibraryRows.at(r).directory + self->LibraryRows.at(r).name == path)
+                self->deleteRow(r);
+        }
+        if (watching)
+            self->setWatchMyDirectories(true);
+        self->UpdateLibraryTotals();
+        if (self->m_list && self->m_list->isShown())
+            self->m_list->RedrawVisibleRows();
+    });
+}
+
+bool cLibrary::deleteRow(int row)
+{
+    cFileRow &record = LibraryRows[row];
+    if (!SharedFileActions::remove(record.directory + record.name))
+        return false;
+    record.available = QStringLiteral("f");
+    if (cFileDBInterface *db = m_sharing->fileDB())
+        db->RemoveFileFromShared(row).waitForFinished();
+    return true;
+}
+
+void cLibrary::OpenSelected()
+{
+    if (!m_list || LibraryRows.isEmpty())
+        return;
+    const QString page = LibraryRows.first().directory + LibraryRows.first().name;
+    for (int displayRow : m_list->GetSelectedRows()) {
+        const int r = SortVal(displayRow);
+        if (r >= 0 && r < LibraryRows.size())
+            SharedFileActions::open(LibraryRows.at(r).directory + LibraryRows.at(r).name, page);
+    }
 }
 
 QString cLibrary::LibraryField(const cFileRow &row, int field)

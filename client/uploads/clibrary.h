@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
+#include <QStringList>
 
 class MonitorReceiver;
 class cFileDBProxy;
@@ -47,9 +48,36 @@ public:
 
     void setMonitor(MonitorReceiver *monitor) { m_monitor = monitor; }
 
-    // Hands the shared folders and extensions of the settings to the server and scans them.
-    // Queries go unanswered until the scan is done.
+    // The shared folders and extensions as the user edits them (the options dialog mirrors
+    // them), with the share-all and watch switches. Filled from the settings at creation.
+    QStringList lstShare;
+    QStringList lstExt;
+    bool ScanAllChecked = false;
+    bool MonitorFilesChecked = false;
+    // The settings texts to the lists, every piece kept (empty ones too), and back: entry 0
+    // as it stands, further entries only when not blank.
+    void FillSharedDirs();
+    void FillSharedExtensions();
+    void MakeSharedDirString();
+    void MakeSharedExtString();
+    static QStringList splitSetting(const QString &setting);
+    static QString joinSetting(const QStringList &entries);
+
+    // Hands the folders, extensions and switches to the server and starts its scan. Queries
+    // go unanswered and uploads are refused until the scan is done, the server fails or dies.
     void RescanFiles();
+
+    // What the window shows of the library: the totals, the scan state and whether Rescan
+    // may be pressed; the extension box is usable when not every type is shared.
+    QString FilesSharedText;
+    QString SizeSharedText;
+    QString FilesScannedText = QStringLiteral("Files scanned: 0");
+    bool RescanEnabled = true;
+    bool ExtensionBoxEnabled = true;
+    // The totals' texts: "###,###,###,##0;;-" for the count, the size with decimal thresholds
+    // and binary divisors.
+    static QString filesSharedText(qint32 files);
+    static QString sizeSharedText(double bytes);
 
     void queueSearch(const QByteArray &query, const QByteArray &guid, int socketIndex) override;
 
@@ -67,6 +95,12 @@ public:
     void RefreshLibrary();
     // A new table in the server's order, every icon unknown.
     void SetLibraryRows(const QList<cFileRow> &rows);
+    // Appends the server's newest file as the last row, shown last even while sorted.
+    void NewDownload() override;
+    // The list's commands on its selected rows. Delete asks first and removes only files in
+    // a shared folder (a link, never its target); Open hands shared files to the desktop.
+    void DeleteSelected();
+    void OpenSelected();
 
     void setListControl(ListControl *list) override { m_list = list; }
     // The row of LibraryRows shown at a display row; 0 outside the order.
@@ -92,6 +126,8 @@ public:
 signals:
     // The library server reported a finished scan and the totals are up to date.
     void libraryUpdated(int availableFiles);
+    // A text or the Rescan button's state above changed.
+    void displayChanged();
     void replySent(int socketIndex, const QByteArray &message);
     void replyDropped(int socketIndex, const QString &why);
 
@@ -103,6 +139,9 @@ private:
     };
 
     void Sharing_ScanDone();
+    // A scan that cannot end with ScanDone: queries and uploads are served again.
+    void abandonScan(const QString &why);
+    bool deleteRow(int row);
     void Sharing_SearchHit(const QByteArray &theQuery, const QByteArray &Hit, short NumberofHits,
                            const QByteArray &GUID, short SocketIndex);
     void UpdateLibraryTotals();

@@ -7,20 +7,24 @@
 #include "cupload.h"
 #include "frmsockets.h"
 #include "globals.h"
+#include "listcontrol.h"
 #include "modglobalthings.h"
 #include "modmain.h"
 #include "servedfile.h"
+#include "sharedfileactions.h"
 #include "sharedfiles.h"
 #include "socketcontrol.h"
 #include "tickcount.h"
 #include "timescale.h"
 #include "uploadlog.h"
 #include "uploadrequest.h"
+#include "urlopener.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 
 #include <cmath>
 #include <limits>
@@ -160,11 +164,6 @@ cUpload *cUploadManager::record(const QString &key) const
     return m_byKey.value(fold(key));
 }
 
-qint32 cUploadManager::SortVal(int row) const
-{
-    return row >= 0 && row < m_sortIndex.size() ? m_sortIndex[row] + 1 : 0;
-}
-
 cUpload *cUploadManager::AddNewUploadToList(const QString &fileName, const QString &InitInfo,
                                             int SocketNumber, const QString &Address,
                                             qint32 upStatus, qint64 TotalSize,
@@ -199,8 +198,10 @@ cUpload *cUploadManager::AddNewUploadToList(const QString &fileName, const QStri
     if (!resolved.isEmpty())
         setHostName(key, resolved);
     setState(*upload, upStatus);
-    // The list is not shown here: the new record takes the next display row.
-    m_sortIndex.append(qint32(m_uploads.size() - 1));
+    const int row = m_order.AddNewRow();
+    // Hidden, the list takes the new count when it is shown again.
+    if (isShown())
+        m_list->InsertVirtualItem(row);
     return upload;
 }
 
@@ -213,13 +214,10 @@ QString cUploadManager::LookForResolvedName(const QString &IPtoLookup) const
     return QString();
 }
 
-void cUploadManager::removeRecord(cUpload *upload)
+void cUploadManager::dropRecord(cUpload *upload)
 {
     m_uploads.removeOne(upload);
     m_byKey.remove(fold(upload->key()));
-    m_sortIndex.clear();
-    for (qint32 i = 0; i < m_uploads.size(); ++i)
-        m_sortIndex.append(i);
     upload->deleteLater();
 }
 
@@ -740,8 +738,11 @@ void cUploadManager::endUpload(const QString &key, Close close)
         upload->upActiveCSocket = false;
         upload->upRemove = 1;
     }
-    if (AutoClearComplete())
-        removeRecord(upload);
+    // While the list is shown the refresh's countdown clears it.
+    if (AutoClearComplete() && !isShown()) {
+        dropRecord(upload);
+        rebuildOrder(true);
+    }
     if (close == Close::KeepSocket)
         return;
     const cSocket *socket = m_pool.Sockets(socketNumber);
@@ -791,4 +792,258 @@ void cUploadManager::housekeeping()
         upload->AddInfoLine(why);
         endUpload(upload->key(), Close::Abort);
     }
+}
+
+// --- The uploads list ----------------------------------------------------------------
+
+bool cUploadManager::isShown() const
+{
+    return m_list && m_list->isShown();
+}
+
+void cUploadManager::DoSorting(int column, int direction, int on)
+{
+    m_order.DoSorting(column, direction, on);
+}
+
+void cUploadManager::rebuildOrder(bool resort)
+{
+    m_order.rebuild(count());
+    if (resort && m_order.sortOn())
+        m_order.DoSorting(m_order.sortColumn(), m_order.sortDirection(), 1);
+}
+
+void cUploadManager::GetSelected()
+{
+    // A list that is not shown has no selection to read: the records keep theirs.
+    if (!isShown())
+        return;
+    const int rows = m_list->GetItemCount();
+    for (int r = 0; r < rows; ++r) {
+        if (cUpload *upload = Item(SortVal(r)))
+            upload->upSelected = 0;
+    }
+    for (int r : m_list->GetSelectedRows()) {
+        if (cUpload *upload = Item(SortVal(r)))
+            upload->upSelected = ListControl::StateSelected;
+    }
+    if (cUpload *upload = Item(SortVal(m_list->GetFocusedRow())))
+        upload->upSelected += ListControl::StateFocused;
+}
+
+void cUploadManager::SetSelected()
+{
+    if (!isShown())
+        return;
+    m_list->SetRowState(-1, 0);
+    for (int r = 0; r < m_order.count(); ++r) {
+        const cUpload *upload = Item(SortVal(r));
+        if (!upload || upload->upSelected <= 0)
+            continue;
+        if (upload->upSelected & ListControl::StateFocused)
+            m_list->EnsureVisible(r);
+        m_list->SetRowState(r, upload->upSelected);
+    }
+}
+
+void cUploadManager::InitListView()
+{
+    if (!m_list)
+        return;
+    lvManager.ShowTheListview(*m_list);
+    m_list->SetItemCount(count());
+    SetSelected();
+}
+
+void cUploadManager::SaveListView()
+{
+    if (!m_list)
+        return;
+    lvManager.SaveSettings(*m_list);
+    GetSelected();
+}
+
+void cUploadManager::UpdateListview()
+{
+    if (AutoClearComplete()) {
+        GetSelected();
+        bool removed = false;
+        for (qsizetype i = m_uploads.size() - 1; i >= 0; --i) {
+            cUpload *upload = m_uploads.at(i);
+            const qint32 state = upload->upStatus;
+            if (state == cUpload::Sending) {
+                upload->UpdateDisplayValues();
+            } else if (state >= cUpload::NoWebServer && state <= cUpload::BrowserBlocked) {
+                // A refusal still being sent has 0 and waits for its end.
+                if (upload->upRemove > 3) {
+                    dropRecord(upload);
+                    removed = true;
+                } else if (upload->upRemove > 0) {
+                    ++upload->upRemove;
+                }
+            } else if (state != cUpload::PushConnecting && state != cUpload::Accepted) {
+                if (upload->upRemove > 2) {
+                    dropRecord(upload);
+                    removed = true;
+                } else {
+                    ++upload->upRemove;
+                }
+            }
+        }
+        if (removed) {
+            rebuildOrder(true);
+            SetSelected();
+        }
+    } else {
+        for (const QString &key : m_uploadSocks.items()) {
+            if (cUpload *upload = record(key))
+                upload->UpdateDisplayValues();
+        }
+    }
+    if (m_list)
+        m_list->UpdateItemCount(count());
+}
+
+// --- Commands on the selected uploads ------------------------------------------------
+
+const QList<cUploadManager::Command> &cUploadManager::menuCommands()
+{
+    static const QList<Command> commands = {
+        {QStringLiteral("&Abort Selected"), &cUploadManager::AbortSelectedUploads},
+        {QStringLiteral("&Clear Selected"), &cUploadManager::RemoveSelectedUploads},
+        {QStringLiteral("Clear &Inactive"), &cUploadManager::ClearCompletedUploads},
+        {QStringLiteral("&Block Selected IPs"), &cUploadManager::IgnoreSelected},
+        {QStringLiteral("&Open Selected Files"), &cUploadManager::OpenSelected},
+        {QStringLiteral("Connection &Info"), &cUploadManager::GetSelectedUploadInfo},
+        {QStringLiteral("View Selected &Website"), &cUploadManager::ViewWebsite},
+    };
+    return commands;
+}
+
+QList<cUpload *> cUploadManager::selectedRecords() const
+{
+    QList<cUpload *> records;
+    if (!isShown())
+        return records;
+    for (int r : m_list->GetSelectedRows()) {
+        if (cUpload *upload = Item(SortVal(r)))
+            records.append(upload);
+    }
+    return records;
+}
+
+void cUploadManager::AbortSelectedUploads()
+{
+    for (cUpload *upload : selectedRecords()) {
+        const qint32 state = upload->upStatus;
+        if (state != cUpload::Sending && state != cUpload::PushConnecting &&
+            state != cUpload::Accepted)
+            continue;
+        // An earlier abort may have cleared records and moved the positions.
+        const qsizetype position = m_uploads.indexOf(upload);
+        if (position >= 0)
+            AbortUpload(int(position) + 1);
+    }
+}
+
+void cUploadManager::AbortUpload(int SomeID)
+{
+    cUpload *upload = Item(SomeID);
+    if (!upload)
+        return;
+    upload->AddInfoLine(QStringLiteral("You aborted the upload"));
+    KillAnUpload(upload->key());
+}
+
+void cUploadManager::RemoveSelectedUploads()
+{
+    // Above anything the automatic clearing counts to.
+    constexpr qint16 Marked = 10;
+    const QList<cUpload *> chosen = selectedRecords();
+    GetSelected();
+    bool marked = false;
+    for (cUpload *upload : chosen) {
+        if (!upload->upActiveCSocket) {
+            upload->upRemove = Marked;
+            marked = true;
+        }
+    }
+    if (!marked)
+        return;
+    for (qsizetype i = m_uploads.size() - 1; i >= 0; --i) {
+        if (m_uploads.at(i)->upRemove >= Marked)
+            dropRecord(m_uploads.at(i));
+    }
+    rebuildAfterClearing();
+}
+
+void cUploadManager::ClearCompletedUploads()
+{
+    GetSelected();
+    bool removed = false;
+    for (qsizetype i = m_uploads.size() - 1; i >= 0; --i) {
+        if (!m_uploads.at(i)->upActiveCSocket) {
+            dropRecord(m_uploads.at(i));
+            removed = true;
+        }
+    }
+    if (removed)
+        rebuildAfterClearing();
+}
+
+void cUploadManager::rebuildAfterClearing()
+{
+    const bool shown = isShown();
+    rebuildOrder(shown);
+    if (!shown)
+        return;
+    if (m_uploads.isEmpty()) {
+        m_list->ClearList();
+        return;
+    }
+    SetSelected();
+    m_list->UpdateItemCount(count());
+}
+
+void cUploadManager::IgnoreSelected()
+{
+    // BlockedIPList holds each address once; the listener refuses what it holds.
+    for (const cUpload *upload : selectedRecords())
+        globals().BlockedIPList.add(upload->upIP);
+}
+
+void cUploadManager::OpenSelected()
+{
+    if (!m_library)
+        return;
+    const std::optional<cFile> page = m_library->Item(0);
+    const QString pagePath = page ? page->filePath() + page->fileName() : QString();
+    for (const cUpload *upload : selectedRecords()) {
+        const qint32 row = m_library->GetFileIDByName(upload->upFilename);
+        const std::optional<cFile> file = row < 0 ? std::nullopt : m_library->Item(row);
+        if (!file)
+            return;
+        SharedFileActions::open(file->filePath() + file->fileName(), pagePath);
+    }
+}
+
+void cUploadManager::GetSelectedUploadInfo()
+{
+    const QList<cUpload *> chosen = selectedRecords();
+    if (!chosen.isEmpty())
+        emit showTransferHistory(chosen.first()->upInfo);
+}
+
+void cUploadManager::ViewWebsite()
+{
+    // Always the default port, whatever the peer listens on.
+    constexpr int WebsitePort = 6346;
+    const QList<cUpload *> chosen = selectedRecords();
+    if (chosen.isEmpty())
+        return;
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(chosen.first()->upIP);
+    url.setPort(WebsitePort);
+    UrlOpener::open(url);
 }

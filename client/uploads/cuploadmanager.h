@@ -1,8 +1,11 @@
 #pragma once
 
 #include "cfile.h"
+#include "clvmanager.h"
 #include "keyedcollection.h"
+#include "listowner.h"
 #include "pushuploadreceiver.h"
+#include "uploadorder.h"
 #include "uploadpages.h"
 #include "uploadreceiver.h"
 
@@ -29,7 +32,15 @@ class frmSockets;
 // order, keyed by the serving socket's list key) and Upload_Socks (the transferring ones).
 //
 // A request gets one answer per connection; what the peer sends after it is dropped.
-class cUploadManager : public QObject, public UploadReceiver, public PushUploadReceiver
+//
+// The uploads list: the manager keeps the display order (UploadOrder) and carries the user's
+// selection in the records (upSelected: 2 selected, 1 focused) across re-sorts, removals and
+// screen changes; the list changes only through its rows' calls. Ended uploads are cleared by
+// the once-a-second refresh, or at once while the list is not shown, when auto-clear is on.
+class cUploadManager : public QObject,
+                       public UploadReceiver,
+                       public PushUploadReceiver,
+                       public ListOwner
 {
     Q_OBJECT
 
@@ -85,8 +96,39 @@ public:
     cUpload *Item(int position) const;
     cUpload *record(const QString &key) const;
     const KeyedCollection &Upload_Socks() const { return m_uploadSocks; }
+    cLVManager lvManager;
+
+    // ListOwner
+    void setListControl(ListControl *list) override { m_list = list; }
     // The 1-based collection position shown at a display row; 0 outside the display order.
-    qint32 SortVal(int row) const;
+    int SortVal(int row) const override { return m_order.SortVal(row); }
+    void DoSorting(int column, int direction, int on) override;
+    bool keepsSelection() const override { return true; }
+    void GetSelected() override;
+    void SetSelected() override;
+    void InitListView() override;
+    void SaveListView() override;
+    // The refresh, once a second while the list is shown: running figures, and with
+    // auto-clear an ended transfer or refusal goes at the 4th refresh, an ended push at the
+    // 3rd.
+    void UpdateListview();
+
+    // The user's commands on the selected rows (lowest row first), with the captions of the
+    // uploads menu in its order.
+    struct Command
+    {
+        QString caption;
+        void (cUploadManager::*run)();
+    };
+    static const QList<Command> &menuCommands();
+    void AbortSelectedUploads();
+    void AbortUpload(int SomeID);
+    void RemoveSelectedUploads();
+    void ClearCompletedUploads();
+    void IgnoreSelected();
+    void OpenSelected();
+    void GetSelectedUploadInfo();
+    void ViewWebsite();
 
     // Makes, registers and shows a new record under socket SocketNumber's list key.
     cUpload *AddNewUploadToList(const QString &fileName, const QString &InitInfo, int SocketNumber,
@@ -107,6 +149,8 @@ signals:
     void logLineWritten(const QByteArray &line);
     // The speed our query hits report changed; the text for "Reported Speed".
     void reportedSpeedChanged(const QString &text);
+    // Connection Info: the first selected upload's info log, for the transfer history.
+    void showTransferHistory(const QString &info);
 
 private:
     // A shared file checked and opened for serving.
@@ -137,7 +181,15 @@ private:
     };
     void endUpload(const QString &key, Close close);
     void LogUploadAction(const cUpload &upload, qint64 transferSize);
-    void removeRecord(cUpload *upload);
+    bool isShown() const;
+    // The records of the selected rows, lowest row first.
+    QList<cUpload *> selectedRecords() const;
+    // Takes a record out of the collections; the caller rebuilds the order.
+    void dropRecord(cUpload *upload);
+    // After removals: arrival order, re-sorted while sorting is on and resort is true.
+    void rebuildOrder(bool resort);
+    // After removals made by the user: the order anew and, while shown, the list.
+    void rebuildAfterClearing();
     void setLight(int colourState, int blink);
     QString uniqueRefusalKey() const;
 
@@ -146,7 +198,8 @@ private:
     QList<cUpload *> m_uploads;        // children of the manager, arrival order
     QHash<QString, cUpload *> m_byKey; // case-folded key
     KeyedCollection m_uploadSocks;
-    QList<qint32> m_sortIndex;
+    DisplayOrder m_order = UploadOrder::make(m_uploads);
+    ListControl *m_list = nullptr;
     QList<QString> m_gateWaiters;
     QTimer *m_gateTimer;
     cTimer *m_housekeeping;

@@ -20,6 +20,8 @@ QString realPathOf(int descriptor)
     return QFile::decodeName(target.left(length));
 }
 
+} // namespace
+
 bool isInside(const QString &path, const QStringList &folders)
 {
     for (const QString &folder : folders) {
@@ -30,8 +32,6 @@ bool isInside(const QString &path, const QStringList &folders)
     }
     return false;
 }
-
-} // namespace
 
 QStringList canonicalFolders(const QString &sharedDirectories)
 {

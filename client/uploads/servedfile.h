@@ -13,6 +13,9 @@
 // encoded ".." gets out, and no pipe blocks the server.
 namespace ServedFile {
 
+// Whether a canonical path lies inside one of the folders, whole folder names compared.
+bool isInside(const QString &path, const QStringList &folders);
+
 // The canonical forms of the shared folders that exist.
 QStringList canonicalFolders(const QString &sharedDirectories);
 

@@ -1,5 +1,9 @@
 #include "cmailchecker.h"
 
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcTarnbellState)
+
 cMailChecker::cMailChecker(const QString &dataFolder, QObject *parent)
     : QObject(parent), m_dataFolder(dataFolder), m_ini(dataFolder),
       m_log(dataFolder + QStringLiteral("/receive.log")), m_mdaemon(this),
@@ -50,6 +54,7 @@ void cMailChecker::CheckNow()
     UpdateTrayIcons();
     if (const int ways = NotifyNewMail())
         emit notify(ways);
+    qCDebug(lcTarnbellState) << "cycle ended";
     emit cycleEnded();
 }
 
@@ -73,6 +78,18 @@ void cMailChecker::Acknowledge(int index)
     m_ini.WriteMailboxUIDL(index, box.UIDL);
     box.NewCount = 0;
     NotifiedCount[index] = 0;
+}
+
+void cMailChecker::WriteMailbox(int index)
+{
+    m_ini.WriteMailbox(index, Mailboxes[index]);
+}
+
+void cMailChecker::SetGeneralSettings(const GeneralSettings &settings)
+{
+    General = settings;
+    m_mdaemon.setMDaemonPath(General.MDaemonPath);
+    m_ini.WriteGeneralSettings(General);
 }
 
 void cMailChecker::StartTimers()

@@ -38,6 +38,13 @@ public:
     // The user has seen mailbox i's new mail.
     void Acknowledge(int index);
 
+    // The configuration dialog stored mailbox i: its keys go to Tarnbell.ini, its password to
+    // secrets.ini.
+    void WriteMailbox(int index);
+    // The configuration dialog's general settings: taken in and written to Tarnbell.ini; the
+    // timers use the new Interval from their next tick.
+    void SetGeneralSettings(const GeneralSettings &settings);
+
     // The minute timer and the 1.5 s tray timer (tray update, then the semaphore step).
     void StartTimers();
     void TimerTick();

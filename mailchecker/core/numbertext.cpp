@@ -7,14 +7,19 @@
 
 namespace NumberText {
 
-qint64 leadingNumber(const QString &text, qint64 minimum, qint64 maximum)
+std::optional<double> leadingValue(const QString &text)
 {
     static const QRegularExpression number(
         QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
     const QRegularExpressionMatch match = number.match(text);
     if (!match.hasMatch())
-        return std::clamp<qint64>(0, minimum, maximum);
-    const double value = std::nearbyint(match.captured(1).toDouble());
+        return std::nullopt;
+    return match.captured(1).toDouble();
+}
+
+qint64 leadingNumber(const QString &text, qint64 minimum, qint64 maximum)
+{
+    const double value = std::nearbyint(leadingValue(text).value_or(0));
     if (std::isnan(value))
         return std::clamp<qint64>(0, minimum, maximum);
     if (value <= double(minimum))

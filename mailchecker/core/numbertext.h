@@ -6,6 +6,10 @@
 
 namespace NumberText {
 
+// The number at the start of a text as it stands (blanks skipped, sign, digits, decimal
+// point, exponent); nullopt when the text does not begin with one.
+std::optional<double> leadingValue(const QString &text);
+
 // The number at the start of a text: blanks skipped, then the longest leading number (sign,
 // digits, decimal point, exponent); 0 when the text does not begin with one. Rounded to a
 // whole number, halves to the even neighbour, and clamped to minimum..maximum.

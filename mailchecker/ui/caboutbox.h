@@ -4,7 +4,7 @@
 
 class cLanguageTexts;
 
-// "About ...": the program's picture, its name banner and its version.
+// "About ...": the program's picture, its name banner and its version. No taskbar button.
 class cAboutBox : public QWidget
 {
     Q_OBJECT

@@ -1,14 +1,15 @@
 #include "cstatuswindow.h"
 
 #include "cmailchecker.h"
+#include "netwmstate.h"
 #include "traypictures.h"
+#include "twips.h"
 
 #include <QScreen>
 #include <QTreeWidget>
 
 namespace {
 
-constexpr int TwipsPerPixel = 15;
 constexpr int MailboxRole = Qt::UserRole + 1; // marks the mailbox nodes with their index
 const QColor Magenta(128, 0, 128);
 const QColor DarkRed(128, 0, 0);
@@ -30,10 +31,10 @@ cStatusWindow::cStatusWindow(const cMailChecker &checker, QWidget *parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Status"));
     setWindowIcon(TrayPictures::icon(101));
+    NetWmState::setStates(*this, {NetWmState::SkipTaskbar, NetWmState::SkipPager}, true);
     setFont(QFont(QStringLiteral("Arial")));
-    setFixedSize(5475 / TwipsPerPixel, 3150 / TwipsPerPixel);
-    m_tree->setGeometry(105 / TwipsPerPixel, 105 / TwipsPerPixel, 5265 / TwipsPerPixel,
-                        2535 / TwipsPerPixel);
+    setFixedSize(Twips::pixels(5475), Twips::pixels(3150));
+    m_tree->setGeometry(Twips::rect(105, 105, 5265, 2535));
     m_tree->setHeaderHidden(true);
     connect(m_tree, &QTreeWidget::itemCollapsed, this, &cStatusWindow::collapsed);
     connect(m_tree, &QTreeWidget::itemExpanded, this, &cStatusWindow::expanded);

@@ -8,7 +8,7 @@ class cMailChecker;
 
 // "Status": every enabled mailbox as a tree of its counts, the headers of its new messages
 // and its last error. Built once when the window opens; opening it again while it is up
-// does not rebuild it.
+// does not rebuild it. No taskbar button.
 class cStatusWindow : public QWidget
 {
     Q_OBJECT

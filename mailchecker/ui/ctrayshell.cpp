@@ -34,7 +34,7 @@ cTrayShell::cTrayShell(cMailChecker &checker, QObject *parent)
     m_menu->addAction(QStringLiteral("res136"), this, &cTrayShell::showStatus);
     m_mailServer = m_menu->addAction(QStringLiteral("res137"), this,
                                      [this] { m_checker.MDaemon().Request(); });
-    m_menu->addAction(QStringLiteral("res138"))->setEnabled(false);
+    m_menu->addAction(QStringLiteral("res138"), this, &cTrayShell::showConfig);
     m_menu->addAction(QStringLiteral("res139"), this, &cTrayShell::showAbout);
     m_menu->addAction(QStringLiteral("res140"), this, &cTrayShell::Exit);
     LoadResStrings(m_menu, checker.Texts());
@@ -46,6 +46,7 @@ cTrayShell::~cTrayShell()
     delete m_menu;
     delete m_status;
     delete m_about;
+    delete m_config;
 }
 
 void cTrayShell::prepareMenu()
@@ -127,6 +128,18 @@ void cTrayShell::showAbout()
     m_about->show();
     m_about->raise();
     qCDebug(lcTarnbellState) << "window shown About";
+}
+
+void cTrayShell::showConfig()
+{
+    if (!m_config) {
+        m_config = new cConfigDialog(m_checker);
+        connect(m_config, &cConfigDialog::stored, this, &cTrayShell::prepareMenu);
+    }
+    m_config->show();
+    m_config->raise();
+    m_config->activateWindow();
+    qCDebug(lcTarnbellState) << "window shown Configuration";
 }
 
 void cTrayShell::runMailProgram()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "caboutbox.h"
+#include "cconfigdialog.h"
 #include "cstatuswindow.h"
 
 #include <QObject>
@@ -29,10 +30,12 @@ public:
 
     void showStatus();
     void showAbout();
+    void showConfig();
     void runMailProgram();
 
     QMenu *menu() const { return m_menu; }
     cStatusWindow *statusWindow() const { return m_status; }
+    cConfigDialog *configDialog() const { return m_config; }
 
     // Writes the built-in new-mail sound to the data folder when it is missing.
     static void writeDefaultSound(const QString &dataFolder);
@@ -49,4 +52,5 @@ private:
     QAction *m_mailServer = nullptr;
     QPointer<cStatusWindow> m_status;
     QPointer<cAboutBox> m_about;
+    QPointer<cConfigDialog> m_config;
 };

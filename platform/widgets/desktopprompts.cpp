@@ -4,6 +4,7 @@
 #include "urlopener.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -84,6 +85,27 @@ void showMessageBox(QWidget *parent, const Prompt::Question &question, Prompt::R
     box->open();
 }
 
+void showFileDialog(QWidget *parent, const Prompt::PathQuestion &question, Prompt::PathReply reply)
+{
+    auto *dialog = new QFileDialog(parent, question.title, question.folder);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (question.kind == Prompt::PathQuestion::Kind::Folder) {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setNameFilters(question.filters);
+    }
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, reply](int result) {
+        const QStringList chosen = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !chosen.isEmpty())
+            reply(chosen.first());
+        else
+            reply(std::nullopt);
+    });
+    dialog->open();
+}
+
 } // namespace
 
 void install(QWidget *parent)
@@ -97,6 +119,14 @@ void install(QWidget *parent)
         }
         showMessageBox(owner, question, std::move(reply));
     });
+    Prompt::setPathAsker(
+        [owner, hadParent](const Prompt::PathQuestion &question, Prompt::PathReply reply) {
+            if (hadParent && !owner) {
+                reply(std::nullopt);
+                return;
+            }
+            showFileDialog(owner, question, std::move(reply));
+        });
     UrlOpener::setHandler([](const QUrl &url) { return QDesktopServices::openUrl(url); });
 }
 

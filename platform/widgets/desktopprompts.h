@@ -3,8 +3,9 @@
 class QWidget;
 
 // Puts the desktop in place behind the platform's interfaces: Prompt questions become
-// window-modal message boxes over `parent` (application-modal when null), UrlOpener opens
-// through the desktop's default applications.
+// window-modal message boxes over `parent` (application-modal when null), file and folder
+// questions file dialogs opened the same way, UrlOpener opens through the desktop's default
+// applications.
 namespace DesktopPrompts {
 
 void install(QWidget *parent = nullptr);

@@ -73,6 +73,11 @@ void PopupEngine::stop()
     tmrFlashDelay->setEnabled(false);
 }
 
+void PopupEngine::pauseChecks()
+{
+    tmrMonitor->setEnabled(false);
+}
+
 // ---- Scan pass
 
 void PopupEngine::ScanBrowserWindows()
@@ -83,6 +88,7 @@ void PopupEngine::ScanBrowserWindows()
     for (qsizetype i = 0; i < lvMonitor.count(); ++i) {
         if (lvMonitor.at(i).tag == 0) {
             lvMonitor.removeAt(i);
+            emit detectedRemoved(i);
             CheckPending = true;
             break;
         }
@@ -97,6 +103,7 @@ void PopupEngine::MarkDetected(const QString &text, quint32 handle)
         lvMonitor.setTag(index, handle);
     } else {
         lvMonitor.append(text, handle);
+        emit detectedAdded(lvMonitor.count() - 1);
         CheckPending = true;
     }
 }
@@ -296,6 +303,7 @@ bool PopupEngine::applySafeSmartAnswer(const QString &title, int answer)
     case AddToIgnoreList:
         IgnoredTitles.append(title);
         lvExclude.append(title, false);
+        emit titleAdded(&lvExclude, lvExclude.count() - 1);
         return false;
     default:
         return false;
@@ -417,11 +425,13 @@ void PopupEngine::AddToBlackList(const QString &title, bool checked, bool skipCh
             return;
     }
     lvTitles.append(title, checked);
+    emit titleAdded(&lvTitles, lvTitles.count() - 1);
 }
 
 void PopupEngine::LoadBlackList()
 {
     lvTitles.clear();
+    emit listReset(&lvTitles);
     BlackListFile = m_programFolder + QStringLiteral("/popups.ini");
     BannedFile = m_programFolder + QStringLiteral("/banned.ini");
     LoadBannedList();
@@ -437,6 +447,7 @@ void PopupEngine::LoadExclusions()
     // The stored digit is not applied: exclusion entries carry no check.
     for (const TitleEntry &entry : ListFiles::readChecked(exclusionFile()))
         lvExclude.append(entry.text, false);
+    emit listReset(&lvExclude);
 }
 
 void PopupEngine::LoadBannedList()
@@ -444,6 +455,7 @@ void PopupEngine::LoadBannedList()
     lvBanned.clear();
     for (const QString &title : ListFiles::readPlain(BannedFile))
         lvBanned.append(title, false);
+    emit listReset(&lvBanned);
 }
 
 void PopupEngine::SaveBannedList()

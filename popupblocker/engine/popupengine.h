@@ -49,6 +49,8 @@ public:
     void start();
     // Stops every timer.
     void stop();
+    // Stops the check timer only; the next scan tick starts it again.
+    void pauseChecks();
 
     TitleList &blackList() { return lvTitles; }
     TitleList &exclusionList() { return lvExclude; }
@@ -105,6 +107,13 @@ public:
     static const QString EngineSmart;
     static const QString EngineLimitMode;
     static const QString EngineBoxPlugin;
+
+signals:
+    // The views follow the lists through these.
+    void detectedAdded(qsizetype index);
+    void detectedRemoved(qsizetype index);
+    void listReset(const TitleList *list);
+    void titleAdded(const TitleList *list, qsizetype index);
 
 private:
     enum class SmartResult

@@ -58,6 +58,12 @@ QString SwatwingSettings::settingsFile() const
            QStringLiteral(".ini");
 }
 
+QString SwatwingSettings::lockFile() const
+{
+    return m_dataFolder + QLatin1Char('/') + QFileInfo(m_executable).completeBaseName() +
+           QStringLiteral(".lock");
+}
+
 QString SwatwingSettings::autostartFile() const
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -168,4 +174,30 @@ bool SwatwingSettings::save(const Preferences &p) const
         return false;
     file.write("[Desktop Entry]\nType=Application\nName=Swat Wing\nExec=" + exec.toUtf8() + '\n');
     return file.commit() && saved;
+}
+
+qint16 SwatwingSettings::readForceShow() const
+{
+    return readNumber<qint16>(IniFile(settingsFile()), QStringLiteral("ForceShow"), 0);
+}
+
+void SwatwingSettings::writeForceShow(qint16 request) const
+{
+    writeIniValue(settingsFile(), Section, QStringLiteral("ForceShow"), QString::number(request));
+}
+
+void SwatwingSettings::writeInstallPath() const
+{
+    writeIniValue(settingsFile(), QStringLiteral("Config"), QStringLiteral("InstallPath"),
+                  m_dataFolder);
+}
+
+void SwatwingSettings::writePlacement(float left, float top, float width, float height) const
+{
+    IniFile ini(settingsFile());
+    ini.setValue(Section, QStringLiteral("Left"), QString::number(left));
+    ini.setValue(Section, QStringLiteral("Top"), QString::number(top));
+    ini.setValue(Section, QStringLiteral("Width"), QString::number(width));
+    ini.setValue(Section, QStringLiteral("Height"), QString::number(height));
+    ini.save();
 }

@@ -15,6 +15,8 @@ public:
                      const QString &home = QString());
 
     QString settingsFile() const;
+    // The single-instance lock, named after the settings file.
+    QString lockFile() const;
     QString autostartFile() const;
     QString defaultKillSound() const;
 
@@ -25,6 +27,14 @@ public:
     void registerSoundScheme() const;
     // The preferences in one write, then the autostart entry written or deleted.
     bool save(const Preferences &prefs) const;
+
+    // The request a later start leaves for the running copy: 0 none, 1 show, 2 end.
+    qint16 readForceShow() const;
+    void writeForceShow(qint16 request) const;
+    // [Config] InstallPath: the data folder.
+    void writeInstallPath() const;
+    // The window's placement in twips, in one write.
+    void writePlacement(float left, float top, float width, float height) const;
 
 private:
     QString m_dataFolder;

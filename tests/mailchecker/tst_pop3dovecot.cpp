@@ -1,7 +1,7 @@
 #include "dovecotserver.h"
 #include "mailcheckerfixture.h"
 
-#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -17,13 +17,6 @@ QByteArray message(const QByteArray &subject, const QByteArray &extraHeaders = {
            "\r\n"
            "Body of " +
            subject + "\r\n";
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 } // namespace
@@ -170,8 +163,12 @@ private slots:
         QVERIFY(m_server.deliver(QStringLiteral("two"), message("T2")));
         MailCheckerFixture fixture;
         fixture.setMailbox(0, mailbox(QStringLiteral("one"), QStringLiteral("wrong")));
+        // A port bound and never listened on refuses connections, and nothing else can take
+        // it while the test runs (a port probed and released could be).
+        QTcpSocket refusing;
+        QVERIFY(refusing.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
         MailboxSetting closed = mailbox(QStringLiteral("one"));
-        closed.port = closedPort();
+        closed.port = refusing.localPort();
         fixture.setMailbox(1, closed);
         // Two mailboxes on one server in one cycle: the second connects while the first
         // one's local port is still in TIME_WAIT.

@@ -13,9 +13,9 @@ class TestPop3Scripted : public QObject
     Q_OBJECT
 
 private slots:
-    // Every interval at a fifth of its length: 15 s of silence become 3 s, while 120 s for a
-    // whole reply (24 s) leave the oversized replies time to reach their bounds.
-    void initTestCase() { TimeScale::setFactor(0.2); }
+    // Intervals at full length, except where a row waits for one to pass: a loaded machine
+    // must not turn a slow reply into a time-out.
+    void init() { TimeScale::setFactor(1); }
 
     void sessionEndsAsDecided_data()
     {
@@ -81,8 +81,12 @@ private slots:
         QFETCH(bool, byteByByte);
         QFETCH(bool, lastMail);
         ScriptedPop3Server server;
-        for (const auto &[verb, reply] : overrides)
+        for (const auto &[verb, reply] : overrides) {
             server.setReply(verb, reply);
+            // The row waits for the 15 s of silence to pass: 6 s here.
+            if (reply.mode == Mode::Silence)
+                TimeScale::setFactor(0.4);
+        }
         server.setAllByteByByte(byteByByte);
         ScriptedPop3Server next;
 

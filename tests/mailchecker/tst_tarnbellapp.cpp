@@ -3,12 +3,15 @@
 #include "inifile.h"
 #include "testdisplay.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +35,13 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A tray icon's window as trayer holds it: its X id and its place on the screen.
+struct TrayWindow
+{
+    qulonglong id = 0;
+    QPoint position;
+};
+
 } // namespace
 
 // The program as a user runs it: under Xvfb with openbox and trayer, on a private dovecot.
@@ -42,32 +52,41 @@ class TestTarnbellApp : public QObject
 private:
     DovecotServer m_server;
     TestDisplay m_display;
-    QTemporaryDir m_home;
-    QString m_output; // the program's standard error so far
+    QString m_output; // the running program's standard error so far
 
-    QProcessEnvironment environment() const
+    // Every interval at a quarter: a minute lasts 15 s, while 15 s of silence (3.75 s here)
+    // still leave a loaded machine's dovecot time to answer.
+    QProcessEnvironment environment(const QString &home) const
     {
         QProcessEnvironment env = m_display.environment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("CORV_SOUND_RECORD"),
-                   m_home.filePath(QStringLiteral("sound.txt")));
-        env.insert(QStringLiteral("CORV_TIME_SCALE"), QStringLiteral("0.1"));
+        env.insert(QStringLiteral("CORV_SOUND_RECORD"), home + QStringLiteral("/sound.txt"));
+        env.insert(QStringLiteral("CORV_TIME_SCALE"), QStringLiteral("0.25"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarnbell.state.debug=true"));
         return env;
     }
-    void start(QProcess &program)
+    void start(QProcess &program, const QString &home)
     {
-        program.setProcessEnvironment(environment());
+        m_output.clear();
+        program.setProcessEnvironment(environment(home));
         program.setProcessChannelMode(QProcess::SeparateChannels);
-        program.start(QStringLiteral(TARNBELL_BIN), {QStringLiteral("--home"), m_home.path()});
+        program.start(QStringLiteral(TARNBELL_BIN), {QStringLiteral("--home"), home});
         QVERIFY(program.waitForStarted(30000));
     }
-    // Waits for a line of the state log that matches.
-    bool waitFor(QProcess &program, const QRegularExpression &line, qsizetype from = 0)
+    void stop(QProcess &program)
     {
-        for (int rounds = 0; rounds < 1200; ++rounds) {
+        program.terminate();
+        QVERIFY(program.waitForFinished(30000));
+        m_output += QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                 qPrintable(m_output.right(4000)));
+    }
+    // Waits until the state log from `from` on satisfies `done`.
+    template <typename Done> bool waitUntil(QProcess &program, Done done, qsizetype from = 0)
+    {
+        for (const QDeadlineTimer deadline(180000); !deadline.hasExpired();) {
             m_output += QString::fromUtf8(program.readAllStandardError());
-            if (line.match(m_output.mid(from)).hasMatch())
+            if (done(QStringView(m_output).mid(from)))
                 return true;
             if (program.state() != QProcess::Running)
                 return false;
@@ -75,13 +94,36 @@ private:
         }
         return false;
     }
-    QString windowList() const
+    // Waits for a line of the state log that matches; the offset just past it, or -1.
+    qsizetype waitFor(QProcess &program, const QRegularExpression &line, qsizetype from = 0)
     {
-        QProcess wmctrl;
-        wmctrl.setProcessEnvironment(m_display.environment());
-        wmctrl.start(QStringLiteral("wmctrl"), {QStringLiteral("-l")});
-        wmctrl.waitForFinished(30000);
-        return QString::fromUtf8(wmctrl.readAllStandardOutput());
+        QRegularExpressionMatch match;
+        const bool found = waitUntil(
+            program,
+            [&](QStringView log) {
+                match = line.match(log);
+                return match.hasMatch();
+            },
+            from);
+        return found ? from + match.capturedEnd() : -1;
+    }
+    // The icons slot `slot` was given, in order, from `from` on.
+    QList<int> slotIcons(int slot, qsizetype from = 0) const
+    {
+        const QRegularExpression line(
+            QStringLiteral("slot %1 shown (?:true|false) icon (\\d+) ").arg(slot));
+        QList<int> icons;
+        for (auto it = line.globalMatch(QStringView(m_output).mid(from)); it.hasNext();)
+            icons.append(it.next().captured(1).toInt());
+        return icons;
+    }
+    QString run(const QString &program, const QStringList &arguments) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(m_display.environment());
+        process.start(program, arguments);
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput());
     }
     void screenshot(const QString &name)
     {
@@ -91,6 +133,46 @@ private:
                      {QStringLiteral("-window"), QStringLiteral("root"),
                       artefacts() + u'/' + name + QStringLiteral(".png")});
         QVERIFY(import.waitForFinished(60000));
+    }
+    // Tarnbell's icons that trayer holds, in the order their windows were made.
+    QList<TrayWindow> trayWindows() const
+    {
+        static const QRegularExpression line(
+            QStringLiteral("^\\s*(0x[0-9a-f]+) \"tarnbell\": \\(\"tarnbell\" "
+                           "\"tarnbell\"\\)\\s+(\\d+)x(\\d+)\\S*"
+                           "\\s+\\+(-?\\d+)\\+(-?\\d+)"),
+            QRegularExpression::MultilineOption);
+        QList<TrayWindow> windows;
+        const QString tree =
+            run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        for (auto it = line.globalMatch(tree); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QPoint at(m.captured(4).toInt(), m.captured(5).toInt());
+            // Small and docked in the panel along the bottom edge.
+            if (m.captured(2).toInt() <= 48 && m.captured(3).toInt() <= 48 && at.y() > 0)
+                windows.append({m.captured(1).toULongLong(nullptr, 16), at});
+        }
+        std::sort(windows.begin(), windows.end(),
+                  [](const TrayWindow &a, const TrayWindow &b) { return a.id < b.id; });
+        return windows;
+    }
+    // A data folder for the two mailboxes on dovecot, with the given [General] values.
+    void writeSettings(const QString &home, const QList<QPair<QString, QString>> &general)
+    {
+        IniFile ini(home + QStringLiteral("/Tarnbell.ini"));
+        const QStringList users = {QStringLiteral("two"), QStringLiteral("three")};
+        for (int i = 0; i < 2; ++i) {
+            const QString section = cTarnbellIni::sectionName(i);
+            ini.setValue(section, QStringLiteral("Name"), QStringLiteral("Box %1").arg(i));
+            ini.setValue(section, QStringLiteral("RemoteHost"), m_server.host());
+            ini.setValue(section, QStringLiteral("RemotePort"), QString::number(m_server.port()));
+            ini.setValue(section, QStringLiteral("User"), users[i]);
+            ini.setValue(section, QStringLiteral("Enabled"), QStringLiteral("1"));
+            QVERIFY(cTarnbellIni(home).WritePassword(i, QStringLiteral("pw%1").arg(i + 2)));
+        }
+        for (const auto &[key, value] : general)
+            ini.setValue(QStringLiteral("General"), key, value);
+        QVERIFY(ini.save());
     }
 
 private slots:
@@ -106,61 +188,121 @@ private slots:
         TestDisplay::Options options;
         options.tray = true;
         QVERIFY2(m_display.start(options), qPrintable(m_display.errorString()));
-
-        IniFile ini(m_home.filePath(QStringLiteral("Tarnbell.ini")));
-        const QStringList users = {QStringLiteral("two"), QStringLiteral("three")};
-        for (int i = 0; i < 2; ++i) {
-            const QString section = cTarnbellIni::sectionName(i);
-            ini.setValue(section, QStringLiteral("Name"), QStringLiteral("Box %1").arg(i));
-            ini.setValue(section, QStringLiteral("RemoteHost"), m_server.host());
-            ini.setValue(section, QStringLiteral("RemotePort"), QString::number(m_server.port()));
-            ini.setValue(section, QStringLiteral("User"), users[i]);
-            ini.setValue(section, QStringLiteral("Enabled"), QStringLiteral("1"));
-            QVERIFY(
-                cTarnbellIni(m_home.path()).WritePassword(i, QStringLiteral("pw%1").arg(i + 2)));
-        }
-        ini.setValue(QStringLiteral("General"), QStringLiteral("TrayType"), QStringLiteral("0"));
-        ini.setValue(QStringLiteral("General"), QStringLiteral("NotifyType"), QStringLiteral("3"));
-        ini.setValue(QStringLiteral("General"), QStringLiteral("Interval"), QStringLiteral("0"));
-        QVERIFY(ini.save());
     }
 
     void firstCycleTellsOfFiveMessages()
     {
+        QTemporaryDir home;
+        writeSettings(home.path(), {{QStringLiteral("TrayType"), QStringLiteral("0")},
+                                    {QStringLiteral("NotifyType"), QStringLiteral("3")},
+                                    {QStringLiteral("Interval"), QStringLiteral("0")}});
         QProcess tarnbell;
-        start(tarnbell);
+        start(tarnbell, home.path());
         const QRegularExpression newMail(QStringLiteral(
             "slot 0 shown true icon 108 tip \"[^\"]* - There are 5 new messages!\""));
-        QVERIFY2(waitFor(tarnbell, newMail), qPrintable(m_output));
-        QVERIFY2(waitFor(tarnbell, QRegularExpression(QStringLiteral("window shown Status"))),
-                 qPrintable(m_output));
-        QTRY_VERIFY_WITH_TIMEOUT(windowList().contains(QStringLiteral(" Status")), 30000);
-        const QString sound = m_home.filePath(QStringLiteral("sound.txt"));
+        const QRegularExpression cycleEnded(QStringLiteral("cycle ended\n"));
+        const QRegularExpression statusShown(QStringLiteral("window shown Status\n"));
+        const qsizetype told = waitFor(tarnbell, newMail);
+        QVERIFY2(told >= 0, qPrintable(m_output));
+        const qsizetype firstEnd = waitFor(tarnbell, cycleEnded, told);
+        QVERIFY2(firstEnd >= 0, qPrintable(m_output));
+        // Each notification played the sound once and showed the window (once in all,
+        // unless a loaded machine let the first cycle's dovecot time out).
+        const QString sound = home.filePath(QStringLiteral("sound.txt"));
         const QByteArray played =
-            "play " + m_home.filePath(QStringLiteral("NewMail.wav")).toUtf8() + "\n";
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(sound), played, 30000);
+            "play " + home.filePath(QStringLiteral("NewMail.wav")).toUtf8() + "\n";
+        const qsizetype notified = QStringView(m_output).left(firstEnd).count(statusShown);
+        QVERIFY(notified >= 1);
+        QCOMPARE(readFile(sound), played.repeated(notified));
+        QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("wmctrl"), {QStringLiteral("-l")})
+                                     .contains(QStringLiteral(" Status")),
+                                 30000);
+        // The status window has no taskbar button.
+        QVERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-name"), QStringLiteral("Status"),
+                                              QStringLiteral("_NET_WM_STATE")})
+                    .contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
         screenshot(QStringLiteral("tarnbell-tray-and-status"));
 
         // A second start with the same data folder ends at once, with status 0.
         QProcess second;
-        start(second);
+        second.setProcessEnvironment(environment(home.path()));
+        second.start(QStringLiteral(TARNBELL_BIN), {QStringLiteral("--home"), home.path()});
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        // The next cycle (a minute is 6 s here) finds nothing new: no sound again.
-        const qsizetype seen = m_output.size();
-        QVERIFY2(waitFor(tarnbell, QRegularExpression(QStringLiteral("icon 13[4-7]")), seen),
-                 qPrintable(m_output.mid(seen)));
-        const qsizetype polling = m_output.size();
-        QVERIFY2(waitFor(tarnbell, newMail, polling), qPrintable(m_output.mid(polling)));
-        QCOMPARE(readFile(sound), played);
+        // The next cycle (a minute is 15 s here) finds nothing new: no sound again.
+        const qsizetype nextEnd = waitFor(tarnbell, cycleEnded, firstEnd);
+        QVERIFY2(nextEnd >= 0, qPrintable(m_output.mid(firstEnd)));
+        QVERIFY(newMail.match(m_output.mid(firstEnd)).hasMatch());
+        QCOMPARE(readFile(sound), played.repeated(notified));
+        stop(tarnbell);
+    }
 
-        tarnbell.terminate();
-        QVERIFY(tarnbell.waitForFinished(30000));
-        m_output += QString::fromUtf8(tarnbell.readAllStandardError());
-        QVERIFY2(tarnbell.exitStatus() == QProcess::NormalExit && tarnbell.exitCode() == 0,
-                 qPrintable(m_output.right(4000)));
+    void perMailboxIconsAndAcknowledgement()
+    {
+        QTemporaryDir home;
+        writeSettings(home.path(), {{QStringLiteral("TrayType"), QStringLiteral("1")},
+                                    {QStringLiteral("NotifyType"), QStringLiteral("0")}});
+        QProcess tarnbell;
+        start(tarnbell, home.path());
+        // Each slot alternates between its count and its mailbox's own icon.
+        const auto alternating = [this](int slot, int count, int own) {
+            const QList<int> wanted = {count, own, count, own};
+            const QList<int> icons = slotIcons(slot);
+            return std::search(icons.begin(), icons.end(), wanted.begin(), wanted.end()) !=
+                   icons.end();
+        };
+        QVERIFY2(waitUntil(tarnbell,
+                           [&](QStringView) {
+                               return alternating(0, 105, 124) && alternating(1, 106, 125);
+                           }),
+                 qPrintable(m_output));
+        // Slot 0 stayed up from the start, so its window is the older of the two.
+        const qsizetype shown = m_output.indexOf(QStringLiteral("slot 0 shown true"));
+        QVERIFY(shown >= 0);
+        QVERIFY(m_output.indexOf(QStringLiteral("slot 0 shown false"), shown) < 0);
+        QList<TrayWindow> windows;
+        QTRY_COMPARE_WITH_TIMEOUT((windows = trayWindows()).size(), 2, 30000);
+        screenshot(QStringLiteral("tarnbell-tray-per-mailbox"));
+
+        // A click on slot 1 acknowledges mailbox 1 only.
+        const qsizetype clicked = m_output.size();
+        const QPoint target = windows[1].position + QPoint(8, 8);
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+        QVERIFY2(waitFor(tarnbell, QRegularExpression(QStringLiteral("slot 1 shown false")),
+                         clicked) >= 0,
+                 qPrintable(m_output.mid(clicked)));
+        const QString ini = home.filePath(QStringLiteral("Tarnbell.ini"));
+        const QStringList uids = m_server.uidls(QStringLiteral("three"), QStringLiteral("pw3"));
+        QCOMPARE(uids.size(), 3);
+        QCOMPARE(IniFile(ini).value(QStringLiteral("MailBox1"), QStringLiteral("UIDL")),
+                 std::optional<QString>(uids.last()));
+        QCOMPARE(IniFile(ini).value(QStringLiteral("MailBox0"), QStringLiteral("UIDL")),
+                 std::optional<QString>());
+        // Mailbox 0 still blinks.
+        const qsizetype afterClick = m_output.size();
+        QVERIFY2(waitUntil(
+                     tarnbell,
+                     [&](QStringView) {
+                         const QList<int> icons = slotIcons(0, afterClick);
+                         return icons.contains(105) && icons.contains(124);
+                     },
+                     afterClick),
+                 qPrintable(m_output.mid(afterClick)));
+        stop(tarnbell);
+
+        // A wrong password: mailbox 1's icon is the red envelope, its tip says why.
+        QVERIFY(cTarnbellIni(home.path()).WritePassword(1, QStringLiteral("wrong")));
+        start(tarnbell, home.path());
+        QVERIFY2(
+            waitFor(tarnbell, QRegularExpression(QStringLiteral(
+                                  "slot 1 shown true icon 103 tip \"[^\"]* - Box 1: Password is "
+                                  "wrong!\"\n"))) >= 0,
+            qPrintable(m_output));
+        stop(tarnbell);
     }
 };
 

@@ -2,8 +2,11 @@
 #include "prompt.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Prompt::Answer;
@@ -14,7 +17,11 @@ class TestPrompt : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { Prompt::setAsker({}); }
+    void cleanup()
+    {
+        Prompt::setAsker({});
+        Prompt::setPathAsker({});
+    }
 
     void withoutAskerTakesTheDefault_data()
     {
@@ -82,6 +89,50 @@ private slots:
         QVERIFY(replies.isEmpty()); // the box does not block the caller
         box->button(click)->click();
         QTRY_COMPARE(replies, QList<Answer>{expected});
+    }
+
+    void withoutChooserThePathIsCancelled()
+    {
+        QList<std::optional<QString>> replies;
+        Prompt::choosePath({}, [&replies](const std::optional<QString> &p) { replies.append(p); });
+        QCOMPARE(replies, QList<std::optional<QString>>{std::nullopt});
+    }
+
+    void fileDialogAnswersWithThePathOrNothing()
+    {
+        DesktopPrompts::install();
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(QStringLiteral("bell.wav"));
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QList<std::optional<QString>> replies;
+        const auto collect = [&replies](const std::optional<QString> &p) { replies.append(p); };
+
+        Prompt::PathQuestion question;
+        question.folder = dir.path();
+        question.filters = {QStringLiteral("Sounds (*.wav)")};
+        Prompt::choosePath(question, collect);
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())));
+        QCOMPARE(dialog->directory().absolutePath(), dir.path());
+        QCOMPARE(dialog->nameFilters(), question.filters);
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+        QVERIFY(replies.isEmpty()); // the dialog does not block the caller
+        dialog->selectFile(chosen);
+        static_cast<QDialog *>(dialog)->accept(); // public there, protected here
+        QTRY_COMPARE(replies, QList<std::optional<QString>>{chosen});
+
+        question.kind = Prompt::PathQuestion::Kind::Folder;
+        question.title = QStringLiteral("Pick a folder:");
+        Prompt::choosePath(question, collect);
+        QTRY_VERIFY((dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())));
+        QCOMPARE(dialog->windowTitle(), question.title);
+        QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+        QVERIFY(dialog->testOption(QFileDialog::ShowDirsOnly));
+        dialog->reject();
+        QTRY_COMPARE(replies.size(), 2);
+        QCOMPARE(replies.last(), std::optional<QString>());
     }
 };
 

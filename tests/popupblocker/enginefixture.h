@@ -89,7 +89,14 @@ public:
                  const QString &type = QStringLiteral("normal"))
     {
         const quint32 handle = helper->open(id, cls, title, size, type);
-        return handle && listed(handle) ? handle : 0;
+        // A window the running engine closes at once may leave the client list before it is
+        // seen there.
+        const auto listedOrClosed = [&] {
+            const auto clients = windows->clientList();
+            return !clients || clients->contains(handle) ||
+                   !helper->linesStartingWith(QStringLiteral("close ") + id).isEmpty();
+        };
+        return handle && QTest::qWaitFor(listedOrClosed, 20000) ? handle : 0;
     }
 
     bool detected(const QString &text)

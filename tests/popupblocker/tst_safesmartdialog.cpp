@@ -76,9 +76,17 @@ private slots:
         QVERIFY(dialog->grab().save(shot));
         qInfo("screenshot: %s", qPrintable(shot));
 
+        // The first close is Smart!'s; a window that is slow to go may be closed again by the
+        // black list it has just joined.
+        QStringList engines;
+        QObject listening; // the connection ends with this test
+        QObject::connect(&f.engine->log(), &PopupLog::written, &listening, [&](qsizetype index) {
+            engines.append(f.engine->log().at(index).engine);
+        });
         dialog->cmdAddBlackList->click();
         QVERIFY(f.helper->waitFor("close tiny"));
-        QCOMPARE(f.engine->log().at(0).engine, QStringLiteral("Smart!"));
+        QVERIFY(!engines.isEmpty());
+        QCOMPARE(engines.constFirst(), QStringLiteral("Smart!"));
         QCOMPARE(f.engine->blackList().at(0).text, QStringLiteral("Tiny"));
         QTRY_VERIFY_WITH_TIMEOUT(shownDialog() == nullptr, 20000);
     }

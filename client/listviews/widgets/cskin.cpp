@@ -372,7 +372,7 @@ bool cSkin::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::Expose && watched == m_window.windowHandle() &&
         m_window.windowHandle()->isExposed() && (m_onTop || m_skipsTaskbar)) {
-        NetWmState::setSkipTaskbar(m_window, m_onTop);
+        NetWmState::setStates(m_window, {NetWmState::SkipTaskbar}, m_onTop);
         m_skipsTaskbar = m_onTop;
     }
     if (watched != &m_window)

@@ -6,6 +6,7 @@
 #include "clibrary.h"
 #include "csearchmanager.h"
 #include "cskin.h"
+#include "cuploadmanager.h"
 #include "downloadslistrows.h"
 #include "enginelightfigures.h"
 #include "globals.h"
@@ -24,6 +25,7 @@
 #include "tickcount.h"
 #include "timescale.h"
 #include "trayicon.h"
+#include "uploadslistrows.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -242,6 +244,14 @@ void MainWindowStub::setDownloads(cDownloadManager &downloads)
     addList(*m_ownRows.back());
 }
 
+void MainWindowStub::setUploads(cUploadManager &uploads)
+{
+    m_uploads = &uploads;
+    initializeLayout(uploads.lvManager, uploads, ListLayout::Uploads);
+    m_ownRows.push_back(std::make_unique<UploadsListRows>(uploads));
+    addList(*m_ownRows.back());
+}
+
 void MainWindowStub::saveSettings()
 {
     if (ListModel *shown = m_mainList->shownList())
@@ -262,6 +272,8 @@ void MainWindowStub::onTick()
     }
     if (m_downloads && list(*m_downloads)->isShown())
         m_downloads->UpdateListview();
+    if (m_uploads && list(*m_uploads)->isShown())
+        m_uploads->UpdateListview();
     if (!m_connections)
         return;
     ListModel *hosts = list(*m_connections);

@@ -30,6 +30,7 @@ class cDownloadManager;
 class cLibrary;
 class cSearchManager;
 class cSkin;
+class cUploadManager;
 class modResize;
 
 // The window the lists and the chrome live in until the main window exists: the main list,
@@ -70,6 +71,8 @@ public:
     // The downloads list, its saved sort taken before any download is loaded; refreshed each
     // tick while shown.
     void setDownloads(cDownloadManager &downloads);
+    // The uploads list, refreshed by the tick while it is shown.
+    void setUploads(cUploadManager &uploads);
 
     // What closing the window keeps: the shown list's layout first, then the settings file.
     void saveSettings();
@@ -111,6 +114,7 @@ private:
     SearchPanel *m_searchPanel = nullptr;
     MonitorPanel *m_monitorPanel = nullptr;
     cDownloadManager *m_downloads = nullptr;
+    cUploadManager *m_uploads = nullptr;
     QTimer m_tick;
 
     cPrettyIcons m_lights;

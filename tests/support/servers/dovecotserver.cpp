@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -81,6 +82,11 @@ bool DovecotServer::fixOwnership(const QString &path) const
     return chown(QFile::encodeName(path).constData(), user->pw_uid, grp->gr_gid) == 0;
 }
 
+QString DovecotServer::greeting() const
+{
+    return QStringLiteral("Test dovecot ") + QFileInfo(folder()).fileName();
+}
+
 bool DovecotServer::writeConfiguration()
 {
     QString owner = QStringLiteral("uid=nobody gid=nogroup");
@@ -97,6 +103,7 @@ bool DovecotServer::writeConfiguration()
                        "disable_plaintext_auth = no\n"
                        "auth_failure_delay = 0\n"
                        "pop3_enable_last = %4\n"
+                       "login_greeting = %5\n"
                        "passdb {\n  driver = passwd-file\n  args = %1/users\n}\n"
                        "userdb {\n  driver = static\n"
                        "  args = %3 home=%1/home/%u\n}\n"
@@ -109,7 +116,7 @@ bool DovecotServer::writeConfiguration()
                        "    mode = 0\n  }\n}\n")
             .arg(d)
             .arg(m_port)
-            .arg(owner, m_lastEnabled ? QStringLiteral("yes") : QStringLiteral("no"));
+            .arg(owner, m_lastEnabled ? QStringLiteral("yes") : QStringLiteral("no"), greeting());
     return writeFile(d + QStringLiteral("/dovecot.conf"), conf.toUtf8(), QIODevice::Truncate);
 }
 
@@ -167,8 +174,9 @@ bool DovecotServer::waitUntilListening()
         }
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, m_port);
+        // Our own greeting: a port probed free may have gone to another server meanwhile.
         if (probe.waitForConnected(1000) && probe.waitForReadyRead(5000) &&
-            probe.readAll().startsWith("+OK"))
+            probe.readAll().startsWith("+OK " + greeting().toUtf8()))
             return true;
         m_process->waitForFinished(50);
     }

@@ -45,6 +45,8 @@ public:
     QStringList uidls(const QString &user, const QString &password) const;
 
 private:
+    // The greeting that tells this server from any other on the port.
+    QString greeting() const;
     bool writeConfiguration();
     bool waitUntilListening();
     bool fixOwnership(const QString &path) const;

@@ -22,7 +22,7 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 {
     const Reply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // The window's own list of states.
@@ -58,7 +58,7 @@ void askWindowManager(xcb_connection_t *c, xcb_window_t window, xcb_atom_t state
 
 } // namespace
 
-void NetWmState::setSkipTaskbar(QWidget &window, bool skip)
+void NetWmState::setStates(QWidget &window, const QList<const char *> &states, bool on)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection() || !window.isWindow())
@@ -68,10 +68,26 @@ void NetWmState::setSkipTaskbar(QWidget &window, bool skip)
     window.winId();
     const auto id = xcb_window_t(window.windowHandle()->winId());
     const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
-    const xcb_atom_t hint = internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    if (state == XCB_ATOM_NONE || hint == XCB_ATOM_NONE)
+    if (state == XCB_ATOM_NONE)
         return;
-    if (readStates(c, id, state).contains(hint) != skip)
-        askWindowManager(c, id, state, hint, skip);
+    QList<xcb_atom_t> current = readStates(c, id, state);
+    bool changed = false;
+    for (const char *name : states) {
+        const xcb_atom_t hint = internAtom(c, name);
+        if (hint == XCB_ATOM_NONE || current.contains(hint) == on)
+            continue;
+        if (window.isVisible()) {
+            askWindowManager(c, id, state, hint, on);
+        } else if (on) {
+            current.append(hint);
+            changed = true;
+        } else {
+            current.removeAll(hint);
+            changed = true;
+        }
+    }
+    if (changed)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                            uint32_t(current.size()), current.constData());
     xcb_flush(c);
 }

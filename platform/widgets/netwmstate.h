@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+
+class QWidget;
+
+// The window manager's state hints that Qt's window flags leave out, on an X11 display; on
+// any other platform nothing happens.
+namespace NetWmState {
+
+inline constexpr char SkipTaskbar[] = "_NET_WM_STATE_SKIP_TASKBAR";
+inline constexpr char SkipPager[] = "_NET_WM_STATE_SKIP_PAGER";
+
+// Turns the states on or off. A window not mapped yet gets them written into its own
+// _NET_WM_STATE, which Qt keeps when it maps the window (a window withdrawn and mapped again
+// loses them: call again before each showing); a mapped window's states are the window
+// manager's, so it is asked for each one that differs.
+void setStates(QWidget &window, const QList<const char *> &states, bool on);
+
+} // namespace NetWmState

@@ -1,0 +1,64 @@
+// swatwing: closes pop-up browser windows by its lists, from the tray.
+#include "boxpluginloader.h"
+#include "datafolder.h"
+#include "desktopprompts.h"
+#include "frmmain.h"
+#include "frmsafesmart.h"
+#include "popupengine.h"
+#include "singleinstance.h"
+#include "swatwingcommandline.h"
+#include "swatwingfiles.h"
+#include "swatwingsettings.h"
+#include "terminationwatcher.h"
+#include "xcbwindowsystem.h"
+
+#include <QApplication>
+#include <QSessionManager>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    // It watches the windows of the user's own desktop: no display, nothing to do.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fputs("swatwing needs an X display (DISPLAY is not set): start it on your "
+                   "desktop.\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("swatwing"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList arguments = app.arguments().mid(1);
+    const QString folder = DataFolder::resolve(QStringLiteral("swatwing"), arguments);
+    if (folder.isEmpty()) {
+        std::fputs("swatwing: no data folder\n", stderr);
+        return 1;
+    }
+    const SwatwingCommandLine commandLine = SwatwingCommandLine::fromArguments(arguments);
+    const bool homeGiven = !SwatwingCommandLine::homeArgument(arguments).isEmpty();
+    const SwatwingSettings settings(folder, QCoreApplication::applicationFilePath(),
+                                    homeGiven ? folder : QString());
+
+    SingleInstance instance(settings);
+    if (instance.begin(commandLine) != SingleInstance::Start::Run)
+        return 0;
+
+    SwatwingFiles::writeMissing(folder);
+    XcbWindowSystem windows;
+    PopupEngine engine(windows, folder, settings.settingsFile());
+    frmSafeSmart::install(engine, windows);
+    frmMain window(engine, settings, commandLine);
+    DesktopPrompts::install(&window);
+    window.setBoxPlugin(BoxPluginLoader::load());
+
+    QObject::connect(&window, &frmMain::programEnded, &app, [] { QCoreApplication::exit(0); });
+    TerminationWatcher watcher;
+    QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &window,
+                     &frmMain::windowsEnding);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager &) { window.windowsEnding(); });
+
+    window.FormLoad();
+    return app.exec();
+}

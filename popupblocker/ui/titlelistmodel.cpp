@@ -1,0 +1,59 @@
+#include "titlelistmodel.h"
+
+#include "popupengine.h"
+
+TitleListModel::TitleListModel(PopupEngine &engine, const TitleList &list, const QString &header,
+                               QObject *parent)
+    : QAbstractTableModel(parent), m_list(list), m_header(header)
+{
+    connect(&engine, &PopupEngine::listReset, this, [this](const TitleList *changed) {
+        if (changed != &m_list)
+            return;
+        beginResetModel();
+        endResetModel();
+    });
+    connect(&engine, &PopupEngine::titleAdded, this,
+            [this](const TitleList *changed, qsizetype index) {
+                if (changed != &m_list)
+                    return;
+                beginInsertRows(QModelIndex(), int(index), int(index));
+                endInsertRows();
+            });
+}
+
+int TitleListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_list.count());
+}
+
+int TitleListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+QVariant TitleListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_list.count())
+        return {};
+    const TitleEntry &entry = m_list.at(index.row());
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return entry.text;
+    if (role == Qt::CheckStateRole && m_list.honoursChecks())
+        return entry.checked ? Qt::Checked : Qt::Unchecked;
+    return {};
+}
+
+QVariant TitleListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
+        return m_header;
+    return {};
+}
+
+Qt::ItemFlags TitleListModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (m_list.honoursChecks())
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+class PopupEngine;
+class TitleList;
+
+// One of the engine's title lists (black, exclusion, banned) in list order, one column. The
+// black list shows its check boxes.
+class TitleListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    TitleListModel(PopupEngine &engine, const TitleList &list, const QString &header,
+                   QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    const TitleList &m_list;
+    QString m_header;
+};

@@ -1,0 +1,296 @@
+#include "inifile.h"
+#include "testdisplay.h"
+#include "testwindowsprocess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray BlackList = "free*\xff"
+                             "1\r\n";
+
+QString artefacts()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The settings file's lines but the request key, which every start and poll writes.
+QStringList settingsWithoutRequest(const QString &path)
+{
+    QStringList lines = IniFile(path).lines();
+    lines.removeIf(
+        [](const QString &line) { return line.startsWith(QLatin1String("ForceShow=")); });
+    return lines;
+}
+
+} // namespace
+
+// The program as a user runs it, on a private X display with openbox (and, last, trayer).
+class TestSwatwingApp : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestDisplay m_display;
+    QTemporaryDir m_home;
+    QTemporaryDir m_config;
+    QString m_output; // the first copy's standard error so far
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = m_display.environment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("CORV_SOUND_RECORD"),
+                   m_home.filePath(QStringLiteral("sound.txt")));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("swatwing.state.debug=true"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        return env;
+    }
+    void start(QProcess &program, const QStringList &more = {})
+    {
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(QStringLiteral(SWATWING_BIN),
+                      QStringList{QStringLiteral("--home"), m_home.path()} + more);
+        QVERIFY(program.waitForStarted(30000));
+    }
+    // A start that is to end at once by itself.
+    void runToEnd(const QStringList &more)
+    {
+        QProcess program;
+        start(program, more);
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+    // Waits for a line of the state log that matches.
+    bool waitFor(QProcess &program, const QRegularExpression &line, qsizetype from = 0)
+    {
+        for (int rounds = 0; rounds < 600; ++rounds) {
+            m_output += QString::fromUtf8(program.readAllStandardError());
+            if (line.match(m_output.mid(from)).hasMatch())
+                return true;
+            if (program.state() != QProcess::Running)
+                return false;
+            program.waitForReadyRead(100);
+        }
+        return false;
+    }
+    bool waitActive(QProcess &program)
+    {
+        return waitFor(program,
+                       QRegularExpression(QStringLiteral("tray tip \"Swat Wing is: Active\"")));
+    }
+    QString windowList() const
+    {
+        QProcess wmctrl;
+        wmctrl.setProcessEnvironment(m_display.environment());
+        wmctrl.start(QStringLiteral("wmctrl"), {QStringLiteral("-l")});
+        wmctrl.waitForFinished(30000);
+        return QString::fromUtf8(wmctrl.readAllStandardOutput());
+    }
+    void screenshot(const QString &name)
+    {
+        QProcess import;
+        import.setProcessEnvironment(m_display.environment());
+        import.start(QStringLiteral("import"),
+                     {QStringLiteral("-window"), QStringLiteral("root"),
+                      artefacts() + u'/' + name + QStringLiteral(".png")});
+        QVERIFY(import.waitForFinished(60000));
+    }
+    void stopCleanly(QProcess &program)
+    {
+        program.terminate();
+        QVERIFY(program.waitForFinished(60000));
+        m_output += QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                 qPrintable(m_output.right(4000)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_display.start(), qPrintable(m_display.errorString()));
+        QFile list(m_home.filePath(QStringLiteral("popups.ini")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(BlackList);
+    }
+
+    void withoutDisplayItSaysSoAndEnds()
+    {
+        QProcess swatwing;
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("DISPLAY"));
+        swatwing.setProcessEnvironment(env);
+        swatwing.start(QStringLiteral(SWATWING_BIN), {QStringLiteral("--home"), m_home.path()});
+        QVERIFY(swatwing.waitForFinished(60000));
+        QCOMPARE(swatwing.exitCode(), 1);
+        QVERIFY(swatwing.readAllStandardError().contains("needs an X display"));
+        QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("swatwing.ini"))));
+    }
+
+    void closesPopUpsAndObeysLaterStarts()
+    {
+        QProcess swatwing;
+        start(swatwing);
+        QVERIFY2(waitActive(swatwing), qPrintable(m_output));
+        // No tray on this display: the program says how to reach its window.
+        QVERIFY(m_output.contains(QStringLiteral("start swatwing again to open its window")));
+
+        TestWindowsProcess helper;
+        QVERIFY(helper.start());
+        QVERIFY(helper.open(QStringLiteral("weather"), QStringLiteral("IEFrame"),
+                            QStringLiteral("Weather - Browser")));
+        QElapsedTimer closing;
+        closing.start();
+        QVERIFY(helper.open(QStringLiteral("gift"), QStringLiteral("IEFrame"),
+                            QStringLiteral("Free Gift - Browser")));
+        QVERIFY(helper.waitFor(QStringLiteral("close gift"), 30000));
+        qInfo("close request after %lld ms", closing.elapsed());
+        QVERIFY2(waitFor(swatwing, QRegularExpression(QStringLiteral(
+                                       "log row \"Free Gift\" \"Black List\" 1 \"free\\*\""))),
+                 qPrintable(m_output));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            readFile(m_home.filePath(QStringLiteral("sound.txt")))
+                .startsWith("play " + m_home.filePath("SOUNDS/THUNDER.WAV").toUtf8() + "\n"),
+            30000);
+        QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("SOUNDS/THUNDER.WAV"))));
+
+        // A second start ends at once; the first copy shows its window at its next poll.
+        const qsizetype seen = m_output.size();
+        QElapsedTimer showing;
+        showing.start();
+        runToEnd({});
+        QVERIFY2(waitFor(swatwing,
+                         QRegularExpression(QStringLiteral("window shown \"Swat Wing \"")), seen),
+                 qPrintable(m_output.mid(seen)));
+        QTRY_VERIFY_WITH_TIMEOUT(windowList().contains(QStringLiteral("Swat Wing ")), 30000);
+        qInfo("window shown %lld ms after the second start", showing.elapsed());
+        screenshot(QStringLiteral("swatwing-shown-by-second-start"));
+        QVERIFY(readFile(m_home.filePath(QStringLiteral("sound.txt"))).endsWith("beep\n"));
+
+        // The quit request ends the first copy without saving.
+        const QString ini = m_home.filePath(QStringLiteral("swatwing.ini"));
+        const QStringList before = settingsWithoutRequest(ini);
+        QElapsedTimer ending;
+        ending.start();
+        runToEnd({QStringLiteral("/forceclose")});
+        QVERIFY(swatwing.waitForFinished(60000));
+        qInfo("ended %lld ms after /forceclose", ending.elapsed());
+        QCOMPARE(swatwing.exitCode(), 0);
+        QCOMPARE(settingsWithoutRequest(ini), before);
+        QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("expopups.ini"))));
+        QVERIFY(!helper.lines().contains(QStringLiteral("close weather")));
+    }
+
+    void terminationSavesEverything()
+    {
+        QProcess swatwing;
+        m_output.clear();
+        start(swatwing);
+        QVERIFY2(waitActive(swatwing), qPrintable(m_output));
+        stopCleanly(swatwing);
+
+        QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("expopups.ini"))));
+        QCOMPARE(QFileInfo(m_home.filePath(QStringLiteral("banned.ini"))).size(), 0);
+        QCOMPARE(readFile(m_home.filePath(QStringLiteral("popups.ini"))), BlackList);
+        const IniFile ini(m_home.filePath(QStringLiteral("swatwing.ini")));
+        const QString prefs = QStringLiteral("Preferences");
+        for (const char *key : {"AutoStart", "ShowInTray", "ShowTabsText", "Sound"})
+            QCOMPARE(ini.value(prefs, QString::fromLatin1(key)), QStringLiteral("True"));
+        for (const char *key : {"JumpToHomePage", "Flash", "ScrambleText", "Smart", "SafeSmart",
+                                "LimitMode", "Bcul", "UseCustomIETitle", "DisableSCK", "DisableWC"})
+            QCOMPARE(ini.value(prefs, QString::fromLatin1(key)), QStringLiteral("False"));
+        QCOMPARE(ini.value(prefs, QStringLiteral("SmartSens")), QStringLiteral("120000"));
+        QCOMPARE(ini.value(prefs, QStringLiteral("LimitWindows")), QStringLiteral("3"));
+        QCOMPARE(ini.value(QStringLiteral("AppEvents"), QStringLiteral("Scheme")),
+                 QStringLiteral("Swat Wing"));
+        QCOMPARE(ini.value(QStringLiteral("AppEvents"), QStringLiteral("PopUpAnihilation")),
+                 m_home.filePath(QStringLiteral("SOUNDS/THUNDER.WAV")));
+        const QByteArray autostart =
+            readFile(m_config.filePath(QStringLiteral("autostart/swatwing.desktop")));
+        QVERIFY(autostart.contains("Exec=\"" + QByteArray(SWATWING_BIN) + "\" --home \"" +
+                                   m_home.path().toUtf8() + "\""));
+    }
+
+    void trayIconUnderTrayer()
+    {
+        m_display.stop();
+        TestDisplay::Options options;
+        options.tray = true;
+        QVERIFY2(m_display.start(options), qPrintable(m_display.errorString()));
+        QProcess swatwing;
+        m_output.clear();
+        start(swatwing);
+        QVERIFY2(waitActive(swatwing), qPrintable(m_output));
+        QVERIFY(!m_output.contains(QStringLiteral("no system tray")));
+        // The icon is the one window of ours on screen while the main window stays hidden.
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, 30000);
+        const QString icon = visibleWindows().constFirst();
+        QVERIFY(!windowList().contains(QStringLiteral("Swat Wing ")));
+        screenshot(QStringLiteral("swatwing-tray-icon"));
+
+        // A left double-click opens the window; its close button hides it again.
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon,
+                         QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("click"),
+                         QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                         QStringLiteral("80"), QStringLiteral("1")}));
+        QTRY_VERIFY_WITH_TIMEOUT(windowList().contains(QStringLiteral("Swat Wing ")), 30000);
+        QVERIFY(
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")}));
+        QProcess close;
+        close.setProcessEnvironment(m_display.environment());
+        close.start(QStringLiteral("wmctrl"), {QStringLiteral("-c"), QStringLiteral("Swat Wing ")});
+        QVERIFY(close.waitForFinished(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!windowList().contains(QStringLiteral("Swat Wing ")), 30000);
+        QCOMPARE(swatwing.state(), QProcess::Running);
+
+        // A right click while it is hidden pops the Options menu up at the icon.
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon,
+                         QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("click"),
+                         QStringLiteral("3")}));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 2, 30000);
+        screenshot(QStringLiteral("swatwing-tray-menu"));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, 30000);
+        stopCleanly(swatwing);
+    }
+
+private:
+    // Swatwing's mapped windows.
+    QStringList visibleWindows() const
+    {
+        QProcess search;
+        search.setProcessEnvironment(m_display.environment());
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--class"), QStringLiteral("swatwing")});
+        search.waitForFinished(30000);
+        return QString::fromUtf8(search.readAllStandardOutput())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    bool xdotool(const QStringList &arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(m_display.environment());
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(30000) && tool.exitCode() == 0;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSwatwingApp)
+#include "tst_swatwingapp.moc"
