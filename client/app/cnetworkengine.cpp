@@ -16,13 +16,24 @@ constexpr qint32 StatsIntervalMs = 1000;
 
 cNetworkEngine::cNetworkEngine(QObject *parent)
     : QObject(parent), m_connections(m_hosts), m_pool(m_connections),
-      m_router(m_pool, m_connections), m_uploads(m_pool), m_downloads(m_pool)
+      m_router(m_pool, m_connections), m_uploads(m_pool), m_downloads(m_pool),
+      m_searches(m_pool, m_connections)
 {
     m_connections.setPool(&m_pool);
     m_pool.setMessageReceiver(&m_router);
     m_pool.setUploadReceiver(&m_uploads);
     m_router.setPushUploads(&m_uploads);
     m_pool.setDownloadReceiver(&m_downloads);
+    m_searches.setDownloads(&m_downloads);
+    m_router.setSearches(&m_searches);
+    m_router.setSpy(&m_searches);
+    m_router.setMonitor(&m_searches.monitor());
+    connect(&m_connections, &cConnectionManager::searchGoodWritten, &m_searches,
+            &cSearchManager::setSearchGood);
+    connect(&m_downloads, &cDownloadManager::searchRequested, &m_searches,
+            [this](const QString &name, qint64 size) {
+                m_searches.StartNewSearchFromOtherScreen(name, size);
+            });
     m_downloads.initializeFromSettings();
     m_pool.dns().StartDNSHandler();
     m_statsTimer.setInterval(StatsIntervalMs);
@@ -61,6 +72,7 @@ bool cNetworkEngine::startLibrary(const QString &program)
         return false;
     }
     m_router.setLibrary(m_library.get());
+    m_library->setMonitor(&m_searches.monitor());
     m_uploads.setLibrary(m_library.get());
     m_downloads.setLibrary(m_library.get());
     m_library->RescanFiles();

@@ -3,6 +3,7 @@
 #include "cconnectionmanager.h"
 #include "cdownloadmanager.h"
 #include "chosts.h"
+#include "csearchmanager.h"
 #include "cstat.h"
 #include "ctimer.h"
 #include "cuploadmanager.h"
@@ -18,7 +19,7 @@
 class cLibrary;
 
 // The client's engine without a window: host cache, connections, socket pool, message
-// routing, the shared-file library and the upload server, wired together the way the
+// routing, the searches, the shared-file library and the upload server, wired together the way the
 // program runs them. The window and the headless hosts are clients of it.
 class cNetworkEngine : public QObject
 {
@@ -55,6 +56,7 @@ public:
     MessageRouter &router() { return m_router; }
     cUploadManager &uploads() { return m_uploads; }
     cDownloadManager &downloads() { return m_downloads; }
+    cSearchManager &searches() { return m_searches; }
     cLibrary *library() const { return m_library.get(); }
 
     // The once-a-second statistics step, started with the engine: cStat's rates, status line
@@ -77,6 +79,7 @@ private:
     MessageRouter m_router;
     cUploadManager m_uploads;
     cDownloadManager m_downloads;
+    cSearchManager m_searches;
     std::unique_ptr<cLibrary> m_library;
     QHostAddress m_bindAddress;
     QString m_errorString;

@@ -178,7 +178,20 @@ void cIniFile::LoadSavedIPS()
 // into blanks on the write, so that no entry can break the file apart.
 QString cIniFile::Save_Perm_Bans() const
 {
-    return globals().PermBanList.items().join(u';');
+    // One ";"-joined line without an escape: an entry holding ";" is saved by its key, and a
+    // key that the line cannot carry bans for this run only.
+    const auto unsavable = [](const QString &text) {
+        return text.contains(u';') || text.contains(u'\r') || text.contains(u'\n') ||
+               text.contains(QChar(0));
+    };
+    QStringList bans;
+    for (const QString &ban : globals().PermBanList.items()) {
+        const QString key = permBanKey(ban);
+        if (unsavable(key))
+            continue;
+        bans.append(ban.contains(u';') ? key : ban);
+    }
+    return bans.join(u';');
 }
 
 std::optional<QString> cIniFile::SaveSavedIPS() const

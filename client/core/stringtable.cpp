@@ -27,7 +27,9 @@ const QHash<int, QString> &table()
             {5300,
              {"File", "Status", "Servers", "File Size", "Speed", "Time", "Host",
               "Location/Provider", "Version", "IP"}},
-            {5400, {"Server Info", "File", "Type", "Size", "Servers", "Host", "Version", "Uptime"}},
+            {5400,
+             {"Server Info", "File", "Type", "Size", "Servers", "Host", "Version", "Uptime",
+              "Speed", "Web"}},
             {5500, {"File Name", "File Path", "File Size", "File Info", "File Type"}},
         };
         QHash<int, QString> all;

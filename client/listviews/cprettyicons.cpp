@@ -84,13 +84,13 @@ void cPrettyIcons::ComputeIconState(int light)
         const int maximum = f.MaximumConnections();
         if (established >= maximum) {
             m_states[light] = StateFull;
-            setSearchGood(true);
+            emit searchGoodWritten(true);
         } else if (established >= maximum / 2) {
             SetIconStatus(LightNetwork, StateActive, 0);
-            setSearchGood(true);
+            emit searchGoodWritten(true);
         } else {
             m_states[light] = f.AllowIncoming() || f.AutoConnect() ? StateWaiting : StateOff;
-            setSearchGood(false);
+            emit searchGoodWritten(false);
         }
         break;
     }
@@ -102,12 +102,4 @@ void cPrettyIcons::ComputeIconState(int light)
     default:
         break;
     }
-}
-
-void cPrettyIcons::setSearchGood(bool good)
-{
-    if (good == m_searchGood)
-        return;
-    m_searchGood = good;
-    emit searchGoodChanged(good);
 }

@@ -49,23 +49,18 @@ public:
     void UpdateIcons();
     void ComputeIconState(int light);
 
-    // True while at least half the configured connections are established, as the network
-    // light last worked it out.
-    bool SearchGood() const { return m_searchGood; }
-
 signals:
     void lightsChanged();
     void positionChanged();
-    void searchGoodChanged(bool good);
+    // Whether at least half the configured connections are established, written to the
+    // search manager each time the network light is worked out.
+    void searchGoodWritten(bool good);
 
 private:
-    void setSearchGood(bool good);
-
     const LightFigures *m_figures = nullptr;
     std::array<int, Lights> m_states{};
     std::array<int, Lights> m_flashMarks{};
     int m_left = 204;
     int m_top = 4;
     bool m_enabled = false;
-    bool m_searchGood = false;
 };

@@ -406,10 +406,7 @@ void cConnectionManager::UpdateServerStatus()
         setLight(LightNetwork, m_autoConnect || m_allowIncoming ? LightWaiting : LightOff, 0);
         good = false;
     }
-    if (good != m_searchGood) {
-        m_searchGood = good;
-        emit searchGoodChanged(good);
-    }
+    emit searchGoodWritten(good);
 }
 
 void cConnectionManager::UpdateStats(const QString &listKey)

@@ -70,7 +70,6 @@ public:
                        bool allowIncoming);
 
     bool ClosingMode() const override { return m_closingMode; }
-    bool SearchGood() const { return m_searchGood; }
     // While the hosts screen is shown a closed connection stays listed until the list removes
     // it; otherwise it is removed at once.
     void setKeepClosedRows(bool keep) { m_keepClosedRows = keep; }
@@ -139,7 +138,9 @@ public:
 
 signals:
     void lightChanged(int light, int state, int blinkNumber);
-    void searchGoodChanged(bool good);
+    // Whether searching is worth starting (half the configured connections established),
+    // written to the search manager on every status update.
+    void searchGoodWritten(bool good);
     // For whoever watches the connections.
     void statusChanged(const QString &key, int socketIndex, int status);
     void connectionClosed(const QString &key, int socketIndex, int reason);
@@ -176,7 +177,6 @@ private:
     int m_maximumConnections = 0;
     bool m_disconnectFreeloaders = false;
     bool m_closingMode = false;
-    bool m_searchGood = false;
     bool m_keepClosedRows = false;
     bool m_flooding = false;
     ListControl *m_list = nullptr;

@@ -159,13 +159,15 @@ std::vector<cMSG::HitRecord> cMSG::hitRecords() const
 {
     std::vector<HitRecord> records;
     const int count = QueryHit_NumberOfFiles();
+    // The servent identifier closes every hit: no record reaches into it.
+    const qsizetype end = m_message.size() - GUIDLength;
     qsizetype pos = HitRecordsPos;
     for (int i = 0; i < count; ++i) {
-        if (pos + RecordHeaderLength > m_message.size())
+        if (pos + RecordHeaderLength > end)
             break;
         const qsizetype nameEnd = nulFrom(pos + RecordHeaderLength);
         const qsizetype extensionsEnd = nameEnd < 0 ? -1 : nulFrom(nameEnd + 1);
-        if (extensionsEnd < 0)
+        if (extensionsEnd < 0 || extensionsEnd >= end)
             break;
         HitRecord record;
         record.index = *uint32At(pos);

@@ -17,6 +17,8 @@ class cMSG
 public:
     static constexpr qsizetype HeaderLength = 23;
     static constexpr qsizetype GUIDLength = 16;
+    // A query hit's fixed part (count, port, address, speed) and its servent identifier.
+    static constexpr qsizetype MinimumQueryHitLength = HeaderLength + 11 + GUIDLength;
     // The longest payload a message may declare (a query hit's); peers close a connection
     // that sends a longer one.
     static constexpr qint64 MaximumPayload = 67075;
@@ -65,7 +67,8 @@ public:
         QByteArray name;
         QByteArray extensions;
     };
-    // The result records in order, up to the first one cut short.
+    // The result records in order, up to the first one cut short or reaching into the
+    // servent identifier.
     std::vector<HitRecord> hitRecords() const;
 
     // Walks the result records; the trailer readers below refer to the position it stored

@@ -90,17 +90,19 @@ void tst_Lights::network()
     cPrettyIcons lights;
     lights.setFigures(&figures);
     lights.InitFirstTime();
+    QSignalSpy written(&lights, &cPrettyIcons::searchGoodWritten);
     // SearchGood is written each time, from either side.
     for (bool before : {false, true}) {
         Figures start;
         start.established = before ? 8 : 0;
         lights.setFigures(&start);
         lights.ComputeIconState(cPrettyIcons::LightNetwork);
-        QCOMPARE(lights.SearchGood(), before);
+        QCOMPARE(written.takeLast().at(0).toBool(), before);
         lights.setFigures(&figures);
         lights.ComputeIconState(cPrettyIcons::LightNetwork);
         QTEST(lights.state(cPrettyIcons::LightNetwork), "state");
-        QTEST(lights.SearchGood(), "searchGood");
+        QCOMPARE(written.size(), 1);
+        QTEST(written.takeLast().at(0).toBool(), "searchGood");
     }
 }
 

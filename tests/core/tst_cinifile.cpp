@@ -539,13 +539,18 @@ private slots:
         m_store.Get_Ini_File();
         m_store.LoadSavedIPS();
         Globals &g = globals();
+        // A ban whose key holds a line break lasts for this run; one whose text does beyond
+        // its key is saved with blanks; one holding ";" by its key.
         const QString query = QString("evil\r\n[Network]\r\nPort=1") + QChar(0) + "x";
         QVERIFY(g.PermBanList.add(query, permBanKey(query)));
+        const QString later = QString("0123456789\r\n[Network]\r\nPort=1") + QChar(0) + "x";
+        QVERIFY(g.PermBanList.add(later, permBanKey(later)));
+        QVERIFY(g.PermBanList.add("abcdefghij;k", "abcdefghij"));
         g.AlwaysAllowList.add("host\nPort=2");
         m_store.Write_Ini_File();
         QCOMPARE(fileKeys().size(), 115);
         QCOMPARE(stored("Network", "Port"), "6346");
-        QCOMPARE(stored("Searches", "PermanentSpam"), "evil  [Network]  Port=1 x");
+        QCOMPARE(stored("Searches", "PermanentSpam"), "0123456789  [Network]  Port=1 x;abcdefghij");
     }
 
     void emptyListsAndEmptyConnectBox()

@@ -280,11 +280,12 @@ void tst_ConnectionManager::networkState()
 
     RouterFixture fixture;
     QSignalSpy lights(&fixture.manager, &cConnectionManager::lightChanged);
+    QSignalSpy written(&fixture.manager, &cConnectionManager::searchGoodWritten);
     fixture.manager.InitHostStuff(false, maximum, autoConnect, allowIncoming);
     addIncoming(fixture.manager, established);
     fixture.manager.UpdateServerStatus();
     QCOMPARE(networkLight(lights), light);
-    QCOMPARE(fixture.manager.SearchGood(), searchGood);
+    QCOMPARE(written.last().at(0).toBool(), searchGood);
 }
 
 void tst_ConnectionManager::closeReason_data()

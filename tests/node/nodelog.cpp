@@ -91,7 +91,10 @@ NodeLog::NodeLog(frmSockets &pool, cConnectionManager &connections, MessageRoute
         light(cConnectionManager::LightNetwork, state, blinkNumber);
     });
     connect(&connections, &cConnectionManager::lightChanged, this, light);
-    connect(&connections, &cConnectionManager::searchGoodChanged, this, [this](bool good) {
+    connect(&connections, &cConnectionManager::searchGoodWritten, this, [this](bool good) {
+        if (m_searchGood == good)
+            return;
+        m_searchGood = good;
         line(good ? QStringLiteral("search good") : QStringLiteral("search not good"));
     });
     connect(&connections, &cConnectionManager::hostNameResolved, this,

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTextStream>
 
+#include <optional>
+
 class MessageRouter;
 class cLibrary;
 class cUploadManager;
@@ -54,4 +56,5 @@ public:
 private:
     QTextStream m_out;
     bool m_showsMessages = false;
+    std::optional<bool> m_searchGood; // as last printed
 };

@@ -5,6 +5,7 @@
 #include "cinifile.h"
 #include "clibrary.h"
 #include "cnetworkengine.h"
+#include "csearchmanager.h"
 #include "cskin.h"
 #include "csocket.h"
 #include "cspamtester.h"
@@ -22,14 +23,21 @@
 #include "modglobalthings.h"
 #include "modresize.h"
 #include "monitorlist.h"
+#include "monitorpanel.h"
+#include "searchlistrows.h"
+#include "searchpanel.h"
 #include "skinbutton.h"
 #include "socketstatistics.h"
+#include "spylistrows.h"
 #include "statsframe.h"
 #include "tickcount.h"
 #include "timescale.h"
 #include "trayicon.h"
 #include "uploadslistrows.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -104,10 +112,7 @@ MainWindowStub::MainWindowStub(QWidget *parent)
         placeChrome();
     });
 
-    m_tray->state().setIconNumber([this] {
-        m_trayBlink = !m_trayBlink;
-        return m_lights.SearchGood() && m_trayBlink ? 1 : 0;
-    });
+    m_tray->state().setIconNumber([this] { return m_searches ? m_searches->GetIconNumber() : 0; });
     m_resize = new modResize(
         *this, m_lights, [this] { return m_skin->Status(); }, [this] { ToggleWindow(); }, this);
     m_resize->HookMainWindow();
@@ -148,7 +153,15 @@ void MainWindowStub::showList(ListOwner &owner)
     m_statsFrame->hide();
     m_mainList->show();
     m_mainList->showList(list(owner));
-    m_monitorList->setVisible(m_library && &owner == m_library);
+    const bool library = m_library && &owner == m_library;
+    m_monitorList->setVisible(library);
+    if (m_monitorPanel)
+        m_monitorPanel->setVisible(library);
+    if (library && m_searches)
+        m_searches->monitor().SetDisplayCount(m_monitorList->rowsPerPage());
+    if (m_searchPanel)
+        m_searchPanel->setVisible(searchShown());
+    updateSpyActive();
     if (m_connections)
         m_connections->setKeepClosedRows(list(*m_connections)->isShown());
     showGraph();
@@ -231,6 +244,77 @@ void MainWindowStub::refreshStats()
     m_statsFrame->showTexts(m_statsScreen);
 }
 
+void MainWindowStub::setSearches(cSearchManager &searches)
+{
+    m_searches = &searches;
+    for (int tab = 0; tab < cSearchManager::Slots; ++tab)
+        m_ownRows.push_back(std::make_unique<SearchListRows>(searches.slot(tab)));
+    m_ownRows.push_back(std::make_unique<SpyListRows>(searches.spy()));
+    for (size_t n = m_ownRows.size() - 4; n < m_ownRows.size(); ++n)
+        addList(*m_ownRows.at(n));
+    connect(&m_lights, &cPrettyIcons::searchGoodWritten, &searches, &cSearchManager::setSearchGood);
+
+    m_searchPanel = new SearchPanel(searches, this);
+    m_monitorPanel = new MonitorPanel(searches.monitor(), *m_monitorList->horizontalHeader(), this);
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->insertWidget(layout->indexOf(m_mainList), m_searchPanel);
+    layout->insertWidget(layout->indexOf(m_monitorList), m_monitorPanel);
+    m_searchPanel->hide();
+    m_monitorPanel->hide();
+    m_monitorList->setRows(&searches.monitor());
+    searches.monitor().setMonitorControl(m_monitorList);
+    connect(m_searchPanel, &SearchPanel::tabShown, this, &MainWindowStub::searchTabShown);
+    connect(m_searchPanel, &SearchPanel::pauseChanged, this, &MainWindowStub::updateSpyActive);
+    connect(&searches.screen(), &SearchScreen::trayRefresh, this,
+            [this] { m_tray->UpdateTrayTooltip(QString()); });
+    connect(&searches.screen(), &SearchScreen::clipboardText, this,
+            [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
+}
+
+void MainWindowStub::showSearchTab(int tab)
+{
+    m_searchPanel->showTab(tab);
+}
+
+bool MainWindowStub::searchShown() const
+{
+    ListModel *shown = m_mainList->shownList();
+    if (!m_searches || !shown)
+        return false;
+    for (int tab = 0; tab <= cSearchManager::SpyTab; ++tab) {
+        if (shown == list(m_searches->owner(tab)))
+            return true;
+    }
+    return false;
+}
+
+void MainWindowStub::searchTabShown(int tab)
+{
+    SearchScreen &screen = m_searches->screen();
+    showList(m_searches->owner(tab));
+    screen.setShownTab(tab);
+    if (tab == cSearchManager::SpyTab) {
+        screen.setMinSpeedText(QString::number(m_searches->spy().SearchMinSpeed));
+        screen.setMinSizeText(QString::number(m_searches->spy().SearchMinSize / 1024));
+        m_searches->spy().SetLabels(GetTickCount());
+    } else {
+        cSearch &search = m_searches->slot(tab);
+        screen.setMinSpeedText(QString::number(search.SearchMinSpeed));
+        screen.setMinSizeText(QString::number(search.SearchMinSize / 1024));
+        search.SearchUnseenHits = false;
+        search.SetLabels(GetTickCount());
+    }
+    updateSpyActive();
+}
+
+void MainWindowStub::updateSpyActive()
+{
+    if (!m_searches)
+        return;
+    m_searches->setSpyActive(searchShown() && m_searchPanel->shownTab() == cSearchManager::SpyTab &&
+                             !m_searchPanel->paused());
+}
+
 void MainWindowStub::setHosts(cConnectionManager &connections)
 {
     m_connections = &connections;
@@ -284,6 +368,13 @@ void MainWindowStub::onTick()
     if (m_engine && statsShown()) {
         refreshStats();
         return;
+    }
+    if (searchShown()) {
+        const int tab = m_searchPanel->shownTab();
+        if (tab == cSearchManager::SpyTab)
+            m_searches->spy().SetLabels(GetTickCount());
+        else
+            m_searches->slot(tab).SetLabels(GetTickCount());
     }
     if (m_downloads && list(*m_downloads)->isShown())
         m_downloads->UpdateListview();

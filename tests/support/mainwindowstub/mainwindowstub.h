@@ -26,6 +26,8 @@ class ListOwner;
 class ListRows;
 class MainListView;
 class MonitorList;
+class MonitorPanel;
+class SearchPanel;
 class QPushButton;
 class QTabBar;
 class SkinButton;
@@ -33,12 +35,14 @@ class TrayIcon;
 class cConnectionManager;
 class cDownloadManager;
 class cLibrary;
+class cSearchManager;
 class cSkin;
 class cUploadManager;
 class modResize;
 
 // The window the lists and the chrome live in until the main window exists: the main list,
-// the monitor list below it (shown with the library), one list per owner shown by owner; the
+// the monitor list below it (shown with the library), one list per owner shown by owner, the
+// search screen's boxes over the search tabs' lists and the monitor's boxes; the
 // skinned chrome and the normal look's tab bar and buttons, the status lights, the tray icon;
 // the bandwidth graph under the hosts list, the statistics frame as a page of its own, the
 // status line and the socket statistics window; and a once-a-second tick (the engine's, once
@@ -72,6 +76,12 @@ public:
     void showStats();
     bool statsShown() const;
     void setLibrary(cLibrary &library);
+    // The search tabs' lists, the search boxes, the monitor, and the tray's icon number.
+    void setSearches(cSearchManager &searches);
+    // Shows a search tab's list (3 the spy).
+    void showSearchTab(int tab);
+    SearchPanel &searchPanel() const { return *m_searchPanel; }
+    MonitorPanel &monitorPanel() const { return *m_monitorPanel; }
     // The downloads list, its saved sort taken before any download is loaded; refreshed each
     // tick while shown.
     void setDownloads(cDownloadManager &downloads);
@@ -110,6 +120,10 @@ private:
     void refreshStats();
     void showGraph();
     StatsScreen::Figures statsFigures() const;
+    void searchTabShown(int tab);
+    // The spy takes hits while its tab is shown and not paused.
+    void updateSpyActive();
+    bool searchShown() const;
     void placeChrome();
     void showChrome(bool show);
 
@@ -119,6 +133,9 @@ private:
     QHash<ListOwner *, ListModel *> m_lists;
     cConnectionManager *m_connections = nullptr;
     cLibrary *m_library = nullptr;
+    cSearchManager *m_searches = nullptr;
+    SearchPanel *m_searchPanel = nullptr;
+    MonitorPanel *m_monitorPanel = nullptr;
     cDownloadManager *m_downloads = nullptr;
     cUploadManager *m_uploads = nullptr;
     cNetworkEngine *m_engine = nullptr;
@@ -133,7 +150,6 @@ private:
     cSkin *m_skin;
     TrayIcon *m_tray;
     modResize *m_resize;
-    bool m_trayBlink = false;
     bool m_mini = false;
     QSize m_fullSize;
     cGrapher m_graph;
