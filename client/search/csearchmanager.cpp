@@ -291,15 +291,20 @@ void cSearchManager::IgnoreSelected(int tab)
     }
 }
 
-void cSearchManager::ViewWebsiteSelected(int tab)
+int cSearchManager::focusedItem(int tab)
 {
     if (tab < 0 || tab > SpyTab)
-        return;
+        return 0;
     ListControl *list = listOf(tab);
     const int row = list ? list->GetFocusedRow() : -1;
-    if (row < 0)
+    return row < 0 ? 0 : owner(tab).SortVal(row) + 1;
+}
+
+void cSearchManager::ViewWebsiteSelected(int tab)
+{
+    const int item = focusedItem(tab);
+    if (item == 0)
         return;
-    const int item = owner(tab).SortVal(row) + 1;
     if (tab == SpyTab)
         spy().OpenWebSite(item);
     else
@@ -308,13 +313,9 @@ void cSearchManager::ViewWebsiteSelected(int tab)
 
 void cSearchManager::CopyToClipboardSelected(int tab)
 {
-    if (tab < 0 || tab > SpyTab)
+    const int item = focusedItem(tab);
+    if (item == 0)
         return;
-    ListControl *list = listOf(tab);
-    const int row = list ? list->GetFocusedRow() : -1;
-    if (row < 0)
-        return;
-    const int item = owner(tab).SortVal(row) + 1;
     if (tab == SpyTab)
         spy().CopyURLToClipBoard(item);
     else

@@ -90,6 +90,8 @@ private:
     qint32 minSizeBox();
     cLVManager &layout(int tab);
     ListControl *listOf(int tab);
+    // The focused row's item (from 1) on a tab, 0 when nothing is focused.
+    int focusedItem(int tab);
 
     frmSockets &m_pool;
     cConnectionManager &m_connections;
