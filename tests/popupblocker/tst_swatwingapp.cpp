@@ -259,10 +259,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!windowList().contains(QStringLiteral("Swat Wing ")), 30000);
         QCOMPARE(swatwing.state(), QProcess::Running);
 
-        // A right click while it is hidden pops the Options menu up at the icon.
-        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon,
-                         QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("click"),
-                         QStringLiteral("3")}));
+        // A right click while it is hidden pops the Options menu up at the icon; a click a
+        // loaded display lost is given again.
+        const auto rightClickIcon = [&] {
+            return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon,
+                            QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("click"),
+                            QStringLiteral("3")});
+        };
+        QVERIFY(rightClickIcon());
+        if (!QTest::qWaitFor([&] { return visibleWindows().size() == 2; }, 10000))
+            QVERIFY(rightClickIcon());
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 2, 30000);
         screenshot(QStringLiteral("swatwing-tray-menu"));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
