@@ -4,6 +4,7 @@
 #include "frmoptions.h"
 #include "globals.h"
 #include "optionspages.h"
+#include "tabstrip.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -11,7 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabBar>
+
 #include <QTemporaryDir>
 #include <QtTest>
 

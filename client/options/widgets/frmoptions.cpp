@@ -1,13 +1,13 @@
 #include "frmoptions.h"
 
 #include "optionspages.h"
+#include "tabstrip.h"
 #include "twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTabBar>
 
 namespace {
 
@@ -43,7 +43,7 @@ frmOptions::frmOptions(cNetworkEngine &engine, QWidget *parent)
         m_c.picOptions[i]->setEnabled(false);
     }
     m_c.picOptions[0]->raise();
-    connect(m_c.tbsOptions, &QTabBar::currentChanged, this, &frmOptions::showPage);
+    connect(m_c.tbsOptions, &TabStrip::currentChanged, this, &frmOptions::showPage);
     connect(m_c.cmdCancel, &QPushButton::clicked, this, &frmOptions::hide);
 
     // The form sees the keys before its controls do.

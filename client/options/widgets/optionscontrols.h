@@ -11,15 +11,15 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTabBar;
 class QWidget;
+class TabStrip;
 
 // Every control of the options dialog, by the name it carries as its objectName. Arrays keep
 // their indexes: label[5] is "label(5)". The dialog owns them; whoever wires behaviour takes
 // them from here.
 struct OptionsControls
 {
-    QTabBar *tbsOptions = nullptr;
+    TabStrip *tbsOptions = nullptr;
     std::array<QWidget *, 7> picOptions{};
     std::array<QLabel *, 25> label{}; // the indexes the pages use; the rest stay null
 

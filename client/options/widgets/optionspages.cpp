@@ -1,6 +1,7 @@
 #include "optionspages.h"
 
 #include "optionscontrols.h"
+#include "tabstrip.h"
 #include "twips.h"
 
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabBar>
 
 namespace {
 
@@ -434,15 +434,16 @@ namespace OptionsPages {
 
 void build(QWidget &dialog, OptionsControls &c)
 {
-    // The strip draws its tabs over a panel that the pages lie on.
-    auto *panel = place<QFrame>(&dialog, "tbsOptionsPanel", 72, 372, 7248, 5532);
+    // The strip's tabs stand in rows over the panel that the pages lie on.
+    auto *panel = place<QFrame>(&dialog, "tbsOptionsPanel", 72, 12, 7248, 5892);
     panel->setFrameShape(QFrame::StyledPanel);
-    c.tbsOptions = place<QTabBar>(&dialog, "tbsOptions", 72, 12, 7248, 375);
-    c.tbsOptions->setDrawBase(false);
-    c.tbsOptions->setExpanding(false);
+    c.tbsOptions = place<TabStrip>(&dialog, "tbsOptions", 72, 12, 7248, 300);
     for (const char *caption : TabCaptions)
         c.tbsOptions->addTab(QString::fromLatin1(caption));
     c.tbsOptions->setTabToolTip(4, "Change skins and other display options here");
+    const int stripBottom = c.tbsOptions->geometry().bottom();
+    panel->setGeometry(panel->x(), stripBottom, panel->width(),
+                       panel->geometry().bottom() - stripBottom);
 
     c.picOptions = {newPage(dialog, 0, 168, 612, 5130), newPage(dialog, 1, 168, 612, 5130),
                     newPage(dialog, 2, 180, 612, 5220), newPage(dialog, 3, 168, 612, 5130),
