@@ -26,6 +26,8 @@ struct Globals
     qint16 LastScreen = 0;
     QString SkinDirectory;
     QString SkinName;
+    // The maker's forum; empty: the options dialog's Forums button is off.
+    QString ForumSite;
     QString GraphColors;
     QString GraphEnables;
     qint32 GraphMaximum = 0;
@@ -35,6 +37,8 @@ struct Globals
     qint16 SpeedFormat = 0;     // 0 bytes per second, else bits per second
     qint32 FileSizeDisplay = 0; // index into SizeFormats
     bool NoLegends = false;
+    // The maker's site, base of the help pages; empty: no online help.
+    QString WebSite;
 
     // [Network]
     qint32 Port = 0;

@@ -213,6 +213,16 @@ void SetMyIP(const QString &ip)
     globals().MyIPBytes = QByteArray(reinterpret_cast<const char *>(octets->data()), 4);
 }
 
+QString MyIPText()
+{
+    const QByteArray b = globals().MyIPBytes.leftJustified(4, '\0', true);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(quint8(b[0]))
+        .arg(quint8(b[1]))
+        .arg(quint8(b[2]))
+        .arg(quint8(b[3]));
+}
+
 QString localIPv4Address()
 {
     for (const QHostAddress &address : QNetworkInterface::allAddresses()) {

@@ -32,6 +32,7 @@ bool IsAlwaysAllowed(const QString &host);
 // The own port and address as MyPortBytes and MyIPBytes.
 void SetMyPort(qint32 port);
 void SetMyIP(const QString &ip); // leaves MyIPBytes as it is unless four numbers 0 to 255
+QString MyIPText();              // MyIPBytes as a dotted address
 // The first IPv4 address of the machine's interfaces that is not a loopback address;
 // empty when there is none.
 QString localIPv4Address();

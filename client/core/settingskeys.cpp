@@ -86,6 +86,7 @@ std::vector<SettingsKey> makeKeys()
     k.push_back(CORV_KEY(GeneralGui, SpeedFormat, "0"));
     k.push_back(CORV_KEY(GeneralGui, FileSizeDisplay, "0"));
     k.push_back(CORV_KEY(GeneralGui, NoLegends, "False"));
+    k.push_back(CORV_KEY(GeneralGui, ForumSite, ""));
 
     k.push_back(CORV_KEY(Network, Port, "6346"));
     k.push_back(CORV_KEY(Network, ConnectionSpeed, "0"));
@@ -168,6 +169,8 @@ std::vector<SettingsKey> makeKeys()
     k.push_back(CORV_KEY(Monitor, NumberToShow, "24"));
     k.push_back(CORV_KEY(Monitor, MonitorWidths, "3500;1100"));
     k.back().versionReset = true;
+
+    k.push_back(CORV_KEY(GeneralGui, WebSite, ""));
     return k;
 }
 

@@ -209,6 +209,11 @@ quint16 frmSockets::listenPort() const
     return m_listener->isListening() ? m_listener->serverPort() : 0;
 }
 
+QString frmSockets::listenerIP() const
+{
+    return m_bindAddress.isNull() ? modMain::localIPv4Address() : m_bindAddress.toString();
+}
+
 void frmSockets::onConnectionRequest()
 {
     while (QTcpSocket *pending = m_listener->nextPendingConnection()) {

@@ -103,6 +103,8 @@ public:
     // Opens the listener on a port the system picks, so that nothing can take it first.
     void listenOnFreePort();
     quint16 listenPort() const;
+    // The listener's local address: the bound one, else the machine's own.
+    QString listenerIP() const;
 
     // Whether a broadcast may queue a message on the messaging socket now: its unwritten
     // bytes are at most BacklogSkip. Keeps the connection's bandwidth flag up to date.

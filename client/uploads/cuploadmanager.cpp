@@ -391,8 +391,7 @@ bool cUploadManager::isBlockedBrowser(const QByteArray &request) const
     const auto names = [&referer](const QString &text) {
         return !referer.isEmpty() && referer.contains(text, Qt::CaseInsensitive);
     };
-    const QHostAddress bound = m_pool.bindAddress();
-    const QString localIP = bound.isNull() ? modMain::localIPv4Address() : bound.toString();
+    const QString localIP = m_pool.listenerIP();
     return !(names(QStringLiteral("127.0.0.1")) || names(localIP) || names(globals().ForcedIP));
 }
 

@@ -110,7 +110,7 @@ void cSkin::setRefreshLastScreen(std::function<void()> refresh)
     m_refreshLastScreen = std::move(refresh);
 }
 
-QStringList cSkin::skinFiles() const
+QStringList cSkin::skinFiles()
 {
     const QDir folder(globals().SkinDirectory);
     QStringList files;

@@ -45,7 +45,7 @@ public:
     // The current sheet.
     QImage skinhDC;
     // The "*.bmp" files of the skin folder (any case), sorted.
-    QStringList skinFiles() const;
+    static QStringList skinFiles();
     // Takes a sheet; refuses one that does not decode, is cut short or is under 410 x 146, and
     // then takes the built-in sheet and leaves SkinName alone. Re-applies the skinned look.
     bool SetNewSkin(const QString &SkinFile);

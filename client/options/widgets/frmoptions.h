@@ -1,14 +1,17 @@
 #pragma once
 
+#include "optionsactions.h"
+#include "optionsapplier.h"
 #include "optionscontrols.h"
 
 #include <QDialog>
 
+class OptionsWindowLink;
 class cNetworkEngine;
 
 // The "Configuration" dialog: seven pages of every user setting over the running engine. It
 // is a view: made hidden once, never destroyed before the program ends, closing only hides
-// it. The engine runs the same without it.
+// it. The engine runs the same without it, and the dialog without a main window.
 class frmOptions : public QDialog
 {
     Q_OBJECT
@@ -16,16 +19,36 @@ class frmOptions : public QDialog
 public:
     // The page the start-up and the port failure ask for.
     static constexpr int InternetConnectionTab = 3;
+    // The help page of each tab, in the maker's help folder.
+    static constexpr const char *HelpPages[7] = {"aboutoption.phtml",      "downloadoption.phtml",
+                                                 "sharedoption.phtml",     "internetoption.phtml",
+                                                 "appearanceoption.phtml", "searchoption.phtml",
+                                                 "networkoption.phtml"};
 
-    explicit frmOptions(cNetworkEngine &engine, QWidget *parent = nullptr);
+    // Loads the controls from the settings (LoadSettings) and centres itself on the screen.
+    explicit frmOptions(cNetworkEngine &engine, OptionsWindowLink *window = nullptr,
+                        QWidget *parent = nullptr);
     ~frmOptions() override;
 
     const OptionsControls &controls() const { return m_c; }
     cNetworkEngine &engine() const { return m_engine; }
+    OptionsActions &actions() { return *m_actions; }
+
+    // Every control from the settings and the live state; run once, by the constructor.
+    void LoadSettings();
+    // The single-value controls from the current settings, before the dialog is shown again;
+    // the lists, the skin folder and the two switches that act at once keep theirs.
+    void RefreshSettings();
+    // OK and Apply; false when a check failed (OK then keeps the dialog open).
+    bool ApplySettings() { return m_applier.ApplySettings(); }
 
     // The strip's tab, 0 "About" to 6 "Network Connections"; selecting one shows its page.
     int selectedTab() const;
     void selectTab(int index);
+
+    // The public handlers the start-up and the main window call.
+    void cmd_Update_Click() { m_actions->cmd_Update_Click(); }
+    void chkDisplayGraph_Click() { m_actions->chkDisplayGraph_Click(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -33,7 +56,14 @@ protected:
 
 private:
     void showPage(int index);
+    void showOwnAddress();
+    void showPortLabel(const QString &text, bool bold);
+    void showOnPortPage();
+    void openHelp();
 
     cNetworkEngine &m_engine;
+    OptionsWindowLink *m_window;
     OptionsControls m_c;
+    OptionsApplier m_applier;
+    OptionsActions *m_actions = nullptr;
 };

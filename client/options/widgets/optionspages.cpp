@@ -124,9 +124,7 @@ void aboutPage(OptionsControls &c, QWidget *page)
     c.Command1 = button(c.Frame6, "Command1", "Visit the Corvalen web site", 120, 3630, 2700, 375);
     c.lbl_Mailme = captioned<QLabel>(c.Frame6, "lbl_Mailme", "Written by the Corvalen team", 120,
                                      4140, 3000, 255);
-    QFont underlined = c.lbl_Mailme->font();
-    underlined.setUnderline(true);
-    c.lbl_Mailme->setFont(underlined);
+    // Red as designed, but not underlined: it names no address to open.
     c.lbl_Mailme->setStyleSheet("color: red");
     static const char *const credits[7] = {"Special Thanks To",
                                            "Everyone who tested early builds",
@@ -162,8 +160,8 @@ void downloadsPage(OptionsControls &c, QWidget *page)
     c.cmdViewTempPath =
         button(c.Frame5, "cmdViewTempPath", "View Folder Contents", 1935, 1080, 1695, 375);
     QLabel *sameDrive =
-        label(c, c.Frame5, 21, "This must be on the same drive as the download directory.", 120,
-              1530, 6645, 240);
+        label(c, c.Frame5, 21, "This must be on the same filesystem as the download directory.",
+              120, 1530, 6645, 240);
     QFont bold = sameDrive->font();
     bold.setBold(true);
     sameDrive->setFont(bold);

@@ -1,0 +1,382 @@
+// The controls that act at once: the listening port and its key filters, the private network
+// word on the wire, the skin folder and skins, the graph switch, folder pickers, explore
+// buttons and the own web page.
+
+#include "cgrapher.h"
+#include "cskin.h"
+#include "optionsfixture.h"
+#include "tabstrip.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+constexpr int WaitMs = 20000;
+
+// A port nothing listens on now.
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class tst_OptionControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void port_data();
+    void port();
+    void closedDialogStillServesThePort();
+    void keyFilters_data();
+    void keyFilters();
+    void networkWordOnTheWire();
+    void networkWordButtons();
+    void skins();
+    void graphSwitch_data();
+    void graphSwitch();
+    void foldersAndExplore();
+    void ownWebPage();
+    void wormRuleStaysOn();
+
+private:
+    void click(QAbstractButton *button)
+    {
+        f.showPageOf(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    OptionsFixture f;
+};
+
+void tst_OptionControls::init()
+{
+    f.start();
+    f.engine->pool().setBindAddress(QHostAddress(QStringLiteral("127.0.0.1")));
+}
+
+void tst_OptionControls::cleanup()
+{
+    f.stop();
+}
+
+void tst_OptionControls::port_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("free") << "free";
+    QTest::newRow("zero") << "zero";
+    QTest::newRow("held") << "held";
+}
+
+void tst_OptionControls::port()
+{
+    QFETCH(QString, kind);
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const quint16 port = kind == "free" ? freePort() : kind == "held" ? holder.serverPort() : 0;
+    f.dialog->hide();
+    f.c().txt_Port->setText(QString::number(port));
+    click(f.c().cmd_Update);
+
+    QLabel *label = f.c().lbl_Port;
+    if (kind == "free") {
+        QCOMPARE(label->text(), QStringLiteral("Current port: %1").arg(port));
+        QVERIFY(!label->font().bold());
+        QCOMPARE(globals().Port, qint32(port));
+        QTcpSocket client;
+        client.connectToHost(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(client.waitForConnected(WaitMs));
+        QVERIFY(f.dialog->isHidden());
+    } else if (kind == "zero") {
+        QCOMPARE(label->text(), QStringLiteral("Listening Disabled"));
+        QCOMPARE(globals().Port, 0);
+        QVERIFY(f.dialog->isHidden());
+    } else {
+        QCOMPARE(label->text(), QStringLiteral("Port unavailable, please try a different one."));
+        QVERIFY(label->font().bold());
+        // The dialog comes up on the page that holds the port.
+        QVERIFY(f.dialog->isVisible());
+        QCOMPARE(f.dialog->selectedTab(), int(frmOptions::InternetConnectionTab));
+        QVERIFY(f.c().picOptions[3]->isEnabled());
+    }
+}
+
+void tst_OptionControls::closedDialogStillServesThePort()
+{
+    f.dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
+    QVERIFY(!f.dialog->close());
+    const quint16 port = freePort();
+    f.showPageOf(f.c().txt_Port);
+    f.c().txt_Port->setText(QString::number(port));
+    // Enter in the box opens it as Update does.
+    QTest::keyClick(f.c().txt_Port, Qt::Key_Return);
+    QCOMPARE(f.engine->pool().listenPort(), port);
+    QCOMPARE(f.c().lbl_Port->text(), QStringLiteral("Current port: %1").arg(port));
+}
+
+void tst_OptionControls::keyFilters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("port letters") << "txt_Port"
+                                  << "6a3-4"
+                                  << ""
+                                  << "634";
+    QTest::newRow("port pasted") << "txt_Port"
+                                 << ""
+                                 << "1x2 3"
+                                 << "123";
+    QTest::newRow("port above 65535") << "txt_Port"
+                                      << "655369"
+                                      << ""
+                                      << "6553";
+    QTest::newRow("port ctrl keys") << "txt_Port"
+                                    << "12"
+                                    << ""
+                                    << "12";
+    QTest::newRow("hits") << "txt_Search_Num_To_Return"
+                          << "2.5e"
+                          << ""
+                          << "25";
+    QTest::newRow("hits pasted") << "txt_Search_Num_To_Return"
+                                 << ""
+                                 << "-7"
+                                 << "7";
+    QTest::newRow("push tries") << "txt_Push_Tries"
+                                << "+9!"
+                                << ""
+                                << "9";
+    // Boxes without the filter take what is typed; the apply judges them.
+    QTest::newRow("retry free text") << "txtRetryDelay"
+                                     << "9.5x"
+                                     << ""
+                                     << "9.5x";
+}
+
+void tst_OptionControls::keyFilters()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    auto *box = f.dialog->findChild<QLineEdit *>(name);
+    QVERIFY(box);
+    box->show();
+    f.showPageOf(box);
+    f.dialog->show();
+    box->clear();
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier); // selects; types nothing
+    QTest::keyClick(box, Qt::Key_End);
+    if (!pasted.isEmpty()) {
+        QGuiApplication::clipboard()->setText(pasted);
+        box->paste();
+    }
+    QCOMPARE(box->text(), shown);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), shown.chopped(1));
+}
+
+void tst_OptionControls::networkWordOnTheWire()
+{
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    f.dialog->selectTab(6);
+    f.c().txt_Conn_Str->setText("abc");
+    click(f.c().cmd_Apply_New_Connects);
+    QCOMPARE(globals().ConnectString, QStringLiteral("abc      CONNECT/0.4"));
+    QCOMPARE(globals().ConnectOKString, QStringLiteral("abc      OK"));
+    QCOMPARE(f.c().lbl_Conn_Str->text(), QStringLiteral("abc     "));
+
+    f.engine->connections().AddNewConnection(
+        QStringLiteral("127.0.0.1:%1").arg(listener.serverPort()));
+    // The engine works from the event loop: wait by running it.
+    QTRY_VERIFY_WITH_TIMEOUT(listener.hasPendingConnections(), WaitMs);
+    QTcpSocket *peer = listener.nextPendingConnection();
+    const QByteArray expected = "abc      CONNECT/0.4\n\n";
+    QByteArray received;
+    QDeadlineTimer deadline(WaitMs);
+    while (received.size() < expected.size() && !deadline.hasExpired()) {
+        QTest::qWait(20);
+        received += peer->readAll();
+    }
+    QCOMPARE(received, expected);
+}
+
+void tst_OptionControls::networkWordButtons()
+{
+    Globals &g = globals();
+    cConnectionManager &connections = f.engine->connections();
+    connections.setAutoConnect(true);
+    // An empty word is eight blanks; applying it switches auto-connect off.
+    f.c().txt_Conn_Str->clear();
+    click(f.c().cmd_Apply_New_Connects);
+    QCOMPARE(g.ConnectString, QStringLiteral("         CONNECT/0.4"));
+    QVERIFY(!connections.AutoConnect());
+    QCOMPARE(f.window->autoConnect, std::optional<bool>(false));
+
+    // The same word again changes nothing.
+    f.c().txt_Conn_Str->setText("abc");
+    click(f.c().cmd_Apply_New_Connects);
+    g.ConnectString = "changed";
+    f.c().txt_Conn_Str->setText(f.c().lbl_Conn_Str->text());
+    click(f.c().cmd_Apply_New_Connects);
+    QCOMPARE(g.ConnectString, QStringLiteral("changed"));
+
+    // Reset goes back to the public network and leaves auto-connect alone.
+    f.window->autoConnect.reset();
+    click(f.c().cmd_Restore_Connects);
+    QCOMPARE(g.ConnectString, QStringLiteral("GNUTELLA CONNECT/0.4"));
+    QCOMPARE(g.ConnectOKString, QStringLiteral("GNUTELLA OK"));
+    QCOMPARE(f.c().txt_Conn_Str->text(), QStringLiteral("GNUTELLA"));
+    QCOMPARE(f.c().lbl_Conn_Str->text(), QStringLiteral("GNUTELLA"));
+    QVERIFY(!f.window->autoConnect);
+    g.ConnectString = "again";
+    click(f.c().cmd_Restore_Connects);
+    QCOMPARE(g.ConnectString, QStringLiteral("again"));
+}
+
+void tst_OptionControls::skins()
+{
+    QTemporaryDir skins;
+    QImage sheet(410, 146, QImage::Format_RGB32);
+    sheet.fill(Qt::darkCyan);
+    QVERIFY(sheet.save(skins.filePath("Blue.BMP"), "BMP"));
+    for (const char *name : {"a.bmp", "c.Bmp", "notes.txt"}) {
+        QFile file(skins.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QDir(skins.path()).mkdir("winter");
+    QDir(skins.path()).mkdir("autumn");
+
+    f.nextFolder = skins.path();
+    click(f.c().cmd_Change_Skin);
+    QCOMPARE(f.pathQuestions.last().title, QStringLiteral("Select your skins folder:"));
+    QCOMPARE(globals().SkinDirectory, skins.path());
+    QCOMPARE(globals().LastBrowsedFolder, skins.path());
+    const auto texts = [](const QListWidget *list) {
+        QStringList entries;
+        for (int i = 0; i < list->count(); ++i)
+            entries.append(list->item(i)->text());
+        return entries;
+    };
+    QCOMPARE(texts(f.c().file_Skin), QStringList({"Blue.BMP", "a.bmp", "c.Bmp"}));
+    QCOMPARE(texts(f.c().lst_Skins), QStringList({"autumn", "winter"}));
+
+    f.dialog->show();
+    f.dialog->selectTab(4);
+    QListWidget *files = f.c().file_Skin;
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                      files->visualItemRect(files->item(0)).center());
+    QCOMPARE(globals().SkinName, skins.filePath("Blue.BMP"));
+    QCOMPARE(f.c().lblCurrentSkin->text(), QStringLiteral("Current skin: Blue.BMP"));
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                      files->visualItemRect(files->item(1)).center());
+    QCOMPARE(f.c().lblCurrentSkin->text(), QStringLiteral("Current skin: Default"));
+
+    // A new bitmap shows after Rescan Skins.
+    QFile(skins.filePath("a.bmp")).copy(skins.filePath("z.bmp"));
+    click(f.c().cmd_Rescan_Skins);
+    QCOMPARE(files->count(), 4);
+
+    // The switch acts at once.
+    f.c().chkSkin->setChecked(true);
+    QVERIFY(f.stub->skin().Status());
+    QVERIFY(globals().Skinning);
+    f.c().chkSkin->setChecked(false);
+    QVERIFY(!f.stub->skin().Status());
+    QVERIFY(!globals().Skinning);
+}
+
+void tst_OptionControls::graphSwitch_data()
+{
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<QStringList>("shows");
+    QTest::newRow("hosts screen") << 0 << QStringList({"show", "hide"});
+    QTest::newRow("uploads screen") << 1 << QStringList();
+}
+
+void tst_OptionControls::graphSwitch()
+{
+    QFETCH(int, screen);
+    QFETCH(QStringList, shows);
+    f.window->screen = screen;
+    f.c().chkDisplayGraph->setChecked(true);
+    QVERIFY(f.stub->graph().Enabled);
+    QVERIFY(globals().GraphOn);
+    f.c().chkDisplayGraph->setChecked(false);
+    QVERIFY(!f.stub->graph().Enabled);
+    QVERIFY(!globals().GraphOn);
+    QCOMPARE(f.window->graphShows, shows);
+}
+
+void tst_OptionControls::foldersAndExplore()
+{
+    globals().LastBrowsedFolder.clear();
+    f.nextFolder = std::nullopt;
+    const QString before = f.c().Save_Path->text();
+    click(f.c().cmd_Save_Path);
+    QCOMPARE(f.pathQuestions.last().title, QStringLiteral("Select a folder:"));
+    QCOMPARE(f.pathQuestions.last().folder, f.home.path()); // none browsed yet
+    QCOMPARE(f.c().Save_Path->text(), before);
+
+    f.nextFolder = "/srv/down loads";
+    click(f.c().cmd_Save_Path);
+    QCOMPARE(f.c().Save_Path->text(), QStringLiteral("/srv/down loads"));
+    f.nextFolder = "/srv/partial#1";
+    click(f.c().cmdSetTempPath);
+    QCOMPARE(f.pathQuestions.last().folder, QStringLiteral("/srv/down loads"));
+    QCOMPARE(f.c().lblTempPath->text(), QStringLiteral("/srv/partial#1"));
+    // Nothing is stored before the apply.
+    QVERIFY(globals().DownloadsDirectory != "/srv/down loads");
+
+    click(f.c().cmdBrowseDownloads);
+    click(f.c().cmdViewTempPath);
+    QCOMPARE(f.opened, QList<QUrl>({QUrl::fromLocalFile("/srv/down loads"),
+                                    QUrl::fromLocalFile("/srv/partial#1")}));
+}
+
+void tst_OptionControls::ownWebPage()
+{
+    f.engine->pool().listenOnFreePort();
+    const quint16 port = f.engine->pool().listenPort();
+    click(f.c().cmdViewWebInterface);
+    QCOMPARE(f.opened, QList<QUrl>({QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port))}));
+
+    // Listening on every address: the own address.
+    f.opened.clear();
+    f.engine->pool().setBindAddress(QHostAddress());
+    modMain::SetMyIP("10.20.30.40");
+    click(f.c().cmdViewWebInterface);
+    QCOMPARE(f.opened.value(0).host(), QStringLiteral("10.20.30.40"));
+}
+
+void tst_OptionControls::wormRuleStaysOn()
+{
+    f.dialog->show();
+    f.dialog->selectTab(5);
+    QVERIFY(f.c().chkMandragore->isChecked());
+    click(f.c().chkMandragore);
+    QVERIFY(f.c().chkMandragore->isChecked());
+}
+
+QTEST_MAIN(tst_OptionControls)
+#include "tst_optioncontrols.moc"
