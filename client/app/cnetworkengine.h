@@ -46,9 +46,11 @@ public:
     void start(const QString &portText);
     // The same, listening on a port the system picks.
     void startOnFreePort();
-    // Saves the host cache and the unfinished downloads and ends every connection and
-    // download; nothing reconnects or starts afterwards.
-    void shutdown();
+    // The orderly end: the settings file, downloads.txt and hosts.txt written, the listener
+    // closed, nothing reconnects from here on; then the window's own steps; then every
+    // socket ends (a download as "Corvalen was shutdown", an upload through the upload
+    // manager, any other with the refusal reason) and name resolution stops.
+    void shutdown(const std::function<void()> &windowSteps = {});
 
     cHosts &hosts() { return m_hosts; }
     cConnectionManager &connections() { return m_connections; }
