@@ -150,6 +150,8 @@ private:
     void relayout();
     void showScreen(int screen, bool OnOff, bool Resizing);
     void moveMainList(int left, int top, int width, int height);
+    void moveMonitorList(int left, int top, int width, int height);
+    void updateNumberToShow();
     void placeTitleButtons();
     void refreshLastScreen();
     void refreshPlainTexts();
@@ -169,6 +171,7 @@ private:
     cNetworkEngine &m_engine;
     int m_currentScreen = 0;
     bool m_loaded = false;
+    bool m_loading = false;
     bool m_unloaded = false;
     bool m_closing = false;
     int m_splitterAnchor = -2000000;
