@@ -32,6 +32,7 @@
 #include "startposition.h"
 #include "statsframe.h"
 #include "stringtable.h"
+#include "terminationwatcher.h"
 #include "tickcount.h"
 #include "trayicon.h"
 #include "twips.h"
@@ -114,6 +115,12 @@ void tickQuietly(QCheckBox *box, bool ticked)
 frm_Main::frm_Main(cNetworkEngine &engine, QWidget *parent) : QWidget(parent), m_engine(engine)
 {
     setWindowTitle(QStringLiteral("Corvalen"));
+    // The designed places leave room for a small, narrow font: captions must not run under
+    // the control beside them.
+    QFont small = font();
+    small.setPointSizeF(8);
+    small.setStretch(QFont::SemiCondensed);
+    setFont(small);
     resize(tw(DesignWidthTwips), tw(DesignHeightTwips));
     m_lightsWidget = new LightsWidget(m_lights, this);
     m_tray = new TrayIcon(this, this);
@@ -477,6 +484,7 @@ void frm_Main::Load(const Progress &progress)
     cSearchManager &searches = m_engine.searches();
 
     say("Initializing Hosts");
+    m_cmbNewConnection->setEditText(g.DefaultHostCache);
     m_txtKeepConUp->setText(QString::number(g.MaximumHosts));
     tickQuietly(m_chkAllowIncoming, g.AllowIncoming);
     tickQuietly(m_chkAutoConnect, g.AutoConnect);
@@ -1151,6 +1159,12 @@ void frm_Main::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     requestClose();
+}
+
+void frm_Main::watchTermination()
+{
+    auto *watcher = new TerminationWatcher(this);
+    connect(watcher, &TerminationWatcher::terminationRequested, this, &frm_Main::Unload);
 }
 
 void frm_Main::requestClose()
