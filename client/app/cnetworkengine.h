@@ -39,6 +39,8 @@ public:
     // scan is done. False with errorString() when the server cannot be started: the engine
     // then runs without sharing.
     bool startLibrary(const QString &program);
+    // The same without the scan, which the caller starts later (RescanFiles).
+    bool startLibraryServer(const QString &program);
     QString errorString() const { return m_errorString; }
 
     // Own address, host cache, listening port (a text, "0" for none), the unfinished
@@ -46,6 +48,11 @@ public:
     void start(const QString &portText);
     // The same, listening on a port the system picks.
     void startOnFreePort();
+    // Parts of the start that the window's start-up takes one by one: the own address (the
+    // forced one, the bound one, else this machine's), and the loaded limits handed to the
+    // connection and upload managers.
+    void setOwnAddress();
+    void initializeManagers();
     // Saves the host cache and the unfinished downloads and ends every connection and
     // download; nothing reconnects or starts afterwards.
     void shutdown();
