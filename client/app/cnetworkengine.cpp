@@ -140,15 +140,40 @@ void cNetworkEngine::statsTick()
     emit statsUpdated();
 }
 
-void cNetworkEngine::shutdown()
+void cNetworkEngine::shutdown(const std::function<void()> &windowSteps)
 {
+    // Every step runs on its own: one that fails leaves the others to run.
+    const auto step = [](const std::function<void()> &work) {
+        try {
+            work();
+        } catch (...) {
+        }
+    };
+    step([] { cIniFile::instance().Write_Ini_File(); });
+    step([this] { m_downloads.SaveDownloadsForNextSession(); });
+    step([this] { m_hosts.SaveHostsforNextSession(); });
+    step([this] { m_pool.Init_Listen_Port(QStringLiteral("0")); });
     globals().ShuttingDown = true;
-    m_statsTimer.setEnabled(false);
-    m_downloads.shutdown();
-    m_hosts.SaveHostsforNextSession();
-    m_pool.Init_Listen_Port(QStringLiteral("0"));
+    step([this] { m_statsTimer.setEnabled(false); });
+    if (windowSteps)
+        step(windowSteps);
     for (int i = 0; i <= m_pool.SocketUpperBound(); ++i) {
-        if (!m_pool.Sockets(i)->Available)
-            m_pool.KillThisSocket(i, frmSockets::ReasonClosedByUser);
+        step([this, i] {
+            const cSocket *socket = m_pool.Sockets(i);
+            if (socket->Available)
+                return;
+            const QString key = socket->mvarListKey;
+            switch (socket->SocketType()) {
+            case cSocket::KindDownload:
+                m_downloads.KillADownload(key, 2, QStringLiteral("Corvalen was shutdown"));
+                break;
+            case cSocket::KindUpload:
+                m_uploads.KillAnUpload(key);
+                break;
+            default:
+                m_pool.KillThisSocket(i, frmSockets::ReasonRefused);
+            }
+        });
     }
+    step([this] { m_pool.dns().StopDNSHandler(); });
 }

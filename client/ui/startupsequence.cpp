@@ -203,7 +203,6 @@ void StartupSequence::loadWindow()
     report(QStringLiteral("Loading GUI"));
     m_window = m_makeWindow(*m_engine);
     m_window->load([this](const QString &line) { report(line); });
-    m_engine->initializeManagers();
 }
 
 void StartupSequence::loadSavedHosts()
