@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frm_setup.h"
+#include "frmstartup.h"
 #include "optionsactions.h"
 
 #include <QHostAddress>
@@ -13,8 +15,6 @@
 
 class StartupWindow;
 class cNetworkEngine;
-class frmStartup;
-class frm_Setup;
 
 // Corvalen's start: splash, settings, the setup wizard when the settings call for it, the
 // engine and the main window, the saved data, the listening port and the scan, then
