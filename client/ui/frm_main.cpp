@@ -32,6 +32,7 @@
 #include "startposition.h"
 #include "statsframe.h"
 #include "stringtable.h"
+#include "terminationwatcher.h"
 #include "tickcount.h"
 #include "trayicon.h"
 #include "twips.h"
@@ -49,7 +50,6 @@
 #include <QRadioButton>
 #include <QSystemTrayIcon>
 #include <QTabBar>
-#include <QVBoxLayout>
 #include <QWindow>
 
 namespace {
@@ -115,6 +115,12 @@ void tickQuietly(QCheckBox *box, bool ticked)
 frm_Main::frm_Main(cNetworkEngine &engine, QWidget *parent) : QWidget(parent), m_engine(engine)
 {
     setWindowTitle(QStringLiteral("Corvalen"));
+    // The designed places leave room for a small, narrow font: captions must not run under
+    // the control beside them.
+    QFont small = font();
+    small.setPointSizeF(8);
+    small.setStretch(QFont::SemiCondensed);
+    setFont(small);
     resize(tw(DesignWidthTwips), tw(DesignHeightTwips));
     m_lightsWidget = new LightsWidget(m_lights, this);
     m_tray = new TrayIcon(this, this);
@@ -164,9 +170,6 @@ void frm_Main::createControls()
     m_framVLV->setObjectName(QStringLiteral("framVLV"));
     m_vlv = new MainListView(m_framVLV);
     m_vlv->setObjectName(QStringLiteral("vlv"));
-    auto *frameLayout = new QVBoxLayout(m_framVLV);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->addWidget(m_vlv);
     m_vlv->setNoLegends(globals().NoLegends);
     m_framVLV->hide();
 
@@ -314,9 +317,6 @@ void frm_Main::createControls()
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     m_lvMonitor = new MonitorList(m_frame1);
     m_lvMonitor->setObjectName(QStringLiteral("lv_Monitor"));
-    auto *monitorLayout = new QVBoxLayout(m_frame1);
-    monitorLayout->setContentsMargins(0, 0, 0, 0);
-    monitorLayout->addWidget(m_lvMonitor);
     m_frame1->hide();
     m_picSplit = new QFrame(this);
     m_picSplit->setObjectName(QStringLiteral("picSplit"));
@@ -471,6 +471,7 @@ void frm_Main::Load(const Progress &progress)
     if (g.ShuttingDown || m_loaded)
         return;
     m_loaded = true;
+    m_loading = true;
     const auto say = [&progress](const char *line) {
         if (progress)
             progress(QString::fromLatin1(line));
@@ -483,6 +484,7 @@ void frm_Main::Load(const Progress &progress)
     cSearchManager &searches = m_engine.searches();
 
     say("Initializing Hosts");
+    m_cmbNewConnection->setEditText(g.DefaultHostCache);
     m_txtKeepConUp->setText(QString::number(g.MaximumHosts));
     tickQuietly(m_chkAllowIncoming, g.AllowIncoming);
     tickQuietly(m_chkAutoConnect, g.AutoConnect);
@@ -558,6 +560,7 @@ void frm_Main::Load(const Progress &progress)
     m_currentScreen = screenFromSetting(g.LastScreen);
     Last_Search_Window = 0;
     showScreen(m_currentScreen, true, false);
+    m_loading = false;
     m_resize->HookMainWindow();
     relayout();
 }
@@ -606,6 +609,13 @@ void frm_Main::switchScreen(int newScreen)
 void frm_Main::moveMainList(int left, int top, int width, int height)
 {
     m_framVLV->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+    m_vlv->setGeometry(m_framVLV->rect());
+}
+
+void frm_Main::moveMonitorList(int left, int top, int width, int height)
+{
+    m_frame1->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+    m_lvMonitor->setGeometry(m_frame1->rect());
 }
 
 void frm_Main::focusList()
@@ -912,7 +922,7 @@ void frm_Main::updateSpyActive()
 {
     m_engine.searches().setSpyActive(m_currentScreen == SearchScreenIndex &&
                                      Last_Search_Window == cSearchManager::SpyTab &&
-                                     m_chkSpy->isVisible() && !m_chkSpy->isChecked());
+                                     !m_chkSpy->isHidden() && !m_chkSpy->isChecked());
 }
 
 void frm_Main::ShowMonitorScreen(bool OnOff, bool Resizing)
@@ -930,18 +940,12 @@ void frm_Main::ShowMonitorScreen(bool OnOff, bool Resizing)
     onItsOwn([&] {
         m_picSplit->setGeometry(m_picSplit->x(), tw(1780), tw(60), std::max(sh - tw(2160), 0));
     });
-    onItsOwn([&] {
-        m_frame1->setGeometry(tw(90), tw(1750), std::max(m_picSplit->x() - tw(90), 0),
-                              std::max(sh - tw(2130), 0));
-    });
+    onItsOwn([&] { moveMonitorList(tw(90), tw(1750), m_picSplit->x() - tw(90), sh - tw(2130)); });
     onItsOwn([&] {
         moveMainList(m_frame1->x() + m_frame1->width() + m_picSplit->width(), tw(1750),
                      width() - tw(270) - m_frame1->width(), sh - tw(2130));
     });
-    onItsOwn([this] {
-        globals().NumberToShow = m_lvMonitor->rowsPerPage();
-        m_engine.searches().monitor().SetDisplayCount(globals().NumberToShow);
-    });
+    onItsOwn([this] { updateNumberToShow(); });
     if (Resizing)
         return;
     onItsOwn([this] {
@@ -954,6 +958,14 @@ void frm_Main::ShowMonitorScreen(bool OnOff, bool Resizing)
     for (QWidget *w : std::initializer_list<QWidget *>{
              m_frame1, m_chkMonitor, m_chkHits, m_picSplit, m_framVLV, m_label[2], m_label[6]})
         w->show();
+    // A list shown only now has its page size only now.
+    onItsOwn([this] { updateNumberToShow(); });
+}
+
+void frm_Main::updateNumberToShow()
+{
+    globals().NumberToShow = m_lvMonitor->rowsPerPage();
+    m_engine.searches().monitor().SetDisplayCount(globals().NumberToShow);
 }
 
 void frm_Main::ShowStatsScreen(bool OnOff, bool Resizing)
@@ -1036,7 +1048,7 @@ void frm_Main::refreshLastScreen()
         for (int e = SkinSheet::Connect; e <= SkinSheet::Uploads1; ++e)
             m_skinButtons.at(size_t(e))->hide();
     }
-    if (!m_loaded || m_currentScreen > 5)
+    if (!m_loaded || m_loading || m_currentScreen > 5)
         return;
     // The action buttons of the look in force.
     hideActionButtons();
@@ -1147,6 +1159,12 @@ void frm_Main::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     requestClose();
+}
+
+void frm_Main::watchTermination()
+{
+    auto *watcher = new TerminationWatcher(this);
+    connect(watcher, &TerminationWatcher::terminationRequested, this, &frm_Main::Unload);
 }
 
 void frm_Main::requestClose()

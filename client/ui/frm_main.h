@@ -123,6 +123,9 @@ public:
     // The list model that shows an owner's records; null before the owner has one.
     ListModel *list(ListOwner &owner) const;
 
+    // SIGTERM and SIGINT unload the window without asking (one watcher per process: the
+    // program calls this once).
+    void watchTermination();
     // A close request: with transfers running it asks first (Yes lets them finish).
     void requestClose();
     // The shutdown, in order, every step on its own; unloaded() at its end.
@@ -150,6 +153,8 @@ private:
     void relayout();
     void showScreen(int screen, bool OnOff, bool Resizing);
     void moveMainList(int left, int top, int width, int height);
+    void moveMonitorList(int left, int top, int width, int height);
+    void updateNumberToShow();
     void placeTitleButtons();
     void refreshLastScreen();
     void refreshPlainTexts();
@@ -169,6 +174,7 @@ private:
     cNetworkEngine &m_engine;
     int m_currentScreen = 0;
     bool m_loaded = false;
+    bool m_loading = false;
     bool m_unloaded = false;
     bool m_closing = false;
     int m_splitterAnchor = -2000000;
