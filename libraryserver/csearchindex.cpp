@@ -64,17 +64,31 @@ void cSearchIndex::removePostings(qint32 row, const QByteArray &name)
 
 void cSearchIndex::RebuildSearchIndex(const cFileTable &table)
 {
-    m_names = QList<QByteArray>(table.FileIDMax());
-    m_records = QList<QByteArray>(table.FileIDMax());
+    beginRebuild(table.FileIDMax());
+    for (qint32 r = 0; r < table.FileIDMax(); ++r)
+        rebuildRow(table, r);
+    finishRebuild();
+}
+
+void cSearchIndex::beginRebuild(qint32 rowCount)
+{
+    m_names = QList<QByteArray>(rowCount);
+    m_records = QList<QByteArray>(rowCount);
     m_trigrams.clear();
     m_bytes = {};
-    for (qint32 r = 0; r < table.FileIDMax(); ++r) {
-        if (!table.isAvailable(r))
-            continue;
-        m_names[r] = searchName(table.row(r).name);
-        m_records[r] = table.row(r).hitRecord;
-        addPostings(r, m_names.at(r));
-    }
+}
+
+void cSearchIndex::rebuildRow(const cFileTable &table, qint32 row)
+{
+    if (!table.isAvailable(row))
+        return;
+    m_names[row] = searchName(table.row(row).name);
+    m_records[row] = table.row(row).hitRecord;
+    addPostings(row, m_names.at(row));
+}
+
+void cSearchIndex::finishRebuild()
+{
     const auto rows = quint32(m_names.size());
     for (cPostingList &list : m_trigrams)
         list.squeeze(rows);

@@ -26,6 +26,11 @@ class cSearchIndex
 {
 public:
     void RebuildSearchIndex(const cFileTable &table);
+    // The same rebuild in steps, so that a caller can spread it over its event loop: begin,
+    // every row of the table in order, then finish.
+    void beginRebuild(qint32 rowCount);
+    void rebuildRow(const cFileTable &table, qint32 row);
+    void finishRebuild();
     // Follows one row of the table after it was added, changed, made available or withdrawn.
     void updateRow(const cFileTable &table, qint32 row);
 
