@@ -1,5 +1,6 @@
 #include "dovecotserver.h"
 #include "mailcheckerfixture.h"
+#include "timescale.h"
 
 #include <QTcpSocket>
 
@@ -42,6 +43,9 @@ private slots:
     // once a second).
     void initTestCase()
     {
+        // Dovecot starts login and auth processes per session, which a loaded machine can
+        // stall past the 15 s silence time-out. Nothing here tests a time-out.
+        TimeScale::setFactor(4);
         QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
         for (const char *user : {"first", "across", "one", "two"})
             addUser(QString::fromLatin1(user));
