@@ -156,9 +156,8 @@ void cFileDB::runScan(const QStringList &directories, bool fullScan, std::functi
         // The scan counts as running until the new index answers: nothing changes the table
         // meanwhile, and queries stay refused.
         m_table.takeChangedRows();
-        auto *rebuild = new cIndexRebuild(m_table, this);
+        auto *rebuild = new cIndexRebuild(m_table, m_searchIndex, this);
         connect(rebuild, &cIndexRebuild::finished, this, [this, rebuild, done] {
-            m_searchIndex = rebuild->takeIndex();
             rebuild->deleteLater();
             done();
             endScan();

@@ -7,9 +7,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
-cIndexRebuild::cIndexRebuild(const cFileTable &table, QObject *parent)
-    : QObject(parent), m_table(table)
+cIndexRebuild::cIndexRebuild(const cFileTable &table, cSearchIndex &inUse, QObject *parent)
+    : QObject(parent), m_table(table), m_inUse(inUse)
 {
 }
 
@@ -30,10 +31,22 @@ void cIndexRebuild::runSlice()
         for (; m_next < end; ++m_next)
             m_index.rebuildRow(m_table, m_next);
     }
-    if (m_next < rows) {
+    bool left = true;
+    if (!m_replaced) {
+        while (m_next == rows && !slice.hasExpired(cDirectoryScan::SliceMs) &&
+               (left = m_index.squeezeSome(1))) {
+        }
+        if (!left) {
+            std::swap(m_inUse, m_index);
+            m_replaced = true;
+        }
+    }
+    while (m_replaced && !slice.hasExpired(cDirectoryScan::SliceMs) &&
+           (left = m_index.releaseSome(ReleasesPerCheck))) {
+    }
+    if (left) {
         QTimer::singleShot(0, this, &cIndexRebuild::runSlice);
         return;
     }
-    m_index.finishRebuild();
     emit finished();
 }
