@@ -54,6 +54,9 @@
 
 namespace {
 
+// The plain window's title bar and borders in the designed heights.
+constexpr int TitleAndBorders = 345;
+
 constexpr int ResConnect = 3100;
 constexpr int ResAbortSelected = 3101;
 constexpr int ResClearCompleted = 3102;
@@ -152,7 +155,8 @@ frm_Main::frm_Main(cNetworkEngine &engine, QWidget *parent) : QWidget(parent), m
 
 frm_Main::~frm_Main()
 {
-    // The lists go before the rows they draw from.
+    // The lists go before the rows they draw from; the monitor forgets its list.
+    m_engine.searches().monitor().setMonitorControl(nullptr);
     m_vlv->showList(nullptr);
     for (const auto &model : m_models)
         delete model;
@@ -493,6 +497,18 @@ ListModel *frm_Main::list(ListOwner &owner) const
     return nullptr;
 }
 
+QString frm_Main::monitorWidthsFrom(const QString &setting)
+{
+    const QStringList parts = setting.split(QLatin1Char(';'));
+    bool firstRead = false;
+    bool secondRead = false;
+    if (parts.size() >= 2) {
+        parts.at(0).trimmed().toDouble(&firstRead);
+        parts.at(1).trimmed().toDouble(&secondRead);
+    }
+    return firstRead && secondRead ? setting : QStringLiteral("3500;1100");
+}
+
 int frm_Main::screenFromSetting(int lastScreen)
 {
     return lastScreen >= 0 && lastScreen <= 5 ? lastScreen : 0;
@@ -578,7 +594,7 @@ void frm_Main::Load(const Progress &progress)
     if (cLibrary *library = m_engine.library())
         layOut(library->lvManager, *library, ListLayout::Library);
 
-    m_lvMonitor->applyWidths(g.MonitorWidths);
+    m_lvMonitor->applyWidths(monitorWidthsFrom(g.MonitorWidths));
     m_picSplit->move(g.SplitterPosition, m_picSplit->y());
     m_statsScreen.setReportedSpeed(modGlobalThings::FormatSpeed(float(g.ConnectionSpeed / 8.0)));
     m_fraStats->showTexts(m_statsScreen);
@@ -1034,10 +1050,11 @@ void frm_Main::relayout()
         return;
     onItsOwn([this] { placeTitleButtons(); });
     onItsOwn([this] {
-        // The status line keeps to the window's outer height, as designed.
-        const int outer = frameGeometry().height();
-        const int clientTop = geometry().y() - frameGeometry().y();
-        const int top = outer - tw(m_skin->Status() ? 405 : 750) - clientTop;
+        // The designed heights count the plain window's title bar and borders as 345 twips;
+        // the frame the window manager draws is its own, so both looks place the status line
+        // from the client area.
+        const int outer = height() + (m_skin->Status() ? 0 : tw(TitleAndBorders));
+        const int top = outer - tw(m_skin->Status() ? 405 : 750);
         m_lblStats->setGeometry(tw(90), top, std::max(width() - tw(180), 0), m_lblStats->height());
     });
     if (m_loaded)

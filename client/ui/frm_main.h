@@ -73,6 +73,9 @@ public:
     void Load(const Progress &progress = {});
     // The saved screen as the load takes it: 0 to 5, anything else the hosts screen.
     static int screenFromSetting(int lastScreen);
+    // The monitor's two column widths as the load takes them: fewer than two numbers give
+    // the default widths.
+    static QString monitorWidthsFrom(const QString &setting);
 
     int CurrentScreen() const { return m_currentScreen; }
     // The search slot the search screen shows: 0 to 2 a search, 3 the spy.
