@@ -32,7 +32,6 @@
 #include "startposition.h"
 #include "statsframe.h"
 #include "stringtable.h"
-#include "terminationwatcher.h"
 #include "tickcount.h"
 #include "trayicon.h"
 #include "twips.h"
@@ -1212,12 +1211,6 @@ void frm_Main::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     requestClose();
-}
-
-void frm_Main::watchTermination()
-{
-    auto *watcher = new TerminationWatcher(this);
-    connect(watcher, &TerminationWatcher::terminationRequested, this, &frm_Main::Unload);
 }
 
 void frm_Main::requestClose()

@@ -126,9 +126,6 @@ public:
     // The list model that shows an owner's records; null before the owner has one.
     ListModel *list(ListOwner &owner) const;
 
-    // SIGTERM and SIGINT unload the window without asking (one watcher per process: the
-    // program calls this once).
-    void watchTermination();
     // A close request: with transfers running it asks first (Yes lets them finish).
     void requestClose();
     // The shutdown, in order, every step on its own; unloaded() at its end.
