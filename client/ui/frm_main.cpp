@@ -29,7 +29,7 @@
 #include "skinbutton.h"
 #include "socketstatistics.h"
 #include "spylistrows.h"
-#include "startposition.h"
+#include "startupsettings.h"
 #include "statsframe.h"
 #include "stringtable.h"
 #include "tickcount.h"
@@ -508,11 +508,6 @@ QString frm_Main::monitorWidthsFrom(const QString &setting)
     return firstRead && secondRead ? setting : QStringLiteral("3500;1100");
 }
 
-int frm_Main::screenFromSetting(int lastScreen)
-{
-    return lastScreen >= 0 && lastScreen <= 5 ? lastScreen : 0;
-}
-
 void frm_Main::Load(const Progress &progress)
 {
     Globals &g = globals();
@@ -604,7 +599,7 @@ void frm_Main::Load(const Progress &progress)
     m_skin->setStatus(g.Skinning);
     m_lights.InitFirstTime();
 
-    m_currentScreen = screenFromSetting(g.LastScreen);
+    m_currentScreen = StartupSettings::lastScreen(g.LastScreen);
     Last_Search_Window = 0;
     showScreen(m_currentScreen, true, false);
     m_loading = false;
@@ -1133,7 +1128,7 @@ void frm_Main::writeWindowValues()
         else if (isMaximized())
             g.StartPosition = QStringLiteral("max");
         else
-            g.StartPosition = StartPosition::text(geometry());
+            g.StartPosition = StartupSettings::startPositionText(geometry());
     }
     g.SplitterPosition = m_picSplit->x();
     g.MonitorWidths = m_lvMonitor->widthsText();

@@ -71,8 +71,6 @@ public:
     // once the shutdown has begun.
     using Progress = std::function<void(const QString &line)>;
     void Load(const Progress &progress = {});
-    // The saved screen as the load takes it: 0 to 5, anything else the hosts screen.
-    static int screenFromSetting(int lastScreen);
     // The monitor's two column widths as the load takes them: fewer than two numbers give
     // the default widths.
     static QString monitorWidthsFrom(const QString &setting);
