@@ -441,6 +441,39 @@ void frm_Main::createLists()
     m_searchLists[cSearchManager::SpyTab] = addList(std::make_unique<SpyListRows>(searches.spy()));
     m_lvMonitor->setRows(&searches.monitor());
     searches.monitor().setMonitorControl(m_lvMonitor);
+    mirrorSearchScreen();
+}
+
+void frm_Main::mirrorSearchScreen()
+{
+    // The search boxes show the searches' screen state and hand back what the user types.
+    cSearchManager &searches = m_engine.searches();
+    SearchScreen &screen = searches.screen();
+    for (int tab = 0; tab < SearchScreen::Tabs; ++tab) {
+        connect(m_txtSearch.at(size_t(tab)), &QLineEdit::textEdited, &screen,
+                [&screen, tab](const QString &text) { screen.setQueryText(tab, text); });
+        connect(m_cmbFileType.at(size_t(tab)), &QComboBox::currentTextChanged, &screen,
+                [&screen, tab](const QString &text) { screen.setTypeText(tab, text); });
+    }
+    connect(m_txtMinSpeed, &QLineEdit::textEdited, &screen, &SearchScreen::setMinSpeedText);
+    connect(m_txtMinSize, &QLineEdit::textEdited, &screen, &SearchScreen::setMinSizeText);
+    connect(&screen, &SearchScreen::foundLabelChanged, m_lblFound, &QLabel::setText);
+    connect(&screen, &SearchScreen::boxesChanged, this, [this, &screen] {
+        for (int tab = 0; tab < SearchScreen::Tabs; ++tab) {
+            if (m_txtSearch.at(size_t(tab))->text() != screen.queryText(tab))
+                m_txtSearch.at(size_t(tab))->setText(screen.queryText(tab));
+            if (m_cmbFileType.at(size_t(tab))->currentText() != screen.typeText(tab))
+                m_cmbFileType.at(size_t(tab))->setCurrentText(screen.typeText(tab));
+        }
+        if (m_txtMinSpeed->text() != screen.minSpeedText())
+            m_txtMinSpeed->setText(screen.minSpeedText());
+        if (m_txtMinSize->text() != screen.minSizeText())
+            m_txtMinSize->setText(screen.minSizeText());
+    });
+    m_tray->state().setIconNumber([&searches] { return searches.GetIconNumber(); });
+    connect(&screen, &SearchScreen::trayRefresh, this,
+            [this] { m_tray->UpdateTrayTooltip(QString()); });
+    connect(&m_lights, &cPrettyIcons::searchGoodWritten, &searches, &cSearchManager::setSearchGood);
 }
 
 ListModel *frm_Main::libraryList()
@@ -487,7 +520,6 @@ void frm_Main::Load(const Progress &progress)
     m_cmbNewConnection->setEditText(g.DefaultHostCache);
     m_txtKeepConUp->setText(QString::number(g.MaximumHosts));
     tickQuietly(m_chkAllowIncoming, g.AllowIncoming);
-    tickQuietly(m_chkAutoConnect, g.AutoConnect);
     connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect, g.AllowIncoming);
     m_figures = std::make_unique<EngineLightFigures>(connections);
     m_lights.setFigures(m_figures.get());
@@ -595,6 +627,8 @@ void frm_Main::showScreen(int screen, bool OnOff, bool Resizing)
 
 void frm_Main::switchScreen(int newScreen)
 {
+    if (newScreen == MiniScreen && m_currentScreen != MiniScreen)
+        m_savedScreen = m_currentScreen;
     showScreen(m_currentScreen, false, false);
     m_currentScreen = newScreen;
     showScreen(m_currentScreen, true, false);
@@ -1019,14 +1053,15 @@ void frm_Main::resizeEvent(QResizeEvent *event)
 void frm_Main::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    // After the event: showMinimized() shows the window once its state has changed.
     if (event->type() == QEvent::WindowStateChange && isMinimized())
-        minimise();
+        QMetaObject::invokeMethod(this, &frm_Main::minimise, Qt::QueuedConnection);
 }
 
 void frm_Main::minimise()
 {
     // Only the tray icon stays, where there is a tray to bring the window back from.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (isMinimized() && QSystemTrayIcon::isSystemTrayAvailable())
         hide();
 }
 
@@ -1074,9 +1109,10 @@ void frm_Main::syncConnectionBoxes()
 void frm_Main::writeWindowValues()
 {
     Globals &g = globals();
+    // From the mini window the screen it was entered from is kept.
+    g.LastScreen = qint16(m_currentScreen == MiniScreen ? m_savedScreen : m_currentScreen);
     if (m_currentScreen != MiniScreen) {
-        g.LastScreen = qint16(m_currentScreen);
-        if (isMinimized() || (!isVisible() && m_loaded && windowState() & Qt::WindowMinimized))
+        if (isMinimized())
             g.StartPosition = QStringLiteral("min");
         else if (isMaximized())
             g.StartPosition = QStringLiteral("max");

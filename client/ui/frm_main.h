@@ -167,12 +167,15 @@ private:
     void refreshStats();
     void updateSpyActive();
     void fillSearchBoxes(int Index);
+    void mirrorSearchScreen();
     void writeWindowValues();
     void syncConnectionBoxes();
     void minimise();
 
     cNetworkEngine &m_engine;
     int m_currentScreen = 0;
+    // The screen the mini window was entered from.
+    int m_savedScreen = 0;
     bool m_loaded = false;
     bool m_loading = false;
     bool m_unloaded = false;

@@ -52,6 +52,7 @@ private slots:
     void spyTakesHitsOnlyWhenShownAndNotPaused_data();
     void spyTakesHitsOnlyWhenShownAndNotPaused();
     void miniWindowIgnoresResize();
+    void lastScreenWrittenFromTheMiniWindow();
     void statsFrameKeepsItsVisibilityOnResize();
     void minimisingWithoutATrayKeepsTheWindow();
     void viewGraphMenuTogglesLines();
@@ -306,6 +307,18 @@ void tst_MainWindow::miniWindowIgnoresResize()
     QCOMPARE(control(QStringLiteral("lbl_Stats"))->geometry(), status);
 }
 
+void tst_MainWindow::lastScreenWrittenFromTheMiniWindow()
+{
+    loadWindow();
+    m_window->switchScreen(2);
+    m_window->switchScreen(frm_Main::MiniScreen);
+    cIniFile::instance().Write_Ini_File();
+    QCOMPARE(globals().LastScreen, 2);
+    m_window->switchScreen(4);
+    cIniFile::instance().Write_Ini_File();
+    QCOMPARE(globals().LastScreen, 4);
+}
+
 void tst_MainWindow::statsFrameKeepsItsVisibilityOnResize()
 {
     globals().LastScreen = 5;
@@ -443,6 +456,9 @@ void tst_MainWindow::closeDuringTransfer()
     g.AllowIncoming = true;
     loadWindow();
     m_engine->startOnFreePort();
+    // As the start-up leaves it with auto-connect on.
+    m_window->chkAutoConnect().setChecked(true);
+    QVERIFY(m_engine->connections().AutoConnect());
     cStat::instance().AddDownload();
     QSignalSpy unloaded(m_window.get(), &frm_Main::unloaded);
     Prompt::Question asked;
