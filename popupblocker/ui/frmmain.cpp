@@ -11,6 +11,7 @@
 #include "swatwingpictures.h"
 #include "swatwingsettings.h"
 #include "swatwingversion.h"
+#include "syncpane.h"
 #include "titlelistmodel.h"
 #include "urlopener.h"
 #include "windowutilities.h"
@@ -108,6 +109,8 @@ frmMain::frmMain(PopupEngine &engine, const SwatwingSettings &settings,
     statusBar()->setSizeGripEnabled(true);
 
     trayCtrl = new QSystemTrayIcon(this);
+    m_syncPane =
+        new SyncPane(*this, m_engine, m_settings.settingsFile(), m_commandLine.isAdministrator());
     connect(trayCtrl, &QSystemTrayIcon::activated, this, &frmMain::trayActivated);
 
     TrayStateModel &tray = m_engine.tray();
@@ -440,7 +443,9 @@ void frmMain::mnuOpOpenClick()
     show();
     raise();
     activateWindow();
-    tsPanels->setCurrentIndex(tabIndex(QStringLiteral("tsPopUps")));
+    // A synchronisation under way keeps its pane in front.
+    tsPanels->setCurrentIndex(
+        tabIndex(m_syncPane->running() ? QStringLiteral("tsSync") : QStringLiteral("tsPopUps")));
 }
 
 void frmMain::mnuOpMinClick()

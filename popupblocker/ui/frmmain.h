@@ -17,6 +17,7 @@ class QPushButton;
 class QTabBar;
 class QTableView;
 class SwatwingSettings;
+class SyncPane;
 class cTimer;
 class frmOptions;
 
@@ -62,6 +63,8 @@ public:
     int tabIndex(const QString &key) const;
     QWidget *frontPane() const;
     frmOptions *preferencesDialog() const;
+    SyncPane *syncPane() const { return m_syncPane; }
+    const SwatwingCommandLine &commandLine() const { return m_commandLine; }
 
     bool NotAdmin = true;
     bool PlacingWindow = false;
@@ -164,5 +167,6 @@ private:
     BoxPlugin *m_boxPlugin = nullptr;
     cTimer *tmrMonReg;
     QPointer<frmOptions> m_options;
+    SyncPane *m_syncPane;
     bool m_saidNoTray = false;
 };
