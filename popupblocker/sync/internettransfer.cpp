@@ -124,10 +124,7 @@ InternetTransfer::~InternetTransfer()
 {
     releaseEasy();
     curl_multi_cleanup(multiOf(m_multi));
-    for (auto &[socket, watch] : m_watches) {
-        retire(watch->read);
-        retire(watch->write);
-    }
+    m_watches.clear();
 }
 
 void InternetTransfer::setLogin(const QString &user, const QString &password)

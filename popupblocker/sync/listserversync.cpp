@@ -122,8 +122,7 @@ QUrl ListServerSync::confirmationUrl(const QString &userName) const
     QUrl url = httpUrl(ConfirmPath);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("swgver"), m_versionCode);
-    query.addQueryItem(QStringLiteral("user"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(userName)));
+    query.addQueryItem(QStringLiteral("user"), userName);
     url.setQuery(query);
     return url;
 }
