@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -62,6 +63,10 @@ SyncPane::SyncPane(frmMain &window, PopupEngine &engine, const QString &settings
             connect(entry, &QAction::triggered, this, &SyncPane::mnuOpSyncClick);
     }
 
+    for (QWidget *hovered : {m_window.picSync, static_cast<QWidget *>(m_window.chkUpload),
+                             static_cast<QWidget *>(m_window.chkDownload)})
+        hovered->installEventFilter(this);
+
     connect(m_sync, &ListServerSync::actionChanged, this, [this](const QString &text) {
         m_window.lblAction->setText(text);
         m_window.lblAction->adjustSize();
@@ -108,6 +113,31 @@ void SyncPane::mnuOpSyncClick()
     m_window.mnuOpOpenClick();
     m_window.tsPanels->setCurrentIndex(m_window.tabIndex(QStringLiteral("tsSync")));
     m_engine.CheckPending = true;
+}
+
+void SyncPane::DimSyncLabels()
+{
+    for (QLabel *label : {m_window.lblUploadDesc, m_window.lblDownloadDesc}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor(128, 128, 128));
+        label->setPalette(palette);
+    }
+}
+
+bool SyncPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        DimSyncLabels();
+        QLabel *described = watched == m_window.chkUpload     ? m_window.lblUploadDesc
+                            : watched == m_window.chkDownload ? m_window.lblDownloadDesc
+                                                              : nullptr;
+        if (described && event->type() == QEvent::Enter) {
+            QPalette palette = described->palette();
+            palette.setColor(QPalette::WindowText, Qt::black);
+            described->setPalette(palette);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void SyncPane::cmdProxyClick()

@@ -21,6 +21,11 @@ public:
 
     void mnuOpSyncClick();
     void cmdProxyClick();
+    // Hover help: both descriptions grey, the one of the box under the pointer black.
+    void DimSyncLabels();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateStart();

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -240,6 +241,26 @@ private slots:
         QVERIFY(m_asked.first().startsWith(QStringLiteral("Operation not permitted|")));
         w.chkDownload->click();
         QVERIFY(!w.cmdStart->isEnabled());
+    }
+
+    void hoverHelp()
+    {
+        frmMain &w = load();
+        const auto colours = [&] {
+            return QStringList{w.lblUploadDesc->palette().color(QPalette::WindowText).name(),
+                               w.lblDownloadDesc->palette().color(QPalette::WindowText).name()};
+        };
+        const QStringList grey{"#808080", "#808080"};
+        QCOMPARE(colours(), grey);
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(w.chkDownload, &enter);
+        QCOMPARE(colours(), (QStringList{"#808080", "#000000"}));
+        QCoreApplication::sendEvent(w.chkDownload, &leave);
+        QCoreApplication::sendEvent(w.chkUpload, &enter);
+        QCOMPARE(colours(), (QStringList{"#000000", "#808080"}));
+        QCoreApplication::sendEvent(w.picSync, &enter);
+        QCOMPARE(colours(), grey);
     }
 
     void runShowsItsCounters()
