@@ -646,6 +646,39 @@ private slots:
         QCOMPARE(m_engine->log().count(), 0);
     }
 
+    void blackListMenus_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("asked"); // the first question or file dialog's title
+        for (const bool tray : {false, true}) {
+            const char *const prefix = tray ? "tray " : "menu ";
+            QTest::addRow("%sLoad", prefix)
+                << QString(tray ? "mnuOpBLLoad" : "mntBLLoad") << "Confirm Overwrite: Loading";
+            QTest::addRow("%sMerge", prefix)
+                << QString(tray ? "mnuOpBLMerge" : "mntBLMerge") << "Merge Black List";
+            QTest::addRow("%sSave As", prefix)
+                << QString(tray ? "mnuOpBLSaveAs" : "mntBLSaveAs") << "Save Black List As";
+            QTest::addRow("%sWipe", prefix)
+                << QString(tray ? "mnuOpBLWipe" : "mntBLWipe") << "Confirm Overwrite: Wiping";
+        }
+    }
+    void blackListMenus()
+    {
+        QFETCH(QString, entry);
+        const QHash<QString, QAction *> entries{
+            {"mntBLLoad", m_window->mntBLLoad},         {"mntBLMerge", m_window->mntBLMerge},
+            {"mntBLSaveAs", m_window->mntBLSaveAs},     {"mntBLWipe", m_window->mntBLWipe},
+            {"mnuOpBLLoad", m_window->mnuOpBLLoad},     {"mnuOpBLMerge", m_window->mnuOpBLMerge},
+            {"mnuOpBLSaveAs", m_window->mnuOpBLSaveAs}, {"mnuOpBLWipe", m_window->mnuOpBLWipe}};
+        m_prompts->answers = {Answer::No};
+        entries.value(entry)->trigger();
+        QFETCH(QString, asked);
+        const QString first = m_prompts->asked.isEmpty() ? m_prompts->pathsAsked.value(0).title
+                                                         : m_prompts->messages().first();
+        QVERIFY2(first.startsWith(asked), qPrintable(first));
+        QCOMPARE(m_engine->blackList().count(), 5);
+    }
+
     void logSortsByTheClickedColumn_data()
     {
         QTest::addColumn<QList<int>>("clicks");
