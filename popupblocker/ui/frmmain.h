@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+class BlackListFileCommands;
 class BoxPlugin;
+class ListViewHandlers;
 class PopupEngine;
 class QAction;
 class QCheckBox;
@@ -138,6 +140,18 @@ public:
     QMenu *mntBL;
     QAction *mnuOpSync;
     QSystemTrayIcon *trayCtrl;
+
+    // The lists' events and the PopUp menu; the Black List menus' file commands.
+    ListViewHandlers *listHandlers;
+    BlackListFileCommands *fileCommands;
+    QAction *mntBLLoad;
+    QAction *mntBLMerge;
+    QAction *mntBLSaveAs;
+    QAction *mntBLWipe;
+    QAction *mnuOpBLLoad;
+    QAction *mnuOpBLMerge;
+    QAction *mnuOpBLSaveAs;
+    QAction *mnuOpBLWipe;
 
 signals:
     // The program is to end now (the caller leaves the event loop).
