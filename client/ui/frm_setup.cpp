@@ -237,13 +237,13 @@ void frm_Setup::buildSharedPage()
         button("cmdRemoveSharedDirectory", QStringLiteral("Remove"), page);
     QPushButton *cmdAddExt = button("cmdAddExt", QStringLiteral("Add"), page);
     QPushButton *cmdRemoveExt = button("cmdRemoveExt", QStringLiteral("Remove"), page);
-    m_shareGroup = new QButtonGroup(this);
+    auto *shareGroup = new QButtonGroup(this);
     const QString shareCaptions[2] = {QStringLiteral("Share All Files"),
                                       QStringLiteral("Share Only Specified Types")};
     for (int i = 0; i < 2; ++i) {
         opt_share[i] = new QRadioButton(shareCaptions[i], page);
         opt_share[i]->setObjectName(QStringLiteral("opt_share(%1)").arg(i));
-        m_shareGroup->addButton(opt_share[i], i);
+        shareGroup->addButton(opt_share[i], i);
     }
     opt_share[1]->setChecked(true);
     // The type box is for typing while only listed types are shared.

@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -89,7 +88,6 @@ private:
     QListWidget *lstShare;
     QListWidget *lstExt;
     QRadioButton *opt_share[2];
-    QButtonGroup *m_shareGroup;
     QLineEdit *txt_Ext;
     QPushButton *cmdGotoSite;
     QPushButton *cmdBad;

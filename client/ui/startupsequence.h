@@ -49,7 +49,6 @@ public:
     frm_Setup *wizard() const { return m_wizard; }
     cNetworkEngine *engine() const { return m_engine.get(); }
     StartupWindow *window() const { return m_window.get(); }
-    bool isRunning() const { return m_next > 0 && m_next <= m_steps.size(); }
 
 signals:
     // A progress line, as the splash shows it.
