@@ -34,6 +34,12 @@ Answer firstButton(Buttons buttons)
     return Answer::Ok;
 }
 
+TextAsker &textAsker()
+{
+    static TextAsker installed;
+    return installed;
+}
+
 } // namespace
 
 Answer defaultAnswer(const Question &question)
@@ -97,6 +103,24 @@ void choosePath(const PathQuestion &question, PathReply reply)
 void setPathAsker(PathAsker newAsker)
 {
     pathAsker() = std::move(newAsker);
+}
+
+void askText(const TextQuestion &question, TextReply reply)
+{
+    if (!reply)
+        reply = [](const std::optional<QString> &) {};
+    if (textAsker()) {
+        textAsker()(question, std::move(reply));
+        return;
+    }
+    qInfo().noquote() << question.title + QStringLiteral(": ") + question.prompt
+                      << QStringLiteral("-> cancelled");
+    reply(std::nullopt);
+}
+
+void setTextAsker(TextAsker newAsker)
+{
+    textAsker() = std::move(newAsker);
 }
 
 } // namespace Prompt

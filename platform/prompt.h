@@ -64,18 +64,34 @@ struct PathQuestion
     enum class Kind
     {
         OpenFile,
-        Folder // directories only
+        SaveFile, // a name to write: it may be new, and an old one is replaced without asking
+        Folder    // directories only
     };
     Kind kind = Kind::OpenFile;
     QString title;       // empty: the chooser's own caption
     QString folder;      // where it starts
     QStringList filters; // "Sounds (*.wav)"
+    QString fileName;    // the name offered at first
 };
 using PathReply = std::function<void(const std::optional<QString> &path)>;
 using PathAsker = std::function<void(const PathQuestion &question, PathReply reply)>;
 
 void choosePath(const PathQuestion &question, PathReply reply);
 void setPathAsker(PathAsker asker);
+
+// Input boxes go the same way; the reply gets the text as typed, or nullopt when the user
+// cancelled. Without an asker installed the question is logged and cancelled.
+struct TextQuestion
+{
+    QString title;
+    QString prompt;
+    QString text; // offered at first
+};
+using TextReply = std::function<void(const std::optional<QString> &text)>;
+using TextAsker = std::function<void(const TextQuestion &question, TextReply reply)>;
+
+void askText(const TextQuestion &question, TextReply reply);
+void setTextAsker(TextAsker asker);
 
 Answer defaultAnswer(const Question &question);
 QString answerName(Answer answer);

@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -89,13 +90,21 @@ void showFileDialog(QWidget *parent, const Prompt::PathQuestion &question, Promp
 {
     auto *dialog = new QFileDialog(parent, question.title, question.folder);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (question.kind == Prompt::PathQuestion::Kind::Folder) {
+    using Kind = Prompt::PathQuestion::Kind;
+    if (question.kind == Kind::Folder) {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
     } else {
-        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setFileMode(question.kind == Kind::SaveFile ? QFileDialog::AnyFile
+                                                            : QFileDialog::ExistingFile);
         dialog->setNameFilters(question.filters);
     }
+    if (question.kind == Kind::SaveFile) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    if (!question.fileName.isEmpty())
+        dialog->selectFile(question.fileName);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, reply](int result) {
         const QStringList chosen = dialog->selectedFiles();
         if (result == QDialog::Accepted && !chosen.isEmpty())
@@ -104,6 +113,22 @@ void showFileDialog(QWidget *parent, const Prompt::PathQuestion &question, Promp
             reply(std::nullopt);
     });
     dialog->open();
+}
+
+void showInputBox(QWidget *parent, const Prompt::TextQuestion &question, Prompt::TextReply reply)
+{
+    auto *box = new QInputDialog(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(question.title);
+    box->setLabelText(question.prompt);
+    box->setTextValue(question.text);
+    QObject::connect(box, &QInputDialog::finished, box, [box, reply](int result) {
+        if (result == QDialog::Accepted)
+            reply(box->textValue());
+        else
+            reply(std::nullopt);
+    });
+    box->open();
 }
 
 } // namespace
@@ -126,6 +151,14 @@ void install(QWidget *parent)
                 return;
             }
             showFileDialog(owner, question, std::move(reply));
+        });
+    Prompt::setTextAsker(
+        [owner, hadParent](const Prompt::TextQuestion &question, Prompt::TextReply reply) {
+            if (hadParent && !owner) {
+                reply(std::nullopt);
+                return;
+            }
+            showInputBox(owner, question, std::move(reply));
         });
     UrlOpener::setHandler([](const QUrl &url) { return QDesktopServices::openUrl(url); });
 }

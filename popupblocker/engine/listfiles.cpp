@@ -23,6 +23,8 @@ QList<QByteArray> readLines(const QString &path)
     return lines;
 }
 
+} // namespace
+
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
@@ -31,8 +33,6 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     file.write(bytes);
     return file.commit();
 }
-
-} // namespace
 
 QString decodeTitle(const QByteArray &bytes)
 {

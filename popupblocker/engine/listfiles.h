@@ -24,4 +24,7 @@ bool writePlain(const QString &path, const QStringList &titles);
 
 QString decodeTitle(const QByteArray &bytes);
 
+// Replaces the file by the bytes: a temporary file beside it, renamed over it when complete.
+bool writeAll(const QString &path, const QByteArray &bytes);
+
 } // namespace ListFiles

@@ -302,8 +302,7 @@ bool PopupEngine::applySafeSmartAnswer(const QString &title, int answer)
         return false;
     case AddToIgnoreList:
         IgnoredTitles.append(title);
-        lvExclude.append(title, false);
-        emit titleAdded(&lvExclude, lvExclude.count() - 1);
+        appendTitle(lvExclude, title, false);
         return false;
     default:
         return false;
@@ -424,8 +423,7 @@ void PopupEngine::AddToBlackList(const QString &title, bool checked, bool skipCh
         if (black || excluded || banned)
             return;
     }
-    lvTitles.append(title, checked);
-    emit titleAdded(&lvTitles, lvTitles.count() - 1);
+    appendTitle(lvTitles, title, checked);
 }
 
 void PopupEngine::LoadBlackList()
@@ -487,4 +485,35 @@ void PopupEngine::UpdateListCount()
 QString PopupEngine::exclusionFile() const
 {
     return m_programFolder + QStringLiteral("/expopups.ini");
+}
+
+void PopupEngine::appendTitle(TitleList &list, const QString &title, bool checked)
+{
+    list.append(title, checked);
+    emit titleAdded(&list, list.count() - 1);
+}
+
+void PopupEngine::removeTitle(TitleList &list, qsizetype index)
+{
+    list.removeAt(index);
+    emit titleRemoved(&list, index);
+}
+
+void PopupEngine::renameTitle(TitleList &list, qsizetype index, const QString &title)
+{
+    list.rename(index, title);
+    emit titleChanged(&list, index);
+}
+
+void PopupEngine::clearTitles(TitleList &list)
+{
+    list.clear();
+    emit listReset(&list);
+}
+
+void PopupEngine::checkTitle(qsizetype index, bool checked)
+{
+    lvTitles.setChecked(index, checked);
+    BlackListChanged = true;
+    emit titleChanged(&lvTitles, index);
 }

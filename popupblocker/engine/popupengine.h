@@ -96,6 +96,14 @@ public:
     void UpdateListCount();
     QString exclusionFile() const;
 
+    // Changes of a list that its views follow; the callers set the marks they need.
+    void appendTitle(TitleList &list, const QString &title, bool checked);
+    void removeTitle(TitleList &list, qsizetype index);
+    void renameTitle(TitleList &list, qsizetype index, const QString &title);
+    void clearTitles(TitleList &list);
+    // The user checks or unchecks a black-list entry.
+    void checkTitle(qsizetype index, bool checked);
+
     QString BlackListFile;
     QString BannedFile;
     bool BlackListChanged = false;
@@ -114,6 +122,8 @@ signals:
     void detectedRemoved(qsizetype index);
     void listReset(const TitleList *list);
     void titleAdded(const TitleList *list, qsizetype index);
+    void titleRemoved(const TitleList *list, qsizetype index);
+    void titleChanged(const TitleList *list, qsizetype index);
 
 private:
     enum class SmartResult

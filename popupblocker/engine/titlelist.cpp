@@ -14,6 +14,11 @@ void TitleList::removeAt(qsizetype index)
         --m_selected;
 }
 
+void TitleList::rename(qsizetype index, const QString &title)
+{
+    m_entries[index].text = cleanTitle(title);
+}
+
 void TitleList::clear()
 {
     m_entries.clear();

@@ -26,6 +26,8 @@ public:
     // the list files apart.
     void append(const QString &title, bool checked);
     void removeAt(qsizetype index);
+    // Cleaned as in append.
+    void rename(qsizetype index, const QString &title);
     void clear();
     void setChecked(qsizetype index, bool checked);
 

@@ -1,8 +1,10 @@
 #include "frmmain.h"
 
+#include "blacklistfilecommands.h"
 #include "ctimer.h"
 #include "detectedlistmodel.h"
 #include "frmoptions.h"
+#include "listviewhandlers.h"
 #include "popupengine.h"
 #include "popuplogmodel.h"
 #include "scrambledelegate.h"
@@ -11,6 +13,7 @@
 #include "swatwingpictures.h"
 #include "swatwingsettings.h"
 #include "swatwingversion.h"
+#include "syncpane.h"
 #include "titlelistmodel.h"
 #include "urlopener.h"
 #include "windowutilities.h"
@@ -107,7 +110,20 @@ frmMain::frmMain(PopupEngine &engine, const SwatwingSettings &settings,
     statusBar()->addWidget(pProgress);
     statusBar()->setSizeGripEnabled(true);
 
+    listHandlers = new ListViewHandlers(*this, m_engine);
+    fileCommands = new BlackListFileCommands(m_engine, this);
+    for (QAction *load : {mntBLLoad, mnuOpBLLoad})
+        connect(load, &QAction::triggered, fileCommands, &BlackListFileCommands::load);
+    for (QAction *merge : {mntBLMerge, mnuOpBLMerge})
+        connect(merge, &QAction::triggered, fileCommands, &BlackListFileCommands::merge);
+    for (QAction *saveAs : {mntBLSaveAs, mnuOpBLSaveAs})
+        connect(saveAs, &QAction::triggered, fileCommands, &BlackListFileCommands::saveAs);
+    for (QAction *wipe : {mntBLWipe, mnuOpBLWipe})
+        connect(wipe, &QAction::triggered, fileCommands, &BlackListFileCommands::wipe);
+
     trayCtrl = new QSystemTrayIcon(this);
+    m_syncPane =
+        new SyncPane(*this, m_engine, m_settings.settingsFile(), m_commandLine.isAdministrator());
     connect(trayCtrl, &QSystemTrayIcon::activated, this, &frmMain::trayActivated);
 
     TrayStateModel &tray = m_engine.tray();
@@ -140,6 +156,8 @@ frmMain::frmMain(PopupEngine &engine, const SwatwingSettings &settings,
 
 frmMain::~frmMain()
 {
+    // Before the lists go: it filters their events.
+    delete listHandlers;
     delete m_options;
 }
 
@@ -186,13 +204,13 @@ void frmMain::buildMenus()
     });
     mnuOpSep04 = mnuOp->addSeparator();
     mnuOpBL = mnuOp->addMenu(QStringLiteral("Black List"));
-    mnuOpBL->addAction(QStringLiteral("Load..."));
-    mnuOpBL->addAction(QStringLiteral("Merge..."));
+    mnuOpBLLoad = mnuOpBL->addAction(QStringLiteral("Load..."));
+    mnuOpBLMerge = mnuOpBL->addAction(QStringLiteral("Merge..."));
     mnuOpBL->addAction(QStringLiteral("Synchronize..."));
     mnuOpBL->addSeparator();
-    mnuOpBL->addAction(QStringLiteral("Save As..."));
+    mnuOpBLSaveAs = mnuOpBL->addAction(QStringLiteral("Save As..."));
     mnuOpBL->addSeparator();
-    mnuOpBL->addAction(QStringLiteral("Wipe"));
+    mnuOpBLWipe = mnuOpBL->addAction(QStringLiteral("Wipe"));
     mnuOp->addSeparator();
     mnuHelp = mnuOp->addAction(QStringLiteral("&Help"), this, &frmMain::mnuHelpClick);
     mnuOpCheckUpdate = mnuOp->addAction(QStringLiteral("&Check for Update"), this,
@@ -207,14 +225,14 @@ void frmMain::buildMenus()
             [this] { mnuOpDisable->setChecked(m_engine.disabled()); });
 
     mntBL = menuBar()->addMenu(QStringLiteral("Black List"));
-    mntBL->addAction(QStringLiteral("&Load..."));
-    mntBL->addAction(QStringLiteral("&Merge..."));
+    mntBLLoad = mntBL->addAction(QStringLiteral("&Load..."));
+    mntBLMerge = mntBL->addAction(QStringLiteral("&Merge..."));
     mnuOpSync = mntBL->addAction(QStringLiteral("&Synchronize..."));
     mnuOpSync->setShortcut(QKeySequence(Qt::Key_F12));
     mntBL->addSeparator();
-    mntBL->addAction(QStringLiteral("Save &As..."));
+    mntBLSaveAs = mntBL->addAction(QStringLiteral("Save &As..."));
     mntBL->addSeparator();
-    mntBL->addAction(QStringLiteral("&Wipe"));
+    mntBLWipe = mntBL->addAction(QStringLiteral("&Wipe"));
 }
 
 QTableView *frmMain::listView(QWidget *pane)
@@ -440,7 +458,9 @@ void frmMain::mnuOpOpenClick()
     show();
     raise();
     activateWindow();
-    tsPanels->setCurrentIndex(tabIndex(QStringLiteral("tsPopUps")));
+    // A synchronisation under way keeps its pane in front.
+    tsPanels->setCurrentIndex(
+        tabIndex(m_syncPane->running() ? QStringLiteral("tsSync") : QStringLiteral("tsPopUps")));
 }
 
 void frmMain::mnuOpMinClick()

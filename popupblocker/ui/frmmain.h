@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+class BlackListFileCommands;
 class BoxPlugin;
+class ListViewHandlers;
 class PopupEngine;
 class QAction;
 class QCheckBox;
@@ -17,6 +19,7 @@ class QPushButton;
 class QTabBar;
 class QTableView;
 class SwatwingSettings;
+class SyncPane;
 class cTimer;
 class frmOptions;
 
@@ -62,6 +65,8 @@ public:
     int tabIndex(const QString &key) const;
     QWidget *frontPane() const;
     frmOptions *preferencesDialog() const;
+    SyncPane *syncPane() const { return m_syncPane; }
+    const SwatwingCommandLine &commandLine() const { return m_commandLine; }
 
     bool NotAdmin = true;
     bool PlacingWindow = false;
@@ -136,6 +141,18 @@ public:
     QAction *mnuOpSync;
     QSystemTrayIcon *trayCtrl;
 
+    // The lists' events and the PopUp menu; the Black List menus' file commands.
+    ListViewHandlers *listHandlers;
+    BlackListFileCommands *fileCommands;
+    QAction *mntBLLoad;
+    QAction *mntBLMerge;
+    QAction *mntBLSaveAs;
+    QAction *mntBLWipe;
+    QAction *mnuOpBLLoad;
+    QAction *mnuOpBLMerge;
+    QAction *mnuOpBLSaveAs;
+    QAction *mnuOpBLWipe;
+
 signals:
     // The program is to end now (the caller leaves the event loop).
     void programEnded();
@@ -164,5 +181,6 @@ private:
     BoxPlugin *m_boxPlugin = nullptr;
     cTimer *tmrMonReg;
     QPointer<frmOptions> m_options;
+    SyncPane *m_syncPane;
     bool m_saidNoTray = false;
 };

@@ -45,6 +45,8 @@ frmSafeSmart::frmSafeSmart(WindowSystem &windows, quint32 SafeSmartWindow, const
     picSS->setAutoFillBackground(true);
     picSS->setBackgroundRole(QPalette::Window);
     picSS->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A sunken edge, so a plain window's picture reads as a picture and not as empty space.
+    picSS->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
     const auto button = [this](const QString &caption, QRect place, int value) {
         auto *b = new QPushButton(caption, this);
@@ -93,8 +95,9 @@ void frmSafeSmart::FormLoad()
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const std::optional<QRect> rect = m_windows.windowRect(m_suspect);
         if (rect) {
-            picSS->setPixmap(
-                screen->grabWindow(0, rect->x(), rect->y(), picSS->width(), picSS->height()));
+            picSS->setPixmap(screen->grabWindow(0, rect->x(), rect->y(),
+                                                picSS->contentsRect().width(),
+                                                picSS->contentsRect().height()));
         }
     }
 

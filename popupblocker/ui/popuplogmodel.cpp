@@ -2,12 +2,6 @@
 
 #include "popuplog.h"
 
-namespace {
-
-constexpr int ColumnCount = 5;
-
-} // namespace
-
 PopupLogModel::PopupLogModel(PopupLog &log, QObject *parent)
     : QAbstractTableModel(parent), m_log(log)
 {
@@ -16,11 +10,33 @@ PopupLogModel::PopupLogModel(PopupLog &log, QObject *parent)
         endInsertRows();
     });
     connect(&log, &PopupLog::written, this, [this](qsizetype index) {
-        emit dataChanged(this->index(int(index), 0), this->index(int(index), ColumnCount - 1));
+        emit dataChanged(this->index(int(index), 0),
+                         this->index(int(index), PopupLog::ColumnCount - 1));
+    });
+    connect(&log, &PopupLog::rowRemoved, this, [this](qsizetype index) {
+        beginRemoveRows(QModelIndex(), int(index), int(index));
+        endRemoveRows();
     });
     connect(&log, &PopupLog::cleared, this, [this] {
         beginResetModel();
         endResetModel();
+    });
+    connect(&log, &PopupLog::aboutToReorder, this, [this] {
+        emit layoutAboutToBeChanged();
+        // Titles are unique in the log: they find the moved rows again.
+        m_movingTitles.clear();
+        for (const QModelIndex &index : persistentIndexList())
+            m_movingTitles.append(m_log.at(index.row()).title);
+    });
+    connect(&log, &PopupLog::reordered, this, [this] {
+        const QModelIndexList moving = persistentIndexList();
+        for (qsizetype i = 0; i < moving.size() && i < m_movingTitles.size(); ++i) {
+            const QModelIndex &from = moving.at(i);
+            changePersistentIndex(from,
+                                  index(int(m_log.indexOf(m_movingTitles.at(i))), from.column()));
+        }
+        m_movingTitles.clear();
+        emit layoutChanged();
     });
 }
 
@@ -31,34 +47,22 @@ int PopupLogModel::rowCount(const QModelIndex &parent) const
 
 int PopupLogModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : PopupLog::ColumnCount;
 }
 
 QVariant PopupLogModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_log.count() || role != Qt::DisplayRole)
         return {};
-    const PopupLogRow &row = m_log.at(index.row());
-    switch (index.column()) {
-    case 0:
-        return row.title;
-    case 1:
-        return row.engine;
-    case 2:
-        return row.count;
-    case 3:
-        return row.blackListEntry;
-    default:
-        return row.time;
-    }
+    return PopupLog::text(m_log.at(index.row()), index.column());
 }
 
 QVariant PopupLogModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char *const headers[ColumnCount] = {"Title", "Engine", "Count", "Black List Entry",
-                                                     "Time"};
+    static const char *const headers[PopupLog::ColumnCount] = {"Title", "Engine", "Count",
+                                                               "Black List Entry", "Time"};
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= ColumnCount)
+        section >= PopupLog::ColumnCount)
         return {};
     return QString::fromLatin1(headers[section]);
 }

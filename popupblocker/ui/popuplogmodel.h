@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QStringList>
 
 class PopupLog;
 
-// The closed-pop-ups log in its own order: title, engine, count, black-list entry, time.
+// The closed-pop-ups log in its own (sorted) order: title, engine, count, black-list entry, time.
 class PopupLogModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -20,4 +21,5 @@ public:
 
 private:
     PopupLog &m_log;
+    QStringList m_movingTitles;
 };

@@ -4,7 +4,7 @@
 
 TitleListModel::TitleListModel(PopupEngine &engine, const TitleList &list, const QString &header,
                                QObject *parent)
-    : QAbstractTableModel(parent), m_list(list), m_header(header)
+    : QAbstractTableModel(parent), m_engine(engine), m_list(list), m_header(header)
 {
     connect(&engine, &PopupEngine::listReset, this, [this](const TitleList *changed) {
         if (changed != &m_list)
@@ -18,6 +18,18 @@ TitleListModel::TitleListModel(PopupEngine &engine, const TitleList &list, const
                     return;
                 beginInsertRows(QModelIndex(), int(index), int(index));
                 endInsertRows();
+            });
+    connect(&engine, &PopupEngine::titleRemoved, this,
+            [this](const TitleList *changed, qsizetype index) {
+                if (changed != &m_list)
+                    return;
+                beginRemoveRows(QModelIndex(), int(index), int(index));
+                endRemoveRows();
+            });
+    connect(&engine, &PopupEngine::titleChanged, this,
+            [this](const TitleList *changed, qsizetype index) {
+                if (changed == &m_list)
+                    emit dataChanged(this->index(int(index), 0), this->index(int(index), 0));
             });
 }
 
@@ -48,6 +60,15 @@ QVariant TitleListModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
         return m_header;
     return {};
+}
+
+bool TitleListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() >= m_list.count() || role != Qt::CheckStateRole ||
+        !m_list.honoursChecks())
+        return false;
+    m_engine.checkTitle(index.row(), value.toInt() == Qt::Checked);
+    return true;
 }
 
 Qt::ItemFlags TitleListModel::flags(const QModelIndex &index) const

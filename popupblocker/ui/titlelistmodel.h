@@ -6,7 +6,7 @@ class PopupEngine;
 class TitleList;
 
 // One of the engine's title lists (black, exclusion, banned) in list order, one column. The
-// black list shows its check boxes.
+// black list shows its check boxes, and the user's checks go to the engine.
 class TitleListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -20,9 +20,11 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    PopupEngine &m_engine;
     const TitleList &m_list;
     QString m_header;
 };

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@ private slots:
     {
         Prompt::setAsker({});
         Prompt::setPathAsker({});
+        Prompt::setTextAsker({});
     }
 
     void withoutAskerTakesTheDefault_data()
@@ -133,6 +135,57 @@ private slots:
         dialog->reject();
         QTRY_COMPARE(replies.size(), 2);
         QCOMPARE(replies.last(), std::optional<QString>());
+    }
+
+    void saveDialogOffersTheNameAndReplacesWithoutAsking()
+    {
+        DesktopPrompts::install();
+        QTemporaryDir dir;
+        QList<std::optional<QString>> replies;
+        Prompt::PathQuestion question;
+        question.kind = Prompt::PathQuestion::Kind::SaveFile;
+        question.folder = dir.path();
+        question.fileName = QStringLiteral("popups.ini");
+        question.filters = {QStringLiteral("Black List (*.ini)")};
+        Prompt::choosePath(question,
+                           [&replies](const std::optional<QString> &p) { replies.append(p); });
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+        QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(dialog->nameFilters(), question.filters);
+        static_cast<QDialog *>(dialog)->accept();
+        QTRY_COMPARE(replies, QList<std::optional<QString>>{dir.filePath("popups.ini")});
+    }
+
+    void inputBoxAnswersWithTheTextOrNothing()
+    {
+        QList<std::optional<QString>> replies;
+        const auto collect = [&replies](const std::optional<QString> &t) { replies.append(t); };
+        const Prompt::TextQuestion question{QStringLiteral("Edit PopUp"),
+                                            QStringLiteral("Enter the new name"),
+                                            QStringLiteral("Free Offer")};
+        Prompt::askText(question, collect); // nobody to ask: cancelled
+        QCOMPARE(replies, QList<std::optional<QString>>{std::nullopt});
+
+        DesktopPrompts::install();
+        for (const bool accept : {true, false}) {
+            Prompt::askText(question, collect);
+            QInputDialog *box = nullptr;
+            QTRY_VERIFY((box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())));
+            QCOMPARE(box->windowTitle(), question.title);
+            QCOMPARE(box->labelText(), question.prompt);
+            QCOMPARE(box->textValue(), question.text);
+            box->setTextValue(QStringLiteral("Free Gift"));
+            if (accept)
+                box->accept();
+            else
+                box->reject();
+            QTRY_COMPARE(replies.size(), accept ? 2 : 3);
+        }
+        QCOMPARE(replies.mid(1),
+                 (QList<std::optional<QString>>{QStringLiteral("Free Gift"), std::nullopt}));
     }
 };
 

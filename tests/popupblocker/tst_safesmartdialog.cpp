@@ -64,7 +64,8 @@ private slots:
         QCOMPARE(dialog->size(), QSize(399, 176));
         // The picture is the suspect window (white) from its top-left corner.
         const QImage picture = dialog->picSS->pixmap().toImage();
-        QCOMPARE(picture.size(), QSize(169, 112));
+        QCOMPARE(picture.size(), dialog->picSS->contentsRect().size());
+        QVERIFY(dialog->picSS->frameWidth() > 0);
         QCOMPARE(QColor(picture.pixel(5, 5)), QColor(Qt::white));
         QCOMPARE(QColor(picture.pixel(160, 90)), QColor(Qt::white));
         // The user's window keeps the keyboard.

@@ -1,0 +1,170 @@
+#include "blacklistfilecommands.h"
+
+#include "listfiles.h"
+#include "popupengine.h"
+#include "prompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+const QString BlackListFileCommands::BlackListName = QStringLiteral("popups.ini");
+const QString BlackListFileCommands::ExclusionsName = QStringLiteral("expopups.ini");
+const QString BlackListFileCommands::Filter = QStringLiteral("Black List (*.ini)");
+
+namespace {
+
+constexpr char ConfirmTitle[] = "Confirm Overwrite";
+
+std::optional<QByteArray> readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+BlackListFileCommands::BlackListFileCommands(PopupEngine &engine, QObject *parent)
+    : QObject(parent), m_engine(engine)
+{
+}
+
+// ---- Load
+
+void BlackListFileCommands::load()
+{
+    QPointer<BlackListFileCommands> self(this);
+    Prompt::ask({QString::fromLatin1(ConfirmTitle),
+                 QStringLiteral("Loading a Black List will overwrite your current list of "
+                                "popups.\r\nAre you sure you want to continue?"),
+                 Prompt::Buttons::YesNo, Prompt::Icon::Question},
+                [self](Prompt::Answer answer) {
+                    if (!self)
+                        return;
+                    if (answer != Prompt::Answer::Yes) {
+                        self->m_engine.CheckPending = true;
+                        return;
+                    }
+                    Prompt::PathQuestion question;
+                    question.title = QStringLiteral("Load Black List");
+                    question.filters = {Filter};
+                    Prompt::choosePath(question, [self](const std::optional<QString> &path) {
+                        if (self && path)
+                            self->loadFrom(folderOf(*path));
+                    });
+                });
+}
+
+void BlackListFileCommands::loadFrom(const QString &folder)
+{
+    // Both files are read before either is replaced: a folder without the pair changes
+    // nothing.
+    const QDir from(folder);
+    const std::optional<QByteArray> black = readWhole(from.filePath(BlackListName));
+    const std::optional<QByteArray> excluded = readWhole(from.filePath(ExclusionsName));
+    if (!black || !excluded) {
+        const QString missing = from.filePath(black ? ExclusionsName : BlackListName);
+        Prompt::ask({QStringLiteral("Load Black List"),
+                     QStringLiteral("The Black List was not loaded: ") + missing +
+                         QStringLiteral(" is missing or cannot be read."),
+                     Prompt::Buttons::Ok, Prompt::Icon::Warning});
+        return;
+    }
+    ListFiles::writeAll(m_engine.BlackListFile, *black);
+    ListFiles::writeAll(m_engine.exclusionFile(), *excluded);
+    // Loaded from what the files now hold, so memory and files agree even after a failed
+    // write.
+    m_engine.LoadBlackList();
+    m_engine.LoadExclusions();
+    m_engine.BlackListChanged = false;
+    m_engine.CheckPending = true;
+}
+
+// ---- Merge
+
+void BlackListFileCommands::merge()
+{
+    Prompt::PathQuestion question;
+    question.title = QStringLiteral("Merge Black List");
+    question.filters = {Filter};
+    QPointer<BlackListFileCommands> self(this);
+    Prompt::choosePath(question, [self](const std::optional<QString> &path) {
+        if (self && path)
+            self->mergeFrom(*path);
+    });
+}
+
+void BlackListFileCommands::mergeFrom(const QString &file)
+{
+    if (!QFileInfo(file).isReadable())
+        return;
+    // Lines too short to hold a title are skipped, as the loader does.
+    for (const TitleEntry &entry : ListFiles::readChecked(file))
+        m_engine.AddToBlackList(TitleList::cleanTitle(entry.text), entry.checked, false);
+    m_engine.UpdateListCount();
+    m_engine.BlackListChanged = true;
+    m_engine.SaveListFile(m_engine.BlackListFile);
+    m_engine.CheckPending = true;
+}
+
+// ---- Save As
+
+void BlackListFileCommands::saveAs()
+{
+    Prompt::PathQuestion question;
+    question.kind = Prompt::PathQuestion::Kind::SaveFile;
+    question.title = QStringLiteral("Save Black List As");
+    question.filters = {Filter};
+    question.fileName = BlackListName;
+    QPointer<BlackListFileCommands> self(this);
+    Prompt::choosePath(question, [self](const std::optional<QString> &path) {
+        if (self && path)
+            self->saveTo(folderOf(*path));
+    });
+}
+
+void BlackListFileCommands::saveTo(const QString &folder)
+{
+    // Written first, so the copy holds the lists as they are now.
+    m_engine.BlackListChanged = true;
+    m_engine.SaveListFile(m_engine.BlackListFile);
+    m_engine.SaveListFile(m_engine.exclusionFile());
+    const QDir to(folder);
+    for (const auto &[source, name] : {std::pair(m_engine.BlackListFile, BlackListName),
+                                       std::pair(m_engine.exclusionFile(), ExclusionsName)}) {
+        const std::optional<QByteArray> bytes = readWhole(source);
+        if (!bytes || !ListFiles::writeAll(to.filePath(name), *bytes))
+            return;
+    }
+}
+
+// ---- Wipe
+
+void BlackListFileCommands::wipe()
+{
+    QPointer<BlackListFileCommands> self(this);
+    Prompt::ask({QString::fromLatin1(ConfirmTitle),
+                 QStringLiteral("Wiping a Black List will delete your current list of "
+                                "popups.\r\nAre you sure you want to continue?"),
+                 Prompt::Buttons::YesNo, Prompt::Icon::Question},
+                [self](Prompt::Answer answer) {
+                    if (!self || answer != Prompt::Answer::Yes)
+                        return;
+                    PopupEngine &engine = self->m_engine;
+                    engine.clearTitles(engine.blackList());
+                    QFile::remove(engine.BlackListFile);
+                    engine.BlackListChanged = false;
+                    engine.UpdateListCount();
+                });
+}

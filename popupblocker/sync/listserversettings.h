@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// What a synchronisation reads afresh for every transfer: the list server from the settings
+// file, its FTP password from the secrets file, the proxy.
+struct ListServerSettings
+{
+    static constexpr int DefaultHttpPort = 80;
+    static constexpr int DefaultFtpPort = 21;
+
+    // Empty: no list server, nothing is contacted.
+    QString Host;
+    int HttpPort = DefaultHttpPort;
+    int FtpPort = DefaultFtpPort;
+    QString FtpUser = QStringLiteral("swg_user");
+    // Never logged, shown or put in an address.
+    QString FtpPassword;
+    bool UseProxy = false;
+    QString ProxyAddress;
+    QString ProxyPort;
+
+    static ListServerSettings read(const QString &settingsFile, const QString &secretsFile);
+
+    // "Address:Port", as typed.
+    QString proxy() const { return ProxyAddress + QLatin1Char(':') + ProxyPort; }
+};
+
+// The numeric value of a setting's text: its leading whole number, 0 when there is none.
+int settingNumber(const QString &text);

@@ -1,0 +1,551 @@
+#include "listserversync.h"
+
+#include "bannedlist.h"
+#include "inifile.h"
+#include "internettransfer.h"
+#include "listfiles.h"
+#include "matchinlist.h"
+#include "popupengine.h"
+#include "prompt.h"
+#include "sharedlist.h"
+#include "uploadusername.h"
+#include "urlopener.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+
+const QString ProgramTitle = QStringLiteral("Swat Wing");
+const QString BannedName = QStringLiteral("banned.ini");
+// Pieces merged between two turns of the event loop.
+constexpr qsizetype MergeSlice = 200;
+
+QString percentOf(qsizetype part, qsizetype whole)
+{
+    return QString::number(part * 100 / whole);
+}
+
+} // namespace
+
+const QString ListServerSync::NoHostMessage =
+    QStringLiteral("No list server is set: put its host name under [Server] Host in swatwing.ini.");
+const QString ListServerSync::SharedListPath = QStringLiteral("/utilities/swatwing/getpopups.php");
+const QString ListServerSync::ConfirmPath = QStringLiteral("/utilities/swatwing/confirm.php");
+
+ListServerSync::ListServerSync(PopupEngine &engine, const QString &settingsFile,
+                               const QString &versionCode, bool administrator, QObject *parent)
+    : QObject(parent), m_engine(engine), m_settingsFile(settingsFile), m_versionCode(versionCode),
+      m_dataFolder(QFileInfo(settingsFile).absolutePath()), m_administrator(administrator),
+      inetCtrl(new InternetTransfer(this)), inetGet(new InternetTransfer(this))
+{
+    connect(inetCtrl, &InternetTransfer::StateChanged, this, &ListServerSync::ftpStateChanged);
+    connect(inetGet, &InternetTransfer::StateChanged, this, &ListServerSync::httpStateChanged);
+    connect(inetGet, &InternetTransfer::dataArrived, this, [this](qint64 total) {
+        setAction(QStringLiteral("Downloading and Merging: ") + QString::number(total / 1024) +
+                  QStringLiteral("KB"));
+    });
+}
+
+ListServerSync::~ListServerSync() = default;
+
+QString ListServerSync::versionCode(int major, int minor, int revision)
+{
+    return QStringLiteral("%1%2%3")
+        .arg(major)
+        .arg(minor, 2, 10, QLatin1Char('0'))
+        .arg(revision, 3, 10, QLatin1Char('0'));
+}
+
+void ListServerSync::setAction(const QString &text)
+{
+    m_action = text;
+    emit actionChanged(text);
+}
+
+void ListServerSync::setCounters(const QString &downloaded, const QString &added,
+                                 const QString &skipped)
+{
+    m_downloadedText = downloaded;
+    m_addedText = added;
+    m_skippedText = skipped;
+    emit countersChanged();
+}
+
+// ---- Settings and transfers
+
+bool ListServerSync::readSettings()
+{
+    m_server =
+        ListServerSettings::read(m_settingsFile, m_dataFolder + QStringLiteral("/secrets.ini"));
+    if (!m_server.Host.isEmpty())
+        return true;
+    Prompt::ask({ProgramTitle, NoHostMessage, Prompt::Buttons::Ok, Prompt::Icon::Information});
+    return false;
+}
+
+void ListServerSync::setUpTransfer(InternetTransfer *transfer, bool login)
+{
+    transfer->setLogin(login ? m_server.FtpUser : QString(),
+                       login ? m_server.FtpPassword : QString());
+    transfer->setProxy(m_server.UseProxy, m_server.proxy());
+}
+
+QUrl ListServerSync::ftpUrl(const QString &file) const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("ftp"));
+    url.setHost(m_server.Host);
+    url.setPort(m_server.FtpPort);
+    url.setPath(QLatin1Char('/') + file);
+    return url;
+}
+
+QUrl ListServerSync::httpUrl(const QString &path) const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(m_server.Host);
+    if (m_server.HttpPort != ListServerSettings::DefaultHttpPort)
+        url.setPort(m_server.HttpPort);
+    url.setPath(path);
+    return url;
+}
+
+QUrl ListServerSync::confirmationUrl(const QString &userName) const
+{
+    QUrl url = httpUrl(ConfirmPath);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("swgver"), m_versionCode);
+    query.addQueryItem(QStringLiteral("user"), userName);
+    url.setQuery(query);
+    return url;
+}
+
+void ListServerSync::waitFor(Step next)
+{
+    m_waiting = std::move(next);
+}
+
+void ListServerSync::transferEnded()
+{
+    if (!m_waiting)
+        return;
+    Step next = std::move(m_waiting);
+    m_waiting = nullptr;
+    next();
+}
+
+void ListServerSync::ftpStateChanged(int state)
+{
+    switch (state) {
+    case InternetTransfer::icResolving:
+        setAction(QStringLiteral("Resolving Host..."));
+        break;
+    case InternetTransfer::icConnecting:
+        setAction(QStringLiteral("Connecting..."));
+        break;
+    case InternetTransfer::icReceivingResponse:
+        if (!LoggingOff)
+            setAction(GettingBanned ? QStringLiteral("Getting Banned PopUps...")
+                                    : QStringLiteral("Uploading PopUps..."));
+        break;
+    case InternetTransfer::icError:
+        setAction(QStringLiteral("ERROR: ") + inetCtrl->ResponseInfo());
+        TransferError = true;
+        transferEnded();
+        break;
+    case InternetTransfer::icResponseCompleted:
+        setAction(QStringLiteral("Operation succesful, Logging Off..."));
+        LoggingOff = true;
+        transferEnded();
+        break;
+    default:
+        break;
+    }
+}
+
+void ListServerSync::httpStateChanged(int state)
+{
+    switch (state) {
+    case InternetTransfer::icResolving:
+        setAction(QStringLiteral("Resolving Host..."));
+        break;
+    case InternetTransfer::icConnecting:
+        setAction(QStringLiteral("Connecting..."));
+        break;
+    case InternetTransfer::icError:
+        TransferError = true;
+        transferEnded();
+        break;
+    case InternetTransfer::icResponseCompleted:
+        ResponseDone = true;
+        transferEnded();
+        break;
+    default:
+        break;
+    }
+}
+
+void ListServerSync::showError(int code, const QString &info, Step next, bool withCancel)
+{
+    Prompt::ask({QStringLiteral("Error"),
+                 QStringLiteral("Error: ") + QString::number(code) + QStringLiteral("\r\n") + info,
+                 withCancel ? Prompt::Buttons::OkCancel : Prompt::Buttons::Ok,
+                 Prompt::Icon::Critical},
+                [next](Prompt::Answer) {
+                    if (next)
+                        next();
+                });
+}
+
+void ListServerSync::refuse(const QString &what, const QString &reason, Step next)
+{
+    Prompt::ask({ProgramTitle,
+                 QStringLiteral("The %1 from the list server was refused: %2.").arg(what, reason),
+                 Prompt::Buttons::Ok, Prompt::Icon::Warning},
+                [next](Prompt::Answer) { next(); });
+}
+
+// ---- Commands
+
+void ListServerSync::chkUploadClick(bool ticked, std::function<void(bool ticked)> setTicked)
+{
+    if (!m_administrator) {
+        if (ticked) {
+            Prompt::ask({QStringLiteral("Operation not permitted"),
+                         QStringLiteral("Uploading your black list is not possible right now due "
+                                        "to problems with our server.\r\nYou may select to "
+                                        "download the popups listed on our server though"),
+                         Prompt::Buttons::Ok, Prompt::Icon::Information});
+            setTicked(false);
+        }
+        return;
+    }
+    if (!ticked)
+        return;
+    const QString preferences = QStringLiteral("Preferences");
+    const auto stored = [&](const QString &key) {
+        return settingNumber(readIniValue(m_settingsFile, preferences, key, QString()));
+    };
+    if (stored(QStringLiteral("DontAskAgain")) == 1 || !m_consentAsker) {
+        UploadConsent = stored(QStringLiteral("OK2Upload")) != 0;
+        setTicked(UploadConsent);
+        return;
+    }
+    m_consentAsker([this, setTicked](bool consent) {
+        UploadConsent = consent;
+        setTicked(consent);
+    });
+}
+
+void ListServerSync::cmdStartClick(bool upload, bool download)
+{
+    if (SyncRunning || !readSettings())
+        return;
+    SyncRunning = true;
+    m_upload = upload;
+    m_download = download;
+    m_wasDisabled = m_engine.disabled();
+    if (!m_wasDisabled)
+        m_engine.mnuOpDisableClick();
+    emit runningChanged(true);
+    emit cancelEnabledChanged(true);
+    if (m_upload)
+        UploadBlackList([this] { afterUpload(); });
+    else
+        afterUpload();
+}
+
+void ListServerSync::afterUpload()
+{
+    if (!m_download) {
+        finishRun();
+        return;
+    }
+    if (!m_upload) {
+        downloadSteps();
+        return;
+    }
+    Prompt::ask({ProgramTitle,
+                 QStringLiteral("Click the OK button to start the Download operation"),
+                 Prompt::Buttons::Ok, Prompt::Icon::Information},
+                [this](Prompt::Answer) { downloadSteps(); });
+}
+
+void ListServerSync::downloadSteps()
+{
+    const auto merge = [this] {
+        DownloadAndMerge([this] {
+            m_engine.UpdateListCount();
+            setAction(QStringLiteral("Saving PopUps..."));
+            m_engine.SaveListFile(m_engine.BlackListFile);
+            finishRun();
+        });
+    };
+    if (m_administrator)
+        merge();
+    else
+        GetBannedList(merge);
+}
+
+void ListServerSync::finishRun()
+{
+    emit cancelEnabledChanged(false);
+    setAction(QStringLiteral("(idle)"));
+    if (m_engine.disabled() != m_wasDisabled)
+        m_engine.mnuOpDisableClick();
+    m_engine.CheckPending = true;
+    SyncRunning = false;
+    emit runningChanged(false);
+}
+
+void ListServerSync::cmdCancelClick()
+{
+    CancelTransfer = true;
+    if (!m_waiting)
+        return;
+    inetCtrl->Cancel();
+    inetGet->Cancel();
+    transferEnded();
+}
+
+// ---- Upload of the black list
+
+void ListServerSync::UploadBlackList(Step done)
+{
+    const QString listFile = m_dataFolder + QStringLiteral("/popups.dat");
+    QFile::remove(listFile);
+    const QString userName = UploadUserName::forUpload(m_administrator);
+    const TitleList &black = m_engine.blackList();
+    QStringList titles;
+    for (qsizetype i = 0; i < black.count(); ++i) {
+        titles.append(black.at(i).text);
+        setAction(QStringLiteral("Preparing PopUp's List (") + percentOf(i + 1, black.count()) +
+                  QStringLiteral(")"));
+    }
+    ListFiles::writePlain(listFile, titles);
+    QFile written(listFile);
+    const QByteArray data = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+
+    CancelTransfer = false;
+    TransferError = false;
+    LoggingOff = false;
+    GettingBanned = false;
+    setUpTransfer(inetCtrl, true);
+    if (!inetCtrl->put(ftpUrl(userName + QStringLiteral(".dat")), data)) {
+        showError(inetCtrl->ResponseCode(), inetCtrl->ResponseInfo(), done);
+        return;
+    }
+    waitFor([this, done, userName] {
+        if (CancelTransfer) {
+            done();
+        } else if (TransferError) {
+            showError(inetCtrl->ResponseCode(), inetCtrl->ResponseInfo(), done);
+        } else {
+            setAction(QStringLiteral("Launching Browser..."));
+            Prompt::ask({ProgramTitle,
+                         QStringLiteral("The Upload operation completed succesfuly. Swut Wing "
+                                        "will now open your browser to finish the operation"),
+                         Prompt::Buttons::Ok, Prompt::Icon::Information},
+                        [this, done, userName](Prompt::Answer) {
+                            UrlOpener::open(confirmationUrl(userName));
+                            done();
+                        });
+        }
+    });
+}
+
+// ---- The banned list
+
+void ListServerSync::GetBannedList(Step done)
+{
+    CancelTransfer = false;
+    TransferError = false;
+    LoggingOff = false;
+    GettingBanned = true;
+    setUpTransfer(inetCtrl, true);
+    // Received beside the list it replaces; banned.ini stays as it is until the new one passes.
+    m_bannedFile =
+        std::make_unique<QTemporaryFile>(m_dataFolder + QStringLiteral("/banned.ini.XXXXXX"));
+    if (!m_bannedFile->open() ||
+        !inetCtrl->get(ftpUrl(BannedName), m_bannedFile.get(), BannedList::MaxBytes)) {
+        GettingBanned = false;
+        showError(inetCtrl->ResponseCode(), inetCtrl->ResponseInfo(), done);
+        return;
+    }
+    waitFor([this, done] {
+        if (CancelTransfer) {
+            GettingBanned = false;
+            m_bannedFile.reset();
+            done();
+        } else if (TransferError) {
+            GettingBanned = false;
+            m_bannedFile.reset();
+            if (inetCtrl->exceededLimit())
+                refuse(QStringLiteral("banned list"), BannedList::check({}, true).refusal, done);
+            else
+                showError(inetCtrl->ResponseCode(), inetCtrl->ResponseInfo(), done);
+        } else {
+            setAction(QStringLiteral("Loading Banned List..."));
+            acceptBannedList(done);
+        }
+    });
+}
+
+void ListServerSync::acceptBannedList(Step done)
+{
+    GettingBanned = false;
+    m_bannedFile->seek(0);
+    const BannedList::Verdict verdict = BannedList::check(m_bannedFile->readAll(), false);
+    m_bannedFile.reset();
+    if (!verdict.refusal.isEmpty()) {
+        refuse(QStringLiteral("banned list"), verdict.refusal, done);
+        return;
+    }
+    QSaveFile banned(m_engine.BannedFile);
+    if (banned.open(QIODevice::WriteOnly) && banned.write(verdict.text) == verdict.text.size() &&
+        banned.commit())
+        m_engine.LoadBannedList();
+    done();
+}
+
+// ---- The shared list
+
+void ListServerSync::DownloadAndMerge(Step done)
+{
+    setCounters(QStringLiteral("Downloaded:"), QStringLiteral("Added:"),
+                QStringLiteral("Skipped:"));
+    m_engine.BlackListChanged = true;
+    CancelTransfer = false;
+    TransferError = false;
+    ResponseDone = false;
+    m_addedCount = 0;
+    m_skippedCount = 0;
+    setUpTransfer(inetGet, false);
+    m_body = std::make_unique<QBuffer>();
+    m_body->open(QIODevice::WriteOnly);
+    QUrl url = httpUrl(SharedListPath);
+    url.setQuery(QStringLiteral("FromPopUp=") + QString::number(m_engine.blackList().count()));
+    if (!inetGet->get(url, m_body.get(), SharedList::MaxBodyBytes)) {
+        endDownload(done);
+        return;
+    }
+    waitFor([this, done] {
+        if (CancelTransfer) {
+            endDownload(done);
+            return;
+        }
+        if (TransferError) {
+            if (inetGet->exceededLimit())
+                refuse(QStringLiteral("shared list"), SharedList::refusal({}, true),
+                       [this, done] { endDownload(done); });
+            else
+                endDownload(done);
+            return;
+        }
+        if (inetGet->httpStatus() != 200) {
+            setAction(QStringLiteral("ERROR: HTTP ") + QString::number(inetGet->httpStatus()));
+            endDownload(done);
+            return;
+        }
+        const QByteArray body = m_body->data();
+        const QString refusal = SharedList::refusal(body, false);
+        if (!refusal.isEmpty()) {
+            refuse(QStringLiteral("shared list"), refusal, [this, done] { endDownload(done); });
+            return;
+        }
+        setAction(QStringLiteral("Merging..."));
+        m_pieces = SharedList::pieces(body);
+        mergeFrom(0, done);
+    });
+}
+
+void ListServerSync::mergeFrom(qsizetype from, Step done)
+{
+    TitleList &black = m_engine.blackList();
+    TitleList &banned = m_engine.bannedList();
+    const qsizetype end = qMin(from + MergeSlice, m_pieces.size());
+    for (qsizetype index = from; index < end; ++index) {
+        const QByteArray &piece = m_pieces.at(index);
+        if (!piece.isEmpty()) {
+            const QString title = SharedList::titleOf(piece);
+            if (!SharedList::isMergeable(title) || MatchInList(black, title, true) ||
+                MatchInList(banned, title, true)) {
+                ++m_skippedCount;
+            } else {
+                m_engine.AddToBlackList(title, true, true);
+                ++m_addedCount;
+            }
+        }
+        const qsizetype counted = m_addedCount + m_skippedCount;
+        const QString downloaded = QStringLiteral("Downloaded: ") + QString::number(index + 1);
+        if (counted == 0) {
+            setCounters(downloaded, m_addedText, m_skippedText);
+            continue;
+        }
+        setCounters(downloaded,
+                    QStringLiteral("Added: %1   (%2%)")
+                        .arg(m_addedCount)
+                        .arg(percentOf(m_addedCount, counted)),
+                    QStringLiteral("Skipped: %1   (%2%)")
+                        .arg(m_skippedCount)
+                        .arg(percentOf(m_skippedCount, counted)));
+    }
+    if (end >= m_pieces.size()) {
+        endDownload(done);
+        return;
+    }
+    // The window and the Cancel button are served between slices.
+    QTimer::singleShot(0, this, [this, end, done] {
+        if (CancelTransfer)
+            endDownload(done);
+        else
+            mergeFrom(end, done);
+    });
+}
+
+void ListServerSync::endDownload(Step done)
+{
+    inetGet->Cancel();
+    m_body.reset();
+    m_pieces.clear();
+    emit cancelEnabledChanged(false);
+    emit downloadDone();
+    setAction(QStringLiteral("Saving PopUps..."));
+    m_engine.SaveListFile(m_engine.BlackListFile);
+    done();
+}
+
+// ---- Upload of the banned list
+
+void ListServerSync::cmdUploadBPClick()
+{
+    if (SyncRunning || m_waiting || !readSettings())
+        return;
+    CancelTransfer = false;
+    TransferError = false;
+    LoggingOff = false;
+    GettingBanned = false;
+    setUpTransfer(inetCtrl, true);
+    QFile banned(m_engine.BannedFile);
+    const QByteArray data = banned.open(QIODevice::ReadOnly) ? banned.readAll() : QByteArray();
+    if (!inetCtrl->put(ftpUrl(BannedName), data)) {
+        showError(inetCtrl->ResponseCode(), inetCtrl->ResponseInfo(), nullptr, true);
+        return;
+    }
+    waitFor([this] {
+        if (CancelTransfer)
+            return;
+        Prompt::ask(
+            {ProgramTitle, QStringLiteral("Done.."), Prompt::Buttons::Ok}, [this](Prompt::Answer) {
+                if (TransferError)
+                    showError(inetCtrl->ResponseCode(), inetCtrl->ResponseInfo(), nullptr, true);
+            });
+    });
+}

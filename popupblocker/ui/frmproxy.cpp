@@ -1,0 +1,89 @@
+#include "frmproxy.h"
+
+#include "inifile.h"
+#include "listserversettings.h"
+#include "windowutilities.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Section = QStringLiteral("Proxy");
+
+} // namespace
+
+frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_settingsFile(settingsFile)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Proxy Setup"));
+
+    // The check box sits on the frame's top edge; it does not switch the boxes on or off.
+    auto *frame = new QFrame(this);
+    frame->setFrameShape(QFrame::StyledPanel);
+    chkEnable = new QCheckBox(QStringLiteral("Use a Proxy Server"), this);
+    txtAddress = new QLineEdit(frame);
+    txtPort = new QLineEdit(frame);
+    txtAddress->setMinimumWidth(180);
+    txtPort->setMaximumWidth(70);
+    auto *fields = new QGridLayout(frame);
+    fields->setContentsMargins(12, 18, 12, 10);
+    fields->addWidget(new QLabel(QStringLiteral("Address:"), frame), 0, 0);
+    fields->addWidget(txtAddress, 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("Port:"), frame), 1, 0);
+    fields->addWidget(txtPort, 1, 1, Qt::AlignLeft);
+
+    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdOK->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    chkEnable->setParent(this);
+    chkEnable->raise();
+    connect(cmdOK, &QPushButton::clicked, this, &frmProxy::cmdOKClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    const IniFile ini(m_settingsFile);
+    chkEnable->setChecked(settingNumber(ini.value(Section, QStringLiteral("Use"), QString())) == 1);
+    txtAddress->setText(ini.value(Section, QStringLiteral("Address"), QString()));
+    txtPort->setText(ini.value(Section, QStringLiteral("Port"), QString()));
+
+    adjustSize();
+    chkEnable->move(frame->x() + 8, frame->y() - chkEnable->sizeHint().height() / 2);
+    chkEnable->adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    SetFlatButtons(this, -1);
+}
+
+void frmProxy::cmdOKClick()
+{
+    IniFile ini(m_settingsFile);
+    ini.setValue(Section, QStringLiteral("Use"),
+                 chkEnable->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.setValue(Section, QStringLiteral("Address"), txtAddress->text());
+    ini.setValue(Section, QStringLiteral("Port"), txtPort->text());
+    ini.save();
+    accept();
+}
+
+void frmProxy::done(int result)
+{
+    SetFlatButtons(this, 0);
+    QDialog::done(result);
+}

@@ -1,0 +1,339 @@
+#include "blacklistfilecommands.h"
+#include "nowindows.h"
+#include "popupengine.h"
+#include "scriptedprompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Prompt::Answer;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// "title digit" of each entry, "|" between them.
+QString shown(const TitleList &list)
+{
+    QStringList entries;
+    for (const TitleEntry &entry : list.entries())
+        entries.append(entry.text + (entry.checked ? QStringLiteral(" 1") : QStringLiteral(" 0")));
+    return entries.join(u'|');
+}
+
+const QByteArray OwnBlack = "free*\xff"
+                            "1\r\nGreat Offer\xff"
+                            "0\r\n";
+const QByteArray OwnExcluded = "bank*\xff"
+                               "0\r\n";
+const QByteArray OwnBanned = "virus*\r\n";
+
+} // namespace
+
+// The Black List menu's Load, Merge, Save As and Wipe on real folders.
+class TestBlackListFiles : public QObject
+{
+    Q_OBJECT
+
+    NoWindows m_windows;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_other;
+    std::unique_ptr<PopupEngine> m_engine;
+    std::unique_ptr<BlackListFileCommands> m_commands;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+
+    QString home(const QString &name) const { return m_home->filePath(name); }
+    QString other(const QString &name) const { return m_other->filePath(name); }
+    // The program folder's three list files, as bytes.
+    QList<QByteArray> homeFiles() const
+    {
+        return {readFile(home("popups.ini")), readFile(home("expopups.ini")),
+                readFile(home("banned.ini"))};
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        m_other = std::make_unique<QTemporaryDir>();
+        writeFile(home("popups.ini"), OwnBlack);
+        writeFile(home("expopups.ini"), OwnExcluded);
+        writeFile(home("banned.ini"), OwnBanned);
+        m_engine = std::make_unique<PopupEngine>(m_windows, m_home->path(), home("swatwing.ini"));
+        m_engine->LoadBlackList();
+        m_engine->LoadExclusions();
+        m_engine->CheckPending = false;
+        m_commands = std::make_unique<BlackListFileCommands>(*m_engine);
+        m_prompts = std::make_unique<ScriptedPrompts>();
+    }
+    void cleanup()
+    {
+        m_prompts.reset();
+        m_commands.reset();
+        m_engine.reset();
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("black");    // the chosen folder's popups.ini
+        QTest::addColumn<QByteArray>("excluded"); // and expopups.ini; "-": missing
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QList<Answer>>("answers");
+        QTest::addColumn<QString>("message"); // the message after the dialog
+        QTest::addColumn<bool>("loaded");
+
+        const QByteArray black = "Casino*\xff"
+                                 "1\r\nCheap Pills\xff"
+                                 "0\r\n";
+        const QByteArray excluded = "Login\xff"
+                                    "1\r\n";
+        const QList<Answer> yes{Answer::Yes};
+        QTest::newRow("the pair") << black << excluded << "popups.ini" << yes << "" << true;
+        QTest::newRow("any file of the folder")
+            << black << excluded << "mine.ini" << yes << "" << true;
+        QTest::newRow("empty files")
+            << QByteArray() << QByteArray() << "popups.ini" << yes << "" << true;
+        QTest::newRow("no expopups.ini")
+            << black << QByteArray("-") << "popups.ini" << yes
+            << "Load Black List: The Black List was not loaded: %1/expopups.ini is missing or "
+               "cannot be read."
+            << false;
+        QTest::newRow("no popups.ini")
+            << QByteArray("-") << excluded << "expopups.ini" << yes
+            << "Load Black List: The Black List was not loaded: %1/popups.ini is missing or "
+               "cannot be read."
+            << false;
+        QTest::newRow("answered No")
+            << black << excluded << "" << QList<Answer>{Answer::No} << "" << false;
+        QTest::newRow("dialog cancelled") << black << excluded << "-" << yes << "" << false;
+    }
+    void load()
+    {
+        QFETCH(QByteArray, black);
+        QFETCH(QByteArray, excluded);
+        QFETCH(QString, picked);
+        QFETCH(bool, loaded);
+        if (black != "-")
+            writeFile(other("popups.ini"), black);
+        if (excluded != "-")
+            writeFile(other("expopups.ini"), excluded);
+        QFETCH(QList<Answer>, answers);
+        m_prompts->answers = answers;
+        if (!picked.isEmpty() && picked != QLatin1String("-"))
+            m_prompts->paths = {other(picked)};
+        const QString blackBefore = shown(m_engine->blackList());
+        const QString excludedBefore = shown(m_engine->exclusionList());
+        m_engine->BlackListChanged = true;
+
+        m_commands->load();
+
+        QCOMPARE(m_prompts->asked.first().title, QStringLiteral("Confirm Overwrite"));
+        QCOMPARE(m_prompts->asked.first().text,
+                 QStringLiteral("Loading a Black List will overwrite your current list of "
+                                "popups.\r\nAre you sure you want to continue?"));
+        QCOMPARE(m_prompts->asked.first().icon, Prompt::Icon::Question);
+        QCOMPARE(m_prompts->asked.first().buttons, Prompt::Buttons::YesNo);
+        QCOMPARE(m_prompts->pathsAsked.size(), answers.first() == Answer::Yes ? 1 : 0);
+        if (!m_prompts->pathsAsked.isEmpty()) {
+            QCOMPARE(m_prompts->pathsAsked.first().title, QStringLiteral("Load Black List"));
+            QCOMPARE(m_prompts->pathsAsked.first().kind, Prompt::PathQuestion::Kind::OpenFile);
+            QCOMPARE(m_prompts->pathsAsked.first().filters,
+                     QStringList{QStringLiteral("Black List (*.ini)")});
+        }
+        QFETCH(QString, message);
+        const QStringList messages = m_prompts->messages().mid(1);
+        QCOMPARE(messages,
+                 message.isEmpty() ? QStringList() : QStringList{message.arg(m_other->path())});
+
+        if (loaded) {
+            QCOMPARE(readFile(home("popups.ini")), black);
+            QCOMPARE(readFile(home("expopups.ini")), excluded);
+            QCOMPARE(m_engine->blackList().count(), black.count('\n'));
+            if (!black.isEmpty()) {
+                QCOMPARE(shown(m_engine->blackList()), QStringLiteral("Casino* 1|Cheap Pills 0"));
+                // Exclusion entries carry no check.
+                QCOMPARE(shown(m_engine->exclusionList()), QStringLiteral("Login 0"));
+            }
+            QVERIFY(!m_engine->BlackListChanged);
+        } else {
+            // Memory and files as they were.
+            QCOMPARE(homeFiles(), (QList<QByteArray>{OwnBlack, OwnExcluded, OwnBanned}));
+            QCOMPARE(shown(m_engine->blackList()), blackBefore);
+            QCOMPARE(shown(m_engine->exclusionList()), excludedBefore);
+            QVERIFY(m_engine->BlackListChanged);
+        }
+        QCOMPARE(readFile(home("banned.ini")), OwnBanned);
+        QCOMPARE(m_engine->CheckPending, loaded || answers.first() == Answer::No);
+    }
+
+    void merge_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("new titles keep their checks")
+            << QByteArray("Win a Car\xff"
+                          "1\r\nCheap Flights\xff"
+                          "0\r\n")
+            << "free* 1|Great Offer 0|Win a Car 1|Cheap Flights 0";
+        QTest::newRow("titles the lists cover are skipped")
+            << QByteArray("Free Gift\xff"
+                          "1\r\ngreat offer\xff"
+                          "1\r\nBank Login\xff"
+                          "1\r\nVirus found\xff"
+                          "1\r\nLottery\xff"
+                          "1\r\n")
+            // An unchecked entry matches nothing: its title goes in again.
+            << "free* 1|Great Offer 0|great offer 1|Lottery 1";
+        QTest::newRow("a short line is skipped, the rest merged")
+            << QByteArray("x\r\nLottery\xff"
+                          "7\r\n")
+            << "free* 1|Great Offer 0|Lottery 1";
+        QTest::newRow("control characters become blanks") << QByteArray("Win\tBig\xff"
+                                                                        "1\r\n")
+                                                          << "free* 1|Great Offer 0|Win Big 1";
+        QTest::newRow("nothing new") << QByteArray("Free Prize\xff"
+                                                   "1\n")
+                                     << "free* 1|Great Offer 0";
+    }
+    void merge()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, expected);
+        writeFile(other("theirs.ini"), file);
+        // Lines that end in LF alone: the rewrite shows in CR LF.
+        writeFile(home("popups.ini"), QByteArray(OwnBlack).replace("\r\n", "\n"));
+        m_prompts->paths = {other("theirs.ini")};
+
+        m_commands->merge();
+
+        QCOMPARE(m_prompts->pathsAsked.size(), 1);
+        QCOMPARE(m_prompts->pathsAsked.first().title, QStringLiteral("Merge Black List"));
+        QCOMPARE(m_prompts->pathsAsked.first().filters,
+                 QStringList{QStringLiteral("Black List (*.ini)")});
+        QVERIFY(m_prompts->asked.isEmpty());
+        QCOMPARE(shown(m_engine->blackList()), expected);
+        // Written at once, even when nothing was added.
+        QVERIFY(!m_engine->BlackListChanged);
+        QVERIFY(m_engine->CheckPending);
+        m_engine->LoadBlackList();
+        QCOMPARE(shown(m_engine->blackList()), expected);
+        QCOMPARE(m_engine->tray().countText(),
+                 QString::number(m_engine->blackList().count()) + QStringLiteral(" PopUps"));
+    }
+
+    void mergeCancelledChangesNothing()
+    {
+        m_commands->merge();
+        QCOMPARE(m_prompts->pathsAsked.size(), 1);
+        QCOMPARE(homeFiles(), (QList<QByteArray>{OwnBlack, OwnExcluded, OwnBanned}));
+        QVERIFY(!m_engine->CheckPending);
+    }
+
+    void saveAs_data()
+    {
+        QTest::addColumn<QString>("where"); // "other" or "home"
+        QTest::addColumn<bool>("wipedFirst");
+        QTest::newRow("another folder") << "other" << false;
+        QTest::newRow("the program folder itself") << "home" << false;
+        QTest::newRow("after Wipe") << "other" << true;
+    }
+    void saveAs()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, wipedFirst);
+        if (wipedFirst) {
+            m_prompts->answers = {Answer::Yes};
+            m_commands->wipe();
+            QVERIFY(!QFile::exists(home("popups.ini")));
+        }
+        // A change not saved yet and a folder that already has a pair.
+        m_engine->AddToBlackList(QStringLiteral("Lottery"), true, false);
+        m_engine->BlackListChanged = true;
+        writeFile(other("popups.ini"), "old\xff"
+                                       "1\r\n");
+        writeFile(other("expopups.ini"), "old\xff"
+                                         "0\r\n");
+        const QString folder = where == QLatin1String("home") ? m_home->path() : m_other->path();
+        m_prompts->paths = {folder + QStringLiteral("/chosen.ini")};
+
+        m_commands->saveAs();
+
+        QCOMPARE(m_prompts->pathsAsked.size(), 1);
+        const Prompt::PathQuestion &asked = m_prompts->pathsAsked.first();
+        QCOMPARE(asked.kind, Prompt::PathQuestion::Kind::SaveFile);
+        QCOMPARE(asked.title, QStringLiteral("Save Black List As"));
+        QCOMPARE(asked.fileName, QStringLiteral("popups.ini"));
+        QCOMPARE(asked.filters, QStringList{QStringLiteral("Black List (*.ini)")});
+        const QByteArray black = wipedFirst ? QByteArray("Lottery\xff"
+                                                         "1\r\n")
+                                            : OwnBlack + "Lottery\xff"
+                                                         "1\r\n";
+        QCOMPARE(readFile(home("popups.ini")), black);
+        QCOMPARE(readFile(folder + "/popups.ini"), black);
+        QCOMPARE(readFile(folder + "/expopups.ini"), OwnExcluded);
+        QVERIFY(!QFile::exists(folder + "/chosen.ini"));
+        QVERIFY(!m_engine->BlackListChanged);
+    }
+
+    void wipe_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("yes") << Answer::Yes;
+        QTest::newRow("no") << Answer::No;
+    }
+    void wipe()
+    {
+        QFETCH(Answer, answer);
+        m_prompts->answers = {answer};
+        m_engine->BlackListChanged = true;
+        m_commands->wipe();
+        QCOMPARE(m_prompts->messages(),
+                 QStringList{QStringLiteral("Confirm Overwrite: Wiping a Black List will delete "
+                                            "your current list of popups.\r\nAre you sure you "
+                                            "want to continue?")});
+        QCOMPARE(m_prompts->asked.first().icon, Prompt::Icon::Question);
+        QCOMPARE(m_prompts->asked.first().buttons, Prompt::Buttons::YesNo);
+        const bool wiped = answer == Answer::Yes;
+        QCOMPARE(m_engine->blackList().count(), wiped ? 0 : 2);
+        QCOMPARE(QFile::exists(home("popups.ini")), !wiped);
+        QCOMPARE(m_engine->BlackListChanged, !wiped);
+        QCOMPARE(m_engine->exclusionList().count(), 1);
+        QCOMPARE(m_engine->bannedList().count(), 1);
+        QCOMPARE(readFile(home("expopups.ini")), OwnExcluded);
+        QCOMPARE(readFile(home("banned.ini")), OwnBanned);
+        if (wiped)
+            QCOMPARE(m_engine->tray().countText(), QStringLiteral("0 PopUps"));
+    }
+
+    // What Save As writes, Load takes back.
+    void savedPairLoadsAgain()
+    {
+        m_prompts->paths = {other("popups.ini"), other("popups.ini")};
+        m_prompts->answers = {Answer::Yes, Answer::Yes};
+        m_commands->saveAs();
+        m_commands->wipe();
+        m_engine->clearTitles(m_engine->exclusionList());
+        m_engine->SaveListFile(m_engine->exclusionFile());
+        m_commands->load();
+        QCOMPARE(shown(m_engine->blackList()), QStringLiteral("free* 1|Great Offer 0"));
+        QCOMPARE(shown(m_engine->exclusionList()), QStringLiteral("bank* 0"));
+        QCOMPARE(homeFiles(), (QList<QByteArray>{OwnBlack, OwnExcluded, OwnBanned}));
+    }
+};
+
+QTEST_MAIN(TestBlackListFiles)
+#include "tst_blacklistfiles.moc"

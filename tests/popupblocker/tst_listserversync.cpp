@@ -1,0 +1,433 @@
+#include "ftpserver.h"
+#include "httpfolderserver.h"
+#include "inifile.h"
+#include "internettransfer.h"
+#include "listserversync.h"
+#include "nginxserver.h"
+#include "nowindows.h"
+#include "popupengine.h"
+#include "prompt.h"
+#include "secretsfile.h"
+#include "tinyproxyserver.h"
+#include "urlopener.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString FtpUser = QStringLiteral("swg_user");
+const QString Password = QStringLiteral("k3v9q2m7x1");
+const QByteArray SharedBody = "Free+Offer%21%0D%0A%FFNews%0D%0A%FF50%25OFF<br>\r\n\n";
+const QByteArray BlackList = "news\xff"
+                             "1\r\n";
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList titles(const TitleList &list)
+{
+    QStringList result;
+    for (const TitleEntry &entry : list.entries())
+        result.append(entry.text);
+    return result;
+}
+
+QStringList messages;
+
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    messages.append(text);
+    fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+} // namespace
+
+// Runs against real servers on 127.0.0.1: pyftpdlib holds the account's banned list,
+// http.server the shared list, nginx answers 404 and a redirect, tinyproxy is the proxy.
+class TestListServerSync : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_ftpRoot;
+    QTemporaryDir m_httpRoot;
+    QTemporaryDir m_nginxRoot;
+    FtpServer m_ftp;
+    HttpFolderServer m_http;
+    NginxServer m_nginx;
+    TinyproxyServer m_proxy;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    NoWindows m_windows;
+    std::unique_ptr<PopupEngine> m_engine;
+    std::unique_ptr<ListServerSync> m_sync;
+    QStringList m_asked;
+    QStringList m_actions;
+    QList<QUrl> m_opened;
+    bool m_disabledWhileRunning = false;
+
+    QString data(const QString &name) const { return m_dir->filePath(name); }
+    QString settingsFile() const { return data(QStringLiteral("swatwing.ini")); }
+    void set(const char *section, const char *key, const QString &value)
+    {
+        writeIniValue(settingsFile(), QString::fromLatin1(section), QString::fromLatin1(key),
+                      value);
+    }
+
+    ListServerSync &makeSync(bool administrator = false)
+    {
+        m_engine = std::make_unique<PopupEngine>(m_windows, m_dir->path(), settingsFile());
+        m_engine->start();
+        m_sync = std::make_unique<ListServerSync>(
+            *m_engine, settingsFile(), ListServerSync::versionCode(1, 0, 0), administrator);
+        connect(m_sync.get(), &ListServerSync::actionChanged, this,
+                [this](const QString &text) { m_actions.append(text); });
+        connect(m_sync.get(), &ListServerSync::runningChanged, this, [this](bool running) {
+            if (running)
+                m_disabledWhileRunning = m_engine->disabled();
+        });
+        return *m_sync;
+    }
+
+    // A run to its end; the questions are answered with their first button.
+    bool run(bool upload, bool download)
+    {
+        m_sync->cmdStartClick(upload, download);
+        return QTest::qWaitFor([this] { return !m_sync->SyncRunning; }, 60000);
+    }
+
+    QString counters() const
+    {
+        return m_sync->downloadedText() + QLatin1Char('|') + m_sync->addedText() +
+               QLatin1Char('|') + m_sync->skippedText();
+    }
+
+    void pointAt(quint16 httpPort, quint16 ftpPort)
+    {
+        set("Server", "Host", QStringLiteral("127.0.0.1"));
+        set("Server", "HttpPort", QString::number(httpPort));
+        set("Server", "FtpPort", QString::number(ftpPort));
+    }
+
+    void checkPasswordNowhere()
+    {
+        for (const QStringList *texts : {&m_asked, &m_actions, &messages})
+            QVERIFY2(!texts->join(QLatin1Char('\n')).contains(Password), "password shown");
+        for (const QUrl &url : m_opened)
+            QVERIFY(!url.toString().contains(Password));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qInstallMessageHandler(recordMessage);
+        QVERIFY2(m_ftp.start(m_ftpRoot.path(), FtpUser, Password), qPrintable(m_ftp.errorString()));
+        QVERIFY2(m_http.start(m_httpRoot.path()), qPrintable(m_http.errorString()));
+        QVERIFY2(m_nginx.start(m_nginxRoot.path()), qPrintable(m_nginx.errorString()));
+        QVERIFY2(m_proxy.start(), qPrintable(m_proxy.errorString()));
+        Prompt::setAsker([this](const Prompt::Question &question, Prompt::Reply reply) {
+            m_asked.append(question.title + QLatin1Char('|') + question.text);
+            reply(Prompt::defaultAnswer(question));
+        });
+        UrlOpener::setHandler([this](const QUrl &url) {
+            m_opened.append(url);
+            return true;
+        });
+    }
+
+    void cleanupTestCase()
+    {
+        Prompt::setAsker({});
+        UrlOpener::setHandler({});
+        qInstallMessageHandler(nullptr);
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_asked.clear();
+        m_actions.clear();
+        m_opened.clear();
+        messages.clear();
+        m_disabledWhileRunning = false;
+        writeAll(data(QStringLiteral("popups.ini")), BlackList);
+        writeAll(data(QStringLiteral("banned.ini")), "Old*\r\n");
+        writeAll(m_ftpRoot.filePath(QStringLiteral("banned.ini")),
+                 "Spam*\r\n*\r\n ** \r\n../../x\r\n");
+        writeAll(m_httpRoot.filePath(QStringLiteral("utilities/swatwing/getpopups.php")),
+                 SharedBody);
+        QDir(m_nginxRoot.filePath(QStringLiteral("utilities"))).removeRecursively();
+        // A password file made wider than it should be: the program narrows it.
+        writeAll(data(QStringLiteral("secrets.ini")),
+                 QStringLiteral("[Server]\r\nFtpPassword=%1\r\n").arg(Password).toUtf8());
+        QFile::setPermissions(data(QStringLiteral("secrets.ini")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    }
+
+    void cleanup()
+    {
+        m_sync.reset();
+        m_engine.reset();
+        checkPasswordNowhere();
+    }
+
+    void normalRun()
+    {
+        pointAt(m_http.port(), m_ftp.port());
+        ListServerSync &sync = makeSync();
+        QVERIFY(run(false, true));
+
+        QCOMPARE(titles(m_engine->bannedList()), (QStringList{"Spam*", "../../x"}));
+        QCOMPARE(readAll(data(QStringLiteral("banned.ini"))), QByteArray("Spam*\r\n../../x\r\n"));
+        QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/../../x")));
+        QCOMPARE(counters(), QStringLiteral("Downloaded: 3|Added: 2   (66%)|Skipped: 1   (33%)"));
+        QCOMPARE(readAll(data(QStringLiteral("popups.ini"))), BlackList + "Free Offer!\xff"
+                                                                          "1\r\n50%OFF\xff"
+                                                                          "1\r\n");
+        QVERIFY(m_http.output().contains(
+            QStringLiteral("GET /utilities/swatwing/getpopups.php?FromPopUp=1 ")));
+        for (const char *text : {"Resolving Host...", "Connecting...", "Getting Banned PopUps...",
+                                 "Operation succesful, Logging Off...", "Loading Banned List...",
+                                 "Merging...", "Saving PopUps...", "(idle)"})
+            QVERIFY2(m_actions.contains(QString::fromLatin1(text)), text);
+        QVERIFY(m_actions.indexOf("Loading Banned List...") < m_actions.indexOf("Merging..."));
+        QCOMPARE(m_asked, QStringList());
+        QVERIFY(m_disabledWhileRunning);
+        QVERIFY(!m_engine->disabled());
+        QCOMPARE(sync.actionText(), QStringLiteral("(idle)"));
+        // Mode 0600: the owner's bits only (Qt repeats them as the "user" bits).
+        QCOMPARE(QFile::permissions(data(QStringLiteral("secrets.ini"))) &
+                     ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("banned");
+        QTest::addColumn<QString>("http");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("said");
+        const QByteArray good = "Spam*\r\n";
+        const QString refusedBanned =
+            QStringLiteral("Swat Wing|The banned list from the list server was refused: ");
+        const QString refusedShared =
+            QStringLiteral("Swat Wing|The shared list from the list server was refused: ");
+        QTest::newRow("banned list of 2 MiB")
+            << QByteArray(2 * 1024 * 1024, 'a') << "404" << QByteArray()
+            << refusedBanned + "it is larger than 1 MiB.";
+        QTest::newRow("binary banned list")
+            << QByteArray("abc\0\x01\x02\r\n", 8) << "404" << QByteArray()
+            << refusedBanned + "it holds binary data.";
+        QTest::newRow("404") << good << "404" << QByteArray() << "ERROR: HTTP 404";
+        QTest::newRow("redirect") << good << "redirect" << QByteArray() << "ERROR: HTTP 301";
+        QTest::newRow("5 MiB body") << good << "python" << QByteArray(5 * 1024 * 1024, 'a')
+                                    << refusedShared + "it is larger than 4 MiB.";
+        QTest::newRow("binary body") << good << "python" << QByteArray("News\0\0\0\0\0\0\0", 11)
+                                     << refusedShared + "it holds binary data.";
+    }
+    void refusals()
+    {
+        QFETCH(QByteArray, banned);
+        QFETCH(QString, http);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, said);
+        writeAll(m_ftpRoot.filePath(QStringLiteral("banned.ini")), banned);
+        writeAll(m_httpRoot.filePath(QStringLiteral("utilities/swatwing/getpopups.php")), body);
+        if (http == QLatin1String("redirect"))
+            QDir().mkpath(m_nginxRoot.filePath(QStringLiteral("utilities/swatwing/getpopups.php")));
+        pointAt(http == QLatin1String("python") ? m_http.port() : m_nginx.port(), m_ftp.port());
+        const QByteArray bannedBefore = readAll(data(QStringLiteral("banned.ini")));
+        makeSync();
+        QVERIFY(run(false, true));
+
+        QVERIFY2(m_asked.contains(said) || m_actions.contains(said),
+                 qPrintable(m_asked.join('\n') + "\n--\n" + m_actions.join('\n')));
+        QCOMPARE(readAll(data(QStringLiteral("popups.ini"))), BlackList);
+        QCOMPARE(titles(m_engine->blackList()), QStringList{"news"});
+        if (banned != "Spam*\r\n") {
+            QCOMPARE(readAll(data(QStringLiteral("banned.ini"))), bannedBefore);
+            QCOMPARE(titles(m_engine->bannedList()), QStringList{"Old*"});
+        }
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 4);
+    }
+
+    void wrongPasswordSaysError()
+    {
+        pointAt(m_http.port(), m_ftp.port());
+        SecretsFile(data(QStringLiteral("secrets.ini")))
+            .setValue(QStringLiteral("Server"), QStringLiteral("FtpPassword"),
+                      QStringLiteral("wrong") + Password);
+        makeSync();
+        QVERIFY(run(false, true));
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first().startsWith(QStringLiteral("Error|Error: 67\r\n")),
+                 qPrintable(m_asked.first()));
+        QVERIFY(
+            m_actions.contains(QStringLiteral("ERROR: ") + m_sync->ftpTransfer()->ResponseInfo()));
+        QCOMPARE(readAll(data(QStringLiteral("banned.ini"))), QByteArray("Old*\r\n"));
+        // The shared list still comes.
+        QCOMPARE(counters(), QStringLiteral("Downloaded: 3|Added: 2   (66%)|Skipped: 1   (33%)"));
+    }
+
+    void cancelInBannedStepStillMerges()
+    {
+        // An FTP server that never greets: the banned step waits until Cancel.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        pointAt(m_http.port(), silent.serverPort());
+        ListServerSync &sync = makeSync();
+        sync.cmdStartClick(false, true);
+        QVERIFY(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 30000));
+        QVERIFY(sync.SyncRunning);
+        sync.cmdCancelClick();
+        QVERIFY(QTest::qWaitFor([&] { return !sync.SyncRunning; }, 60000));
+        QCOMPARE(counters(), QStringLiteral("Downloaded: 3|Added: 2   (66%)|Skipped: 1   (33%)"));
+        QCOMPARE(readAll(data(QStringLiteral("banned.ini"))), QByteArray("Old*\r\n"));
+        QCOMPARE(m_asked, QStringList());
+    }
+
+    void throughTheProxy()
+    {
+        pointAt(m_http.port(), m_ftp.port());
+        set("Proxy", "Use", QStringLiteral("1"));
+        set("Proxy", "Address", QStringLiteral("127.0.0.1"));
+        set("Proxy", "Port", QString::number(m_proxy.port()));
+        makeSync();
+        QVERIFY(run(false, true));
+        QCOMPARE(counters(), QStringLiteral("Downloaded: 3|Added: 2   (66%)|Skipped: 1   (33%)"));
+        QCOMPARE(titles(m_engine->bannedList()), (QStringList{"Spam*", "../../x"}));
+        const QString log = m_proxy.log();
+        QVERIFY2(log.contains(QStringLiteral("CONNECT 127.0.0.1:%1 ").arg(m_ftp.port())),
+                 qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("GET http://127.0.0.1:%1/utilities/swatwing/"
+                                             "getpopups.php?FromPopUp=1 ")
+                                  .arg(m_http.port())),
+                 qPrintable(log));
+        QVERIFY(!log.contains(Password));
+    }
+
+    void noHostContactsNothing()
+    {
+        // Even a proxy set is not contacted.
+        QTcpServer proxy;
+        QVERIFY(proxy.listen(QHostAddress::LocalHost, 0));
+        set("Proxy", "Use", QStringLiteral("1"));
+        set("Proxy", "Address", QStringLiteral("127.0.0.1"));
+        set("Proxy", "Port", QString::number(proxy.serverPort()));
+        ListServerSync &sync = makeSync(true);
+        QSignalSpy running(&sync, &ListServerSync::runningChanged);
+        sync.cmdStartClick(true, true);
+        sync.cmdUploadBPClick();
+        QCOMPARE(m_asked,
+                 QStringList(2, QStringLiteral("Swat Wing|") + ListServerSync::NoHostMessage));
+        QCOMPARE(running.size(), 0);
+        QVERIFY(!sync.SyncRunning);
+        QVERIFY(!sync.ftpTransfer()->StillExecuting() && !sync.httpTransfer()->StillExecuting());
+        QCOMPARE(m_actions, QStringList());
+        QVERIFY(!proxy.waitForNewConnection(300));
+    }
+
+    void administratorUploads()
+    {
+        pointAt(m_http.port(), m_ftp.port());
+        writeAll(data(QStringLiteral("popups.ini")), BlackList + "Caf\xc3\xa9\xff"
+                                                                 "0\r\n");
+        writeAll(data(QStringLiteral("banned.ini")), "Ban one\r\nBan two\r\n");
+        ListServerSync &sync = makeSync(true);
+        QVERIFY(run(true, true));
+
+        QCOMPARE(readAll(m_ftpRoot.filePath(QStringLiteral("zykbf.dat"))),
+                 QByteArray("news\r\nCaf\xc3\xa9\r\n"));
+        QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:%1/utilities/swatwing/"
+                                                           "confirm.php?swgver=100000&user=zykbf")
+                                                .arg(m_http.port()))});
+        QCOMPARE(m_asked,
+                 (QStringList{"Swat Wing|The Upload operation completed succesfuly. Swut Wing "
+                              "will now open your browser to finish the operation",
+                              "Swat Wing|Click the OK button to start the Download operation"}));
+        QVERIFY(m_actions.contains(QStringLiteral("Uploading PopUps...")));
+        QVERIFY(m_actions.contains(QStringLiteral("Launching Browser...")));
+        // No banned list is fetched in administrator mode.
+        QVERIFY(!m_actions.contains(QStringLiteral("Getting Banned PopUps...")));
+        QCOMPARE(titles(m_engine->bannedList()), (QStringList{"Ban one", "Ban two"}));
+        QCOMPARE(m_sync->downloadedText(), QStringLiteral("Downloaded: 3"));
+
+        m_asked.clear();
+        sync.cmdUploadBPClick();
+        QVERIFY(QTest::qWaitFor([this] { return !m_asked.isEmpty(); }, 60000));
+        QCOMPARE(m_asked, QStringList{"Swat Wing|Done.."});
+        QCOMPARE(readAll(m_ftpRoot.filePath(QStringLiteral("banned.ini"))),
+                 QByteArray("Ban one\r\nBan two\r\n"));
+        QFile::remove(m_ftpRoot.filePath(QStringLiteral("zykbf.dat")));
+    }
+
+    void uploadBox_data()
+    {
+        QTest::addColumn<bool>("administrator");
+        QTest::addColumn<QString>("dontAskAgain");
+        QTest::addColumn<QString>("ok2Upload");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<int>("consent"); // -1: no dialog expected
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("not administrator") << false << "0"
+                                           << "1" << true << -1 << false << true;
+        QTest::newRow("not administrator, untick") << false << "0"
+                                                   << "1" << false << -1 << false << false;
+        QTest::newRow("do not ask, no consent") << true << "1"
+                                                << "0" << true << -1 << false << false;
+        QTest::newRow("do not ask, consent") << true << "1"
+                                             << "7" << true << -1 << true << false;
+        QTest::newRow("asked, yes") << true << "0"
+                                    << "0" << true << 1 << true << false;
+        QTest::newRow("asked, no") << true << ""
+                                   << "1" << true << 0 << false << false;
+        QTest::newRow("untick asks nothing") << true << "0"
+                                             << "0" << false << -1 << false << false;
+    }
+    void uploadBox()
+    {
+        QFETCH(bool, administrator);
+        QFETCH(QString, dontAskAgain);
+        QFETCH(QString, ok2Upload);
+        QFETCH(bool, ticked);
+        QFETCH(int, consent);
+        QFETCH(bool, result);
+        QFETCH(bool, refused);
+        set("Preferences", "DontAskAgain", dontAskAgain);
+        set("Preferences", "OK2Upload", ok2Upload);
+        ListServerSync &sync = makeSync(administrator);
+        int dialogs = 0;
+        sync.setConsentAsker([&](ListServerSync::ConsentReply reply) {
+            ++dialogs;
+            reply(consent == 1);
+        });
+        bool box = ticked;
+        sync.chkUploadClick(ticked, [&](bool tick) { box = tick; });
+        QCOMPARE(box, result);
+        QCOMPARE(dialogs, consent < 0 ? 0 : 1);
+        QCOMPARE(m_asked.contains(QStringLiteral(
+                     "Operation not permitted|Uploading your black list is not possible right "
+                     "now due to problems with our server.\r\nYou may select to download the "
+                     "popups listed on our server though")),
+                 refused);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestListServerSync)
+#include "tst_listserversync.moc"

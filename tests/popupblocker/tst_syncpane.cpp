@@ -1,0 +1,315 @@
+#include "enginefixture.h"
+#include "frmmain.h"
+#include "frmproxy.h"
+#include "frmwarning.h"
+#include "ftpserver.h"
+#include "httpfolderserver.h"
+#include "inifile.h"
+#include "listserversync.h"
+#include "nowindows.h"
+#include "prompt.h"
+#include "secretsfile.h"
+#include "swatwingsettings.h"
+#include "syncpane.h"
+#include "uploadusername.h"
+#include "urlopener.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The Synchronize pane on the offscreen platform: the Proxy Setup and consent dialogs, the
+// Upload and Download boxes, and a run against real servers on 127.0.0.1.
+class TestSyncPane : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    NoWindows m_windows;
+    std::unique_ptr<SwatwingSettings> m_settings;
+    std::unique_ptr<PopupEngine> m_engine;
+    std::unique_ptr<frmMain> m_window;
+    QStringList m_asked;
+    QStringList m_heard;
+
+    frmMain &load(const QString &commandLine = QString())
+    {
+        m_window =
+            std::make_unique<frmMain>(*m_engine, *m_settings, SwatwingCommandLine(commandLine));
+        m_window->FormLoad();
+        return *m_window;
+    }
+    QString settingsFile() const { return m_settings->settingsFile(); }
+    QString stored(const char *section, const char *key) const
+    {
+        return readIniValue(settingsFile(), QString::fromLatin1(section), QString::fromLatin1(key),
+                            QStringLiteral("<none>"));
+    }
+    void set(const char *section, const char *key, const QString &value)
+    {
+        writeIniValue(settingsFile(), QString::fromLatin1(section), QString::fromLatin1(key),
+                      value);
+    }
+    template <typename Dialog> Dialog *openDialog()
+    {
+        Dialog *found = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                for (QWidget *widget : QApplication::topLevelWidgets()) {
+                    if (auto *dialog = qobject_cast<Dialog *>(widget);
+                        dialog && dialog->isVisible())
+                        found = dialog;
+                }
+                return found != nullptr;
+            },
+            5000);
+        return found;
+    }
+    static void saveShot(QWidget *widget, const QString &name)
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
+        QDir().mkpath(folder);
+        const QString shot = folder + "/swatwing-" + name + ".png";
+        QVERIFY(widget->grab().save(shot));
+        qInfo("screenshot: %s", qPrintable(shot));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        UrlOpener::setHandler([](const QUrl &) { return true; });
+        Prompt::setAsker([this](const Prompt::Question &question, Prompt::Reply reply) {
+            m_asked.append(question.title + QLatin1Char('|') + question.text);
+            reply(Prompt::defaultAnswer(question));
+        });
+    }
+    void cleanupTestCase()
+    {
+        Prompt::setAsker({});
+        UrlOpener::setHandler({});
+    }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QFile list(m_dir->filePath("popups.ini"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("news\xff"
+                   "1\r\n");
+        list.close();
+        m_settings = std::make_unique<SwatwingSettings>(m_dir->path(),
+                                                        QStringLiteral("/opt/swatwing/swatwing"));
+        m_engine =
+            std::make_unique<PopupEngine>(m_windows, m_dir->path(), m_settings->settingsFile());
+        Sound::setPlayer(std::make_unique<HeardSounds>(&m_heard));
+        m_asked.clear();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_engine.reset();
+        Sound::setPlayer({});
+    }
+
+    void proxyDialog_data()
+    {
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("OK ticked with empty boxes") << true << ""
+                                                    << "" << true << QStringList{"1", "", ""};
+        QTest::newRow("OK unticked keeps what is typed")
+            << false << "proxy.lan"
+            << "3128x" << true << QStringList{"0", "proxy.lan", "3128x"};
+        QTest::newRow("Cancel after editing")
+            << true << "other"
+            << "1" << false << QStringList{"0", "old.lan", "8080"};
+    }
+    void proxyDialog()
+    {
+        QFETCH(bool, tick);
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, saved);
+        set("Proxy", "Use", "0");
+        set("Proxy", "Address", "old.lan");
+        set("Proxy", "Port", "8080");
+        frmMain &w = load();
+        w.cmdProxy->click();
+        auto *dialog = openDialog<frmProxy>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Proxy Setup"));
+        QVERIFY(dialog->isModal());
+        QVERIFY(!dialog->chkEnable->isChecked());
+        QCOMPARE(dialog->txtAddress->text(), QStringLiteral("old.lan"));
+        QCOMPARE(dialog->txtPort->text(), QStringLiteral("8080"));
+        dialog->chkEnable->setChecked(tick);
+        // The check box does not switch the boxes.
+        QVERIFY(dialog->txtAddress->isEnabled());
+        dialog->txtAddress->setText(address);
+        dialog->txtPort->setText(port);
+        if (QTest::currentDataTag() == QLatin1String("OK ticked with empty boxes"))
+            saveShot(dialog, QStringLiteral("proxy-setup"));
+        (ok ? dialog->cmdOK : dialog->cmdCancel)->click();
+        QCOMPARE((QStringList{stored("Proxy", "Use"), stored("Proxy", "Address"),
+                              stored("Proxy", "Port")}),
+                 saved);
+    }
+
+    void consentDialog_data()
+    {
+        QTest::addColumn<QString>("ok2Upload");
+        QTest::addColumn<bool>("dontAsk");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("consent");
+        QTest::addColumn<QString>("savedOk2Upload");
+        QTest::newRow("yes") << "0" << false << "yes" << true << "1";
+        QTest::newRow("no, do not ask again") << "1" << true << "no" << false << "0";
+        QTest::newRow("closed keeps consent") << "1" << true << "close" << true << "1";
+        QTest::newRow("closed keeps refusal") << "0" << false << "close" << false << "0";
+    }
+    void consentDialog()
+    {
+        QFETCH(QString, ok2Upload);
+        QFETCH(bool, dontAsk);
+        QFETCH(QString, answer);
+        QFETCH(bool, consent);
+        QFETCH(QString, savedOk2Upload);
+        set("Preferences", "OK2Upload", ok2Upload);
+        set("Preferences", "DontAskAgain", "0");
+        set("Server", "Host", "lists.example.org");
+        frmMain &w = load(SwatwingCommandLine::AdministratorSwitch);
+        w.chkUpload->click();
+        auto *dialog = openDialog<frmWarning>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Warning"));
+        QCOMPARE(dialog->lblUserName->text(), UploadUserName::AdministratorId);
+        QVERIFY(!dialog->chkDontAskAgain->isChecked());
+        dialog->chkDontAskAgain->setChecked(dontAsk);
+        if (QTest::currentDataTag() == QLatin1String("yes"))
+            saveShot(dialog, QStringLiteral("upload-consent"));
+        if (answer == QLatin1String("yes"))
+            dialog->cmdYes->click();
+        else if (answer == QLatin1String("no"))
+            dialog->cmdNo->click();
+        else
+            dialog->close();
+        QTRY_COMPARE(w.chkUpload->isChecked(), consent);
+        QCOMPARE(w.cmdStart->isEnabled(), consent);
+        QCOMPARE(stored("Preferences", "OK2Upload"), savedOk2Upload);
+        QCOMPARE(stored("Preferences", "DontAskAgain"), dontAsk ? "1" : "0");
+        if (!dontAsk)
+            return;
+        // Not asked again: the stored answer ticks or unticks the box at once.
+        w.chkUpload->setChecked(false);
+        w.chkUpload->click();
+        QCOMPARE(w.chkUpload->isChecked(), savedOk2Upload == QLatin1String("1"));
+        QVERIFY(!openDialog<frmWarning>());
+    }
+
+    void consentNamesTheUserWithFurtherArguments()
+    {
+        frmMain &w = load(SwatwingCommandLine::AdministratorSwitch + QStringLiteral(" extra"));
+        w.chkUpload->click();
+        auto *dialog = openDialog<frmWarning>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->lblUserName->text(), UploadUserName::registeredName());
+        dialog->cmdNo->click();
+    }
+
+    void boxesEnableStart()
+    {
+        frmMain &w = load();
+        QVERIFY(!w.cmdStart->isEnabled());
+        w.chkDownload->click();
+        QVERIFY(w.cmdStart->isEnabled());
+        w.chkUpload->click();
+        QVERIFY(!w.chkUpload->isChecked());
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY(m_asked.first().startsWith(QStringLiteral("Operation not permitted|")));
+        w.chkDownload->click();
+        QVERIFY(!w.cmdStart->isEnabled());
+    }
+
+    void hoverHelp()
+    {
+        frmMain &w = load();
+        const auto colours = [&] {
+            return QStringList{w.lblUploadDesc->palette().color(QPalette::WindowText).name(),
+                               w.lblDownloadDesc->palette().color(QPalette::WindowText).name()};
+        };
+        const QStringList grey{"#808080", "#808080"};
+        QCOMPARE(colours(), grey);
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(w.chkDownload, &enter);
+        QCOMPARE(colours(), (QStringList{"#808080", "#000000"}));
+        QCoreApplication::sendEvent(w.chkDownload, &leave);
+        QCoreApplication::sendEvent(w.chkUpload, &enter);
+        QCOMPARE(colours(), (QStringList{"#000000", "#808080"}));
+        QCoreApplication::sendEvent(w.picSync, &enter);
+        QCOMPARE(colours(), grey);
+    }
+
+    void runShowsItsCounters()
+    {
+        QTemporaryDir ftpRoot;
+        QTemporaryDir httpRoot;
+        FtpServer ftp;
+        HttpFolderServer http;
+        QVERIFY2(ftp.start(ftpRoot.path(), QStringLiteral("swg_user"), QStringLiteral("pw")),
+                 qPrintable(ftp.errorString()));
+        QVERIFY2(http.start(httpRoot.path()), qPrintable(http.errorString()));
+        QFile banned(ftpRoot.filePath(QStringLiteral("banned.ini")));
+        QVERIFY(banned.open(QIODevice::WriteOnly));
+        banned.write("Spam*\r\n");
+        banned.close();
+        QDir().mkpath(httpRoot.filePath(QStringLiteral("utilities/swatwing")));
+        QFile body(httpRoot.filePath(QStringLiteral("utilities/swatwing/getpopups.php")));
+        QVERIFY(body.open(QIODevice::WriteOnly));
+        body.write("Free+Offer%21%0D%0A%FFNews%0D%0A%FF50%25OFF<br>\r\n\n");
+        body.close();
+        SecretsFile(m_dir->filePath(QStringLiteral("secrets.ini")))
+            .setValue(QStringLiteral("Server"), QStringLiteral("FtpPassword"),
+                      QStringLiteral("pw"));
+        set("Server", "Host", "127.0.0.1");
+        set("Server", "FtpPort", QString::number(ftp.port()));
+        set("Server", "HttpPort", QString::number(http.port()));
+
+        frmMain &w = load();
+        w.mnuOpSync->trigger();
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.selectedTabKey(), QStringLiteral("tsSync"));
+        w.chkDownload->click();
+        w.cmdStart->click();
+        QVERIFY(w.syncPane()->running());
+        QVERIFY(!w.tsPanels->isEnabled());
+        QVERIFY(w.cmdCancel->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return !w.syncPane()->running(); }, 60000));
+        QCOMPARE(w.lblDownloaded->text(), QStringLiteral("Downloaded: 3"));
+        QCOMPARE(w.lblAdded->text(), QStringLiteral("Added: 2   (66%)"));
+        QCOMPARE(w.lblSkipped->text(), QStringLiteral("Skipped: 1   (33%)"));
+        QCOMPARE(w.lblAction->text(), QStringLiteral("(idle)"));
+        QVERIFY(!w.chkDownload->isChecked());
+        QVERIFY(!w.cmdCancel->isEnabled());
+        QVERIFY(w.tsPanels->isEnabled());
+        QCOMPARE(m_engine->blackList().count(), 3);
+        QCOMPARE(m_asked, QStringList());
+        saveShot(&w, QStringLiteral("synchronize-after-run"));
+    }
+};
+
+QTEST_MAIN(TestSyncPane)
+#include "tst_syncpane.moc"
