@@ -1,6 +1,9 @@
 #include "frmoptions.h"
 
+#include "hostlistspage.h"
+#include "newspage.h"
 #include "optionspages.h"
+#include "sharedfilespage.h"
 #include "tabstrip.h"
 #include "twips.h"
 
@@ -45,6 +48,9 @@ frmOptions::frmOptions(cNetworkEngine &engine, QWidget *parent)
     m_c.picOptions[0]->raise();
     connect(m_c.tbsOptions, &TabStrip::currentChanged, this, &frmOptions::showPage);
     connect(m_c.cmdCancel, &QPushButton::clicked, this, &frmOptions::hide);
+    m_sharedFiles = new SharedFilesPage(m_c, m_engine, this);
+    m_hostLists = new HostListsPage(m_c, m_engine, this);
+    m_news = new NewsPage(m_c, this);
 
     // The form sees the keys before its controls do.
     qApp->installEventFilter(this);
