@@ -1,6 +1,7 @@
 // The options dialog's lists, news box and log buttons through its real widgets: host and
 // spam lists over the running engine's stores, the shared folders rescanned by a real corvdb
 // and answered to a corvnode peer, the news from nginx, the log tools on the program folder.
+#include "cfiledbinterface.h"
 #include "cfiledbproxy.h"
 #include "chostlists.h"
 #include "clibrary.h"
@@ -234,11 +235,24 @@ void tst_OptionsPages::rescanWithoutFolders()
 {
     m_dialog->selectTab(2);
     QVERIFY(c().lstShare->count() == 0);
+    // The server gets the stored hit limit, not an unapplied box, and the extensions each
+    // followed by ";".
+    globals().MaxHitsReturned = 32;
+    typeAndClick(c().txt_Ext, QStringLiteral("Ogg"), c().cmdAddExt);
+    c().txt_Search_Num_To_Return->setText(QStringLiteral("100"));
     QTest::mouseClick(c().cmd_Rescan, Qt::LeftButton);
     QCOMPARE(c().lbl_Files_Scanned->text(), QStringLiteral("No Directories Specified"));
     QVERIFY(!rescanEnabled());
     QVERIFY(globals().LibraryScanning);
+    cFileDBInterface *server = m_engine->library()->Sharing().fileDB();
+    QCOMPARE(server->maxHits(), qint16(32));
+    QCOMPARE(server->fileExtensions(), QStringLiteral(".txt;ogg;"));
+    QCOMPARE(globals().SharedExtensions, QStringLiteral(".TXT;Ogg"));
     QVERIFY(waitForScanEnd());
+
+    selectRow(c().lstExt, 1);
+    QTest::mouseClick(c().cmdRemoveExt, Qt::LeftButton);
+    QCOMPARE(entries(c().lstExt), QStringList{".TXT"});
 }
 
 void tst_OptionsPages::folderFromThePickerIsShared()
