@@ -65,6 +65,14 @@ void cNetworkEngine::setBindAddress(const QHostAddress &address)
 
 bool cNetworkEngine::startLibrary(const QString &program)
 {
+    if (!startLibraryServer(program))
+        return false;
+    m_library->RescanFiles();
+    return true;
+}
+
+bool cNetworkEngine::startLibraryServer(const QString &program)
+{
     m_library = std::make_unique<cLibrary>(m_pool);
     if (!m_library->start(program, globals().ProgramFolder)) {
         m_errorString = m_library->errorString();
@@ -75,7 +83,6 @@ bool cNetworkEngine::startLibrary(const QString &program)
     m_library->setMonitor(&m_searches.monitor());
     m_uploads.setLibrary(m_library.get());
     m_downloads.setLibrary(m_library.get());
-    m_library->RescanFiles();
     return true;
 }
 
@@ -91,23 +98,34 @@ void cNetworkEngine::startOnFreePort()
 
 void cNetworkEngine::startWith(const std::function<void()> &openListener)
 {
-    Globals &g = globals();
-    g.StartTickCount = GetTickCount();
+    globals().StartTickCount = GetTickCount();
+    setOwnAddress();
+    initializeManagers();
+    m_hosts.LoadHostsFromLastSession();
+    openListener();
+    m_downloads.LoadDownloadsFromLastSession();
+    m_statsTimer.setEnabled(true);
+    m_connections.FloodFromCatcher();
+}
+
+void cNetworkEngine::setOwnAddress()
+{
+    const Globals &g = globals();
     if (g.ForceIP && modMain::ValidateForcedIP(g.ForcedIP))
         modMain::SetMyIP(g.ForcedIPResolved);
     else if (!m_bindAddress.isNull())
         modMain::SetMyIP(m_bindAddress.toString());
     else
         modMain::SetMyIP(modMain::localIPv4Address());
+}
+
+void cNetworkEngine::initializeManagers()
+{
+    const Globals &g = globals();
     m_connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect, g.AllowIncoming);
     m_uploads.InitializeUploadStuff(g.ClearCompletedUploads, g.MaximumTotalUploads,
                                     g.MaximumPerHostUploads, g.MaximumUploadSpeed,
                                     g.ClearFailedUploads, g.WebInterfaceEnabled);
-    m_hosts.LoadHostsFromLastSession();
-    openListener();
-    m_downloads.LoadDownloadsFromLastSession();
-    m_statsTimer.setEnabled(true);
-    m_connections.FloodFromCatcher();
 }
 
 cStat::StatusFigures cNetworkEngine::statusFigures() const
@@ -122,15 +140,40 @@ void cNetworkEngine::statsTick()
     emit statsUpdated();
 }
 
-void cNetworkEngine::shutdown()
+void cNetworkEngine::shutdown(const std::function<void()> &windowSteps)
 {
+    // Every step runs on its own: one that fails leaves the others to run.
+    const auto step = [](const std::function<void()> &work) {
+        try {
+            work();
+        } catch (...) {
+        }
+    };
+    step([] { cIniFile::instance().Write_Ini_File(); });
+    step([this] { m_downloads.SaveDownloadsForNextSession(); });
+    step([this] { m_hosts.SaveHostsforNextSession(); });
+    step([this] { m_pool.Init_Listen_Port(QStringLiteral("0")); });
     globals().ShuttingDown = true;
-    m_statsTimer.setEnabled(false);
-    m_downloads.shutdown();
-    m_hosts.SaveHostsforNextSession();
-    m_pool.Init_Listen_Port(QStringLiteral("0"));
+    step([this] { m_statsTimer.setEnabled(false); });
+    if (windowSteps)
+        step(windowSteps);
     for (int i = 0; i <= m_pool.SocketUpperBound(); ++i) {
-        if (!m_pool.Sockets(i)->Available)
-            m_pool.KillThisSocket(i, frmSockets::ReasonClosedByUser);
+        step([this, i] {
+            const cSocket *socket = m_pool.Sockets(i);
+            if (socket->Available)
+                return;
+            const QString key = socket->mvarListKey;
+            switch (socket->SocketType()) {
+            case cSocket::KindDownload:
+                m_downloads.KillADownload(key, 2, QStringLiteral("Corvalen was shutdown"));
+                break;
+            case cSocket::KindUpload:
+                m_uploads.KillAnUpload(key);
+                break;
+            default:
+                m_pool.KillThisSocket(i, frmSockets::ReasonRefused);
+            }
+        });
     }
+    step([this] { m_pool.dns().StopDNSHandler(); });
 }

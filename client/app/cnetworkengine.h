@@ -39,6 +39,8 @@ public:
     // scan is done. False with errorString() when the server cannot be started: the engine
     // then runs without sharing.
     bool startLibrary(const QString &program);
+    // The same without the scan, which the caller starts later (RescanFiles).
+    bool startLibraryServer(const QString &program);
     QString errorString() const { return m_errorString; }
 
     // Own address, host cache, listening port (a text, "0" for none), the unfinished
@@ -46,9 +48,14 @@ public:
     void start(const QString &portText);
     // The same, listening on a port the system picks.
     void startOnFreePort();
-    // Saves the host cache and the unfinished downloads and ends every connection and
-    // download; nothing reconnects or starts afterwards.
-    void shutdown();
+    // The own address, as start-up sets it: the forced one, the bound one, else this
+    // machine's.
+    void setOwnAddress();
+    // The orderly end: the settings file, downloads.txt and hosts.txt written, the listener
+    // closed, nothing reconnects from here on; then the window's own steps; then every
+    // socket ends (a download as "Corvalen was shutdown", an upload through the upload
+    // manager, any other with the refusal reason) and name resolution stops.
+    void shutdown(const std::function<void()> &windowSteps = {});
 
     cHosts &hosts() { return m_hosts; }
     cConnectionManager &connections() { return m_connections; }
@@ -72,6 +79,8 @@ signals:
 
 private:
     void startWith(const std::function<void()> &openListener);
+    // The loaded limits handed to the connection and upload managers.
+    void initializeManagers();
 
     cHosts m_hosts;
     cConnectionManager m_connections;

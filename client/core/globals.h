@@ -35,6 +35,8 @@ struct Globals
     qint16 SpeedFormat = 0;     // 0 bytes per second, else bits per second
     qint32 FileSizeDisplay = 0; // index into SizeFormats
     bool NoLegends = false;
+    // The maker's site, base of the help pages; empty: no online help.
+    QString WebSite;
 
     // [Network]
     qint32 Port = 0;

@@ -169,6 +169,8 @@ std::vector<SettingsKey> makeKeys()
     k.push_back(CORV_KEY(Monitor, NumberToShow, "24"));
     k.push_back(CORV_KEY(Monitor, MonitorWidths, "3500;1100"));
     k.back().versionReset = true;
+
+    k.push_back(CORV_KEY(GeneralGui, WebSite, ""));
     return k;
 }
 

@@ -16,6 +16,9 @@ const QHash<int, QString> &table()
         const Block blocks[] = {
             {3000,
              {"Hosts", "Uploads", "Downloads", "Search", "Monitor", "Statistics", "Setup", "Help"}},
+            {3100,
+             {"Connect", "Abort Selected", "Clear Completed", "Resume Selected", "Search", "Stop",
+              "Download"}},
             {4100, {"Incoming", "Outgoing", "Manual", "Host Provider", "File Lister", "Helper"}},
             {5100,
              {"Location/Provider", "Host", "Status", "Sent", "Received", "Dropped", "Bad", "Dead",

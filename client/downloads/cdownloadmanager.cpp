@@ -212,7 +212,7 @@ void cDownloadManager::removeFromQueue(cDownload &download)
 
 void cDownloadManager::FloodDownloads()
 {
-    if (m_flooding || m_queue.isEmpty() || m_shuttingDown)
+    if (m_flooding || m_queue.isEmpty() || m_shuttingDown || globals().ShuttingDown)
         return;
     m_flooding = true;
     const qsizetype runs = m_queue.size();
@@ -228,7 +228,8 @@ void cDownloadManager::FloodDownloads()
 
 void cDownloadManager::StartQueuedDownload(cDownload &download)
 {
-    if (m_shuttingDown)
+    // Nothing starts once the program shuts down.
+    if (m_shuttingDown || globals().ShuttingDown)
         return;
     removeFromQueue(download);
     download.AddInfoLine(QStringLiteral("Beginning Download"));

@@ -1,11 +1,13 @@
 #include "inifile.h"
+#include "programversion.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The program as a user starts it: it runs until asked to stop, then saves what it keeps.
+// The program as a user starts it (on the platform the test runs with): it runs until asked
+// to stop, then saves what it keeps.
 class tst_Corvalen : public QObject
 {
     Q_OBJECT
@@ -21,8 +23,10 @@ void tst_Corvalen::runsUntilStoppedAndKeepsItsIdentity()
     const QString home = dir.filePath("home");
     const QString ini = home + "/corvalen.ini";
     QVERIFY(QDir().mkpath(home));
-    // No listening port: the test opens nothing but the program's own library socket.
+    // No listening port: the test opens nothing but the program's own library socket. A
+    // settings file of this version: no setup wizard.
     QVERIFY(writeIniValue(ini, "Network", "Port", "0"));
+    QVERIFY(writeIniValue(ini, "General GUI", "Version", programVersionText()));
 
     QString firstId;
     for (int run = 0; run < 2; ++run) {

@@ -181,7 +181,7 @@ private slots:
         QStringList keys = fileKeys();
         QVERIFY(keys.removeOne("Mine/own"));
         QVERIFY(keys.removeOne("Hosts/Custom"));
-        QCOMPARE(keys.size(), 115);
+        QCOMPARE(keys.size(), 116);
         QCOMPARE(keys.removeDuplicates(), 0);
 
         QStringList sections;
@@ -207,6 +207,7 @@ private slots:
                               "HostsSortOn", "SavedHosts", "AlwaysAllowHosts", "HostCacheSize"}));
         QCOMPARE(section("General GUI").mid(0, 4),
                  QStringList({"Version", "Skinning", "StartPosition", "LastScreen"}));
+        QCOMPARE(section("General GUI").last(), QStringLiteral("WebSite"));
         QCOMPARE(section("Network").mid(3, 3), QStringList({"TTL", "ClientID", "ForceIP"}));
         const QStringList searches = section("Searches");
         QCOMPARE(searches.mid(0, 2), QStringList({"Search1Widths", "Search1Order"}));
@@ -548,7 +549,7 @@ private slots:
         QVERIFY(g.PermBanList.add("abcdefghij;k", "abcdefghij"));
         g.AlwaysAllowList.add("host\nPort=2");
         m_store.Write_Ini_File();
-        QCOMPARE(fileKeys().size(), 115);
+        QCOMPARE(fileKeys().size(), 116);
         QCOMPARE(stored("Network", "Port"), "6346");
         QCOMPARE(stored("Searches", "PermanentSpam"), "0123456789  [Network]  Port=1 x;abcdefghij");
     }

@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "modglobalthings.h"
+#include "startupsettings.h"
 
 #include <QStringList>
 
@@ -214,14 +215,11 @@ QString cGrapher::getEnables() const
 
 void cGrapher::applyEnables(const QString &graphEnables)
 {
-    const QStringList entries = graphEnables.split(QLatin1Char(';'));
+    static_assert(Lines == StartupSettings::GraphParts);
+    const std::array<bool, StartupSettings::GraphParts> on =
+        StartupSettings::parseGraphEnables(graphEnables);
     for (int line = 0; line < Lines; ++line) {
-        const QString entry = entries.value(line).trimmed();
-        bool number = false;
-        const double value = entry.toDouble(&number);
-        const bool off =
-            number ? value == 0 : entry.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0;
-        if (!off)
+        if (on[size_t(line)])
             setLineEnables(line, true);
     }
 }

@@ -55,7 +55,7 @@ QGroupBox *group(QWidget *parent, const Group &g, const std::initializer_list<Ro
             auto *value = new QLabel(QStringLiteral("--"), box);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             value->setGeometry(tw(left), tw(row.top), tw(g.valueWidth), RowHeight);
-            value->setObjectName(QStringLiteral("lblStatsValue%1").arg(index));
+            value->setObjectName(QStringLiteral("lblStatsValue(%1)").arg(index));
             values[size_t(index)] = value;
         }
     }

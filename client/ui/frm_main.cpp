@@ -1,0 +1,1254 @@
+#include "frm_main.h"
+
+#include "cconnectionmanager.h"
+#include "cdownloadmanager.h"
+#include "cinifile.h"
+#include "clibrary.h"
+#include "cnetworkengine.h"
+#include "csearchmanager.h"
+#include "cskin.h"
+#include "csocket.h"
+#include "cspamtester.h"
+#include "ctimer.h"
+#include "cuploadmanager.h"
+#include "downloadslistrows.h"
+#include "enginelightfigures.h"
+#include "frmstatus.h"
+#include "globals.h"
+#include "graphframe.h"
+#include "hostslistrows.h"
+#include "librarylistrows.h"
+#include "lightswidget.h"
+#include "listmodel.h"
+#include "mainlistview.h"
+#include "modglobalthings.h"
+#include "modresize.h"
+#include "monitorlist.h"
+#include "prompt.h"
+#include "searchlistrows.h"
+#include "skinbutton.h"
+#include "socketstatistics.h"
+#include "spylistrows.h"
+#include "startposition.h"
+#include "statsframe.h"
+#include "stringtable.h"
+#include "terminationwatcher.h"
+#include "tickcount.h"
+#include "trayicon.h"
+#include "twips.h"
+#include "uploadslistrows.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QWindow>
+
+namespace {
+
+constexpr int ResConnect = 3100;
+constexpr int ResAbortSelected = 3101;
+constexpr int ResClearCompleted = 3102;
+constexpr int ResResumeSelected = 3103;
+constexpr int ResSearch = 3104;
+constexpr int ResStop = 3105;
+constexpr int ResDownload = 3106;
+
+const QStringList FileTypes{"All",      "Sound", "Video", "Images", "mp3", "wav",
+                            "mpg/mpeg", "avi",   "asf",   "exe",    "zip", "txt"};
+
+QString indexed(const char *name, int index)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+}
+
+// A control at its designed place (twips), hidden until its screen shows it.
+template <typename W> W *placed(W *widget, const QString &name, int left, int top)
+{
+    widget->setObjectName(name);
+    widget->adjustSize();
+    widget->move(tw(left), tw(top));
+    widget->hide();
+    return widget;
+}
+
+template <typename W>
+W *placed(W *widget, const QString &name, int left, int top, int width, int height)
+{
+    widget->setObjectName(name);
+    widget->setGeometry(tw(left), tw(top), tw(width), tw(height));
+    widget->hide();
+    return widget;
+}
+
+void setTop(QWidget *widget, int twips)
+{
+    widget->move(widget->x(), tw(twips));
+}
+
+// Each step of a routine runs on its own: one that fails is skipped and the next runs.
+void onItsOwn(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+// A check box ticked from a setting without running its handler.
+void tickQuietly(QCheckBox *box, bool ticked)
+{
+    const QSignalBlocker quiet(box);
+    box->setChecked(ticked);
+}
+
+} // namespace
+
+frm_Main::frm_Main(cNetworkEngine &engine, QWidget *parent) : QWidget(parent), m_engine(engine)
+{
+    setWindowTitle(QStringLiteral("Corvalen"));
+    // The designed places leave room for a small, narrow font: captions must not run under
+    // the control beside them.
+    QFont small = font();
+    small.setPointSizeF(8);
+    small.setStretch(QFont::SemiCondensed);
+    setFont(small);
+    resize(tw(DesignWidthTwips), tw(DesignHeightTwips));
+    m_lightsWidget = new LightsWidget(m_lights, this);
+    m_tray = new TrayIcon(this, this);
+    createControls();
+    createMenus();
+
+    m_skin = new cSkin(*this, m_lights, *m_lightsWidget, this);
+    for (int e = 0; e < SkinSheet::ElementCount; ++e)
+        m_skin->setButton(SkinSheet::Element(e), m_skinButtons.at(size_t(e)));
+    m_skin->setTabBar(m_tsMain);
+    m_skin->setPlainButtons(
+        {m_cmdArray[0], m_cmdArray[1], m_cmdArray[2], m_cmdArray[3], m_cmdArray[4]});
+    m_skin->keepColours(m_vlv);
+    m_skin->keepColours(m_lvMonitor);
+    m_skin->setCurrentScreen([this] { return m_currentScreen <= 5 ? m_currentScreen : 0; });
+    m_skin->setRefreshLastScreen([this] { refreshLastScreen(); });
+    m_resize = new modResize(
+        *this, m_lights, [this] { return m_skin->Status(); }, [] {}, this);
+
+    connect(m_tray, &TrayIcon::restoreRequested, this, [this] {
+        showNormal();
+        activateWindow();
+    });
+    connect(&engine, &cNetworkEngine::statsUpdated, this, &frm_Main::onTick);
+    // The closing mode found no transfer left.
+    connect(&engine, &cNetworkEngine::shutdownRequested, this, &frm_Main::Unload);
+    cIniFile::instance().addWriteSource(this, [this] { writeWindowValues(); });
+}
+
+frm_Main::~frm_Main()
+{
+    // The lists go before the rows they draw from.
+    m_vlv->showList(nullptr);
+    for (const auto &model : m_models)
+        delete model;
+}
+
+void frm_Main::createControls()
+{
+    m_lblStats = new QLabel(QStringLiteral(" "), this);
+    m_lblStats->setObjectName(QStringLiteral("lbl_Stats"));
+    m_lblStats->setFrameShape(QFrame::Box);
+    m_lblStats->setToolTip(QStringLiteral(" These are the current GnutellaNet statistics."));
+    m_lblStats->setGeometry(tw(60), tw(7320), tw(7605), tw(255));
+
+    m_framVLV = new QFrame(this);
+    m_framVLV->setObjectName(QStringLiteral("framVLV"));
+    m_vlv = new MainListView(m_framVLV);
+    m_vlv->setObjectName(QStringLiteral("vlv"));
+    m_vlv->setNoLegends(globals().NoLegends);
+    m_framVLV->hide();
+
+    m_tsMain = new QTabBar(this);
+    m_tsMain->setObjectName(QStringLiteral("tsMain"));
+    m_tsMain->setGeometry(tw(60), tw(450), tw(6135), tw(375));
+    m_tsMain->hide();
+    for (int i = 0; i < int(m_cmdArray.size()); ++i) {
+        auto *button = new QPushButton(this);
+        m_cmdArray.at(size_t(i)) = button;
+        placed(button, indexed("cmdArray", i), i == 0 ? 6210 : 7230, 450, 960, 360);
+    }
+
+    for (int e = 0; e < SkinSheet::ElementCount; ++e) {
+        auto *button = new SkinButton(this);
+        button->resize(SkinSheet::normalRect(SkinSheet::Element(e)).size());
+        button->hide();
+        m_skinButtons.at(size_t(e)) = button;
+    }
+    const auto skinButton = [this](SkinSheet::Element e) { return m_skinButtons.at(size_t(e)); };
+    for (int i = 0; i <= 6; ++i)
+        placed(skinButton(SkinSheet::Element(SkinSheet::ScreenButton0 + i)), indexed("Butt_pic", i),
+               90 + 1020 * i, 450, 960, 360);
+    const QStringList screenTips{" View your connections to the network. ",
+                                 " View files being uploaded from you. ",
+                                 " View your downloads. ",
+                                 " Search for files. ",
+                                 " Monitor the network and view your library. ",
+                                 " View your Corvalen statistics. ",
+                                 " View all your options. "};
+    for (int i = 0; i <= 6; ++i)
+        skinButton(SkinSheet::Element(SkinSheet::ScreenButton0 + i))->setToolTip(screenTips.at(i));
+    placed(skinButton(SkinSheet::TitleBar), QStringLiteral("Butt_TitleBar"), 0, 0, 3000, 360);
+    for (int i = 0; i < 4; ++i) {
+        SkinButton *title = skinButton(SkinSheet::Element(SkinSheet::Title0 + i));
+        title->setObjectName(indexed("Butt_Title", i));
+        title->move(title->x(), tw(90));
+    }
+
+    // hosts
+    m_cmbNewConnection =
+        placed(new QComboBox(this), QStringLiteral("cmb_New_Connection"), 1110, 2730, 2025, 315);
+    m_cmbNewConnection->setEditable(true);
+    m_chkAutoConnect =
+        placed(new QCheckBox(QStringLiteral("Connect me to"), this), "chkAutoConnect", 3450, 2760);
+    m_txtKeepConUp = placed(new QLineEdit(this), "txt_KeepConUp", 4890, 2745, 645, 285);
+    m_txtKeepConUp->setAlignment(Qt::AlignCenter);
+    m_txtKeepConUp->setToolTip(QStringLiteral(" Number of connections kept up. "));
+    m_label[0] = placed(new QLabel(QStringLiteral("hosts"), this), indexed("label", 0), 5610, 2790);
+    m_label[0]->setToolTip(QStringLiteral(" Number of outgoing connections kept up. "));
+    m_chkAllowIncoming = placed(new QCheckBox(QStringLiteral("Allow incoming connections"), this),
+                                "chkAllowIncoming", 3450, 3180);
+    placed(skinButton(SkinSheet::Connect), QStringLiteral("Butt_Host"), 90, 2700, 960, 360);
+    skinButton(SkinSheet::Connect)
+        ->setToolTip(QStringLiteral(" Click here to add the connection entered to the right. "));
+    m_picLegend = new GraphFrame(m_graph, this);
+    placed(m_picLegend, QStringLiteral("picLegend"), 90, 7710, 8115, 2295);
+    m_picLegend->picture().setObjectName(QStringLiteral("TheOldInOut"));
+    m_picLegend->maxLabel().setObjectName(QStringLiteral("lblGraphMax"));
+    for (int i = 0; i < GraphFrame::LegendLabels; ++i)
+        m_picLegend->legend(i).setObjectName(indexed("lblLegend", i));
+    connect(m_chkAutoConnect, &QCheckBox::toggled, this,
+            [this](bool on) { m_engine.connections().setAutoConnect(on); });
+    connect(m_chkAllowIncoming, &QCheckBox::toggled, this,
+            [this](bool on) { m_engine.connections().setAllowIncoming(on); });
+
+    // uploads
+    m_label[3] = placed(new QLabel(QStringLiteral("Maximum number of uploads"), this),
+                        indexed("label", 3), 1710, 5130);
+    m_label[3]->setToolTip(QStringLiteral(" This is the total maximum number of uploads allowed"));
+    m_txtMaxUL = placed(new QLineEdit(this), "txt_MaxUL", 4110, 5070, 585, 285);
+    m_label[4] = placed(new QLabel(QStringLiteral("Maximum per person"), this), indexed("label", 4),
+                        4920, 5100);
+    m_label[4]->setToolTip(
+        QStringLiteral("This is the maximum number of uploads at a time per person"));
+    m_txtMaxULPerson = placed(new QLineEdit(this), "txt_MaxUL_Person", 6555, 5070, 585, 285);
+    m_label[5] = placed(new QLabel(QStringLiteral("Maximum upload speed [KBps]"), this),
+                        indexed("label", 5), 1710, 5400);
+    m_label[5]->setToolTip(QStringLiteral("This the maximum upload speed allowed"));
+    m_txtMaxUploadSpeed = placed(new QLineEdit(this), "txt_MaxUploadSpeed", 4110, 5370, 585, 285);
+    m_chkAutoClearUploads = placed(new QCheckBox(QStringLiteral("Auto-clear "), this),
+                                   "chkAutoClearUploads", 4920, 5400);
+    placed(skinButton(SkinSheet::Uploads0), indexed("Butt_Uploads", 0), 90, 5310, 1440, 360);
+    placed(skinButton(SkinSheet::Uploads1), indexed("Butt_Uploads", 1), 90, 4920, 1440, 360);
+
+    // downloads
+    m_label[7] = placed(new QLabel(QStringLiteral("Maximum downloads at once"), this),
+                        indexed("label", 7), 3300, 3990);
+    m_txtMaxDL = placed(new QLineEdit(this), "txt_MaxDL", 5475, 3930, 585, 285);
+    m_chkAutoRetryDownload = placed(new QCheckBox(QStringLiteral("Auto-retry"), this),
+                                    "chkAutoRetryDownload", 3300, 4350);
+    placed(skinButton(SkinSheet::Downloads0), indexed("Butt_Downloads", 0), 90, 3960, 1440, 360);
+    placed(skinButton(SkinSheet::Element(SkinSheet::Downloads0 + 1)), indexed("Butt_Downloads", 1),
+           1590, 3960, 1440, 360);
+    placed(skinButton(SkinSheet::Downloads2), indexed("Butt_Downloads", 2), 90, 3960, 1440, 360);
+    for (QLineEdit *box : {m_txtMaxUL, m_txtMaxULPerson, m_txtMaxUploadSpeed, m_txtMaxDL})
+        box->setAlignment(Qt::AlignCenter);
+
+    // search
+    m_label[10] =
+        placed(new QLabel(QStringLiteral("Search Number"), this), indexed("label", 10), 150, 930);
+    const char *slotCaptions[] = {"1", "2", "3", "Gnutella Spy", "Search the Web"};
+    const int slotLefts[] = {1350, 1800, 2280, 3090, 3090};
+    for (int i = 0; i < 5; ++i)
+        m_optSearch.at(size_t(i)) =
+            placed(new QRadioButton(QString::fromLatin1(slotCaptions[i]), this),
+                   indexed("opt_Search", i), slotLefts[i], 915);
+    m_optSearch[0]->setChecked(true);
+    for (int i = 0; i < 4; ++i) {
+        m_txtSearch.at(size_t(i)) =
+            placed(new QLineEdit(this), indexed("txt_Search", i), 90, 1305, 3465, 285);
+        auto *types = new QComboBox(this);
+        types->setEditable(true);
+        QStringList choices = FileTypes;
+        if (i == 3)
+            choices[3] = QStringLiteral("Image");
+        types->addItems(choices);
+        m_cmbFileType.at(size_t(i)) =
+            placed(types, indexed("cmbFileType", i), 765, i == 3 ? 1680 : 1673, 1275, 315);
+    }
+    m_label[12] =
+        placed(new QLabel(QStringLiteral("File type"), this), indexed("label", 12), 90, 1740);
+    m_label[11] = placed(new QLabel(QStringLiteral("Minimum speed [Kbps]"), this),
+                         indexed("label", 11), 2160, 1740);
+    m_txtMinSpeed = placed(new QLineEdit(this), "txtMinSpeed", 3825, 1710, 735, 285);
+    m_txtMinSpeed->setToolTip(QStringLiteral(" Sets a minimum connection speed for results. "));
+    m_label[1] = placed(new QLabel(QStringLiteral("Minimum size [KB]"), this), indexed("label", 1),
+                        4770, 1740);
+    m_txtMinSize = placed(new QLineEdit(this), "txtMinSize", 6150, 1710, 1005, 285);
+    m_txtMinSize->setToolTip(QStringLiteral(" Sets a minumum file size for the results. "));
+    placed(skinButton(SkinSheet::Search), QStringLiteral("Butt_Search"), 3690, 1260);
+    skinButton(SkinSheet::Search)->setToolTip(QStringLiteral("Right Click To Search Results"));
+    placed(skinButton(SkinSheet::Stop), QStringLiteral("Butt_Search_Stop"), 4710, 1260);
+    placed(skinButton(SkinSheet::Download), QStringLiteral("Butt_Download"), 5715, 1260);
+    m_chkSpy = placed(new QCheckBox(QStringLiteral("Pause"), this), "chk_Spy", 4770, 1320);
+    m_lblFound =
+        placed(new QLabel(QStringLiteral("0 item(s) found..."), this), "lbl_Found", 120, 9000);
+    connect(m_chkSpy, &QCheckBox::toggled, this, &frm_Main::updateSpyActive);
+
+    // monitor
+    m_chkMonitor =
+        placed(new QCheckBox(QStringLiteral("Monitor on"), this), "chk_Monitor", 150, 1020);
+    m_chkHits = placed(new QCheckBox(QStringLiteral("Matches only"), this), "chk_Hits", 150, 1365);
+    m_frame1 = new QFrame(this);
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    m_lvMonitor = new MonitorList(m_frame1);
+    m_lvMonitor->setObjectName(QStringLiteral("lv_Monitor"));
+    m_frame1->hide();
+    m_picSplit = new QFrame(this);
+    m_picSplit->setObjectName(QStringLiteral("picSplit"));
+    m_picSplit->setFrameShape(QFrame::VLine);
+    m_picSplit->setCursor(Qt::SplitHCursor);
+    m_picSplit->hide();
+    m_label[2] = placed(new QLabel(QStringLiteral("Number of files shared: "), this),
+                        indexed("label", 2), 2850, 1020);
+    m_label[6] = placed(new QLabel(QStringLiteral("Size of files shared:"), this),
+                        indexed("label", 6), 2850, 1365);
+
+    // statistics
+    m_fraStats = new StatsFrame(this);
+    m_fraStats->setObjectName(QStringLiteral("fraStats"));
+    m_fraStats->hide();
+    m_frmStatus = new frmStatus(this);
+
+    for (QLabel *label : m_label) {
+        if (label)
+            label->adjustSize();
+    }
+}
+
+void frm_Main::createMenus()
+{
+    m_graphMenu = new QMenu(QStringLiteral("Graph"), this);
+    m_graphMenu->setObjectName(QStringLiteral("mnuGraphPop"));
+    auto *view = m_graphMenu->addMenu(QStringLiteral("&View"));
+    const char *lines[] = {"&Incoming Messaging",
+                           "&Outgoing Messaging",
+                           "Total &Messaging",
+                           "-",
+                           "&Downloads",
+                           "&Uploads",
+                           "Total &Transfers",
+                           "-",
+                           "Tota&l",
+                           "-",
+                           "&Grid Lines"};
+    for (int i = 0; i < int(m_mnuViewGraph.size()); ++i) {
+        QAction *item = QLatin1String(lines[i]) == QLatin1String("-")
+                            ? view->addSeparator()
+                            : view->addAction(QString::fromLatin1(lines[i]));
+        item->setObjectName(indexed("mnuViewGraph", i));
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, i] {
+            // The click toggles the mark itself.
+            m_mnuViewGraph.at(size_t(i))->toggle();
+            mnuViewGraph_Click(i);
+        });
+        m_mnuViewGraph.at(size_t(i)) = item;
+    }
+    m_mnuGraphs[0] = view->menuAction();
+    m_mnuGraphs[1] = m_graphMenu->addMenu(QStringLiteral("&Change Colors"))->menuAction();
+    auto *speed = m_graphMenu->addMenu(QStringLiteral("&Speed Display"));
+    m_mnuGraphs[2] = speed->menuAction();
+    m_mnuDisplaySpeedType[0] = speed->addAction(QStringLiteral("B&ytes"));
+    m_mnuDisplaySpeedType[1] = speed->addAction(QStringLiteral("B&its"));
+    for (int i = 0; i < 2; ++i) {
+        m_mnuDisplaySpeedType.at(size_t(i))->setObjectName(indexed("mnuDisplaySpeedType", i));
+        m_mnuDisplaySpeedType.at(size_t(i))->setCheckable(true);
+    }
+    m_mnuGraphs[3] = m_graphMenu->addAction(QStringLiteral("&Hide Me"));
+    connect(m_mnuGraphs[3], &QAction::triggered, this, [this] { mnuGraphs_Click(3); });
+    for (int i = 0; i < 4; ++i)
+        m_mnuGraphs.at(size_t(i))->setObjectName(indexed("mnuGraphs", i));
+
+    m_connsMenu = new QMenu(this);
+    m_mnuConns[13] = m_connsMenu->addAction(QStringLiteral("&Disconnect Freeloaders"));
+    m_mnuConns[13]->setObjectName(indexed("mnuConns", 13));
+    m_mnuConns[13]->setCheckable(true);
+    m_downloadsMenu = new QMenu(this);
+    m_mnuDownloads[12] = m_downloadsMenu->addAction(QStringLiteral("A&uto Clear Completed"));
+    m_mnuDownloads[12]->setObjectName(indexed("mnuDownloads", 12));
+    m_mnuDownloads[12]->setCheckable(true);
+}
+
+QAction *frm_Main::mnuViewGraph(int index) const
+{
+    return index >= 0 && index < int(m_mnuViewGraph.size()) ? m_mnuViewGraph.at(size_t(index))
+                                                            : nullptr;
+}
+
+QAction *frm_Main::mnuDisplaySpeedType(int index) const
+{
+    return index >= 0 && index < 2 ? m_mnuDisplaySpeedType.at(size_t(index)) : nullptr;
+}
+
+QAction *frm_Main::mnuConns(int index) const
+{
+    return index >= 0 && index < int(m_mnuConns.size()) ? m_mnuConns.at(size_t(index)) : nullptr;
+}
+
+QAction *frm_Main::mnuDownloads(int index) const
+{
+    return index >= 0 && index < int(m_mnuDownloads.size()) ? m_mnuDownloads.at(size_t(index))
+                                                            : nullptr;
+}
+
+cTimer &frm_Main::tmrUpdate() const
+{
+    return m_engine.statsTimer();
+}
+
+ListModel *frm_Main::addList(std::unique_ptr<ListRows> rows)
+{
+    auto *model = new ListModel(*rows, nullptr);
+    m_rows.push_back(std::move(rows));
+    m_models.emplace_back(model);
+    return model;
+}
+
+void frm_Main::createLists()
+{
+    m_hostsList = addList(std::make_unique<HostsListRows>(m_engine.connections()));
+    m_uploadsList = addList(std::make_unique<UploadsListRows>(m_engine.uploads()));
+    m_downloadsList = addList(std::make_unique<DownloadsListRows>(m_engine.downloads()));
+    cSearchManager &searches = m_engine.searches();
+    for (int slot = 0; slot < cSearchManager::Slots; ++slot)
+        m_searchLists.at(size_t(slot)) =
+            addList(std::make_unique<SearchListRows>(searches.slot(slot)));
+    m_searchLists[cSearchManager::SpyTab] = addList(std::make_unique<SpyListRows>(searches.spy()));
+    m_lvMonitor->setRows(&searches.monitor());
+    searches.monitor().setMonitorControl(m_lvMonitor);
+    mirrorSearchScreen();
+}
+
+void frm_Main::mirrorSearchScreen()
+{
+    // The search boxes show the searches' screen state and hand back what the user types.
+    cSearchManager &searches = m_engine.searches();
+    SearchScreen &screen = searches.screen();
+    for (int tab = 0; tab < SearchScreen::Tabs; ++tab) {
+        connect(m_txtSearch.at(size_t(tab)), &QLineEdit::textEdited, &screen,
+                [&screen, tab](const QString &text) { screen.setQueryText(tab, text); });
+        connect(m_cmbFileType.at(size_t(tab)), &QComboBox::currentTextChanged, &screen,
+                [&screen, tab](const QString &text) { screen.setTypeText(tab, text); });
+    }
+    connect(m_txtMinSpeed, &QLineEdit::textEdited, &screen, &SearchScreen::setMinSpeedText);
+    connect(m_txtMinSize, &QLineEdit::textEdited, &screen, &SearchScreen::setMinSizeText);
+    connect(&screen, &SearchScreen::foundLabelChanged, m_lblFound, &QLabel::setText);
+    connect(&screen, &SearchScreen::boxesChanged, this, [this, &screen] {
+        for (int tab = 0; tab < SearchScreen::Tabs; ++tab) {
+            if (m_txtSearch.at(size_t(tab))->text() != screen.queryText(tab))
+                m_txtSearch.at(size_t(tab))->setText(screen.queryText(tab));
+            if (m_cmbFileType.at(size_t(tab))->currentText() != screen.typeText(tab))
+                m_cmbFileType.at(size_t(tab))->setCurrentText(screen.typeText(tab));
+        }
+        if (m_txtMinSpeed->text() != screen.minSpeedText())
+            m_txtMinSpeed->setText(screen.minSpeedText());
+        if (m_txtMinSize->text() != screen.minSizeText())
+            m_txtMinSize->setText(screen.minSizeText());
+    });
+    m_tray->state().setIconNumber([&searches] { return searches.GetIconNumber(); });
+    connect(&screen, &SearchScreen::trayRefresh, this,
+            [this] { m_tray->UpdateTrayTooltip(QString()); });
+    connect(&m_lights, &cPrettyIcons::searchGoodWritten, &searches, &cSearchManager::setSearchGood);
+}
+
+ListModel *frm_Main::libraryList()
+{
+    // The library view exists once the library server has started.
+    if (!m_libraryList && m_engine.library())
+        m_libraryList = addList(std::make_unique<LibraryListRows>(*m_engine.library()));
+    return m_libraryList;
+}
+
+ListModel *frm_Main::list(ListOwner &owner) const
+{
+    for (const auto &model : m_models) {
+        if (model && &model->rows().owner() == &owner)
+            return model;
+    }
+    return nullptr;
+}
+
+int frm_Main::screenFromSetting(int lastScreen)
+{
+    return lastScreen >= 0 && lastScreen <= 5 ? lastScreen : 0;
+}
+
+void frm_Main::Load(const Progress &progress)
+{
+    Globals &g = globals();
+    if (g.ShuttingDown || m_loaded)
+        return;
+    m_loaded = true;
+    m_loading = true;
+    const auto say = [&progress](const char *line) {
+        if (progress)
+            progress(QString::fromLatin1(line));
+    };
+    m_splitterAnchor = -2000000;
+    createLists();
+    cConnectionManager &connections = m_engine.connections();
+    cUploadManager &uploads = m_engine.uploads();
+    cDownloadManager &downloads = m_engine.downloads();
+    cSearchManager &searches = m_engine.searches();
+
+    say("Initializing Hosts");
+    m_cmbNewConnection->setEditText(g.DefaultHostCache);
+    m_txtKeepConUp->setText(QString::number(g.MaximumHosts));
+    tickQuietly(m_chkAllowIncoming, g.AllowIncoming);
+    connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect, g.AllowIncoming);
+    m_figures = std::make_unique<EngineLightFigures>(connections);
+    m_lights.setFigures(m_figures.get());
+    connect(&connections, &cConnectionManager::lightChanged, &m_lights,
+            &cPrettyIcons::SetIconStatus);
+    const auto layOut = [](cLVManager &manager, ListOwner &owner, ListLayout layout) {
+        manager.InitializeLayout(layout);
+        if (manager.SortOn())
+            owner.DoSorting(manager.SortColumn(), manager.SortDirection(), 1);
+    };
+    layOut(connections.lvManager, connections, ListLayout::Hosts);
+
+    say("Initializing Uploads");
+    m_txtMaxUL->setText(QString::number(g.MaximumTotalUploads));
+    m_txtMaxULPerson->setText(QString::number(g.MaximumPerHostUploads));
+    const bool bits = g.SpeedFormat == 1;
+    m_graph.ResetGraphHeight(float(g.GraphMaximum));
+    m_picLegend->maxLabel().setText(
+        bits ? QStringLiteral("Max: %1 Kbps").arg(qint64(g.GraphMaximum) * 8)
+             : QStringLiteral("Max: %1 KBps").arg(g.GraphMaximum));
+    m_txtMaxUploadSpeed->setText(
+        QString::number(bits ? qint64(g.MaximumUploadSpeed) * 8 : qint64(g.MaximumUploadSpeed)));
+    if (bits)
+        m_label[5]->setText(QStringLiteral("Maximum upload speed [Kbps]"));
+    m_label[5]->adjustSize();
+    tickQuietly(m_chkAutoClearUploads, g.ClearCompletedUploads);
+    uploads.InitializeUploadStuff(g.ClearCompletedUploads, g.MaximumTotalUploads,
+                                  g.MaximumPerHostUploads, g.MaximumUploadSpeed,
+                                  g.ClearFailedUploads, g.WebInterfaceEnabled);
+    layOut(uploads.lvManager, uploads, ListLayout::Uploads);
+
+    say("Initializing Downloads");
+    m_txtMaxDL->setText(QString::number(g.MaximumTotalDownloads));
+    tickQuietly(m_chkAutoRetryDownload, g.RetryFailedDownloads);
+    m_mnuDownloads[12]->setChecked(g.ClearCompletedDownloads);
+    downloads.InitializeDownloadStuff(g.ClearCompletedDownloads, g.RetryFailedDownloads,
+                                      g.MaximumTotalDownloads, g.MaximumPerHostDownloads,
+                                      g.MaximumDownloadSpeed, g.ClearFailedDownloads);
+    layOut(downloads.lvManager, downloads, ListLayout::Downloads);
+
+    say("Initializing Searches");
+    const ListLayout searchLayouts[] = {ListLayout::Search1, ListLayout::Search2,
+                                        ListLayout::Search3, ListLayout::Spy};
+    cLVManager *searchManagers[] = {&searches.lvManager1, &searches.lvManager2,
+                                    &searches.lvManager3, &searches.lvManagerSpy};
+    for (int tab = 0; tab <= cSearchManager::SpyTab; ++tab)
+        layOut(*searchManagers[tab], searches.owner(tab), searchLayouts[tab]);
+    m_txtMinSpeed->setText(QString::number(g.MinimumSpeed));
+    m_txtMinSize->setText(QString::number(g.MinimumFileSize));
+    searches.screen().setMinSpeedText(m_txtMinSpeed->text());
+    searches.screen().setMinSizeText(m_txtMinSize->text());
+
+    say("Initializing Monitor");
+    tickQuietly(m_chkMonitor, g.MonitorOn);
+    tickQuietly(m_chkHits, g.MonitorHits);
+    if (cLibrary *library = m_engine.library())
+        layOut(library->lvManager, *library, ListLayout::Library);
+
+    m_lvMonitor->applyWidths(g.MonitorWidths);
+    m_picSplit->move(g.SplitterPosition, m_picSplit->y());
+    m_statsScreen.setReportedSpeed(modGlobalThings::FormatSpeed(float(g.ConnectionSpeed / 8.0)));
+    m_fraStats->showTexts(m_statsScreen);
+
+    m_graph.setColors(g.GraphColors);
+    m_graph.Enabled = g.GraphOn;
+    m_skin->SetNewSkin(g.SkinName);
+    m_skin->setStatus(g.Skinning);
+    m_lights.InitFirstTime();
+
+    m_currentScreen = screenFromSetting(g.LastScreen);
+    Last_Search_Window = 0;
+    showScreen(m_currentScreen, true, false);
+    m_loading = false;
+    m_resize->HookMainWindow();
+    relayout();
+}
+
+// --- screens ------------------------------------------------------------------------------
+
+void frm_Main::showScreen(int screen, bool OnOff, bool Resizing)
+{
+    switch (screen) {
+    case HostScreen:
+        ShowHostScreen(OnOff, Resizing);
+        break;
+    case UploadScreen:
+        ShowUploadScreen(OnOff, Resizing);
+        break;
+    case DownloadScreen:
+        ShowDownloadScreen(OnOff, Resizing);
+        break;
+    case SearchScreenIndex:
+        ShowSearchScreen(Last_Search_Window, OnOff, Resizing);
+        break;
+    case MonitorScreen:
+        ShowMonitorScreen(OnOff, Resizing);
+        break;
+    case StatsScreenIndex:
+        ShowStatsScreen(OnOff, Resizing);
+        break;
+    default:
+        break;
+    }
+}
+
+void frm_Main::switchScreen(int newScreen)
+{
+    if (newScreen == MiniScreen && m_currentScreen != MiniScreen)
+        m_savedScreen = m_currentScreen;
+    showScreen(m_currentScreen, false, false);
+    m_currentScreen = newScreen;
+    showScreen(m_currentScreen, true, false);
+    if (m_tsMain->isVisible() && newScreen <= 5) {
+        const QSignalBlocker quiet(m_tsMain);
+        m_tsMain->setCurrentIndex(newScreen);
+    }
+    for (int i = 0; i <= 6; ++i)
+        m_skinButtons.at(size_t(SkinSheet::ScreenButton0 + i))->setPressed(i == newScreen);
+}
+
+void frm_Main::moveMainList(int left, int top, int width, int height)
+{
+    m_framVLV->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+    m_vlv->setGeometry(m_framVLV->rect());
+}
+
+void frm_Main::moveMonitorList(int left, int top, int width, int height)
+{
+    m_frame1->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+    m_lvMonitor->setGeometry(m_frame1->rect());
+}
+
+void frm_Main::focusList()
+{
+    if (isVisible())
+        m_vlv->setFocus();
+}
+
+void frm_Main::showActionButtons(const std::vector<int> &skinned,
+                                 const std::vector<std::pair<int, QRect>> &plain)
+{
+    if (m_skin->Status()) {
+        for (int element : skinned)
+            m_skinButtons.at(size_t(element))->show();
+        return;
+    }
+    for (const auto &[index, twips] : plain) {
+        QPushButton *button = m_cmdArray.at(size_t(index));
+        button->setGeometry(tw(twips.x()), tw(twips.y()), tw(twips.width()), tw(twips.height()));
+        button->show();
+    }
+}
+
+void frm_Main::hideActionButtons()
+{
+    for (int i = 2; i <= 4; ++i)
+        m_cmdArray.at(size_t(i))->hide();
+}
+
+void frm_Main::ShowHostScreen(bool OnOff, bool Resizing)
+{
+    const int sw = width();
+    const int sh = height();
+    if (!OnOff) {
+        onItsOwn([this] { m_framVLV->hide(); });
+        onItsOwn([this] {
+            if (m_vlv->shownList() == m_hostsList)
+                m_vlv->showList(nullptr);
+        });
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 m_skinButtons[SkinSheet::Connect], m_cmdArray[2], m_cmbNewConnection,
+                 m_txtKeepConUp, m_picLegend, m_chkAutoConnect, m_chkAllowIncoming, m_label[0]})
+            w->hide();
+        m_engine.connections().setKeepClosedRows(false);
+        return;
+    }
+    onItsOwn([&] {
+        if (m_graph.Enabled) {
+            moveMainList(tw(90), tw(1750), sw - tw(180), sh - tw(4480));
+            m_picLegend->setGeometry(tw(90), sh - tw(2625), std::max(sw - tw(180), 0), tw(2250));
+        } else {
+            moveMainList(tw(90), tw(1750), sw - tw(180), sh - tw(2130));
+        }
+    });
+    if (Resizing)
+        return;
+    onItsOwn([this] {
+        m_engine.connections().setKeepClosedRows(true);
+        if (m_vlv->shownList() == m_hostsList)
+            m_engine.connections().InitListView();
+        else
+            m_vlv->showList(m_hostsList);
+    });
+    setTop(m_cmbNewConnection, 930);
+    setTop(m_txtKeepConUp, 945);
+    setTop(m_chkAutoConnect, 960);
+    setTop(m_chkAllowIncoming, 1410);
+    setTop(m_label[0], 990);
+    m_framVLV->show();
+    m_cmdArray[2]->setText(LoadResString(ResConnect));
+    showActionButtons({SkinSheet::Connect}, {{2, QRect(90, 900, 960, 360)}});
+    m_skinButtons[SkinSheet::Connect]->move(m_skinButtons[SkinSheet::Connect]->x(), tw(900));
+    m_cmbNewConnection->show();
+    m_txtKeepConUp->show();
+    if (m_graph.Enabled)
+        m_picLegend->show();
+    m_chkAutoConnect->show();
+    m_chkAllowIncoming->show();
+    m_label[0]->show();
+    focusList();
+}
+
+void frm_Main::ShowGraph()
+{
+    ShowHostScreen(true, true);
+    m_picLegend->show();
+}
+
+void frm_Main::HideGraph()
+{
+    ShowHostScreen(true, true);
+    m_picLegend->hide();
+}
+
+void frm_Main::mnuGraphs_Click(int Index)
+{
+    if (Index != 3)
+        return;
+    m_graph.Enabled = false;
+    globals().GraphOn = false;
+    HideGraph();
+}
+
+void frm_Main::mnuViewGraph_Click(int Index)
+{
+    QAction *item = mnuViewGraph(Index);
+    if (!item)
+        return;
+    // Menu items of the lines 0 to 6 and the grid (10).
+    static const int lineOf[] = {0, 1, 2, -1, 3, 4, 5, -1, 6, -1, cGrapher::GridLine};
+    item->setChecked(!item->isChecked());
+    const int line = lineOf[Index];
+    if (line >= 0) {
+        m_graph.setLineEnables(line, item->isChecked());
+        m_picLegend->refresh();
+    }
+}
+
+void frm_Main::ShowUploadScreen(bool OnOff, bool Resizing)
+{
+    if (!OnOff) {
+        m_framVLV->hide();
+        if (m_vlv->shownList() == m_uploadsList)
+            m_vlv->showList(nullptr);
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 m_label[3], m_label[4], m_label[5], m_skinButtons[SkinSheet::Uploads0],
+                 m_skinButtons[SkinSheet::Uploads1], m_cmdArray[2], m_cmdArray[3],
+                 m_chkAutoClearUploads, m_txtMaxUL, m_txtMaxULPerson, m_txtMaxUploadSpeed})
+            w->hide();
+        return;
+    }
+    moveMainList(tw(90), tw(1750), width() - tw(180), height() - tw(2130));
+    if (Resizing)
+        return;
+    if (m_vlv->shownList() == m_uploadsList)
+        m_engine.uploads().InitListView();
+    else
+        m_vlv->showList(m_uploadsList);
+    setTop(m_label[3], 990);
+    setTop(m_txtMaxUL, 945);
+    setTop(m_txtMaxULPerson, 945);
+    setTop(m_label[4], 990);
+    setTop(m_txtMaxUploadSpeed, 1380);
+    setTop(m_label[5], 1410);
+    setTop(m_chkAutoClearUploads, 1410);
+    for (QWidget *w : {m_label[3], m_label[4], m_label[5]})
+        w->show();
+    m_framVLV->show();
+    setTop(m_skinButtons[SkinSheet::Uploads0], 900);
+    setTop(m_skinButtons[SkinSheet::Uploads1], 1320);
+    m_cmdArray[2]->setText(LoadResString(ResAbortSelected));
+    m_cmdArray[3]->setText(LoadResString(ResClearCompleted));
+    showActionButtons({SkinSheet::Uploads0, SkinSheet::Uploads1},
+                      {{2, QRect(90, 900, 1440, 360)}, {3, QRect(90, 1320, 1440, 360)}});
+    for (QWidget *w : std::initializer_list<QWidget *>{m_chkAutoClearUploads, m_txtMaxUL,
+                                                       m_txtMaxULPerson, m_txtMaxUploadSpeed})
+        w->show();
+    focusList();
+}
+
+void frm_Main::ShowDownloadScreen(bool OnOff, bool Resizing)
+{
+    if (!OnOff) {
+        m_framVLV->hide();
+        if (m_vlv->shownList() == m_downloadsList)
+            m_vlv->showList(nullptr);
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 m_label[7], m_txtMaxDL, m_skinButtons[SkinSheet::Downloads0],
+                 m_skinButtons[SkinSheet::Downloads0 + 1], m_skinButtons[SkinSheet::Downloads2],
+                 m_cmdArray[2], m_cmdArray[3], m_cmdArray[4], m_chkAutoRetryDownload})
+            w->hide();
+        return;
+    }
+    moveMainList(tw(90), tw(1750), width() - tw(180), height() - tw(2130));
+    if (Resizing)
+        return;
+    if (m_vlv->shownList() == m_downloadsList)
+        m_engine.downloads().InitListView();
+    else
+        m_vlv->showList(m_downloadsList);
+    setTop(m_label[7], 990);
+    setTop(m_txtMaxDL, 945);
+    setTop(m_chkAutoRetryDownload, 1395);
+    m_label[7]->show();
+    m_txtMaxDL->show();
+    m_framVLV->show();
+    setTop(m_skinButtons[SkinSheet::Downloads0], 900);
+    setTop(m_skinButtons[SkinSheet::Downloads0 + 1], 900);
+    setTop(m_skinButtons[SkinSheet::Downloads2], 1320);
+    m_cmdArray[2]->setText(LoadResString(ResAbortSelected));
+    m_cmdArray[3]->setText(LoadResString(ResClearCompleted));
+    m_cmdArray[4]->setText(LoadResString(ResResumeSelected));
+    showActionButtons({SkinSheet::Downloads0, SkinSheet::Downloads0 + 1, SkinSheet::Downloads2},
+                      {{2, QRect(90, 900, 1440, 360)},
+                       {3, QRect(90, 1320, 1440, 360)},
+                       {4, QRect(1590, 900, 1440, 360)}});
+    m_chkAutoRetryDownload->show();
+    focusList();
+}
+
+void frm_Main::ShowSearchScreen(int Index, bool OnOff, bool Resizing)
+{
+    cSearchManager &searches = m_engine.searches();
+    if (!OnOff) {
+        m_framVLV->hide();
+        if (m_vlv->shownList() == m_searchLists.at(size_t(Index)))
+            m_vlv->showList(nullptr);
+        searches.setSpyActive(false);
+        for (QWidget *w : std::initializer_list<QWidget *>{m_label[10],
+                                                           m_label[11],
+                                                           m_label[12],
+                                                           m_label[1],
+                                                           m_txtMinSpeed,
+                                                           m_txtMinSize,
+                                                           m_optSearch[0],
+                                                           m_optSearch[1],
+                                                           m_optSearch[2],
+                                                           m_optSearch[3],
+                                                           m_txtSearch.at(size_t(Index)),
+                                                           m_skinButtons[SkinSheet::Search],
+                                                           m_skinButtons[SkinSheet::Download],
+                                                           m_skinButtons[SkinSheet::Stop],
+                                                           m_cmdArray[2],
+                                                           m_cmdArray[3],
+                                                           m_cmdArray[4],
+                                                           m_cmbFileType.at(size_t(Index)),
+                                                           m_lblFound,
+                                                           m_chkSpy})
+            w->hide();
+        m_lblFound->clear();
+        return;
+    }
+    const bool skinned = m_skin->Status();
+    moveMainList(tw(90), tw(2070), width() - tw(180), height() - tw(2700));
+    m_lblFound->setGeometry(tw(120), height() - tw(skinned ? 585 : 615),
+                            std::max(width() - tw(240), 0), m_lblFound->height());
+    if (Resizing)
+        return;
+    if (m_vlv->shownList() == m_searchLists.at(size_t(Index)))
+        searches.InitListView(Index);
+    else
+        m_vlv->showList(m_searchLists.at(size_t(Index)));
+    searches.screen().setShownTab(Index);
+    for (QWidget *w : {m_label[10], m_label[11], m_label[12], m_label[1]})
+        w->show();
+    fillSearchBoxes(Index);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             m_txtMinSpeed, m_txtMinSize, m_optSearch[0], m_optSearch[1], m_optSearch[2],
+             m_optSearch[3], m_txtSearch.at(size_t(Index))})
+        w->show();
+    {
+        const QSignalBlocker quiet(m_optSearch.at(size_t(Index)));
+        m_optSearch.at(size_t(Index))->setChecked(true);
+    }
+    const bool spy = Index == cSearchManager::SpyTab;
+    if (spy)
+        m_chkSpy->show();
+    if (skinned) {
+        m_skinButtons[SkinSheet::Search]->show();
+        m_skinButtons[SkinSheet::Download]->show();
+        if (!spy)
+            m_skinButtons[SkinSheet::Stop]->show();
+    } else {
+        m_cmdArray[2]->setText(LoadResString(ResSearch));
+        m_cmdArray[2]->setGeometry(tw(3690), tw(1260), tw(900), tw(360));
+        if (!spy) {
+            m_cmdArray[3]->setText(LoadResString(ResStop));
+            m_cmdArray[3]->setGeometry(tw(4710), tw(1260), tw(900), tw(360));
+            m_cmdArray[3]->show();
+        }
+        m_cmdArray[4]->setText(LoadResString(ResDownload));
+        m_cmdArray[4]->setGeometry(tw(5715), tw(1260), tw(1440), tw(360));
+        m_cmdArray[2]->show();
+        m_cmdArray[4]->show();
+    }
+    updateSpyActive();
+    m_cmbFileType.at(size_t(Index))->show();
+    if (spy) {
+        searches.spy().SetLabels(GetTickCount());
+    } else {
+        searches.slot(Index).SearchUnseenHits = false;
+        searches.slot(Index).SetLabels(GetTickCount());
+    }
+    m_lblFound->setText(searches.screen().foundLabel());
+    m_lblFound->show();
+    m_framVLV->show();
+    focusList();
+}
+
+void frm_Main::fillSearchBoxes(int Index)
+{
+    cSearchManager &searches = m_engine.searches();
+    const bool spy = Index == cSearchManager::SpyTab;
+    const qint64 minSpeed =
+        spy ? searches.spy().SearchMinSpeed : searches.slot(Index).SearchMinSpeed;
+    const qint64 minSize = spy ? searches.spy().SearchMinSize : searches.slot(Index).SearchMinSize;
+    m_txtMinSpeed->setText(QString::number(minSpeed));
+    m_txtMinSize->setText(QString::number(minSize / 1024));
+    searches.screen().setMinSpeedText(m_txtMinSpeed->text());
+    searches.screen().setMinSizeText(m_txtMinSize->text());
+}
+
+void frm_Main::updateSpyActive()
+{
+    m_engine.searches().setSpyActive(m_currentScreen == SearchScreenIndex &&
+                                     Last_Search_Window == cSearchManager::SpyTab &&
+                                     !m_chkSpy->isHidden() && !m_chkSpy->isChecked());
+}
+
+void frm_Main::ShowMonitorScreen(bool OnOff, bool Resizing)
+{
+    if (!OnOff) {
+        m_framVLV->hide();
+        if (m_libraryList && m_vlv->shownList() == m_libraryList)
+            m_vlv->showList(nullptr);
+        for (QWidget *w : std::initializer_list<QWidget *>{m_frame1, m_chkMonitor, m_chkHits,
+                                                           m_picSplit, m_label[2], m_label[6]})
+            w->hide();
+        return;
+    }
+    const int sh = height();
+    onItsOwn([&] {
+        m_picSplit->setGeometry(m_picSplit->x(), tw(1780), tw(60), std::max(sh - tw(2160), 0));
+    });
+    onItsOwn([&] { moveMonitorList(tw(90), tw(1750), m_picSplit->x() - tw(90), sh - tw(2130)); });
+    onItsOwn([&] {
+        moveMainList(m_frame1->x() + m_frame1->width() + m_picSplit->width(), tw(1750),
+                     width() - tw(270) - m_frame1->width(), sh - tw(2130));
+    });
+    onItsOwn([this] { updateNumberToShow(); });
+    if (Resizing)
+        return;
+    onItsOwn([this] {
+        ListModel *library = libraryList();
+        if (library && m_vlv->shownList() == library)
+            m_engine.library()->InitListView();
+        else
+            m_vlv->showList(library);
+    });
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             m_frame1, m_chkMonitor, m_chkHits, m_picSplit, m_framVLV, m_label[2], m_label[6]})
+        w->show();
+    // A list shown only now has its page size only now.
+    onItsOwn([this] { updateNumberToShow(); });
+}
+
+void frm_Main::updateNumberToShow()
+{
+    globals().NumberToShow = m_lvMonitor->rowsPerPage();
+    m_engine.searches().monitor().SetDisplayCount(globals().NumberToShow);
+}
+
+void frm_Main::ShowStatsScreen(bool OnOff, bool Resizing)
+{
+    if (!OnOff) {
+        m_fraStats->hide();
+        return;
+    }
+    m_fraStats->setGeometry(tw(90), tw(900), std::max(width() - tw(180), 0),
+                            std::max(height() - tw(1350), 0));
+    if (!Resizing) {
+        refreshStats();
+        m_fraStats->show();
+    }
+}
+
+// --- window ------------------------------------------------------------------------------
+
+void frm_Main::placeTitleButtons()
+{
+    const int w = frameGeometry().width();
+    const int lefts[] = {1050, 825, 375, 600}; // help, minimise, exit, maximise
+    for (int i = 0; i < 4; ++i) {
+        SkinButton *title = m_skinButtons.at(size_t(SkinSheet::Title0 + i));
+        title->move(w - tw(lefts[i]), title->y());
+    }
+}
+
+void frm_Main::relayout()
+{
+    if (m_currentScreen == MiniScreen)
+        return;
+    onItsOwn([this] { placeTitleButtons(); });
+    onItsOwn([this] {
+        // The status line keeps to the window's outer height, as designed.
+        const int outer = frameGeometry().height();
+        const int clientTop = geometry().y() - frameGeometry().y();
+        const int top = outer - tw(m_skin->Status() ? 405 : 750) - clientTop;
+        m_lblStats->setGeometry(tw(90), top, std::max(width() - tw(180), 0), m_lblStats->height());
+    });
+    if (m_loaded)
+        onItsOwn([this] { showScreen(m_currentScreen, true, true); });
+}
+
+void frm_Main::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void frm_Main::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // After the event: showMinimized() shows the window once its state has changed.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QMetaObject::invokeMethod(this, &frm_Main::minimise, Qt::QueuedConnection);
+}
+
+void frm_Main::minimise()
+{
+    // Only the tray icon stays, where there is a tray to bring the window back from.
+    if (isMinimized() && QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+}
+
+void frm_Main::mousePressEvent(QMouseEvent *event)
+{
+    // The frameless window moves by its background and its title bar.
+    if (event->button() == Qt::LeftButton && m_skin->Status() && m_currentScreen != MiniScreen)
+        m_skin->FormDrag();
+    QWidget::mousePressEvent(event);
+}
+
+void frm_Main::refreshLastScreen()
+{
+    const bool skinned = m_skin->Status();
+    for (int i = 0; i <= 6; ++i)
+        m_skinButtons.at(size_t(SkinSheet::ScreenButton0 + i))
+            ->setVisible(skinned && m_currentScreen != MiniScreen);
+    if (!skinned) {
+        for (int e = SkinSheet::Connect; e <= SkinSheet::Uploads1; ++e)
+            m_skinButtons.at(size_t(e))->hide();
+    }
+    if (!m_loaded || m_loading || m_currentScreen > 5)
+        return;
+    // The action buttons of the look in force.
+    hideActionButtons();
+    for (int e = SkinSheet::Connect; e <= SkinSheet::Uploads1; ++e)
+        m_skinButtons.at(size_t(e))->hide();
+    showScreen(m_currentScreen, true, false);
+    relayout();
+}
+
+void frm_Main::Butt_pic_MouseDown(int Index)
+{
+    if (Index < 0 || Index > 6)
+        return;
+    m_skinButtons.at(size_t(SkinSheet::ScreenButton0 + Index))->setPressed(true);
+}
+
+void frm_Main::syncConnectionBoxes()
+{
+    tickQuietly(m_chkAutoConnect, m_engine.connections().AutoConnect());
+    tickQuietly(m_chkAllowIncoming, m_engine.connections().AllowIncoming());
+}
+
+void frm_Main::writeWindowValues()
+{
+    Globals &g = globals();
+    // From the mini window the screen it was entered from is kept.
+    g.LastScreen = qint16(m_currentScreen == MiniScreen ? m_savedScreen : m_currentScreen);
+    if (m_currentScreen != MiniScreen) {
+        if (isMinimized())
+            g.StartPosition = QStringLiteral("min");
+        else if (isMaximized())
+            g.StartPosition = QStringLiteral("max");
+        else
+            g.StartPosition = StartPosition::text(geometry());
+    }
+    g.SplitterPosition = m_picSplit->x();
+    g.MonitorWidths = m_lvMonitor->widthsText();
+    g.GraphColors = m_graph.getColors();
+    g.GraphEnables = m_graph.getEnables();
+}
+
+// --- update timer ---------------------------------------------------------------------------
+
+void frm_Main::onTick()
+{
+    if (m_unloaded)
+        return;
+    // A failing step ends this tick only; the next starts again.
+    try {
+        const cStat &stat = cStat::instance();
+        m_lblStats->setText(stat.StatusLine);
+        m_tray->UpdateTrayTooltip(stat.TrayTip);
+        m_lights.UpdateIcons();
+        emit refreshing(m_currentScreen);
+        refreshScreen();
+    } catch (...) {
+    }
+}
+
+void frm_Main::refreshScreen()
+{
+    const cStat &stat = cStat::instance();
+    switch (m_currentScreen) {
+    case HostScreen:
+        m_engine.connections().UpdateListview();
+        if (m_graph.Enabled)
+            m_graph.UpdateGraph(stat.InstantIn, stat.InstantOut, stat.InstantInDownloads,
+                                stat.InstantOutUploads);
+        break;
+    case UploadScreen:
+        m_engine.uploads().UpdateListview();
+        break;
+    case DownloadScreen:
+        m_engine.downloads().UpdateListview();
+        break;
+    case SearchScreenIndex:
+        if (Last_Search_Window == cSearchManager::SpyTab)
+            m_engine.searches().spy().SetLabels(GetTickCount());
+        else
+            m_engine.searches().slot(Last_Search_Window).SetLabels(GetTickCount());
+        m_lblFound->setText(m_engine.searches().screen().foundLabel());
+        break;
+    case StatsScreenIndex:
+        refreshStats();
+        break;
+    default:
+        break;
+    }
+}
+
+void frm_Main::refreshStats()
+{
+    const cSpamTester &spam = cSpamTester::instance();
+    const cHosts &hosts = m_engine.hosts();
+    const StatsScreen::Figures figures{spam.SearchesBlocked(), spam.VirusBlocked,
+                                       hosts.HostCacheCount(), hosts.HostCacheFiles(),
+                                       hosts.HostCacheMB(),    globals().StartTickCount};
+    m_statsScreen.UpdateStatsScreen(cStat::instance(), figures, GetTickCount());
+    m_fraStats->showTexts(m_statsScreen);
+}
+
+// --- close and unload -----------------------------------------------------------------------
+
+void frm_Main::closeEvent(QCloseEvent *event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    requestClose();
+}
+
+void frm_Main::watchTermination()
+{
+    auto *watcher = new TerminationWatcher(this);
+    connect(watcher, &TerminationWatcher::terminationRequested, this, &frm_Main::Unload);
+}
+
+void frm_Main::requestClose()
+{
+    if (m_unloaded || m_closing)
+        return;
+    if (cStat::instance().DownloadCount <= 0 && m_engine.uploads().Upload_Socks().count() == 0) {
+        Unload();
+        return;
+    }
+    Prompt::Question question;
+    question.title = QStringLiteral("File Transfers In Progress");
+    question.text =
+        QStringLiteral("You currently have transfers in progress.\r\n"
+                       "If you click Yes, Corvalen will allow the transfers to complete, then "
+                       "close itself down.\r\n"
+                       "If you click No, Corvalen will close now.\r\n");
+    question.buttons = Prompt::Buttons::YesNoCancel;
+    question.icon = Prompt::Icon::Warning;
+    m_closing = true;
+    QPointer<frm_Main> self(this);
+    Prompt::ask(question, [self](Prompt::Answer answer) {
+        if (!self)
+            return;
+        self->m_closing = false;
+        if (answer == Prompt::Answer::Yes) {
+            self->m_engine.connections().FinishTransferOnlyMode();
+            self->syncConnectionBoxes();
+        } else if (answer == Prompt::Answer::No) {
+            self->Unload();
+        }
+    });
+}
+
+void frm_Main::Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    onItsOwn([this] {
+        if (ListModel *shown = m_vlv->shownList())
+            shown->rows().owner().SaveListView();
+    });
+    m_engine.shutdown([this] {
+        onItsOwn([this] { hide(); });
+        onItsOwn([this] { m_tray->RemoveIconFromSysTray(); });
+        onItsOwn([this] { m_frmStatus->close(); });
+    });
+    onItsOwn([this] { m_resize->UnhookMainWindow(); });
+    emit unloaded();
+}

@@ -1,0 +1,81 @@
+#include "cfiledbproxy.h"
+#include "cinifile.h"
+#include "datafolder.h"
+#include "desktopprompts.h"
+#include "frm_main.h"
+#include "mainwindowstartup.h"
+#include "programversion.h"
+#include "startupsequence.h"
+#include "terminationwatcher.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPointer>
+#include <QTextStream>
+
+// Corvalen: the splash and, on a first start, the setup wizard, then the main window over
+// the engine. Start-up's progress and the listening port are also told on standard output.
+// Closing the window, Ctrl+C or SIGTERM end it in order, saving what it keeps.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("corvalen"));
+    // The window hides to the tray; the program ends when the window unloads.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption(
+        {QStringLiteral("home"), QStringLiteral("Data folder."), QStringLiteral("DIR")});
+    const QCommandLineOption bind(QStringLiteral("bind"),
+                                  QStringLiteral("Local address to listen and connect from."),
+                                  QStringLiteral("ADDR"));
+    parser.addOption(bind);
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QString folder = DataFolder::resolve(QStringLiteral("corvalen"), app.arguments());
+    if (folder.isEmpty()) {
+        err << "Corvalen: cannot make its data folder\n";
+        return 1;
+    }
+    QHostAddress bindAddress;
+    if (parser.isSet(bind) && (!bindAddress.setAddress(parser.value(bind)) ||
+                               bindAddress.protocol() != QAbstractSocket::IPv4Protocol)) {
+        err << "Corvalen: --bind takes an IPv4 address\n";
+        return 2;
+    }
+    out << "Corvalen " << programVersionText() << ": data folder " << folder << ", settings "
+        << cIniFile::iniPathFor(folder) << Qt::endl;
+
+    DesktopPrompts::install();
+    QPointer<frm_Main> window;
+    StartupSequence startup({folder, bindAddress, cFileDBProxy::defaultProgram()},
+                            [&window, &app](cNetworkEngine &engine) {
+                                auto made = std::make_unique<MainWindowStartup>(engine);
+                                window = &made->window();
+                                QObject::connect(window, &frm_Main::unloaded, &app,
+                                                 &QCoreApplication::quit, Qt::QueuedConnection);
+                                return made;
+                            });
+    const auto tell = [&out](const QString &line) { out << line << Qt::endl; };
+    QObject::connect(&startup, &StartupSequence::progress, &app, tell);
+    QObject::connect(&startup, &StartupSequence::said, &app, tell);
+    QObject::connect(&startup, &StartupSequence::ended, &app, &QCoreApplication::exit,
+                     Qt::QueuedConnection);
+
+    // Asked to stop: the window unloads without asking; before it exists nothing is kept.
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, [&] {
+        if (window)
+            window->Unload();
+        else
+            QCoreApplication::quit();
+    });
+
+    startup.start();
+    const int result = app.exec();
+    out << "Corvalen stopped" << Qt::endl;
+    return result;
+}

@@ -1,0 +1,89 @@
+#include "mainwindowstartup.h"
+
+#include "cnetworkengine.h"
+#include "cskin.h"
+#include "ctimer.h"
+#include "frm_main.h"
+
+#include <QAction>
+#include <QCheckBox>
+
+MainWindowStartup::MainWindowStartup(cNetworkEngine &engine)
+    : m_window(std::make_unique<frm_Main>(engine))
+{
+}
+
+MainWindowStartup::~MainWindowStartup() = default;
+
+QWidget &MainWindowStartup::widget()
+{
+    return *m_window;
+}
+
+void MainWindowStartup::load(const std::function<void(const QString &)> &progress)
+{
+    m_window->Load(progress);
+}
+
+void MainWindowStartup::tickSpeedFormat(int format)
+{
+    if (QAction *item = m_window->mnuDisplaySpeedType(format))
+        item->setChecked(true);
+}
+
+void MainWindowStartup::tickDisconnectFreeloaders(bool on)
+{
+    if (QAction *item = m_window->mnuConns(13))
+        item->setChecked(on);
+}
+
+void MainWindowStartup::loadNormalWindow()
+{
+    m_window->skin().LoadNormalWindow();
+}
+
+void MainWindowStartup::clickGraphMenu(int index)
+{
+    m_window->mnuViewGraph_Click(index);
+}
+
+void MainWindowStartup::resetGraphHeight(float maximum)
+{
+    m_window->TheGraph().ResetGraphHeight(maximum);
+}
+
+void MainWindowStartup::setGraphColors(const QString &colors)
+{
+    m_window->TheGraph().setColors(colors);
+}
+
+void MainWindowStartup::startLights()
+{
+    m_window->lights().InitFirstTime();
+}
+
+void MainWindowStartup::pressScreenButton(int screen)
+{
+    m_window->Butt_pic_MouseDown(screen);
+}
+
+void MainWindowStartup::startUpdateTimer()
+{
+    m_window->tmrUpdate().setEnabled(true);
+}
+
+void MainWindowStartup::tickAutoConnect()
+{
+    QCheckBox &box = m_window->chkAutoConnect();
+    // The load may have ticked the box from the setting already; the tick's action, which
+    // starts connecting, runs all the same.
+    if (box.isChecked())
+        m_window->engine().connections().setAutoConnect(true);
+    else
+        box.setChecked(true);
+}
+
+void MainWindowStartup::tickAllowIncoming()
+{
+    m_window->chkAllowIncoming().setChecked(true);
+}
