@@ -21,7 +21,6 @@ bool addFolder(cLibrary &library, const QString &path)
     if (inListbox(library.lstShare, path))
         return false;
     library.lstShare.append(path);
-    emit library.displayChanged();
     return true;
 }
 
@@ -48,7 +47,6 @@ bool addExtension(cLibrary &library, const QString &text)
     if (text.isEmpty() || inListbox(library.lstExt, text))
         return false;
     library.lstExt.append(text);
-    emit library.displayChanged();
     return true;
 }
 

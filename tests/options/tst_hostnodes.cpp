@@ -1,9 +1,9 @@
 // The host and spam lists acting at once on a running client X (engine here, on 127.0.0.61)
 // with corvnode peers on 127.0.0.x: a blocked address is refused, an always-allowed one is
 // admitted beyond the connection limit, a banned query text goes no further.
-#include "chostlists.h"
 #include "cnetworkengine.h"
 #include "globals.h"
+#include "hostlists.h"
 #include "nodenetwork.h"
 
 #include <QSignalSpy>
@@ -71,8 +71,8 @@ QString tst_HostNodes::startPeer(NodeProcess &node, QTemporaryDir &home, const Q
 
 void tst_HostNodes::blockedAddressIsRefused()
 {
-    cHostLists lists;
-    QVERIFY(lists.AddNewIP(cHostLists::Blocked, Blocked));
+    HostLists lists;
+    QVERIFY(lists.AddNewIP(HostLists::Blocked, Blocked));
     QSignalSpy rejected(&m_engine->pool(), &frmSockets::connectionRejected);
     QTemporaryDir home;
     NodeProcess blocked(QStringLiteral(CORVNODE_BIN));
@@ -83,7 +83,7 @@ void tst_HostNodes::blockedAddressIsRefused()
     QCOMPARE(m_engine->connections().ConnectionsEstablished(), 0);
 
     // Removed from the list, the same address is let in at once.
-    QVERIFY(lists.RemoveIP(cHostLists::Blocked, Blocked));
+    QVERIFY(lists.RemoveIP(HostLists::Blocked, Blocked));
     NodeProcess again(QStringLiteral(CORVNODE_BIN));
     QTemporaryDir homeAgain;
     QVERIFY(!startPeer(again, homeAgain, Blocked).isEmpty());
@@ -100,8 +100,8 @@ void tst_HostNodes::alwaysAllowedBeyondTheLimit()
     // One connection is the limit: B would only be a helper.
     QVERIFY(m_engine->connections().admitIncoming(AddressB) != ConnectionReceiver::TypeIncoming);
 
-    cHostLists lists;
-    QVERIFY(lists.AddNewIP(cHostLists::AlwaysAllow, AddressB));
+    HostLists lists;
+    QVERIFY(lists.AddNewIP(HostLists::AlwaysAllow, AddressB));
     QCOMPARE(m_engine->connections().admitIncoming(AddressB), ConnectionReceiver::TypeIncoming);
     NodeProcess b(QStringLiteral(CORVNODE_BIN));
     QVERIFY(!startPeer(b, homeB, AddressB).isEmpty());
@@ -124,7 +124,7 @@ void tst_HostNodes::bannedQueryGoesNoFurther()
     QVERIFY(!waitLine(b, QStringLiteral("connection .* socket \\d+ connected")).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(m_engine->connections().ConnectionsEstablished(), 2, SettleTimeoutMs);
 
-    cHostLists lists;
+    HostLists lists;
     QVERIFY(lists.AddNewSpam(QStringLiteral("free music now")));
     // Same first ten characters: banned too. Then a plain query behind it on the same link.
     a.sendLine(QStringLiteral("query free music forever"));

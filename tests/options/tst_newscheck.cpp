@@ -1,7 +1,7 @@
 // The news and version check against real servers on 127.0.0.1: nginx serving update.txt,
 // and a small python server that records the request and can send its reply in two pieces.
-#include "cnewscheck.h"
 #include "globals.h"
+#include "newscheck.h"
 #include "nginxserver.h"
 #include "prompt.h"
 #include "urlopener.h"
@@ -110,7 +110,7 @@ private slots:
 
 private:
     // Fetches once; the prompts asked on the way are recorded.
-    bool fetch(cNewsCheck &check);
+    bool fetch(NewsCheck &check);
 
     QList<Prompt::Question> m_questions;
     QList<QUrl> m_opened;
@@ -138,10 +138,10 @@ void tst_NewsCheck::cleanup()
     UrlOpener::setHandler({});
 }
 
-bool tst_NewsCheck::fetch(cNewsCheck &check)
+bool tst_NewsCheck::fetch(NewsCheck &check)
 {
     check.setWebSite([] { return Site; });
-    QSignalSpy finished(&check, &cNewsCheck::finished);
+    QSignalSpy finished(&check, &NewsCheck::finished);
     check.cmdNews_Click();
     return finished.count() == 1 || finished.wait(FetchTimeoutMs);
 }
@@ -203,7 +203,7 @@ void tst_NewsCheck::replies()
     QVERIFY(server.start(dir, reply, split));
     globals().UpdateHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
 
-    cNewsCheck check;
+    NewsCheck check;
     QVERIFY(fetch(check));
     QCOMPARE(check.txtNews(), shown);
     QCOMPARE(server.request(),
@@ -241,7 +241,7 @@ void tst_NewsCheck::versionsFromNginx()
     QVERIFY2(nginx.start(root.path()), qPrintable(nginx.errorString()));
     globals().UpdateHost = QStringLiteral("127.0.0.1:%1").arg(nginx.port());
 
-    cNewsCheck check;
+    NewsCheck check;
     QVERIFY(fetch(check));
     QVERIFY(check.txtNews().endsWith(QStringLiteral("The news of the day.\n")));
     QCOMPARE(check.txtNews().startsWith(QStringLiteral("NEW VERSION AVAILABLE: 1.0.6\n")), offered);
@@ -256,7 +256,7 @@ void tst_NewsCheck::closedPortCannotConnect()
     const quint16 port = held.serverPort();
     held.close();
     globals().UpdateHost = QStringLiteral("127.0.0.1:%1").arg(port);
-    cNewsCheck check;
+    NewsCheck check;
     QVERIFY(fetch(check));
     QCOMPARE(check.txtNews(),
              QStringLiteral("Unable to connect to the server, please try again later."));
@@ -265,8 +265,8 @@ void tst_NewsCheck::closedPortCannotConnect()
 
 void tst_NewsCheck::noUpdateHost()
 {
-    QVERIFY(!cNewsCheck::hostSet());
-    cNewsCheck check;
+    QVERIFY(!NewsCheck::hostSet());
+    NewsCheck check;
     QVERIFY(fetch(check));
     QCOMPARE(check.txtNews(), QStringLiteral("No update host is set."));
     QVERIFY(!check.isFetching());
@@ -278,7 +278,7 @@ void tst_NewsCheck::secondClickStartsOver()
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     globals().UpdateHost = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
-    cNewsCheck check;
+    NewsCheck check;
     check.cmdNews_Click();
     QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), FetchTimeoutMs);
     QTcpSocket *first = silent.nextPendingConnection();

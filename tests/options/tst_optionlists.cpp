@@ -1,9 +1,9 @@
 // The lists the options dialog edits, without the dialog: host, block and spam lists over
 // their stores, the ignored extensions, and the shared folder and extension converters.
-#include "chostlists.h"
 #include "clibrary.h"
 #include "cnetworkengine.h"
 #include "globals.h"
+#include "hostlists.h"
 #include "prompt.h"
 #include "sharedlists.h"
 
@@ -12,10 +12,10 @@
 
 namespace {
 
-using List = cHostLists::List;
+using List = HostLists::List;
 
 // "+text" adds, "-text" removes, "clear" clears.
-void run(cHostLists &lists, List list, const QStringList &steps)
+void run(HostLists &lists, List list, const QStringList &steps)
 {
     for (const QString &step : steps) {
         if (step == QLatin1String("clear"))
@@ -57,8 +57,8 @@ void tst_OptionLists::hostLists_data()
     QTest::addColumn<QStringList>("after");
 
     const QStringList none;
-    for (int list : {int(cHostLists::Blocked), int(cHostLists::AlwaysAllow)}) {
-        const QByteArray name = list == cHostLists::Blocked ? "blocked: " : "always allow: ";
+    for (int list : {int(HostLists::Blocked), int(HostLists::AlwaysAllow)}) {
+        const QByteArray name = list == HostLists::Blocked ? "blocked: " : "always allow: ";
         QTest::newRow((name + "host name loses its port").constData())
             << list << none << QStringList{"+peer.example:6346"} << QStringList{"peer.example"};
         QTest::newRow((name + "address with a port is refused").constData())
@@ -78,7 +78,7 @@ void tst_OptionLists::hostLists_data()
         QTest::newRow((name + "clear").constData())
             << list << none << QStringList{"+1.2.3.4", "+a.example", "clear"} << none;
     }
-    const int saved = cHostLists::Saved;
+    const int saved = HostLists::Saved;
     QTest::newRow("saved: keeps its port")
         << saved << none << QStringList{"+peer.example:6346"} << QStringList{"peer.example:6346"};
     QTest::newRow("saved: held in other letters is refused")
@@ -101,34 +101,34 @@ void tst_OptionLists::hostLists()
     QFETCH(QStringList, steps);
     QFETCH(QStringList, after);
     globals().SavedHostsList = before;
-    cHostLists lists;
+    HostLists lists;
     run(lists, List(list), steps);
-    QCOMPARE(cHostLists::entries(List(list)), after);
+    QCOMPARE(HostLists::entries(List(list)), after);
 }
 
 void tst_OptionLists::blockedEntryIsWhatTheFilterSees()
 {
-    cHostLists lists;
-    QSignalSpy changed(&lists, &cHostLists::hostsChanged);
-    QVERIFY(lists.AddNewIP(cHostLists::Blocked, QStringLiteral("127.0.0.3")));
-    QVERIFY(lists.AddNewIP(cHostLists::AlwaysAllow, QStringLiteral("Friend.Example:6346")));
+    HostLists lists;
+    QSignalSpy changed(&lists, &HostLists::hostsChanged);
+    QVERIFY(lists.AddNewIP(HostLists::Blocked, QStringLiteral("127.0.0.3")));
+    QVERIFY(lists.AddNewIP(HostLists::AlwaysAllow, QStringLiteral("Friend.Example:6346")));
     QVERIFY(globals().BlockedIPList.contains(QStringLiteral("127.0.0.3")));
     QVERIFY(globals().AlwaysAllowList.contains(QStringLiteral("friend.example")));
     QVERIFY(!globals().AlwaysAllowList.contains(QStringLiteral("127.0.0.3")));
     // A refused entry tells nobody.
-    QVERIFY(!lists.AddNewIP(cHostLists::Blocked, QStringLiteral("127.0.0.3")));
+    QVERIFY(!lists.AddNewIP(HostLists::Blocked, QStringLiteral("127.0.0.3")));
     QCOMPARE(changed.count(), 2);
-    QCOMPARE(changed.at(0).at(0).value<cHostLists::List>(), cHostLists::Blocked);
+    QCOMPARE(changed.at(0).at(0).value<HostLists::List>(), HostLists::Blocked);
 }
 
 void tst_OptionLists::savedHostsTellTheConnectBox()
 {
-    cHostLists lists;
-    QSignalSpy changed(&lists, &cHostLists::hostsChanged);
-    QVERIFY(lists.AddNewIP(cHostLists::Saved, QStringLiteral("peer.example:6346")));
-    lists.ClearIP(cHostLists::Saved);
+    HostLists lists;
+    QSignalSpy changed(&lists, &HostLists::hostsChanged);
+    QVERIFY(lists.AddNewIP(HostLists::Saved, QStringLiteral("peer.example:6346")));
+    lists.ClearIP(HostLists::Saved);
     QCOMPARE(changed.count(), 2);
-    QCOMPARE(changed.at(1).at(0).value<cHostLists::List>(), cHostLists::Saved);
+    QCOMPARE(changed.at(1).at(0).value<HostLists::List>(), HostLists::Saved);
     QVERIFY(globals().SavedHostsList.isEmpty());
 }
 
@@ -157,7 +157,7 @@ void tst_OptionLists::spamList()
     QFETCH(QStringList, steps);
     QFETCH(QStringList, after);
     QFETCH(QStringList, keys);
-    cHostLists lists;
+    HostLists lists;
     for (const QString &step : steps) {
         if (step == QLatin1String("clear"))
             lists.ClearSpam();
@@ -166,7 +166,7 @@ void tst_OptionLists::spamList()
         else
             lists.RemoveSpam(step.mid(1));
     }
-    QCOMPARE(cHostLists::spamEntries(), after);
+    QCOMPARE(HostLists::spamEntries(), after);
     for (const QString &key : keys)
         QVERIFY(globals().PermBanList.contains(key));
     QCOMPARE(globals().PermBanList.count(), keys.size());
@@ -199,7 +199,7 @@ void tst_OptionLists::ignoredExtensions()
     QFETCH(QStringList, entries);
     QFETCH(QString, made);
     globals().IgnoredExtensions = setting;
-    cHostLists lists;
+    HostLists lists;
     for (const QString &text : add)
         lists.AddIgnoreExtension(text);
     if (removeRow >= 0)

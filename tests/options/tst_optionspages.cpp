@@ -3,17 +3,18 @@
 // and answered to a corvnode peer, the news from nginx, the log tools on the program folder.
 #include "cfiledbinterface.h"
 #include "cfiledbproxy.h"
-#include "chostlists.h"
 #include "clibrary.h"
 #include "cnetworkengine.h"
 #include "frmoptions.h"
 #include "globals.h"
+#include "hostlists.h"
 #include "hostlistspage.h"
 #include "newspage.h"
 #include "nginxserver.h"
 #include "nodenetwork.h"
 #include "prompt.h"
 #include "uploadlogtools.h"
+#include "urlopener.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -177,7 +178,7 @@ void tst_OptionsPages::hostListsFollowTheStores()
     QVERIFY(g.AlwaysAllowList.contains(QStringLiteral("friend.example")));
 
     g.SavedHostsList = {QStringLiteral("a.example:6346"), QStringLiteral("a.example:6346")};
-    QSignalSpy savedChanged(&m_dialog->hostLists().lists(), &cHostLists::hostsChanged);
+    QSignalSpy savedChanged(&m_dialog->hostLists().lists(), &HostLists::hostsChanged);
     typeAndClick(c().txtIP[2], QStringLiteral("A.EXAMPLE:6346"), c().cmdAddNewIP[2]);
     QVERIFY(savedChanged.isEmpty());
     m_dialog->hide();
@@ -310,7 +311,7 @@ void tst_OptionsPages::newsBox()
     NginxServer nginx;
     QVERIFY2(nginx.start(root.path()), qPrintable(nginx.errorString()));
     globals().UpdateHost = QStringLiteral("127.0.0.1:%1").arg(nginx.port());
-    QSignalSpy finished(&m_dialog->news().news(), &cNewsCheck::finished);
+    QSignalSpy finished(&m_dialog->news().news(), &NewsCheck::finished);
     QTest::mouseClick(c().cmdNews, Qt::LeftButton);
     QCOMPARE(c().txtNews->toPlainText(), QStringLiteral("Fetching News"));
     QVERIFY(finished.wait(LibraryWaitMs));
@@ -318,6 +319,23 @@ void tst_OptionsPages::newsBox()
     QCOMPARE(c().txtNews->document()->blockCount(), 4);
     QVERIFY(m_told.isEmpty());
     screenshot(QStringLiteral("news"));
+
+    // A newer version: the upgrade text and the download page of our own web site setting.
+    QVERIFY(writeFile(root.filePath("update.txt"), "CorvalenVersion=9.0.0\nnews\n"));
+    globals().WebSite = QStringLiteral("http://site.example");
+    QList<QUrl> opened;
+    UrlOpener::setHandler([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    QTest::mouseClick(c().cmdNews, Qt::LeftButton);
+    QVERIFY(finished.wait(LibraryWaitMs));
+    UrlOpener::setHandler({});
+    QCOMPARE(c().txtNews->toPlainText(),
+             QStringLiteral(
+                 "NEW VERSION AVAILABLE: 9.0.0\nPLEASE UPGRADE at http://site.example\n\nnews\n"));
+    QCOMPARE(m_told.size(), 1);
+    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("http://site.example/download.phtml"))});
     globals().UpdateHost.clear();
 }
 

@@ -33,7 +33,7 @@ HostListsPage::HostListsPage(const OptionsControls &controls, cNetworkEngine &en
 {
     parent->installEventFilter(this);
     for (int i = 0; i < 3; ++i) {
-        const auto list = cHostLists::List(i);
+        const auto list = HostLists::List(i);
         connect(m_c.cmdAddNewIP[i], &QPushButton::clicked, this,
                 [this, list, i] { m_lists.AddNewIP(list, m_c.txtIP[i]->text()); });
         connect(m_c.cmdRemoveIP[i], &QPushButton::clicked, this, [this, list, i] {
@@ -62,9 +62,9 @@ HostListsPage::HostListsPage(const OptionsControls &controls, cNetworkEngine &en
     connect(m_c.cmdClearIgnoreExtension, &QPushButton::clicked, this,
             [this] { m_lists.ClearIgnoreExtensions(); });
 
-    connect(&m_lists, &cHostLists::hostsChanged, this, &HostListsPage::showHosts);
-    connect(&m_lists, &cHostLists::spamChanged, this, &HostListsPage::FillPermBans);
-    connect(&m_lists, &cHostLists::ignoredExtensionsChanged, this,
+    connect(&m_lists, &HostLists::hostsChanged, this, &HostListsPage::showHosts);
+    connect(&m_lists, &HostLists::spamChanged, this, &HostListsPage::FillPermBans);
+    connect(&m_lists, &HostLists::ignoredExtensionsChanged, this,
             &HostListsPage::showIgnoredExtensions);
     connect(&engine.connections(), &cConnectionManager::blockedAddressAdded, this,
             &HostListsPage::FillBlockedIPS);
@@ -81,19 +81,19 @@ bool HostListsPage::eventFilter(QObject *watched, QEvent *event)
 void HostListsPage::fillAll()
 {
     for (int i = 0; i < 3; ++i)
-        showHosts(cHostLists::List(i));
+        showHosts(HostLists::List(i));
     FillPermBans();
     showIgnoredExtensions();
 }
 
-void HostListsPage::showHosts(cHostLists::List list)
+void HostListsPage::showHosts(HostLists::List list)
 {
-    showEntries(m_c.lstIP[list], cHostLists::entries(list));
+    showEntries(m_c.lstIP[list], HostLists::entries(list));
 }
 
 void HostListsPage::FillPermBans()
 {
-    showEntries(m_c.lstSpamSearches, cHostLists::spamEntries());
+    showEntries(m_c.lstSpamSearches, HostLists::spamEntries());
 }
 
 void HostListsPage::FillIgnoredExtensions()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chostlists.h"
+#include "hostlists.h"
 
 #include <QObject>
 
@@ -8,7 +8,7 @@ class cNetworkEngine;
 struct OptionsControls;
 
 // The host lists of the Network Connections page and the spam and ignored-extension lists of
-// the Search Settings page: the buttons edit the stores through cHostLists, the list boxes
+// the Search Settings page: the buttons edit the stores through HostLists, the list boxes
 // show the stores again after every change and whenever the dialog is shown, since block
 // commands elsewhere add to the blocked list too.
 class HostListsPage : public QObject
@@ -19,11 +19,11 @@ public:
     // parent: the dialog, whose showing refills the lists.
     HostListsPage(const OptionsControls &controls, cNetworkEngine &engine, QWidget *parent);
 
-    cHostLists &lists() { return m_lists; }
+    HostLists &lists() { return m_lists; }
 
-    void FillBlockedIPS() { showHosts(cHostLists::Blocked); }
-    void FillAlwaysAllowIPS() { showHosts(cHostLists::AlwaysAllow); }
-    void FillSavedHosts() { showHosts(cHostLists::Saved); }
+    void FillBlockedIPS() { showHosts(HostLists::Blocked); }
+    void FillAlwaysAllowIPS() { showHosts(HostLists::AlwaysAllow); }
+    void FillSavedHosts() { showHosts(HostLists::Saved); }
     void FillPermBans();
     void FillIgnoredExtensions();
     // Every list box from its store.
@@ -33,9 +33,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void showHosts(cHostLists::List list);
+    void showHosts(HostLists::List list);
     void showIgnoredExtensions();
 
     const OptionsControls &m_c;
-    cHostLists m_lists;
+    HostLists m_lists;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cnewscheck.h"
+#include "newscheck.h"
 
 #include <QObject>
 
@@ -14,10 +14,10 @@ class NewsPage : public QObject
 public:
     explicit NewsPage(const OptionsControls &controls, QObject *parent = nullptr);
 
-    cNewsCheck &news() { return m_news; }
+    NewsCheck &news() { return m_news; }
     void cmdNews_Click() { m_news.cmdNews_Click(); }
 
 private:
     const OptionsControls &m_c;
-    cNewsCheck m_news;
+    NewsCheck m_news;
 };

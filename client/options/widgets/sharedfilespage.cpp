@@ -33,13 +33,17 @@ SharedFilesPage::SharedFilesPage(const OptionsControls &controls, cNetworkEngine
     parent->installEventFilter(this);
     connect(m_c.cmd_Add_Share_Folder, &QPushButton::clicked, this, [this] {
         if (cLibrary *shared = library())
-            SharedLists::pickFolder(*shared);
+            SharedLists::pickFolder(*shared, [self = QPointer(this)] {
+                if (self)
+                    self->showState();
+            });
     });
     connect(m_c.cmdRemoveSharedDirectory, &QPushButton::clicked, this,
             [this] { removeSelected(m_c.lstShare, true); });
     connect(m_c.cmdAddExt, &QPushButton::clicked, this, [this] {
-        if (cLibrary *shared = library())
-            SharedLists::addExtension(*shared, m_c.txt_Ext->text());
+        cLibrary *shared = library();
+        if (shared && SharedLists::addExtension(*shared, m_c.txt_Ext->text()))
+            showState();
     });
     connect(m_c.cmdRemoveExt, &QPushButton::clicked, this,
             [this] { removeSelected(m_c.lstExt, false); });

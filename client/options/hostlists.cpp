@@ -1,39 +1,39 @@
-#include "chostlists.h"
+#include "hostlists.h"
 
 #include "globals.h"
 #include "modmain.h"
 
 namespace {
 
-KeyedCollection &keyedStore(cHostLists::List list)
+KeyedCollection &keyedStore(HostLists::List list)
 {
     Globals &g = globals();
-    return list == cHostLists::Blocked ? g.BlockedIPList : g.AlwaysAllowList;
+    return list == HostLists::Blocked ? g.BlockedIPList : g.AlwaysAllowList;
 }
 
 } // namespace
 
-cHostLists::cHostLists(QObject *parent) : QObject(parent)
+HostLists::HostLists(QObject *parent) : QObject(parent)
 {
     FillIgnoredExtensions();
 }
 
-QStringList cHostLists::entries(List list)
+QStringList HostLists::entries(List list)
 {
     return list == Saved ? globals().SavedHostsList : keyedStore(list).items();
 }
 
-QStringList cHostLists::spamEntries()
+QStringList HostLists::spamEntries()
 {
     return globals().PermBanList.items();
 }
 
-bool cHostLists::inCombo(const QString &text)
+bool HostLists::inCombo(const QString &text)
 {
     return globals().SavedHostsList.contains(text, Qt::CaseInsensitive);
 }
 
-bool cHostLists::AddNewIP(List list, const QString &text)
+bool HostLists::AddNewIP(List list, const QString &text)
 {
     // The whole text is checked before a port is cut: "1.2.3.4:6346" is no address.
     if (text.isEmpty() || !modMain::IsValidHostOrIP(text))
@@ -51,7 +51,7 @@ bool cHostLists::AddNewIP(List list, const QString &text)
     return true;
 }
 
-bool cHostLists::RemoveIP(List list, const QString &entry)
+bool HostLists::RemoveIP(List list, const QString &entry)
 {
     const bool removed = list == Saved ? globals().SavedHostsList.removeAll(entry) > 0
                                        : keyedStore(list).remove(entry);
@@ -60,7 +60,7 @@ bool cHostLists::RemoveIP(List list, const QString &entry)
     return removed;
 }
 
-void cHostLists::ClearIP(List list)
+void HostLists::ClearIP(List list)
 {
     if (list == Saved)
         globals().SavedHostsList.clear();
@@ -69,7 +69,7 @@ void cHostLists::ClearIP(List list)
     emit hostsChanged(list);
 }
 
-bool cHostLists::AddNewSpam(const QString &text)
+bool HostLists::AddNewSpam(const QString &text)
 {
     if (text.isEmpty() || !globals().PermBanList.add(text, permBanKey(text)))
         return false;
@@ -77,7 +77,7 @@ bool cHostLists::AddNewSpam(const QString &text)
     return true;
 }
 
-bool cHostLists::RemoveSpam(const QString &entry)
+bool HostLists::RemoveSpam(const QString &entry)
 {
     if (!globals().PermBanList.remove(permBanKey(entry)))
         return false;
@@ -85,25 +85,25 @@ bool cHostLists::RemoveSpam(const QString &entry)
     return true;
 }
 
-void cHostLists::ClearSpam()
+void HostLists::ClearSpam()
 {
     globals().PermBanList.clear();
     emit spamChanged();
 }
 
-void cHostLists::FillIgnoredExtensions()
+void HostLists::FillIgnoredExtensions()
 {
     const QString setting = globals().IgnoredExtensions;
     lstIgnoreExtensions = setting.isEmpty() ? QStringList() : setting.split(QLatin1Char(';'));
     emit ignoredExtensionsChanged();
 }
 
-QString cHostLists::MakeIgnoredExtensionsString() const
+QString HostLists::MakeIgnoredExtensionsString() const
 {
     return lstIgnoreExtensions.join(QLatin1Char(';'));
 }
 
-bool cHostLists::AddIgnoreExtension(const QString &text)
+bool HostLists::AddIgnoreExtension(const QString &text)
 {
     if (text.isEmpty() || lstIgnoreExtensions.contains(text))
         return false;
@@ -112,7 +112,7 @@ bool cHostLists::AddIgnoreExtension(const QString &text)
     return true;
 }
 
-void cHostLists::RemoveIgnoreExtension(int row)
+void HostLists::RemoveIgnoreExtension(int row)
 {
     if (row < 0 || row >= lstIgnoreExtensions.size())
         return;
@@ -120,7 +120,7 @@ void cHostLists::RemoveIgnoreExtension(int row)
     emit ignoredExtensionsChanged();
 }
 
-void cHostLists::ClearIgnoreExtensions()
+void HostLists::ClearIgnoreExtensions()
 {
     lstIgnoreExtensions.clear();
     emit ignoredExtensionsChanged();

@@ -14,7 +14,7 @@
 // it carries and, when it announces a newer version than ours, says so and offers the
 // download page of the maker's web site. Nothing it receives is run or opened: the only
 // address it opens is made from the web site setting.
-class cNewsCheck : public QObject
+class NewsCheck : public QObject
 {
     Q_OBJECT
 
@@ -22,8 +22,8 @@ public:
     static constexpr qint64 MaximumReplyBytes = 64 * 1024;
     static constexpr quint16 DefaultPort = 80;
 
-    explicit cNewsCheck(QObject *parent = nullptr);
-    ~cNewsCheck() override;
+    explicit NewsCheck(QObject *parent = nullptr);
+    ~NewsCheck() override;
 
     // Where the maker's web site is; empty: there is none and nothing is offered.
     void setWebSite(std::function<QString()> webSite) { m_webSite = std::move(webSite); }

@@ -10,7 +10,7 @@
 // first 10 characters). Each edit changes the store at once; the signals tell the views.
 // The ignored extensions of search results are only an edit buffer here: the setting
 // follows at the next apply.
-class cHostLists : public QObject
+class HostLists : public QObject
 {
     Q_OBJECT
 
@@ -24,7 +24,7 @@ public:
     };
     Q_ENUM(List)
 
-    explicit cHostLists(QObject *parent = nullptr);
+    explicit HostLists(QObject *parent = nullptr);
 
     // What a host list shows: the store's entries in order.
     static QStringList entries(List list);
@@ -56,7 +56,7 @@ public:
     static bool inCombo(const QString &text);
 
 signals:
-    void hostsChanged(cHostLists::List list);
+    void hostsChanged(HostLists::List list);
     void spamChanged();
     void ignoredExtensionsChanged();
 };

@@ -1,4 +1,4 @@
-#include "cnewscheck.h"
+#include "newscheck.h"
 
 #include "globals.h"
 #include "modglobalthings.h"
@@ -27,7 +27,7 @@ std::pair<QString, quint16> hostAndPort(const QString &setting)
     const QString text = setting.trimmed();
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
     if (colon < 0)
-        return {text, cNewsCheck::DefaultPort};
+        return {text, NewsCheck::DefaultPort};
     bool ok = false;
     const uint port = text.mid(colon + 1).toUInt(&ok);
     return {text.left(colon), ok && port <= 65535 ? quint16(port) : quint16(0)};
@@ -35,25 +35,25 @@ std::pair<QString, quint16> hostAndPort(const QString &setting)
 
 } // namespace
 
-cNewsCheck::cNewsCheck(QObject *parent) : QObject(parent) {}
+NewsCheck::NewsCheck(QObject *parent) : QObject(parent) {}
 
-cNewsCheck::~cNewsCheck()
+NewsCheck::~NewsCheck()
 {
     closeSocket();
 }
 
-bool cNewsCheck::hostSet()
+bool NewsCheck::hostSet()
 {
     return !globals().UpdateHost.trimmed().isEmpty();
 }
 
-void cNewsCheck::setText(const QString &text)
+void NewsCheck::setText(const QString &text)
 {
     m_text = text;
     emit newsChanged(m_text);
 }
 
-void cNewsCheck::closeSocket()
+void NewsCheck::closeSocket()
 {
     if (!m_socket)
         return;
@@ -64,7 +64,7 @@ void cNewsCheck::closeSocket()
     socket->deleteLater();
 }
 
-void cNewsCheck::cmdNews_Click()
+void NewsCheck::cmdNews_Click()
 {
     closeSocket();
     m_reply.clear();
@@ -81,19 +81,19 @@ void cNewsCheck::cmdNews_Click()
         return;
     }
     m_socket = new QTcpSocket(this);
-    connect(m_socket, &QTcpSocket::connected, this, &cNewsCheck::onConnected);
-    connect(m_socket, &QTcpSocket::readyRead, this, &cNewsCheck::onReadyRead);
-    connect(m_socket, &QTcpSocket::disconnected, this, &cNewsCheck::onDisconnected);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &cNewsCheck::onError);
+    connect(m_socket, &QTcpSocket::connected, this, &NewsCheck::onConnected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &NewsCheck::onReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, &NewsCheck::onDisconnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &NewsCheck::onError);
     m_socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
 }
 
-void cNewsCheck::onConnected()
+void NewsCheck::onConnected()
 {
     m_socket->write("GET /update.txt HTTP/1.0\r\nUser-Agent: corvalen\r\n\r\n");
 }
 
-void cNewsCheck::onReadyRead()
+void NewsCheck::onReadyRead()
 {
     m_reply += m_socket->readAll();
     if (m_reply.size() > MaximumReplyBytes) {
@@ -103,7 +103,7 @@ void cNewsCheck::onReadyRead()
     }
 }
 
-void cNewsCheck::onDisconnected()
+void NewsCheck::onDisconnected()
 {
     if (!m_socket)
         return;
@@ -113,7 +113,7 @@ void cNewsCheck::onDisconnected()
     emit finished();
 }
 
-void cNewsCheck::onError()
+void NewsCheck::onError()
 {
     if (!m_socket)
         return;
@@ -125,7 +125,7 @@ void cNewsCheck::onError()
     emit finished();
 }
 
-std::optional<quint64> cNewsCheck::versionNumber(const QString &text)
+std::optional<quint64> NewsCheck::versionNumber(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() > 3)
@@ -147,7 +147,7 @@ std::optional<quint64> cNewsCheck::versionNumber(const QString &text)
     return number;
 }
 
-void cNewsCheck::judge(const QByteArray &reply)
+void NewsCheck::judge(const QByteArray &reply)
 {
     if (reply.size() > MaximumReplyBytes)
         return setText(UnableToRetrieveText);
@@ -184,7 +184,7 @@ void cNewsCheck::judge(const QByteArray &reply)
                     announced + QStringLiteral("\r\nYour Version:") + own;
     question.buttons = Prompt::Buttons::YesNo;
     question.icon = Prompt::Icon::Warning;
-    QPointer<cNewsCheck> self(this);
+    QPointer<NewsCheck> self(this);
     Prompt::ask(question, [self](Prompt::Answer answer) {
         if (!self || answer != Prompt::Answer::Yes)
             return;
