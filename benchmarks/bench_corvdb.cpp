@@ -1,9 +1,11 @@
 // Prints how long corvdb's matcher takes per query at 100,000 and 1,000,000 names, through
 // the index and through the walk over every name, what the index costs beside the names,
-// and how a scan compares with `find -type f` over the same tree.
+// how long the event loop waits during the end-of-scan rebuild, and how a scan compares
+// with `find -type f` over the same tree.
 #include "cdirectoryscan.h"
 #include "cextensionfilter.h"
 #include "cfiletable.h"
+#include "cindexrebuild.h"
 #include "cquerymatcher.h"
 #include "csearchindex.h"
 #include "modmp3new.h"
@@ -11,9 +13,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -50,6 +54,33 @@ double medianMicroseconds(int runs, const std::function<void()> &work)
     return times.at(times.size() / 2);
 }
 
+// The end-of-scan rebuild as corvdb runs it, in slices on the event loop, in the place of
+// index (freeing the old one in slices too): how long it takes and the longest time a call
+// would wait for the loop meanwhile.
+void benchmarkSlicedRebuild(const cFileTable &table, cSearchIndex &index)
+{
+    cIndexRebuild rebuild(table, index);
+    QEventLoop loop;
+    QObject::connect(&rebuild, &cIndexRebuild::finished, &loop, &QEventLoop::quit);
+    QTimer turn; // notes every turn of the loop
+    QElapsedTimer total;
+    QElapsedTimer sinceTurn;
+    qint64 longestNs = 0;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        longestNs = std::max(longestNs, sinceTurn.nsecsElapsed());
+        sinceTurn.start();
+    });
+    total.start();
+    sinceTurn.start();
+    turn.start(0);
+    rebuild.start();
+    loop.exec();
+    longestNs = std::max(longestNs, sinceTurn.nsecsElapsed());
+    std::printf("  sliced rebuild in the place of that index: %.2f s, the event loop waited at "
+                "most %.1f ms\n",
+                double(total.nsecsElapsed()) / 1e9, double(longestNs) / 1e6);
+}
+
 void benchmarkQueries(int names)
 {
     cFileTable table;
@@ -71,6 +102,7 @@ void benchmarkQueries(int names)
                 names, buildSeconds, double(index.indexBytes()) / 1e6,
                 double(index.nameBytes()) / 1e6,
                 double(index.indexBytes()) / double(index.nameBytes()));
+    benchmarkSlicedRebuild(table, index);
 
     struct Kind
     {

@@ -2,6 +2,7 @@
 
 #include "cdirectoryscan.h"
 #include "cextensionfilter.h"
+#include "cindexrebuild.h"
 #include "cquerymatcher.h"
 #include "csearchqueue.h"
 #include "cwatchdirforfilechanges.h"
@@ -146,14 +147,22 @@ void cFileDB::runScan(const QStringList &directories, bool fullScan, std::functi
         m_table.trim();
         m_table.setAvailable(0, true);
         writeWebPage();
-        if (fullScan) {
-            m_table.takeChangedRows();
-            m_searchIndex.RebuildSearchIndex(m_table);
-        } else {
+        if (!fullScan) {
             updateSearchIndex();
+            done();
+            endScan();
+            return;
         }
-        done();
-        endScan();
+        // The scan counts as running until the new index answers: nothing changes the table
+        // meanwhile, and queries stay refused.
+        m_table.takeChangedRows();
+        auto *rebuild = new cIndexRebuild(m_table, m_searchIndex, this);
+        connect(rebuild, &cIndexRebuild::finished, this, [this, rebuild, done] {
+            rebuild->deleteLater();
+            done();
+            endScan();
+        });
+        rebuild->start();
     });
     m_scan->start(directories);
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -64,22 +66,69 @@ void cSearchIndex::removePostings(qint32 row, const QByteArray &name)
 
 void cSearchIndex::RebuildSearchIndex(const cFileTable &table)
 {
-    m_names = QList<QByteArray>(table.FileIDMax());
-    m_records = QList<QByteArray>(table.FileIDMax());
+    beginRebuild(table.FileIDMax());
+    for (qint32 r = 0; r < table.FileIDMax(); ++r)
+        rebuildRow(table, r);
+    while (squeezeSome(std::numeric_limits<qsizetype>::max())) {
+    }
+}
+
+void cSearchIndex::beginRebuild(qint32 rowCount)
+{
+    m_names = QList<QByteArray>(rowCount);
+    m_records = QList<QByteArray>(rowCount);
     m_trigrams.clear();
     m_bytes = {};
-    for (qint32 r = 0; r < table.FileIDMax(); ++r) {
-        if (!table.isAvailable(r))
-            continue;
-        m_names[r] = searchName(table.row(r).name);
-        m_records[r] = table.row(r).hitRecord;
-        addPostings(r, m_names.at(r));
+    m_toSqueeze.clear();
+    m_rowsDone = false;
+}
+
+void cSearchIndex::rebuildRow(const cFileTable &table, qint32 row)
+{
+    if (!table.isAvailable(row))
+        return;
+    m_names[row] = searchName(table.row(row).name);
+    m_records[row] = table.row(row).hitRecord;
+    addPostings(row, m_names.at(row));
+}
+
+bool cSearchIndex::squeezeSome(qsizetype count)
+{
+    // The lists stay where they are until the rebuild ends: nothing is added or removed now.
+    if (!std::exchange(m_rowsDone, true)) {
+        m_toSqueeze.reserve(size_t(m_trigrams.size()) + m_bytes.size());
+        for (cPostingList &list : m_trigrams)
+            m_toSqueeze.push_back(&list);
+        for (cPostingList &list : m_bytes)
+            m_toSqueeze.push_back(&list);
     }
     const auto rows = quint32(m_names.size());
-    for (cPostingList &list : m_trigrams)
-        list.squeeze(rows);
-    for (cPostingList &list : m_bytes)
-        list.squeeze(rows);
+    for (; count > 0 && !m_toSqueeze.empty(); --count) {
+        m_toSqueeze.back()->squeeze(rows);
+        m_toSqueeze.pop_back();
+    }
+    if (m_toSqueeze.empty())
+        m_toSqueeze.shrink_to_fit();
+    return !m_toSqueeze.empty();
+}
+
+bool cSearchIndex::releaseSome(qsizetype count)
+{
+    for (auto list = m_trigrams.begin(); count > 0 && list != m_trigrams.end(); --count)
+        list = m_trigrams.erase(list);
+    for (cPostingList &list : m_bytes) {
+        if (count > 0 && !list.isEmpty()) {
+            list = {};
+            --count;
+        }
+    }
+    const qsizetype rows = std::max<qsizetype>(0, m_names.size() - count * ReleasedRowsPerList);
+    m_names.resize(rows);
+    m_records.resize(std::min(rows, m_records.size()));
+    m_toSqueeze.clear();
+    return !m_trigrams.isEmpty() || !m_names.isEmpty() ||
+           std::any_of(m_bytes.cbegin(), m_bytes.cend(),
+                       [](const cPostingList &list) { return !list.isEmpty(); });
 }
 
 void cSearchIndex::updateRow(const cFileTable &table, qint32 row)

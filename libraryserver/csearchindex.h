@@ -26,6 +26,15 @@ class cSearchIndex
 {
 public:
     void RebuildSearchIndex(const cFileTable &table);
+    // The same rebuild in steps, so that a caller can spread it over its event loop: begin,
+    // every row of the table in order, then squeezeSome until it answers false.
+    void beginRebuild(qint32 rowCount);
+    void rebuildRow(const cFileTable &table, qint32 row);
+    // Puts up to count of the rebuilt lists into their final form; false once none is left.
+    bool squeezeSome(qsizetype count);
+    // Frees about count lists' and rows' worth of what the index holds, so that a large index
+    // can be let go in steps; false once it is empty.
+    bool releaseSome(qsizetype count);
     // Follows one row of the table after it was added, changed, made available or withdrawn.
     void updateRow(const cFileTable &table, qint32 row);
 
@@ -46,6 +55,8 @@ public:
 
 private:
     static constexpr qsizetype TrigramLength = 3;
+    // Rows of names and records freed in place of one list.
+    static constexpr qsizetype ReleasedRowsPerList = 64;
 
     static QList<quint32> trigrams(const QByteArray &text);
     static QList<quint8> distinctBytes(const QByteArray &text);
@@ -62,4 +73,7 @@ private:
     QList<QByteArray> m_records;
     QHash<quint32, cPostingList> m_trigrams;
     std::array<cPostingList, 256> m_bytes;
+    // A rebuild's lists not yet squeezed, once every row is in.
+    std::vector<cPostingList *> m_toSqueeze;
+    bool m_rowsDone = false;
 };

@@ -47,6 +47,16 @@ StartPlace parseStartPosition(const QString &text)
     return {StartPlace::State::Normal, QRect(left, top, width, height)};
 }
 
+QString startPositionText(const QRect &pixels)
+{
+    constexpr int TwipsPerPixel = 15;
+    return QStringLiteral("%1;%2;%3;%4")
+        .arg(pixels.width() * TwipsPerPixel)
+        .arg(pixels.top() * TwipsPerPixel)
+        .arg(pixels.left() * TwipsPerPixel)
+        .arg(pixels.height() * TwipsPerPixel);
+}
+
 QRect ontoScreen(const QRect &place, const QRect &available)
 {
     if (!available.isValid())

@@ -26,6 +26,8 @@ struct StartPlace
 // "min", "max", or "width;top;left;height" in twips as the settings write stores it. Fewer
 // than four numbers leave the place unset.
 StartPlace parseStartPosition(const QString &text);
+// The window's normal place (pixels) as the settings write stores it.
+QString startPositionText(const QRect &pixels);
 
 // A window place (in pixels) moved and, if need be, shrunk so that it lies wholly on the
 // available screen area: a place saved on a screen that is gone would leave it unreachable.

@@ -29,10 +29,9 @@
 #include "skinbutton.h"
 #include "socketstatistics.h"
 #include "spylistrows.h"
-#include "startposition.h"
+#include "startupsettings.h"
 #include "statsframe.h"
 #include "stringtable.h"
-#include "terminationwatcher.h"
 #include "tickcount.h"
 #include "trayicon.h"
 #include "twips.h"
@@ -53,6 +52,9 @@
 #include <QWindow>
 
 namespace {
+
+// The plain window's title bar and borders in the designed heights.
+constexpr int TitleAndBorders = 345;
 
 constexpr int ResConnect = 3100;
 constexpr int ResAbortSelected = 3101;
@@ -152,7 +154,8 @@ frm_Main::frm_Main(cNetworkEngine &engine, QWidget *parent) : QWidget(parent), m
 
 frm_Main::~frm_Main()
 {
-    // The lists go before the rows they draw from.
+    // The lists go before the rows they draw from; the monitor forgets its list.
+    m_engine.searches().monitor().setMonitorControl(nullptr);
     m_vlv->showList(nullptr);
     for (const auto &model : m_models)
         delete model;
@@ -493,9 +496,16 @@ ListModel *frm_Main::list(ListOwner &owner) const
     return nullptr;
 }
 
-int frm_Main::screenFromSetting(int lastScreen)
+QString frm_Main::monitorWidthsFrom(const QString &setting)
 {
-    return lastScreen >= 0 && lastScreen <= 5 ? lastScreen : 0;
+    const QStringList parts = setting.split(QLatin1Char(';'));
+    bool firstRead = false;
+    bool secondRead = false;
+    if (parts.size() >= 2) {
+        parts.at(0).trimmed().toDouble(&firstRead);
+        parts.at(1).trimmed().toDouble(&secondRead);
+    }
+    return firstRead && secondRead ? setting : QStringLiteral("3500;1100");
 }
 
 void frm_Main::Load(const Progress &progress)
@@ -578,7 +588,7 @@ void frm_Main::Load(const Progress &progress)
     if (cLibrary *library = m_engine.library())
         layOut(library->lvManager, *library, ListLayout::Library);
 
-    m_lvMonitor->applyWidths(g.MonitorWidths);
+    m_lvMonitor->applyWidths(monitorWidthsFrom(g.MonitorWidths));
     m_picSplit->move(g.SplitterPosition, m_picSplit->y());
     m_statsScreen.setReportedSpeed(modGlobalThings::FormatSpeed(float(g.ConnectionSpeed / 8.0)));
     m_fraStats->showTexts(m_statsScreen);
@@ -589,7 +599,7 @@ void frm_Main::Load(const Progress &progress)
     m_skin->setStatus(g.Skinning);
     m_lights.InitFirstTime();
 
-    m_currentScreen = screenFromSetting(g.LastScreen);
+    m_currentScreen = StartupSettings::lastScreen(g.LastScreen);
     Last_Search_Window = 0;
     showScreen(m_currentScreen, true, false);
     m_loading = false;
@@ -1034,10 +1044,11 @@ void frm_Main::relayout()
         return;
     onItsOwn([this] { placeTitleButtons(); });
     onItsOwn([this] {
-        // The status line keeps to the window's outer height, as designed.
-        const int outer = frameGeometry().height();
-        const int clientTop = geometry().y() - frameGeometry().y();
-        const int top = outer - tw(m_skin->Status() ? 405 : 750) - clientTop;
+        // The designed heights count the plain window's title bar and borders as 345 twips;
+        // the frame the window manager draws is its own, so both looks place the status line
+        // from the client area.
+        const int outer = height() + (m_skin->Status() ? 0 : tw(TitleAndBorders));
+        const int top = outer - tw(m_skin->Status() ? 405 : 750);
         m_lblStats->setGeometry(tw(90), top, std::max(width() - tw(180), 0), m_lblStats->height());
     });
     if (m_loaded)
@@ -1117,7 +1128,7 @@ void frm_Main::writeWindowValues()
         else if (isMaximized())
             g.StartPosition = QStringLiteral("max");
         else
-            g.StartPosition = StartPosition::text(geometry());
+            g.StartPosition = StartupSettings::startPositionText(geometry());
     }
     g.SplitterPosition = m_picSplit->x();
     g.MonitorWidths = m_lvMonitor->widthsText();
@@ -1195,12 +1206,6 @@ void frm_Main::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     requestClose();
-}
-
-void frm_Main::watchTermination()
-{
-    auto *watcher = new TerminationWatcher(this);
-    connect(watcher, &TerminationWatcher::terminationRequested, this, &frm_Main::Unload);
 }
 
 void frm_Main::requestClose()

@@ -71,8 +71,9 @@ public:
     // once the shutdown has begun.
     using Progress = std::function<void(const QString &line)>;
     void Load(const Progress &progress = {});
-    // The saved screen as the load takes it: 0 to 5, anything else the hosts screen.
-    static int screenFromSetting(int lastScreen);
+    // The monitor's two column widths as the load takes them: fewer than two numbers give
+    // the default widths.
+    static QString monitorWidthsFrom(const QString &setting);
 
     int CurrentScreen() const { return m_currentScreen; }
     // The search slot the search screen shows: 0 to 2 a search, 3 the spy.
@@ -123,9 +124,6 @@ public:
     // The list model that shows an owner's records; null before the owner has one.
     ListModel *list(ListOwner &owner) const;
 
-    // SIGTERM and SIGINT unload the window without asking (one watcher per process: the
-    // program calls this once).
-    void watchTermination();
     // A close request: with transfers running it asks first (Yes lets them finish).
     void requestClose();
     // The shutdown, in order, every step on its own; unloaded() at its end.

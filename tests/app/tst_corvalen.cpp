@@ -34,10 +34,12 @@ void tst_Corvalen::runsUntilStoppedAndKeepsItsIdentity()
         corvalen.start(CORVALEN_BIN, {"--home", home, "--bind", "127.0.0.1"});
         QVERIFY(corvalen.waitForStarted());
         QString said;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (said += QString::fromUtf8(corvalen.readAllStandardOutput())).contains("Not listening"),
-            30000);
+        QTRY_VERIFY_WITH_TIMEOUT((said += QString::fromUtf8(corvalen.readAllStandardOutput()))
+                                     .contains("Scanning Shared"),
+                                 30000);
         QVERIFY2(said.contains(ini), qPrintable(said));
+        // Start-up's progress comes on standard output too.
+        QVERIFY2(said.contains("Loading GUI") && said.contains("Not listening"), qPrintable(said));
 
         corvalen.terminate();
         QVERIFY(corvalen.waitForFinished(30000));

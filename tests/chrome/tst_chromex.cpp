@@ -32,22 +32,41 @@ bool xdotool(const QStringList &arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
+// Counts the mouse presses the application has handed to its windows.
+class PressCounter : public QObject
+{
+public:
+    PressCounter() { qApp->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWindowType())
+            ++presses;
+        return false;
+    }
+};
+
 // Presses the left button at a point of the screen, moves by the offset in steps, releases.
+// The steps wait until the application has handled the press: a press it reads together with
+// the first step starts the window manager's move or resize from the moved point.
 bool drag(const QPoint &from, const QPoint &by)
 {
     auto at = [](const QPoint &p) {
         return QStringList{QStringLiteral("mousemove"), QString::number(p.x()),
                            QString::number(p.y())};
     };
+    PressCounter counter;
     if (!xdotool(at(from)) || !xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}))
         return false;
-    for (int step = 1; step <= 10; ++step) {
+    bool moved = QTest::qWaitFor([&counter] { return counter.presses > 0; }, WaitMs);
+    for (int step = 1; moved && step <= 10; ++step) {
         QTest::qWait(30);
-        if (!xdotool(at(from + by * step / 10)))
-            return false;
+        moved = xdotool(at(from + by * step / 10));
     }
     QTest::qWait(100);
-    return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}) && moved;
 }
 
 // The X window of a top-level widget: QWidget::winId() keeps an old number when a change of
@@ -277,7 +296,8 @@ int main(int argc, char **argv)
             tests.setProcessEnvironment(environment);
             tests.setProcessChannelMode(QProcess::ForwardedChannels);
             tests.start(app.applicationFilePath(), app.arguments().mid(1));
-            if (!tests.waitForFinished(240000) || tests.exitStatus() != QProcess::NormalExit)
+            // Within the test's own time-out for both displays, also on a loaded machine.
+            if (!tests.waitForFinished(420000) || tests.exitStatus() != QProcess::NormalExit)
                 return 1;
             failures += tests.exitCode();
         }

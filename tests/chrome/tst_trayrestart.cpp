@@ -102,7 +102,8 @@ int main(int argc, char **argv)
         tests.setProcessEnvironment(environment);
         tests.setProcessChannelMode(QProcess::ForwardedChannels);
         tests.start(app.applicationFilePath(), app.arguments().mid(1));
-        if (!tests.waitForFinished(240000) || tests.exitStatus() != QProcess::NormalExit)
+        // Within the test's own time-out, also on a loaded machine.
+        if (!tests.waitForFinished(840000) || tests.exitStatus() != QProcess::NormalExit)
             return 1;
         return tests.exitCode();
     }

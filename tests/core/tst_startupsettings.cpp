@@ -14,6 +14,7 @@ class tst_StartupSettings : public QObject
 private slots:
     void startPosition_data();
     void startPosition();
+    void startPositionRoundTrip();
     void ontoScreen_data();
     void ontoScreen();
     void graphEnables_data();
@@ -49,6 +50,17 @@ void tst_StartupSettings::startPosition()
     const StartPlace place = parseStartPosition(text);
     QCOMPARE(place.state, state);
     QCOMPARE(place.twips.value_or(QRect()), twips);
+}
+
+void tst_StartupSettings::startPositionRoundTrip()
+{
+    QCOMPARE(startPositionText(QRect(256, 97, 755, 686)), QStringLiteral("11325;1455;3840;10290"));
+    for (const QRect &pixels : {QRect(0, 0, 561, 542), QRect(-20, 700, 800, 600)}) {
+        const StartPlace place = parseStartPosition(startPositionText(pixels));
+        QCOMPARE(place.state, StartPlace::State::Normal);
+        QCOMPARE(place.twips.value_or(QRect()), QRect(pixels.left() * 15, pixels.top() * 15,
+                                                      pixels.width() * 15, pixels.height() * 15));
+    }
 }
 
 void tst_StartupSettings::ontoScreen_data()

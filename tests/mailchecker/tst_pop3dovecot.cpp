@@ -1,5 +1,6 @@
 #include "dovecotserver.h"
 #include "mailcheckerfixture.h"
+#include "timescale.h"
 
 #include <QTcpSocket>
 
@@ -42,6 +43,9 @@ private slots:
     // once a second).
     void initTestCase()
     {
+        // Dovecot starts login and auth processes per session, which a loaded machine can
+        // stall past the 15 s silence time-out. Nothing here tests a time-out.
+        TimeScale::setFactor(4);
         QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
         for (const char *user : {"first", "across", "one", "two"})
             addUser(QString::fromLatin1(user));
@@ -175,14 +179,18 @@ private slots:
         fixture.setMailbox(2, mailbox(QStringLiteral("one")));
         fixture.setMailbox(3, mailbox(QStringLiteral("two")));
         cMailChecker &checker = fixture.start();
-        fixture.cycle();
+        const QString log = fixture.cycle();
 
         QCOMPARE(checker.Mailboxes[0].StatusText, QStringLiteral("Password is wrong!"));
         QCOMPARE(checker.Mailboxes[0].State, qint16(MailboxState::Idle));
         QCOMPARE(checker.Mailboxes[1].StatusText, QStringLiteral("Connection refused"));
         QCOMPARE(checker.Mailboxes[1].State, qint16(MailboxState::Idle));
         for (int i : {2, 3}) {
-            QCOMPARE(checker.Mailboxes[i].State, qint16(MailboxState::QuitSent));
+            QVERIFY2(checker.Mailboxes[i].State == MailboxState::QuitSent,
+                     qPrintable(QStringLiteral("mailbox %1: state %2, \"%3\"; the log:\n%4")
+                                    .arg(i)
+                                    .arg(checker.Mailboxes[i].State)
+                                    .arg(checker.Mailboxes[i].StatusText, log)));
             QCOMPARE(checker.Mailboxes[i].StatusText, QString());
         }
         QCOMPARE(checker.Mailboxes[2].NewCount, qint16(1));

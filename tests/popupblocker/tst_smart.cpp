@@ -15,6 +15,10 @@ class TestSmart : public QObject
 {
     Q_OBJECT
 
+    // One display with its window manager for every test: a loaded machine takes seconds to
+    // start them. Each test's windows go with its own helper process.
+    TestDisplay m_display;
+
     // Waits until a check pass over everything detected so far has ended.
     static bool passDone(PopupEngine &engine)
     {
@@ -23,10 +27,12 @@ class TestSmart : public QObject
     }
 
 private slots:
+    void initTestCase() { QVERIFY2(m_display.start(), qPrintable(m_display.errorString())); }
+
     void closesBySize()
     {
         EngineFixture f;
-        QVERIFY(f.startDisplay());
+        QVERIFY(f.startDisplayHelpers());
         QVERIFY(f.open("tiny", "IEFrame", "Tiny - Browser", "200x100"));
         QVERIFY(f.open("exact", "IEFrame", "Exact - Browser", "300x400"));
         QVERIFY(f.open("floor", "IEFrame", "Floor - Browser", "100x50"));
@@ -62,7 +68,7 @@ private slots:
     void smartOffClosesNothing()
     {
         EngineFixture f;
-        QVERIFY(f.startDisplay());
+        QVERIFY(f.startDisplayHelpers());
         QVERIFY(f.open("tiny", "IEFrame", "Tiny - Browser", "200x100"));
         PopupEngine &engine = f.makeEngine();
         bool asked = false;
@@ -78,7 +84,7 @@ private slots:
     void safeTextBlocksEveryWindow()
     {
         EngineFixture f;
-        QVERIFY(f.startDisplay());
+        QVERIFY(f.startDisplayHelpers());
         QVERIFY(f.open("search", "IEFrame", "Google Search - Browser", "800x600"));
         QVERIFY(f.open("tiny", "IEFrame", "Tiny - Browser", "200x100"));
         PopupEngine &engine = f.makeEngine();
@@ -114,7 +120,7 @@ private slots:
         QFETCH(bool, excluded);
 
         EngineFixture f;
-        QVERIFY(f.startDisplay());
+        QVERIFY(f.startDisplayHelpers());
         const quint32 tiny = f.open("tiny", "IEFrame", "Tiny - Browser", "200x100");
         QVERIFY(tiny);
         PopupEngine &engine = f.makeEngine();
@@ -165,7 +171,7 @@ private slots:
     void answerGoesOnlyToTheWindowAskedAbout()
     {
         EngineFixture f;
-        QVERIFY(f.startDisplay());
+        QVERIFY(f.startDisplayHelpers());
         QVERIFY(f.open("first", "IEFrame", "Tiny - Browser", "200x100"));
         PopupEngine &engine = f.makeEngine();
         engine.prefs().Smart = true;
@@ -200,7 +206,7 @@ private slots:
     void ignoredTitleIsNotAskedAgain()
     {
         EngineFixture f;
-        QVERIFY(f.startDisplay());
+        QVERIFY(f.startDisplayHelpers());
         QVERIFY(f.open("tiny", "IEFrame", "Tiny - Browser", "200x100"));
         PopupEngine &engine = f.makeEngine();
         engine.prefs().Smart = true;

@@ -45,6 +45,8 @@ private slots:
     void loadReportsItsProgress();
     void lastScreen_data();
     void lastScreen();
+    void monitorWidths_data();
+    void monitorWidths();
     void layout_data();
     void layout();
     void hideMeGivesTheGraphsPlaceToTheList();
@@ -150,6 +152,35 @@ void tst_MainWindow::lastScreen()
     QVERIFY(!control(shownControl)->isHidden());
 }
 
+void tst_MainWindow::monitorWidths_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("two") << "3000;1500"
+                         << "3000;1500";
+    QTest::newRow("more than two") << "3000;1500;9"
+                                   << "3000;1500;9";
+    QTest::newRow("one") << "2000"
+                         << "3500;1100";
+    QTest::newRow("empty") << ""
+                           << "3500;1100";
+    QTest::newRow("a word") << "wide;1500"
+                            << "3500;1100";
+}
+
+void tst_MainWindow::monitorWidths()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, taken);
+    QCOMPARE(frm_Main::monitorWidthsFrom(setting), taken);
+    globals().MonitorWidths = setting;
+    loadWindow();
+    const QString firstTwo = taken.section(QLatin1Char(';'), 0, 1);
+    QCOMPARE(m_window->lv_Monitor().columnWidth(0), tw(firstTwo.section(';', 0, 0).toInt()));
+    cIniFile::instance().Write_Ini_File();
+    QCOMPARE(globals().MonitorWidths.section(QLatin1Char(';'), 0, 1), firstTwo);
+}
+
 void tst_MainWindow::layout_data()
 {
     QTest::addColumn<int>("screen");
@@ -215,6 +246,8 @@ void tst_MainWindow::layout()
         QCOMPARE(
             control(QStringLiteral("picLegend"))->geometry(),
             QRect(tw(90), WindowSize.height() - tw(2625), WindowSize.width() - tw(180), tw(2250)));
+    // The status line below the list in both looks.
+    QCOMPARE(control(QStringLiteral("lbl_Stats"))->y(), WindowSize.height() - tw(405));
     if (screen == 3)
         QCOMPARE(control(QStringLiteral("lbl_Found"))->y(),
                  WindowSize.height() - tw(skinned ? 585 : 615));

@@ -1,15 +1,18 @@
 #include "cinifile.h"
 #include "cnetworkengine.h"
+#include "frm_main.h"
 #include "frm_setup.h"
 #include "frmstartup.h"
 #include "globals.h"
 #include "inifile.h"
+#include "mainwindowstartup.h"
 #include "programversion.h"
 #include "prompt.h"
 #include "startupsequence.h"
 #include "startupwindow.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QTcpServer>
@@ -111,6 +114,7 @@ private slots:
     void lastScreen();
     void autoConnectQuestion_data();
     void autoConnectQuestion();
+    void withTheMainWindow();
 
 private:
     QString ini() const { return m_dir->filePath("corvalen.ini"); }
@@ -124,14 +128,18 @@ private:
         for (const auto &[section, key, value] : values)
             QVERIFY(writeIniValue(ini(), section, key, value));
     }
-    void startSequence()
+    void startSequence(bool realWindow = false)
     {
         resetGlobals();
         m_calls.clear();
         m_said.clear();
         m_sequence = std::make_unique<StartupSequence>(
             StartupSequence::Options{m_dir->path(), QHostAddress("127.0.0.1"), QString()},
-            [this](cNetworkEngine &) { return std::make_unique<RecordingWindow>(m_calls); });
+            [this, realWindow](cNetworkEngine &engine) -> std::unique_ptr<StartupWindow> {
+                if (realWindow)
+                    return std::make_unique<MainWindowStartup>(engine);
+                return std::make_unique<RecordingWindow>(m_calls);
+            });
         connect(m_sequence.get(), &StartupSequence::said, this,
                 [this](const QString &line) { m_said.append(line); });
         connect(m_sequence.get(), &StartupSequence::finished, this, [this] { ++m_finished; });
@@ -255,6 +263,9 @@ void tst_Startup::startPosition_data()
 
     QTest::newRow("default") << "8415;0;0;8130" << QRect(0, 0, 561, 542) << false << false;
     QTest::newRow("three numbers") << "8415;0;0" << QRect(40, 30, 300, 200) << false << false;
+    // Saved on a screen that is gone: moved onto this one, its size kept.
+    QTest::newRow("off the screen")
+        << "4500;150000;-90000;3000" << QRect(-6000, 10000, 300, 200) << false << false;
     QTest::newRow("max") << "max" << QRect() << true << false;
     QTest::newRow("min") << "min" << QRect() << false << true;
 }
@@ -268,12 +279,16 @@ void tst_Startup::startPosition()
     seed({{"General GUI", "StartPosition", position}});
     startSequence();
     QVERIFY(runToTheEnd());
+    const QRect screen = window().screen()->availableGeometry();
     if (!geometry.isNull()) {
-        // The place is the window's; a platform may count it with or without its frame.
         QCOMPARE(window().geometry().size(), geometry.size());
-        QVERIFY2(window().geometry().topLeft() == geometry.topLeft() ||
-                     window().frameGeometry().topLeft() == geometry.topLeft(),
-                 qPrintable(QString("at %1,%2").arg(window().x()).arg(window().y())));
+        QVERIFY(screen.contains(window().geometry()));
+        // Where it lies on the screen, the place is the window's; a platform may count it
+        // with or without its frame.
+        if (screen.contains(geometry))
+            QVERIFY2(window().geometry().topLeft() == geometry.topLeft() ||
+                         window().frameGeometry().topLeft() == geometry.topLeft(),
+                     qPrintable(QString("at %1,%2").arg(window().x()).arg(window().y())));
     }
     QCOMPARE(window().isMaximized(), maximised);
     QCOMPARE(!m_calls.isEmpty() && m_calls.last() == "minimised", minimisedLast);
@@ -380,6 +395,47 @@ void tst_Startup::autoConnectQuestion()
     QCOMPARE(globals().AutoConnect, !ticked.isEmpty());
     // The timer runs before the question.
     QVERIFY(m_calls.indexOf("timer") >= 0);
+}
+
+void tst_Startup::withTheMainWindow()
+{
+    // A fresh data folder: the wizard's Done writes its keys and nothing else.
+    startSequence(true);
+    QVERIFY(QTest::qWaitFor([this] { return m_sequence->wizard() != nullptr; }, 10000));
+    globals().Port = 0;
+    for (int click = 0; click < 4; ++click)
+        QTest::mouseClick(wizardButton("cmd_Next"), Qt::LeftButton);
+    QCOMPARE(m_sequence->wizard()->step(), QStringLiteral("done"));
+    QTest::mouseClick(wizardButton("cmd_Next"), Qt::LeftButton);
+    QVERIFY(runToTheEnd());
+    QCOMPARE(m_sequence->progressLines(), linesWith(true));
+    IniFile written;
+    QVERIFY(written.load(ini()));
+    QCOMPARE(written.lines().filter(QRegularExpression("^[^\\[].*=")).size(), 17);
+    frm_Main &main = static_cast<MainWindowStartup *>(m_sequence->window())->window();
+    QVERIFY(main.isVisible());
+    QCOMPARE(main.CurrentScreen(), 0);
+
+    // Started again on the settings of the first run's end: no wizard, the port open, the
+    // saved screen shown.
+    main.Unload();
+    QVERIFY(!main.isVisible());
+    m_sequence.reset();
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::AnyIPv4));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QVERIFY(writeIniValue(ini(), "Network", "Port", QString::number(port)));
+    QVERIFY(writeIniValue(ini(), "General GUI", "LastScreen", "4"));
+    startSequence(true);
+    QVERIFY(runToTheEnd());
+    QCOMPARE(m_sequence->progressLines(), linesWith(false));
+    QCOMPARE(m_sequence->engine()->pool().listenPort(), port);
+    frm_Main &again = static_cast<MainWindowStartup *>(m_sequence->window())->window();
+    QCOMPARE(again.CurrentScreen(), 4);
+    QVERIFY(again.chkAutoConnect().isChecked());
+    again.grab().save("startup-window.png");
+    again.Unload();
 }
 
 QTEST_MAIN(tst_Startup)

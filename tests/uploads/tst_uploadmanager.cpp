@@ -592,11 +592,13 @@ void tst_UploadManager::bestUploadSpeed()
 
     globals().BestUploadSpeed = best;
     QSignalSpy reported(m_uploads.get(), &cUploadManager::reportedSpeedChanged);
-    // 100 s ago: rounding to whole bytes per millisecond hides the test's own run time.
-    const qint64 size = bytesPerMs * 100000;
+    // Started about 11 days ago: rounding to whole bytes per millisecond then hides up to
+    // 400 s of the test's own run time, however loaded the machine (at 100 s it was 40 ms).
+    const qint64 age = 1000000000;
+    const qint64 size = bytesPerMs * age;
     cUpload *upload = m_uploads->AddNewUploadToList(
         QStringLiteral("a.mp3"), QString(), -1, QStringLiteral("10.0.0.1"), 10, size, QString(), 1);
-    upload->upTime = GetTickCount() - 100000;
+    upload->upTime = GetTickCount() - quint32(age);
     upload->upCurrentPosition = size + 1;
     upload->upResponseCode = 200;
     m_uploads->KillAnUpload(upload->key());
