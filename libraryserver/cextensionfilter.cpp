@@ -3,7 +3,10 @@
 cExtensionFilter::cExtensionFilter(const QString &fileExtensions, bool scanAll) : m_scanAll(scanAll)
 {
     for (const QString &entry : fileExtensions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString extension = entry.trimmed();
+        QString extension = entry.trimmed();
+        // Users type ".mp3" as often as "mp3": one leading dot is not part of the extension.
+        if (extension.startsWith(QLatin1Char('.')))
+            extension.remove(0, 1);
         if (!extension.isEmpty())
             m_extensions.append(extension);
     }

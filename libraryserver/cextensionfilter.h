@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // Which files are shared: every file when scanAll is set, else those whose extension
-// equals one of the ";"-separated entries without regard to case. A name without an
-// extension, or ending in ".", is shared only with scanAll.
+// equals one of the ";"-separated entries without regard to case; one leading dot of an
+// entry is ignored, so ".mp3" shares mp3 files. A name without an extension, or ending in
+// ".", is shared only with scanAll.
 class cExtensionFilter
 {
 public:

@@ -53,6 +53,7 @@ struct Globals
     bool LANEnvironment = false;
     bool CheckForUpdates = false;
     QString DefaultHostCache;
+    QString UpdateHost; // "host" or "host:port" of the news and version text; empty: none
 
     // [Shared]
     QString SharedDirectories;

@@ -100,6 +100,7 @@ std::vector<SettingsKey> makeKeys()
     k.push_back(CORV_KEY(Network, LANEnvironment, "False"));
     k.push_back(CORV_KEY(Network, CheckForUpdates, "True"));
     k.push_back(CORV_KEY(Network, DefaultHostCache, defaultHostCache()));
+    k.push_back(CORV_KEY(Network, UpdateHost, ""));
 
     k.push_back(CORV_KEY(Shared, SharedDirectories, ""));
     k.push_back(CORV_KEY(Shared, SharedExtensions,

@@ -602,6 +602,7 @@ void frm_Main::Load(const Progress &progress)
     m_currentScreen = StartupSettings::lastScreen(g.LastScreen);
     Last_Search_Window = 0;
     showScreen(m_currentScreen, true, false);
+    showPressedScreenButton(m_currentScreen);
     m_loading = false;
     m_resize->HookMainWindow();
     relayout();
@@ -637,8 +638,10 @@ void frm_Main::showScreen(int screen, bool OnOff, bool Resizing)
 
 void frm_Main::switchScreen(int newScreen)
 {
-    if (newScreen == MiniScreen && m_currentScreen != MiniScreen)
+    if (newScreen == MiniScreen && m_currentScreen != MiniScreen) {
         m_savedScreen = m_currentScreen;
+        hideOptionsDialog();
+    }
     showScreen(m_currentScreen, false, false);
     m_currentScreen = newScreen;
     showScreen(m_currentScreen, true, false);
@@ -646,8 +649,13 @@ void frm_Main::switchScreen(int newScreen)
         const QSignalBlocker quiet(m_tsMain);
         m_tsMain->setCurrentIndex(newScreen);
     }
+    showPressedScreenButton(newScreen);
+}
+
+void frm_Main::showPressedScreenButton(int screen)
+{
     for (int i = 0; i <= 6; ++i)
-        m_skinButtons.at(size_t(SkinSheet::ScreenButton0 + i))->setPressed(i == newScreen);
+        m_skinButtons.at(size_t(SkinSheet::ScreenButton0 + i))->setPressed(i == screen);
 }
 
 void frm_Main::moveMainList(int left, int top, int width, int height)
@@ -1072,8 +1080,22 @@ void frm_Main::changeEvent(QEvent *event)
 void frm_Main::minimise()
 {
     // Only the tray icon stays, where there is a tray to bring the window back from.
-    if (isMinimized() && QSystemTrayIcon::isSystemTrayAvailable())
+    if (isMinimized() && QSystemTrayIcon::isSystemTrayAvailable()) {
         hide();
+        hideOptionsDialog();
+    }
+}
+
+void frm_Main::hideOptionsDialog()
+{
+    if (m_optionsDialog)
+        m_optionsDialog->hide();
+}
+
+void frm_Main::setReportedSpeed(const QString &text)
+{
+    m_statsScreen.setReportedSpeed(text);
+    m_fraStats->showTexts(m_statsScreen);
 }
 
 void frm_Main::mousePressEvent(QMouseEvent *event)

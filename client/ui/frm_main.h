@@ -124,6 +124,11 @@ public:
     // The list model that shows an owner's records; null before the owner has one.
     ListModel *list(ListOwner &owner) const;
 
+    // The statistics screen's "Reported Speed".
+    void setReportedSpeed(const QString &text);
+    // The options dialog goes out of sight with the window: minimised, or the mini window.
+    void setOptionsDialog(QWidget *dialog) { m_optionsDialog = dialog; }
+
     // A close request: with transfers running it asks first (Yes lets them finish).
     void requestClose();
     // The shutdown, in order, every step on its own; unloaded() at its end.
@@ -169,6 +174,8 @@ private:
     void writeWindowValues();
     void syncConnectionBoxes();
     void minimise();
+    void hideOptionsDialog();
+    void showPressedScreenButton(int screen);
 
     cNetworkEngine &m_engine;
     int m_currentScreen = 0;
@@ -186,6 +193,7 @@ private:
     std::unique_ptr<EngineLightFigures> m_figures;
     std::vector<std::unique_ptr<ListRows>> m_rows;
     std::vector<QPointer<ListModel>> m_models;
+    QPointer<QWidget> m_optionsDialog;
     ListModel *m_hostsList = nullptr;
     ListModel *m_uploadsList = nullptr;
     ListModel *m_downloadsList = nullptr;

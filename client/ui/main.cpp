@@ -51,14 +51,18 @@ int main(int argc, char *argv[])
 
     DesktopPrompts::install();
     QPointer<frm_Main> window;
+    MainWindowStartup *mainWindow = nullptr;
     StartupSequence startup({folder, bindAddress, cFileDBProxy::defaultProgram()},
-                            [&window, &app](cNetworkEngine &engine) {
+                            [&window, &mainWindow, &app](cNetworkEngine &engine) {
                                 auto made = std::make_unique<MainWindowStartup>(engine);
+                                mainWindow = made.get();
                                 window = &made->window();
                                 QObject::connect(window, &frm_Main::unloaded, &app,
                                                  &QCoreApplication::quit, Qt::QueuedConnection);
                                 return made;
                             });
+    startup.setStartupOptionCalls(
+        [&mainWindow](cNetworkEngine &) { return mainWindow->optionCalls(); });
     const auto tell = [&out](const QString &line) { out << line << Qt::endl; };
     QObject::connect(&startup, &StartupSequence::progress, &app, tell);
     QObject::connect(&startup, &StartupSequence::said, &app, tell);
@@ -71,7 +75,8 @@ int main(int argc, char *argv[])
         if (window)
             window->Unload();
         else
-            QCoreApplication::quit();
+            // Not quit(): the wizard refuses to close, and quit() would ask it.
+            QCoreApplication::exit(0);
     });
 
     startup.start();

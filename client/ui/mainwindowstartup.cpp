@@ -4,13 +4,30 @@
 #include "cskin.h"
 #include "ctimer.h"
 #include "frm_main.h"
+#include "frmoptions.h"
+#include "mainwindowoptionslink.h"
+#include "newscheck.h"
+#include "newspage.h"
+#include "optionsactions.h"
+#include "sharedfilespage.h"
 
 #include <QAction>
 #include <QCheckBox>
 
 MainWindowStartup::MainWindowStartup(cNetworkEngine &engine)
-    : m_window(std::make_unique<frm_Main>(engine))
+    : m_engine(engine), m_window(std::make_unique<frm_Main>(engine))
 {
+}
+
+StartupOptionCalls MainWindowStartup::optionCalls()
+{
+    frmOptions &dialog = *m_options;
+    StartupOptionCalls calls;
+    if (NewsCheck::hostSet())
+        calls.fetchNews = [&dialog] { dialog.news().cmdNews_Click(); };
+    calls.openListenPort = [&dialog] { dialog.actions().cmd_Update_Click(); };
+    calls.rescanFiles = [&dialog] { dialog.sharedFiles().RescanFiles(); };
+    return calls;
 }
 
 MainWindowStartup::~MainWindowStartup() = default;
@@ -23,6 +40,10 @@ QWidget &MainWindowStartup::widget()
 void MainWindowStartup::load(const std::function<void(const QString &)> &progress)
 {
     m_window->Load(progress);
+    // The dialog reads the loaded window (screen, graph, skin), so it comes after it.
+    m_link = std::make_unique<MainWindowOptionsLink>(*m_window);
+    m_options = std::make_unique<frmOptions>(m_engine, m_link.get());
+    m_window->setOptionsDialog(m_options.get());
 }
 
 void MainWindowStartup::tickSpeedFormat(int format)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "startupoptioncalls.h"
 #include "startupwindow.h"
 
 #include <memory>
 
 class cNetworkEngine;
+class MainWindowOptionsLink;
 class frm_Main;
+class frmOptions;
 
 // Start-up's hold on the main window: what each step asks, done through the window's own
 // controls and menu actions.
@@ -16,6 +19,9 @@ public:
     ~MainWindowStartup() override;
 
     frm_Main &window() const { return *m_window; }
+    frmOptions &options() const { return *m_options; }
+    // Start-up's news, port and rescan, run by the options dialog (made by the load).
+    StartupOptionCalls optionCalls();
 
     QWidget &widget() override;
     void load(const std::function<void(const QString &)> &progress) override;
@@ -32,5 +38,9 @@ public:
     void tickAllowIncoming() override;
 
 private:
+    cNetworkEngine &m_engine;
     std::unique_ptr<frm_Main> m_window;
+    std::unique_ptr<MainWindowOptionsLink> m_link;
+    // Made hidden with the window, gone before it.
+    std::unique_ptr<frmOptions> m_options;
 };

@@ -22,7 +22,7 @@
 
 StartupSequence::StartupSequence(Options options, WindowFactory makeWindow, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_makeWindow(std::move(makeWindow)),
-      m_makeActions(&OptionsActions::direct)
+      m_makeActions(&StartupOptionCalls::direct)
 {
     Globals &g = globals();
     // In order; from the temporary folder on, a failing step is passed over.
@@ -192,7 +192,6 @@ void StartupSequence::createEngine()
 {
     m_engine = std::make_unique<cNetworkEngine>();
     m_engine->setBindAddress(m_options.bindAddress);
-    m_actions = m_makeActions ? m_makeActions(*m_engine) : OptionsActions{};
     if (!m_options.libraryProgram.isEmpty() &&
         !m_engine->startLibraryServer(m_options.libraryProgram))
         emit said(QStringLiteral("No shared files: ") + m_engine->errorString());
@@ -203,6 +202,7 @@ void StartupSequence::loadWindow()
     report(QStringLiteral("Loading GUI"));
     m_window = m_makeWindow(*m_engine);
     m_window->load([this](const QString &line) { report(line); });
+    m_actions = m_makeActions ? m_makeActions(*m_engine) : StartupOptionCalls{};
 }
 
 void StartupSequence::loadSavedHosts()

@@ -2,7 +2,7 @@
 
 #include "frm_setup.h"
 #include "frmstartup.h"
-#include "optionsactions.h"
+#include "startupoptioncalls.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -34,15 +34,16 @@ public:
         QString libraryProgram;
     };
     using WindowFactory = std::function<std::unique_ptr<StartupWindow>(cNetworkEngine &)>;
-    using ActionsFactory = std::function<OptionsActions(cNetworkEngine &)>;
+    using ActionsFactory = std::function<StartupOptionCalls(cNetworkEngine &)>;
 
     StartupSequence(Options options, WindowFactory makeWindow, QObject *parent = nullptr);
     ~StartupSequence() override;
 
     // Runs the first step; the others follow from the event loop.
     void start();
-    // How start-up reaches the options dialog's news, port and rescan.
-    void setOptionsActions(ActionsFactory actions) { m_makeActions = std::move(actions); }
+    // How start-up reaches the options dialog's news, port and rescan; asked once the
+    // window has loaded.
+    void setStartupOptionCalls(ActionsFactory actions) { m_makeActions = std::move(actions); }
 
     QStringList progressLines() const { return m_progress; }
     frmStartup *splash() const { return m_splash; }
@@ -92,7 +93,7 @@ private:
     Options m_options;
     WindowFactory m_makeWindow;
     ActionsFactory m_makeActions;
-    OptionsActions m_actions;
+    StartupOptionCalls m_actions;
     std::vector<Step> m_steps;
     size_t m_next = 0;
     bool m_waiting = false;

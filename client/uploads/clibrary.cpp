@@ -104,9 +104,17 @@ void cLibrary::RescanFiles()
         abandonScan(QStringLiteral("no library server"));
         return;
     }
+    // A call that fails ends this rescan: nothing after it is handed over.
+    const auto failed = [this](QDBusPendingCall reply) {
+        reply.waitForFinished();
+        if (!reply.isError())
+            return false;
+        abandonScan(reply.error().message());
+        return true;
+    };
     Globals &g = globals();
-    QDBusPendingReply<> cleared = db->ClearDirectories();
-    cleared.waitForFinished();
+    if (failed(db->ClearDirectories()))
+        return;
     g.ShareAllFileTypes = ScanAllChecked;
     ExtensionBoxEnabled = !ScanAllChecked;
     db->setScanAll(g.ShareAllFileTypes);
@@ -120,15 +128,13 @@ void cLibrary::RescanFiles()
     if (lstShare.isEmpty()) {
         FilesScannedText = QStringLiteral("No Directories Specified");
     } else {
-        for (const QString &folder : std::as_const(lstShare))
-            db->AddDirectory(folder);
+        for (const QString &folder : std::as_const(lstShare)) {
+            if (failed(db->AddDirectory(folder)))
+                return;
+        }
     }
-    QDBusPendingReply<> started = db->startScanning();
-    started.waitForFinished();
-    if (cleared.isError() || started.isError()) {
-        abandonScan((started.isError() ? started : cleared).error().message());
+    if (failed(db->startScanning()))
         return;
-    }
     MakeSharedDirString();
     MakeSharedExtString();
     emit displayChanged();

@@ -181,7 +181,7 @@ private slots:
         QStringList keys = fileKeys();
         QVERIFY(keys.removeOne("Mine/own"));
         QVERIFY(keys.removeOne("Hosts/Custom"));
-        QCOMPARE(keys.size(), 117);
+        QCOMPARE(keys.size(), 118);
         QCOMPARE(keys.removeDuplicates(), 0);
 
         QStringList sections;
@@ -211,6 +211,7 @@ private slots:
         const QStringList gui = section("General GUI");
         QCOMPARE(gui.indexOf("ForumSite"), gui.indexOf("NoLegends") + 1);
         QCOMPARE(section("Network").mid(3, 3), QStringList({"TTL", "ClientID", "ForceIP"}));
+        QCOMPARE(section("Network").last(), QStringLiteral("UpdateHost"));
         const QStringList searches = section("Searches");
         QCOMPARE(searches.mid(0, 2), QStringList({"Search1Widths", "Search1Order"}));
         QCOMPARE(searches.mid(15, 6),
@@ -551,7 +552,7 @@ private slots:
         QVERIFY(g.PermBanList.add("abcdefghij;k", "abcdefghij"));
         g.AlwaysAllowList.add("host\nPort=2");
         m_store.Write_Ini_File();
-        QCOMPARE(fileKeys().size(), 117);
+        QCOMPARE(fileKeys().size(), 118);
         QCOMPARE(stored("Network", "Port"), "6346");
         QCOMPARE(stored("Searches", "PermanentSpam"), "0123456789  [Network]  Port=1 x;abcdefghij");
     }

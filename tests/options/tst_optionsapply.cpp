@@ -370,7 +370,10 @@ void tst_OptionsApply::cancelThenReopen()
     f.dialog->show();
     f.c().txtRetryDelay->setText("300");
     f.c().chkIgnoreFull->setChecked(true);
-    f.c().lstIP[0]->addItem("10.1.1.1");
+    f.dialog->selectTab(6);
+    f.c().txtIP[0]->setText("10.1.1.1");
+    click(f.c().cmdAddNewIP[0]);
+    QCOMPARE(f.c().lstIP[0]->count(), 1);
     click(f.c().cmdCancel);
     QVERIFY(f.dialog->isHidden());
     QCOMPARE(f.c().txtRetryDelay->text(), QStringLiteral("300")); // until the next opening
@@ -379,7 +382,7 @@ void tst_OptionsApply::cancelThenReopen()
     f.dialog->show();
     QCOMPARE(f.c().txtRetryDelay->text(), QStringLiteral("90"));
     QVERIFY(!f.c().chkIgnoreFull->isChecked());
-    QCOMPARE(f.c().lstIP[0]->count(), 1); // the lists are left alone
+    QCOMPARE(f.c().lstIP[0]->count(), 1); // a blocked host stays added
     QCOMPARE(globals().RetryDelay, 90);
 }
 

@@ -5,9 +5,12 @@
 #include "cskin.h"
 #include "digitsvalidator.h"
 #include "globals.h"
+#include "hostlistspage.h"
 #include "modmain.h"
+#include "newspage.h"
 #include "optionspages.h"
 #include "optionswindowlink.h"
+#include "sharedfilespage.h"
 #include "tabstrip.h"
 #include "twips.h"
 #include "urlopener.h"
@@ -98,6 +101,9 @@ frmOptions::frmOptions(cNetworkEngine &engine, OptionsWindowLink *window, QWidge
     if (window) {
         connect(&window->skin(), &cSkin::currentSkinChanged, m_c.lblCurrentSkin, &QLabel::setText);
     }
+    m_sharedFiles = new SharedFilesPage(m_c, m_engine, this);
+    m_hostLists = new HostListsPage(m_c, m_engine, this);
+    m_news = new NewsPage(m_c, this);
 
     // The form sees the keys before its controls do.
     qApp->installEventFilter(this);

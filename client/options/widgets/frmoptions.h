@@ -8,6 +8,9 @@
 
 class OptionsWindowLink;
 class cNetworkEngine;
+class HostListsPage;
+class NewsPage;
+class SharedFilesPage;
 
 // The "Configuration" dialog: seven pages of every user setting over the running engine. It
 // is a view: made hidden once, never destroyed before the program ends, closing only hides
@@ -42,6 +45,12 @@ public:
     // OK and Apply; false when a check failed (OK then keeps the dialog open).
     bool ApplySettings() { return m_applier.ApplySettings(); }
 
+    // The pages' lists, news and log tools; the start-up and the library menu run their
+    // news fetch and rescan, the main window follows the saved hosts.
+    SharedFilesPage &sharedFiles() const { return *m_sharedFiles; }
+    HostListsPage &hostLists() const { return *m_hostLists; }
+    NewsPage &news() const { return *m_news; }
+
     // The strip's tab, 0 "About" to 6 "Network Connections"; selecting one shows its page.
     int selectedTab() const;
     void selectTab(int index);
@@ -66,4 +75,7 @@ private:
     OptionsControls m_c;
     OptionsApplier m_applier;
     OptionsActions *m_actions = nullptr;
+    SharedFilesPage *m_sharedFiles = nullptr;
+    HostListsPage *m_hostLists = nullptr;
+    NewsPage *m_news = nullptr;
 };

@@ -1,12 +1,12 @@
-#include "optionsactions.h"
+#include "startupoptioncalls.h"
 
 #include "clibrary.h"
 #include "cnetworkengine.h"
 #include "globals.h"
 
-OptionsActions OptionsActions::direct(cNetworkEngine &engine)
+StartupOptionCalls StartupOptionCalls::direct(cNetworkEngine &engine)
 {
-    OptionsActions actions;
+    StartupOptionCalls actions;
     actions.openListenPort = [&engine] {
         engine.pool().Init_Listen_Port(QString::number(globals().Port));
     };

@@ -1,0 +1,127 @@
+#include "hostlists.h"
+
+#include "globals.h"
+#include "modmain.h"
+
+namespace {
+
+KeyedCollection &keyedStore(HostLists::List list)
+{
+    Globals &g = globals();
+    return list == HostLists::Blocked ? g.BlockedIPList : g.AlwaysAllowList;
+}
+
+} // namespace
+
+HostLists::HostLists(QObject *parent) : QObject(parent)
+{
+    FillIgnoredExtensions();
+}
+
+QStringList HostLists::entries(List list)
+{
+    return list == Saved ? globals().SavedHostsList : keyedStore(list).items();
+}
+
+QStringList HostLists::spamEntries()
+{
+    return globals().PermBanList.items();
+}
+
+bool HostLists::inCombo(const QString &text)
+{
+    return globals().SavedHostsList.contains(text, Qt::CaseInsensitive);
+}
+
+bool HostLists::AddNewIP(List list, const QString &text)
+{
+    // The whole text is checked before a port is cut: "1.2.3.4:6346" is no address.
+    if (text.isEmpty() || !modMain::IsValidHostOrIP(text))
+        return false;
+    if (list == Saved) {
+        if (inCombo(text))
+            return false;
+        globals().SavedHostsList.append(text);
+    } else {
+        const QString host = text.section(QLatin1Char(':'), 0, 0);
+        if (host.isEmpty() || !keyedStore(list).add(host))
+            return false;
+    }
+    emit hostsChanged(list);
+    return true;
+}
+
+bool HostLists::RemoveIP(List list, const QString &entry)
+{
+    const bool removed = list == Saved ? globals().SavedHostsList.removeAll(entry) > 0
+                                       : keyedStore(list).remove(entry);
+    if (removed)
+        emit hostsChanged(list);
+    return removed;
+}
+
+void HostLists::ClearIP(List list)
+{
+    if (list == Saved)
+        globals().SavedHostsList.clear();
+    else
+        keyedStore(list).clear();
+    emit hostsChanged(list);
+}
+
+bool HostLists::AddNewSpam(const QString &text)
+{
+    if (text.isEmpty() || !globals().PermBanList.add(text, permBanKey(text)))
+        return false;
+    emit spamChanged();
+    return true;
+}
+
+bool HostLists::RemoveSpam(const QString &entry)
+{
+    if (!globals().PermBanList.remove(permBanKey(entry)))
+        return false;
+    emit spamChanged();
+    return true;
+}
+
+void HostLists::ClearSpam()
+{
+    globals().PermBanList.clear();
+    emit spamChanged();
+}
+
+void HostLists::FillIgnoredExtensions()
+{
+    const QString setting = globals().IgnoredExtensions;
+    lstIgnoreExtensions = setting.isEmpty() ? QStringList() : setting.split(QLatin1Char(';'));
+    emit ignoredExtensionsChanged();
+}
+
+QString HostLists::MakeIgnoredExtensionsString() const
+{
+    return lstIgnoreExtensions.join(QLatin1Char(';'));
+}
+
+bool HostLists::AddIgnoreExtension(const QString &text)
+{
+    if (text.isEmpty() || lstIgnoreExtensions.contains(text))
+        return false;
+    lstIgnoreExtensions.append(text);
+    emit ignoredExtensionsChanged();
+    return true;
+}
+
+void HostLists::RemoveIgnoreExtension(int row)
+{
+    if (row < 0 || row >= lstIgnoreExtensions.size())
+        return;
+    lstIgnoreExtensions.removeAt(row);
+    emit ignoredExtensionsChanged();
+}
+
+void HostLists::ClearIgnoreExtensions()
+{
+    lstIgnoreExtensions.clear();
+    emit ignoredExtensionsChanged();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpSocket>
+
+#include <functional>
+#include <optional>
+
+// The news and version check: asks the update host of the settings ("host" or "host:port",
+// port 80 by default) for /update.txt over HTTP/1.0, reads the reply whole, shows the news
+// it carries and, when it announces a newer version than ours, says so and offers the
+// download page of the maker's web site. Nothing it receives is run or opened: the only
+// address it opens is made from the web site setting.
+class NewsCheck : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 MaximumReplyBytes = 64 * 1024;
+    static constexpr quint16 DefaultPort = 80;
+
+    explicit NewsCheck(QObject *parent = nullptr);
+    ~NewsCheck() override;
+
+    // Where the maker's web site is; empty: there is none and nothing is offered.
+    void setWebSite(std::function<QString()> webSite) { m_webSite = std::move(webSite); }
+
+    // True when an update host is set.
+    static bool hostSet();
+    // Starts a fetch, dropping one still running. Without an update host it only says so.
+    void cmdNews_Click();
+
+    // What the news box shows: the news, or the state of the fetch.
+    QString txtNews() const { return m_text; }
+    bool isFetching() const { return m_socket != nullptr; }
+
+    // A version text "major.minor.revision" (one to three numbers, the missing ones 0) as
+    // one comparable number; nullopt when it is not one.
+    static std::optional<quint64> versionNumber(const QString &text);
+
+signals:
+    void newsChanged(const QString &text);
+    // The fetch ended, whatever its outcome.
+    void finished();
+
+private:
+    void setText(const QString &text);
+    void onConnected();
+    void onReadyRead();
+    void onDisconnected();
+    void onError();
+    void judge(const QByteArray &reply);
+    void closeSocket();
+    QString webSite() const { return m_webSite ? m_webSite() : QString(); }
+
+    QPointer<QTcpSocket> m_socket;
+    QByteArray m_reply;
+    QString m_text;
+    std::function<QString()> m_webSite;
+};
