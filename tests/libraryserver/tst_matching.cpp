@@ -259,9 +259,10 @@ void tst_Matching::furtherWords()
 
 void tst_Matching::queueRefusals()
 {
-    // Ten times slower timers: 100 ms until the worker starts, 10 ms until a scan starts.
+    // Slower timers: 3 s until the worker starts (the 17 calls and the count must come before
+    // it, also on a loaded machine), 300 ms until a scan starts.
     QTemporaryDir home;
-    qputenv("CORV_TIME_SCALE", "10");
+    qputenv("CORV_TIME_SCALE", "300");
     cFileDBProxy proxy;
     const bool started = proxy.start(QStringLiteral(CORVDB_BIN), home.path());
     qunsetenv("CORV_TIME_SCALE");
