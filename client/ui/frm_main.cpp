@@ -1092,6 +1092,14 @@ void frm_Main::hideOptionsDialog()
         m_optionsDialog->hide();
 }
 
+void frm_Main::fillConnectBox(const QStringList &hosts)
+{
+    const QString typed = m_cmbNewConnection->currentText();
+    m_cmbNewConnection->clear();
+    m_cmbNewConnection->addItems(hosts);
+    m_cmbNewConnection->setEditText(typed);
+}
+
 void frm_Main::setReportedSpeed(const QString &text)
 {
     m_statsScreen.setReportedSpeed(text);

@@ -124,6 +124,8 @@ public:
     // The list model that shows an owner's records; null before the owner has one.
     ListModel *list(ListOwner &owner) const;
 
+    // The connect box's entries, keeping what is typed in it.
+    void fillConnectBox(const QStringList &hosts);
     // The statistics screen's "Reported Speed".
     void setReportedSpeed(const QString &text);
     // The options dialog goes out of sight with the window: minimised, or the mini window.

@@ -5,6 +5,9 @@
 #include "ctimer.h"
 #include "frm_main.h"
 #include "frmoptions.h"
+#include "globals.h"
+#include "hostlists.h"
+#include "hostlistspage.h"
 #include "mainwindowoptionslink.h"
 #include "newscheck.h"
 #include "newspage.h"
@@ -44,6 +47,17 @@ void MainWindowStartup::load(const std::function<void(const QString &)> &progres
     m_link = std::make_unique<MainWindowOptionsLink>(*m_window);
     m_options = std::make_unique<frmOptions>(m_engine, m_link.get());
     m_window->setOptionsDialog(m_options.get());
+    // The dialog's saved-hosts list and the connect box show the same entries.
+    QObject::connect(&m_options->hostLists().lists(), &HostLists::hostsChanged, m_window.get(),
+                     [this](HostLists::List list) {
+                         if (list == HostLists::Saved)
+                             fillConnectBox(globals().SavedHostsList);
+                     });
+}
+
+void MainWindowStartup::fillConnectBox(const QStringList &savedHosts)
+{
+    m_window->fillConnectBox(savedHosts);
 }
 
 void MainWindowStartup::tickSpeedFormat(int format)

@@ -25,6 +25,7 @@ public:
 
     QWidget &widget() override;
     void load(const std::function<void(const QString &)> &progress) override;
+    void fillConnectBox(const QStringList &savedHosts) override;
     void tickSpeedFormat(int format) override;
     void tickDisconnectFreeloaders(bool on) override;
     void loadNormalWindow() override;

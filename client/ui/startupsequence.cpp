@@ -43,6 +43,7 @@ StartupSequence::StartupSequence(Options options, WindowFactory makeWindow, QObj
         {[this] {
              report(QStringLiteral("Loading Saved Hosts"));
              cIniFile::instance().LoadSavedIPS();
+             m_window->fillConnectBox(globals().SavedHostsList);
          },
          true},
         {[this] { checkForNews(); }, true},

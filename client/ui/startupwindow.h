@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <QStringList>
+
 #include <functional>
 
 class QWidget;
@@ -17,6 +19,8 @@ public:
     // The window's load: lists, managers' settings, its own progress lines through `progress`,
     // the screen LastScreen.
     virtual void load(const std::function<void(const QString &)> &progress) = 0;
+    // The connect box's entries: the saved hosts.
+    virtual void fillConnectBox(const QStringList &savedHosts) = 0;
     // The speed-unit menu (0 bytes, 1 bits) and the Disconnect Freeloaders item.
     virtual void tickSpeedFormat(int format) = 0;
     virtual void tickDisconnectFreeloaders(bool on) = 0;

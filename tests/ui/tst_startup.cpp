@@ -12,6 +12,7 @@
 #include "startupwindow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -41,6 +42,7 @@ public:
               "Initializing Searches", "Initializing Monitor"})
             progress(QString::fromLatin1(line));
     }
+    void fillConnectBox(const QStringList &) override {}
     void tickSpeedFormat(int format) override { m_calls.append(QString("speed %1").arg(format)); }
     void tickDisconnectFreeloaders(bool on) override
     {
@@ -427,6 +429,7 @@ void tst_Startup::withTheMainWindow()
     probe.close();
     QVERIFY(writeIniValue(ini(), "Network", "Port", QString::number(port)));
     QVERIFY(writeIniValue(ini(), "General GUI", "LastScreen", "4"));
+    QVERIFY(writeIniValue(ini(), "Hosts", "SavedHosts", "peer.example:6347;127.0.0.9"));
     startSequence(true);
     QVERIFY(runToTheEnd());
     QCOMPARE(m_sequence->progressLines(), linesWith(false));
@@ -434,6 +437,14 @@ void tst_Startup::withTheMainWindow()
     frm_Main &again = static_cast<MainWindowStartup *>(m_sequence->window())->window();
     QCOMPARE(again.CurrentScreen(), 4);
     QVERIFY(again.chkAutoConnect().isChecked());
+    // The connect box lists the saved hosts and still shows its preset text.
+    QComboBox &box = again.cmb_New_Connection();
+    QStringList listed;
+    for (int i = 0; i < box.count(); ++i)
+        listed.append(box.itemText(i));
+    QCOMPARE(listed, globals().SavedHostsList);
+    QCOMPARE(listed.mid(listed.size() - 2), QStringList({"peer.example:6347", "127.0.0.9"}));
+    QCOMPARE(box.currentText(), globals().DefaultHostCache);
     again.grab().save("startup-window.png");
     again.Unload();
 }
