@@ -150,6 +150,23 @@ frm_Main::frm_Main(cNetworkEngine &engine, QWidget *parent) : QWidget(parent), m
     // The closing mode found no transfer left.
     connect(&engine, &cNetworkEngine::shutdownRequested, this, &frm_Main::Unload);
     cIniFile::instance().addWriteSource(this, [this] { writeWindowValues(); });
+    createScreenControls();
+}
+
+void frm_Main::createScreenControls()
+{
+    for (int i = 0; i <= 6; ++i) {
+        SkinButton &button = skinButton(SkinSheet::Element(SkinSheet::ScreenButton0 + i));
+        // Released inside, the click that follows decides; the current screen's stays pressed.
+        button.setStaysPressed([this, i](bool inside) { return inside || i == m_currentScreen; });
+        connect(&button, &SkinButton::clicked, this, [this, i] { Butt_pic_Click(i); });
+    }
+    connect(m_tsMain, &QTabBar::currentChanged, this, &frm_Main::tsMain_Click);
+    connect(&skinButton(SkinSheet::TitleBar), &SkinButton::pressedWith, this,
+            [this](Qt::MouseButton button) {
+                if (button == Qt::LeftButton && m_skin->Status() && m_currentScreen != MiniScreen)
+                    m_skin->FormDrag();
+            });
 }
 
 frm_Main::~frm_Main()
@@ -650,6 +667,58 @@ void frm_Main::switchScreen(int newScreen)
         m_tsMain->setCurrentIndex(newScreen);
     }
     showPressedScreenButton(newScreen);
+}
+
+void frm_Main::ShowScreen(int NewScreen)
+{
+    if (m_skin->Status()) {
+        Butt_pic_MouseDown(NewScreen);
+        Butt_pic_Click(NewScreen);
+        return;
+    }
+    if (NewScreen == 6) {
+        openOptionsDialog();
+        return;
+    }
+    if (NewScreen < 0 || NewScreen > 5)
+        return;
+    // The selection raises the tab click itself when it changes; the second run finds the
+    // screen current and does nothing.
+    m_tsMain->setCurrentIndex(NewScreen);
+    tsMain_Click();
+}
+
+void frm_Main::Butt_pic_Click(int Index)
+{
+    if (Index == 6) {
+        skinButton(SkinSheet::ScreenButton6).setPressed(false);
+        openOptionsDialog();
+        return;
+    }
+    if (Index < 0 || Index > 5 || Index == m_currentScreen)
+        return;
+    showScreen(m_currentScreen, false, false);
+    if (m_currentScreen >= 0 && m_currentScreen <= 6)
+        skinButton(SkinSheet::Element(SkinSheet::ScreenButton0 + m_currentScreen))
+            .setPressed(false);
+    m_currentScreen = Index;
+    showScreen(m_currentScreen, true, false);
+}
+
+void frm_Main::tsMain_Click()
+{
+    // The skin object fills the strip's tabs while it is hidden: no click of the user's.
+    if (!m_loaded || m_tsMain->isHidden() || m_tsMain->currentIndex() == m_currentScreen)
+        return;
+    showScreen(m_currentScreen, false, false);
+    m_currentScreen = m_tsMain->currentIndex();
+    showScreen(m_currentScreen, true, false);
+}
+
+void frm_Main::openOptionsDialog()
+{
+    if (m_optionsOpener)
+        m_optionsOpener();
 }
 
 void frm_Main::showPressedScreenButton(int screen)

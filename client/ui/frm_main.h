@@ -2,6 +2,7 @@
 
 #include "cgrapher.h"
 #include "cprettyicons.h"
+#include "screenmenus.h"
 #include "skinsheet.h"
 #include "statsscreen.h"
 
@@ -91,6 +92,18 @@ public:
     void ShowStatsScreen(bool OnOff, bool Resizing);
     // Hide the current screen, make newScreen current, show it.
     void switchScreen(int newScreen);
+    // The one way every other part changes screens: 0 to 5 a screen, 6 the options dialog,
+    // through the screen bar of the look in force.
+    void ShowScreen(int NewScreen);
+    // A click on the skinned screen bar's button Index.
+    void Butt_pic_Click(int Index);
+    // The plain tab strip's selection changed (by the user or by ShowScreen).
+    void tsMain_Click();
+    // The options dialog, refreshed from the settings and shown modeless.
+    void openOptionsDialog();
+    void setOptionsOpener(std::function<void()> opener) { m_optionsOpener = std::move(opener); }
+    // The context menu of each screen's list.
+    ScreenMenus &screenMenus() { return m_screenMenus; }
     void ShowGraph();
     void HideGraph();
 
@@ -112,6 +125,13 @@ public:
 
     // The one-second update: the engine's statistics step, then the window's refresh.
     cTimer &tmrUpdate() const;
+
+    SkinButton &skinButton(SkinSheet::Element element) const
+    {
+        return *m_skinButtons.at(size_t(element));
+    }
+    // The plain look's buttons: 0 Setup, 1 Help, 2 to 4 the shown screen's actions.
+    QPushButton &cmdArray(int index) const { return *m_cmdArray.at(size_t(index)); }
 
     TrayIcon &tray() const { return *m_tray; }
     cPrettyIcons &lights() { return m_lights; }
@@ -152,6 +172,8 @@ protected:
 private:
     void createControls();
     void createMenus();
+    // Each screen's handlers, wired to its controls.
+    void createScreenControls();
     void createLists();
     ListModel *addList(std::unique_ptr<ListRows> rows);
     ListModel *libraryList();
@@ -196,6 +218,8 @@ private:
     std::vector<std::unique_ptr<ListRows>> m_rows;
     std::vector<QPointer<ListModel>> m_models;
     QPointer<QWidget> m_optionsDialog;
+    std::function<void()> m_optionsOpener;
+    ScreenMenus m_screenMenus;
     ListModel *m_hostsList = nullptr;
     ListModel *m_uploadsList = nullptr;
     ListModel *m_downloadsList = nullptr;

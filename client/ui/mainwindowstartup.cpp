@@ -47,6 +47,12 @@ void MainWindowStartup::load(const std::function<void(const QString &)> &progres
     m_link = std::make_unique<MainWindowOptionsLink>(*m_window);
     m_options = std::make_unique<frmOptions>(m_engine, m_link.get());
     m_window->setOptionsDialog(m_options.get());
+    m_window->setOptionsOpener([this] {
+        m_options->RefreshSettings();
+        m_options->show();
+        m_options->raise();
+        m_options->activateWindow();
+    });
     // The dialog's saved-hosts list and the connect box show the same entries.
     QObject::connect(&m_options->hostLists().lists(), &HostLists::hostsChanged, m_window.get(),
                      [this](HostLists::List list) {

@@ -13,6 +13,7 @@
 #include "mainlistview.h"
 #include "monitorlist.h"
 #include "prompt.h"
+#include "skinbutton.h"
 #include "statsframe.h"
 #include "timescale.h"
 #include "twips.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,6 +60,8 @@ private slots:
     void statsFrameKeepsItsVisibilityOnResize();
     void minimisingWithoutATrayKeepsTheWindow();
     void viewGraphMenuTogglesLines();
+    void skinnedScreenBarSwitches();
+    void plainTabStripSwitchesOnce();
     void tickRefreshesByScreen_data();
     void tickRefreshesByScreen();
     void failingTickStepLeavesTheTimerRunning();
@@ -521,6 +525,76 @@ void tst_MainWindow::closeDuringTransfer()
     for (const char *key : {"AutoConnect", "AllowIncoming"})
         QCOMPARE(readIniValue(ini, QStringLiteral("Hosts"), QLatin1String(key), {}),
                  QStringLiteral("True"));
+}
+
+void tst_MainWindow::skinnedScreenBarSwitches()
+{
+    loadWindow();
+    m_window->skin().setStatus(true);
+    QVERIFY(m_window->skin().Status());
+    int optionsOpened = 0;
+    m_window->setOptionsOpener([&optionsOpened] { ++optionsOpened; });
+    const auto button = [this](int i) -> SkinButton & {
+        return m_window->skinButton(SkinSheet::Element(SkinSheet::ScreenButton0 + i));
+    };
+    const auto pressedButtons = [&button] {
+        QList<int> pressed;
+        for (int i = 0; i <= 6; ++i)
+            if (button(i).isPressed())
+                pressed << i;
+        return pressed;
+    };
+
+    m_window->ShowScreen(2);
+    QCOMPARE(m_window->CurrentScreen(), 2);
+    QCOMPARE(pressedButtons(), QList<int>{2});
+
+    m_window->ShowScreen(6);
+    QCOMPARE(optionsOpened, 1);
+    QCOMPARE(m_window->CurrentScreen(), 2);
+    QCOMPARE(pressedButtons(), QList<int>{2});
+
+    // Released outside: a button that is not current goes back, the current one stays.
+    const QPoint outside(-5, -5);
+    QTest::mousePress(&button(4), Qt::LeftButton);
+    QCOMPARE(pressedButtons(), QList<int>({2, 4}));
+    QTest::mouseRelease(&button(4), Qt::LeftButton, {}, outside);
+    QCOMPARE(pressedButtons(), QList<int>{2});
+    QTest::mousePress(&button(2), Qt::LeftButton);
+    QTest::mouseRelease(&button(2), Qt::LeftButton, {}, outside);
+    QCOMPARE(pressedButtons(), QList<int>{2});
+    QCOMPARE(m_window->CurrentScreen(), 2);
+
+    // Released inside: the click switches, whichever mouse button pressed it.
+    QTest::mouseClick(&button(5), Qt::RightButton);
+    QCOMPARE(m_window->CurrentScreen(), 5);
+    QCOMPARE(pressedButtons(), QList<int>{5});
+}
+
+void tst_MainWindow::plainTabStripSwitchesOnce()
+{
+    loadWindow();
+    m_window->skin().setStatus(false);
+    QVERIFY(!m_window->skin().Status());
+    auto *tabs = m_window->findChild<QTabBar *>(QStringLiteral("tsMain"));
+    QVERIFY(tabs && !tabs->isHidden());
+    int optionsOpened = 0;
+    m_window->setOptionsOpener([&optionsOpened] { ++optionsOpened; });
+
+    m_window->ShowScreen(4);
+    QCOMPARE(m_window->CurrentScreen(), 4);
+    QCOMPARE(tabs->currentIndex(), 4);
+    QVERIFY(control(QStringLiteral("lv_Monitor"))->isVisibleTo(m_window.get()));
+
+    m_window->ShowScreen(6);
+    QCOMPARE(optionsOpened, 1);
+    QCOMPARE(m_window->CurrentScreen(), 4);
+
+    // The user's click on a tab.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCOMPARE(m_window->CurrentScreen(), 1);
+    QVERIFY(!control(QStringLiteral("lv_Monitor"))->isVisibleTo(m_window.get()));
+    QVERIFY(control(QStringLiteral("chkAutoClearUploads"))->isVisibleTo(m_window.get()));
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -90,6 +90,11 @@ MainWindowStub::MainWindowStub(QWidget *parent)
         m_skinButtons[e] = new SkinButton(this);
         m_skin->setButton(SkinSheet::Element(e), m_skinButtons[e]);
     }
+    connect(m_skinButtons[SkinSheet::TitleBar], &SkinButton::pressedWith, this,
+            [this](Qt::MouseButton button) {
+                if (button == Qt::LeftButton && m_skin->Status() && !m_mini)
+                    m_skin->FormDrag();
+            });
     m_skin->setTabBar(m_tabs);
     QList<QAbstractButton *> plain;
     for (auto &button : m_plainButtons) {
