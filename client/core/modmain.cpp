@@ -3,6 +3,7 @@
 #include "globals.h"
 #include "modglobalthings.h"
 #include "numberformat.h"
+#include "ownaddressnotifier.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -208,9 +209,9 @@ void SetMyPort(qint32 port)
 void SetMyIP(const QString &ip)
 {
     const std::optional<Octets> octets = parseIPv4(ip);
-    if (!octets)
-        return;
-    globals().MyIPBytes = QByteArray(reinterpret_cast<const char *>(octets->data()), 4);
+    if (octets)
+        globals().MyIPBytes = QByteArray(reinterpret_cast<const char *>(octets->data()), 4);
+    emit OwnAddressNotifier::instance().ownAddressSet(MyIPText());
 }
 
 QString MyIPText()

@@ -35,7 +35,11 @@ std::pair<QString, quint16> hostAndPort(const QString &setting)
 
 } // namespace
 
-NewsCheck::NewsCheck(QObject *parent) : QObject(parent) {}
+NewsCheck::NewsCheck(QObject *parent) : QObject(parent)
+{
+    m_idle.setInterval(IdleTimeoutMs);
+    connect(&m_idle, &cTimer::Tick, this, &NewsCheck::onIdle);
+}
 
 NewsCheck::~NewsCheck()
 {
@@ -55,6 +59,7 @@ void NewsCheck::setText(const QString &text)
 
 void NewsCheck::closeSocket()
 {
+    m_idle.setEnabled(false);
     if (!m_socket)
         return;
     QTcpSocket *socket = m_socket;
@@ -62,6 +67,19 @@ void NewsCheck::closeSocket()
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
+}
+
+void NewsCheck::restartIdle()
+{
+    m_idle.setEnabled(false);
+    m_idle.setEnabled(true);
+}
+
+void NewsCheck::fail(const QString &text)
+{
+    closeSocket();
+    setText(text);
+    emit finished();
 }
 
 void NewsCheck::cmdNews_Click()
@@ -75,32 +93,29 @@ void NewsCheck::cmdNews_Click()
     }
     const auto [host, port] = hostAndPort(globals().UpdateHost);
     setText(FetchingText);
-    if (host.isEmpty() || port == 0) {
-        setText(UnableToConnectText);
-        emit finished();
-        return;
-    }
+    if (host.isEmpty() || port == 0)
+        return fail(UnableToConnectText);
     m_socket = new QTcpSocket(this);
     connect(m_socket, &QTcpSocket::connected, this, &NewsCheck::onConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &NewsCheck::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &NewsCheck::onDisconnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &NewsCheck::onError);
+    restartIdle();
     m_socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
 }
 
 void NewsCheck::onConnected()
 {
+    restartIdle();
     m_socket->write("GET /update.txt HTTP/1.0\r\nUser-Agent: corvalen\r\n\r\n");
 }
 
 void NewsCheck::onReadyRead()
 {
+    restartIdle();
     m_reply += m_socket->readAll();
-    if (m_reply.size() > MaximumReplyBytes) {
-        closeSocket();
-        setText(UnableToRetrieveText);
-        emit finished();
-    }
+    if (m_reply.size() > MaximumReplyBytes)
+        fail(UnableToRetrieveText);
 }
 
 void NewsCheck::onDisconnected()
@@ -120,9 +135,16 @@ void NewsCheck::onError()
     // The server ending its reply is the end of the reply, not a failure.
     if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
         return onDisconnected();
-    closeSocket();
-    setText(UnableToConnectText);
-    emit finished();
+    fail(UnableToConnectText);
+}
+
+void NewsCheck::onIdle()
+{
+    if (!m_socket)
+        return;
+    // Not connected yet: the server cannot be reached; connected: its reply does not come.
+    fail(m_socket->state() == QAbstractSocket::ConnectedState ? UnableToRetrieveText
+                                                              : UnableToConnectText);
 }
 
 std::optional<quint64> NewsCheck::versionNumber(const QString &text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ctimer.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -13,7 +15,9 @@
 // port 80 by default) for /update.txt over HTTP/1.0, reads the reply whole, shows the news
 // it carries and, when it announces a newer version than ours, says so and offers the
 // download page of the maker's web site. Nothing it receives is run or opened: the only
-// address it opens is made from the web site setting.
+// address it opens is made from the web site setting. A fetch that makes no progress (no
+// connection, no bytes) for IdleTimeoutMs ends as a failure, so a server that hangs cannot
+// leave "Fetching News" shown for ever.
 class NewsCheck : public QObject
 {
     Q_OBJECT
@@ -21,6 +25,7 @@ class NewsCheck : public QObject
 public:
     static constexpr qint64 MaximumReplyBytes = 64 * 1024;
     static constexpr quint16 DefaultPort = 80;
+    static constexpr qint32 IdleTimeoutMs = 15000;
 
     explicit NewsCheck(QObject *parent = nullptr);
     ~NewsCheck() override;
@@ -52,6 +57,10 @@ private:
     void onReadyRead();
     void onDisconnected();
     void onError();
+    void onIdle();
+    void restartIdle();
+    // Ends the fetch showing the text.
+    void fail(const QString &text);
     void judge(const QByteArray &reply);
     void closeSocket();
     QString webSite() const { return m_webSite ? m_webSite() : QString(); }
@@ -59,5 +68,7 @@ private:
     QPointer<QTcpSocket> m_socket;
     QByteArray m_reply;
     QString m_text;
+    // Restarted by the connection and by every arrival.
+    cTimer m_idle;
     std::function<QString()> m_webSite;
 };

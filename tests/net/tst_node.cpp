@@ -1,10 +1,12 @@
 // Two corvnode processes on their own loopback addresses: one connects to the other, both
-// see the connection established, and killing one shows the close on the other.
+// see the connection established, and killing one shows the close on the other; only nodes of
+// the same network word connect.
 
 #include "nodenetwork.h"
 
 #include <QFile>
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,11 +15,19 @@ namespace {
 const QHostAddress AddressA(QStringLiteral("127.0.0.2"));
 const QHostAddress AddressB(QStringLiteral("127.0.0.3"));
 
-// A data folder whose settings look up no host names (that would ask a name server).
-bool writeSettings(const QTemporaryDir &home)
+// A data folder whose settings look up no host names (that would ask a name server), with
+// the handshake lines of a private network word (padded to 8 characters as the options
+// dialog does) or, for an empty word, the public ones.
+bool writeSettings(const QTemporaryDir &home, const QByteArray &word = {})
 {
+    QByteArray text = "[General GUI]\nGetHostnames=False\n";
+    if (!word.isEmpty()) {
+        const QByteArray padded = word.leftJustified(8, ' ');
+        text += "[Network]\nConnectString=" + padded + " CONNECT/0.4\nConnectOKString=" + padded +
+                " OK\n";
+    }
     QFile ini(home.filePath(QStringLiteral("corvalen.ini")));
-    return ini.open(QIODevice::WriteOnly) && ini.write("[General GUI]\nGetHostnames=False\n") > 0;
+    return ini.open(QIODevice::WriteOnly) && ini.write(text) == text.size();
 }
 
 } // namespace
@@ -29,6 +39,8 @@ class tst_Node : public QObject
 private slots:
     void twoNodesConnectAndSeeTheClose_data();
     void twoNodesConnectAndSeeTheClose();
+    void networkWord_data();
+    void networkWord();
 };
 
 void tst_Node::twoNodesConnectAndSeeTheClose_data()
@@ -76,6 +88,54 @@ void tst_Node::twoNodesConnectAndSeeTheClose()
     const QString closed =
         survivor.waitForLine(nodeLine(QStringLiteral("closed ") + key + " socket 0 reason 10000"));
     QVERIFY2(!closed.isEmpty(), qPrintable(survivor.lines().join(QLatin1Char('\n'))));
+}
+
+void tst_Node::networkWord_data()
+{
+    QTest::addColumn<QByteArray>("connectingWord"); // empty: the public network
+    QTest::addColumn<QByteArray>("listeningWord");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("same private word") << QByteArray("abc") << QByteArray("abc") << true;
+    QTest::newRow("public to private") << QByteArray() << QByteArray("abc") << false;
+    QTest::newRow("private to public") << QByteArray("abc") << QByteArray() << false;
+}
+
+void tst_Node::networkWord()
+{
+    QFETCH(QByteArray, connectingWord);
+    QFETCH(QByteArray, listeningWord);
+    QFETCH(bool, connects);
+    // A half-open handshake ends by its time-out: a quarter of it is enough here.
+    qputenv("CORV_TIME_SCALE", "0.25");
+    const auto restore = qScopeGuard([] { qunsetenv("CORV_TIME_SCALE"); });
+
+    QTemporaryDir homeA;
+    QTemporaryDir homeB;
+    QVERIFY(writeSettings(homeA, connectingWord) && writeSettings(homeB, listeningWord));
+    NodeProcess b(QStringLiteral(CORVNODE_BIN));
+    const QString portB = startNode(b, homeB, AddressB.toString());
+    QVERIFY(!portB.isEmpty());
+    const QString keyB = QStringLiteral("127\\.0\\.0\\.3:") + portB;
+    NodeProcess a(QStringLiteral(CORVNODE_BIN));
+    QVERIFY(
+        !startNode(a, homeA, AddressA.toString(),
+                   {QStringLiteral("--connect"), AddressB.toString() + QLatin1Char(':') + portB})
+             .isEmpty());
+
+    // Connected, or closed without ever being connected.
+    const QString ended = waitLine(a, QStringLiteral("(connection ") + keyB +
+                                          QStringLiteral(" socket \\d+ connected|closed ") + keyB +
+                                          QStringLiteral(" socket \\d+ reason -?\\d+)"));
+    QVERIFY(!ended.isEmpty());
+    QCOMPARE(ended.endsWith(QStringLiteral(" connected")), connects);
+    if (connects) {
+        QVERIFY(
+            !waitLine(b, QStringLiteral("connection 127\\.0\\.0\\.2:\\d+ socket \\d+ connected"))
+                 .isEmpty());
+    } else {
+        const QRegularExpression connected(QStringLiteral(" connected$"));
+        QVERIFY2(b.lines().filter(connected).isEmpty(), qPrintable(b.lines().join('\n')));
+    }
 }
 
 QTEST_MAIN(tst_Node)

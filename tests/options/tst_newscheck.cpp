@@ -4,14 +4,20 @@
 #include "newscheck.h"
 #include "nginxserver.h"
 #include "prompt.h"
+#include "timescale.h"
 #include "urlopener.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +96,40 @@ QByteArray httpReply(const QByteArray &body)
     return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body;
 }
 
+// A listener on 127.0.0.1 whose accept queue one connection fills: a connection tried after
+// that one hangs, as with a server that cannot be reached.
+class FullListener
+{
+public:
+    bool open()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(m_fd, 0) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        m_filler.connectToHost(QHostAddress::LocalHost, m_port);
+        return m_filler.waitForConnected(FetchTimeoutMs);
+    }
+    quint16 port() const { return m_port; }
+    ~FullListener()
+    {
+        m_filler.abort();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+    QTcpSocket m_filler;
+};
+
 } // namespace
 
 class tst_NewsCheck : public QObject
@@ -107,6 +147,8 @@ private slots:
     void closedPortCannotConnect();
     void noUpdateHost();
     void secondClickStartsOver();
+    void hungServerTimesOut_data();
+    void hungServerTimesOut();
 
 private:
     // Fetches once; the prompts asked on the way are recorded.
@@ -289,6 +331,59 @@ void tst_NewsCheck::secondClickStartsOver()
     QVERIFY(firstClosed.wait(FetchTimeoutMs));
     QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), FetchTimeoutMs);
     QVERIFY(check.isFetching());
+}
+
+void tst_NewsCheck::hungServerTimesOut_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("shown");
+    const QString cannotConnect =
+        QStringLiteral("Unable to connect to the server, please try again later.");
+    const QString cannotRetrieve = QStringLiteral("Unable to retrieve update data.");
+    QTest::newRow("never accepts") << "full" << cannotConnect;
+    QTest::newRow("accepts, never answers") << "silent" << cannotRetrieve;
+    QTest::newRow("answers part, never closes") << "part" << cannotRetrieve;
+}
+
+void tst_NewsCheck::hungServerTimesOut()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, shown);
+    // The time-out shortened to a tenth: 1.5 s without progress.
+    const double factor = TimeScale::factor();
+    TimeScale::setFactor(0.1);
+    const auto restore = qScopeGuard([factor] { TimeScale::setFactor(factor); });
+
+    FullListener full;
+    QTcpServer listener;
+    if (server == "full") {
+        QVERIFY(full.open());
+        globals().UpdateHost = QStringLiteral("127.0.0.1:%1").arg(full.port());
+    } else {
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        globals().UpdateHost = QStringLiteral("127.0.0.1:%1").arg(listener.serverPort());
+    }
+    NewsCheck check;
+    QSignalSpy finished(&check, &NewsCheck::finished);
+    check.cmdNews_Click();
+    QTcpSocket *peer = nullptr;
+    if (server != "full") {
+        QTRY_VERIFY_WITH_TIMEOUT(listener.hasPendingConnections(), FetchTimeoutMs);
+        peer = listener.nextPendingConnection();
+        if (server == "part") {
+            QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() > 0, FetchTimeoutMs);
+            peer->write(httpReply("CorvalenVersion=1.0.5\r\n"));
+        }
+    }
+    QCOMPARE(check.txtNews(), QStringLiteral("Fetching News"));
+    QVERIFY(finished.wait(FetchTimeoutMs));
+    QCOMPARE(check.txtNews(), shown);
+    QVERIFY(!check.isFetching());
+    if (peer) {
+        // The connection is given up, not left open.
+        QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, FetchTimeoutMs);
+    }
+    QVERIFY(m_questions.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_NewsCheck)

@@ -321,6 +321,8 @@ void tst_OptionsApply::forcedAddress()
     QCOMPARE(globals().ForceIP, forced);
     QCOMPARE(f.stored("Network", "ForcedIP"), storedAddress);
     QCOMPARE(modMain::MyIPText(), ownAddress);
+    // The label follows the address set, with no refresh of the dialog.
+    QCOMPARE(f.c().label[3]->text(), QStringLiteral("Current IP: ") + ownAddress);
 }
 
 void tst_OptionsApply::speedUnitConvertsOnce()

@@ -2,10 +2,14 @@
 #include "cnetworkengine.h"
 #include "frm_main.h"
 #include "frm_setup.h"
+#include "frmoptions.h"
 #include "frmstartup.h"
 #include "globals.h"
 #include "inifile.h"
 #include "mainwindowstartup.h"
+#include "newscheck.h"
+#include "newspage.h"
+#include "nginxserver.h"
 #include "programversion.h"
 #include "prompt.h"
 #include "startupsequence.h"
@@ -14,9 +18,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -117,8 +122,18 @@ private slots:
     void autoConnectQuestion_data();
     void autoConnectQuestion();
     void withTheMainWindow();
+    void newsAtStartup_data();
+    void newsAtStartup();
 
 private:
+    // Where a run listens: on the port of the settings, or on one the system picks, which the
+    // program reports (a port that the test picked and let go could be taken meanwhile).
+    enum class Listen
+    {
+        SettingsPort,
+        FreePort
+    };
+
     QString ini() const { return m_dir->filePath("corvalen.ini"); }
     // A settings file of this version, so that no wizard runs, with these values.
     void seed(const QList<std::array<QString, 3>> &values)
@@ -130,18 +145,30 @@ private:
         for (const auto &[section, key, value] : values)
             QVERIFY(writeIniValue(ini(), section, key, value));
     }
-    void startSequence(bool realWindow = false)
+    // The real main window takes start-up's news, port and rescan through its options dialog,
+    // as the program does; the recording one straight from the engine.
+    void startSequence(bool realWindow = false, Listen listen = Listen::SettingsPort)
     {
         resetGlobals();
         m_calls.clear();
         m_said.clear();
+        m_mainWindow = nullptr;
         m_sequence = std::make_unique<StartupSequence>(
             StartupSequence::Options{m_dir->path(), QHostAddress("127.0.0.1"), QString()},
             [this, realWindow](cNetworkEngine &engine) -> std::unique_ptr<StartupWindow> {
-                if (realWindow)
-                    return std::make_unique<MainWindowStartup>(engine);
-                return std::make_unique<RecordingWindow>(m_calls);
+                if (!realWindow)
+                    return std::make_unique<RecordingWindow>(m_calls);
+                auto window = std::make_unique<MainWindowStartup>(engine);
+                m_mainWindow = window.get();
+                return window;
             });
+        m_sequence->setStartupOptionCalls([this, listen](cNetworkEngine &engine) {
+            StartupOptionCalls calls =
+                m_mainWindow ? m_mainWindow->optionCalls() : StartupOptionCalls::direct(engine);
+            if (listen == Listen::FreePort)
+                calls.openListenPort = [&engine] { engine.pool().listenOnFreePort(); };
+            return calls;
+        });
         connect(m_sequence.get(), &StartupSequence::said, this,
                 [this](const QString &line) { m_said.append(line); });
         connect(m_sequence.get(), &StartupSequence::finished, this, [this] { ++m_finished; });
@@ -156,6 +183,17 @@ private:
         return QTest::qWaitFor([this] { return m_finished == 1; }, 30000);
     }
     RecordingWindow &window() { return static_cast<RecordingWindow &>(*m_sequence->window()); }
+    // The port of the run's "Listening on port N" line; 0 without one.
+    quint16 reportedPort() const
+    {
+        const QRegularExpression listening("^Listening on port (\\d+)$");
+        for (const QString &line : m_said) {
+            const QRegularExpressionMatch match = listening.match(line);
+            if (match.hasMatch())
+                return match.captured(1).toUShort();
+        }
+        return 0;
+    }
     QPushButton *wizardButton(const char *name)
     {
         return m_sequence->wizard()->findChild<QPushButton *>(name);
@@ -164,6 +202,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StartupSequence> m_sequence;
+    MainWindowStartup *m_mainWindow = nullptr;
     QStringList m_calls;
     QStringList m_said;
     QList<Prompt::Question> m_asked;
@@ -204,7 +243,7 @@ void tst_Startup::cleanup()
 
 void tst_Startup::firstStartRunsTheWizard()
 {
-    startSequence();
+    startSequence(false, Listen::FreePort);
     QVERIFY(QTest::qWaitFor([this] { return m_sequence->wizard() != nullptr; }, 10000));
     QVERIFY(m_sequence->splash()->isVisible());
     QCOMPARE(m_sequence->wizard()->parentWidget(), m_sequence->splash());
@@ -212,7 +251,6 @@ void tst_Startup::firstStartRunsTheWizard()
     QVERIFY(!QFile::exists(ini())); // nothing is written before the wizard ran
     QVERIFY(!m_sequence->window());
     m_sequence->splash()->grab().save("splash.png");
-    globals().Port = 0; // this run opens no port
 
     // I Accept, then through the pages with the offered folders (made on Yes); Done.
     for (int click = 0; click < 5; ++click)
@@ -223,14 +261,13 @@ void tst_Startup::firstStartRunsTheWizard()
     QVERIFY(window().isVisible());
     QCOMPARE(readIniValue(ini(), "General GUI", "Version", ""), programVersionText());
     QCOMPARE(readIniValue(ini(), "Network", "ConnectionSpeed", ""), QStringLiteral("33"));
-    QCOMPARE(m_said, QStringList{"Not listening: port 0 cannot be opened"});
+    const quint16 port = reportedPort();
+    QVERIFY(port != 0);
+    QCOMPARE(m_sequence->engine()->pool().listenPort(), port);
 
-    // The next start shows no wizard, opens the port of the settings, shows the last screen.
+    // The next start shows no wizard, opens the port of the settings (the one the first run
+    // reported), shows the last screen.
     m_sequence.reset();
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::AnyIPv4));
-    const quint16 port = probe.serverPort();
-    probe.close();
     QVERIFY(writeIniValue(ini(), "Network", "Port", QString::number(port)));
     QVERIFY(writeIniValue(ini(), "General GUI", "LastScreen", "2"));
     startSequence();
@@ -348,6 +385,7 @@ void tst_Startup::lastScreen()
     startSequence();
     QVERIFY(runToTheEnd());
     QCOMPARE(m_calls.at(m_calls.indexOf("lights") + 1), button);
+    QCOMPARE(m_said, QStringList{"Not listening: port 0 cannot be opened"});
 }
 
 void tst_Startup::autoConnectQuestion_data()
@@ -402,9 +440,8 @@ void tst_Startup::autoConnectQuestion()
 void tst_Startup::withTheMainWindow()
 {
     // A fresh data folder: the wizard's Done writes its keys and nothing else.
-    startSequence(true);
+    startSequence(true, Listen::FreePort);
     QVERIFY(QTest::qWaitFor([this] { return m_sequence->wizard() != nullptr; }, 10000));
-    globals().Port = 0;
     for (int click = 0; click < 4; ++click)
         QTest::mouseClick(wizardButton("cmd_Next"), Qt::LeftButton);
     QCOMPARE(m_sequence->wizard()->step(), QStringLiteral("done"));
@@ -417,23 +454,25 @@ void tst_Startup::withTheMainWindow()
     frm_Main &main = static_cast<MainWindowStartup *>(m_sequence->window())->window();
     QVERIFY(main.isVisible());
     QCOMPARE(main.CurrentScreen(), 0);
+    const quint16 port = reportedPort();
+    QVERIFY(port != 0);
 
-    // Started again on the settings of the first run's end: no wizard, the port open, the
-    // saved screen shown.
+    // Started again on the settings of the first run's end: no wizard, the port it listened
+    // on opened again by the options dialog, the saved screen shown.
     main.Unload();
     QVERIFY(!main.isVisible());
+    QCOMPARE(readIniValue(ini(), "Network", "Port", ""), QString::number(port));
     m_sequence.reset();
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::AnyIPv4));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    QVERIFY(writeIniValue(ini(), "Network", "Port", QString::number(port)));
     QVERIFY(writeIniValue(ini(), "General GUI", "LastScreen", "4"));
     QVERIFY(writeIniValue(ini(), "Hosts", "SavedHosts", "peer.example:6347;127.0.0.9"));
     startSequence(true);
     QVERIFY(runToTheEnd());
     QCOMPARE(m_sequence->progressLines(), linesWith(false));
     QCOMPARE(m_sequence->engine()->pool().listenPort(), port);
+    QCOMPARE(m_said, QStringList{QString("Listening on port %1").arg(port)});
+    // The dialog, made before start-up set the own address, shows the address set.
+    QCOMPARE(m_mainWindow->options().controls().label[3]->text(),
+             QStringLiteral("Current IP: 127.0.0.1"));
     frm_Main &again = static_cast<MainWindowStartup *>(m_sequence->window())->window();
     QCOMPARE(again.CurrentScreen(), 4);
     QVERIFY(again.chkAutoConnect().isChecked());
@@ -447,6 +486,53 @@ void tst_Startup::withTheMainWindow()
     QCOMPARE(box.currentText(), globals().DefaultHostCache);
     again.grab().save("startup-window.png");
     again.Unload();
+}
+
+void tst_Startup::newsAtStartup_data()
+{
+    QTest::addColumn<QString>("checkForUpdates");
+    QTest::addColumn<bool>("hostSet");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("checking") << "True" << true << true;
+    QTest::newRow("checking off") << "False" << true << false;
+    QTest::newRow("no update host") << "True" << false << false;
+}
+
+void tst_Startup::newsAtStartup()
+{
+    QFETCH(QString, checkForUpdates);
+    QFETCH(bool, hostSet);
+    QFETCH(bool, fetched);
+    QTemporaryDir root;
+    QFile update(root.filePath("update.txt"));
+    QVERIFY(update.open(QIODevice::WriteOnly));
+    update.write("CorvalenVersion=" + programVersionText().toLatin1() + "\nThe news of the day.\n");
+    update.close();
+    NginxServer nginx;
+    QVERIFY2(nginx.start(root.path()), qPrintable(nginx.errorString()));
+    seed({{"Network", "CheckForUpdates", checkForUpdates},
+          {"Network", "UpdateHost", hostSet ? QString("127.0.0.1:%1").arg(nginx.port()) : ""}});
+    startSequence(true);
+    QVERIFY(runToTheEnd());
+
+    // The line comes after the saved host lists, before the own address is set.
+    QStringList lines = linesWith(false);
+    if (fetched)
+        lines.insert(lines.indexOf("Setting up main screen"), "Checking for New Version");
+    QCOMPARE(m_sequence->progressLines(), lines);
+    frmOptions &options = m_mainWindow->options();
+    const QPlainTextEdit &news = *options.controls().txtNews;
+    if (fetched) {
+        QTRY_COMPARE_WITH_TIMEOUT(news.toPlainText(), QStringLiteral("The news of the day.\n"),
+                                  30000);
+        QVERIFY(nginx.accessLog().contains("GET /update.txt HTTP/1.0"));
+    } else {
+        QVERIFY(!options.news().news().isFetching());
+        QVERIFY(news.toPlainText().trimmed().isEmpty());
+    }
+    QVERIFY(!options.isVisible()); // fetched without showing the dialog
+    QVERIFY(m_asked.isEmpty());    // the same version: no question
+    m_mainWindow->window().Unload();
 }
 
 QTEST_MAIN(tst_Startup)

@@ -10,6 +10,7 @@
 #include "newspage.h"
 #include "optionspages.h"
 #include "optionswindowlink.h"
+#include "ownaddressnotifier.h"
 #include "sharedfilespage.h"
 #include "tabstrip.h"
 #include "twips.h"
@@ -97,6 +98,8 @@ frmOptions::frmOptions(cNetworkEngine &engine, OptionsWindowLink *window, QWidge
 
     frmSockets &pool = engine.pool();
     connect(&pool, &frmSockets::portLabelChanged, this, &frmOptions::showPortLabel);
+    connect(&OwnAddressNotifier::instance(), &OwnAddressNotifier::ownAddressSet, this,
+            &frmOptions::showOwnAddress);
     connect(&pool, &frmSockets::portOptionsRequested, this, &frmOptions::showOnPortPage);
     if (window) {
         connect(&window->skin(), &cSkin::currentSkinChanged, m_c.lblCurrentSkin, &QLabel::setText);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "loopbackprocess.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,23 +18,19 @@ public:
     static constexpr int LimitedIndex = 2;
     static constexpr int NoRangesIndex = 3;
 
-    NginxServer();
-    ~NginxServer();
-
     // rateLimit: bytes per second of the limited location.
     bool start(const QString &root, int rateLimit = 64 * 1024,
                int timeoutMs = DefaultStartTimeoutMs);
-    void stop();
-    quint16 port() const { return m_port; }
-    QString errorString() const { return m_error; }
+    void stop() { m_process.stop(); }
+    quint16 port() const { return m_process.port(); }
+    QString errorString() const;
     QString accessLog() const;
 
 private:
-    bool writeConfig(const QString &root, int rateLimit);
-    bool waitListening(int timeoutMs);
+    QString config(quint16 port, const QString &root, int rateLimit) const;
+    QString logText(const QString &name) const;
 
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<QProcess> m_process;
-    quint16 m_port = 0;
+    LoopbackProcess m_process;
     QString m_error;
 };

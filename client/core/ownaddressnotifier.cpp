@@ -1,0 +1,7 @@
+#include "ownaddressnotifier.h"
+
+OwnAddressNotifier &OwnAddressNotifier::instance()
+{
+    static OwnAddressNotifier notifier;
+    return notifier;
+}
