@@ -1,11 +1,11 @@
 #include "hostscreencontrols.h"
 
+#include "cappednumberbox.h"
 #include "cconnectionmanager.h"
 #include "cnetworkengine.h"
 #include "frm_main.h"
 #include "globals.h"
 #include "hostlists.h"
-#include "limitbox.h"
 #include "screenmenus.h"
 #include "skinbutton.h"
 
@@ -46,11 +46,11 @@ HostScreenControls::HostScreenControls(frm_Main &window)
     connect(&m_autoConnect, &QCheckBox::toggled, &connections, &cConnectionManager::setAutoConnect);
     connect(&m_allowIncoming, &QCheckBox::toggled, &connections,
             &cConnectionManager::setAllowIncoming);
-    new LimitBox(*window.findChild<QLineEdit *>(QStringLiteral("txt_KeepConUp")), MaximumKeptUp,
-                 [&connections](qint64 value) {
-                     globals().MaximumHosts = qint32(value);
-                     connections.setMaximumConnections(int(value));
-                 });
+    new CappedNumberBox(*window.findChild<QLineEdit *>(QStringLiteral("txt_KeepConUp")),
+                        MaximumKeptUp, [&connections](qint64 value) {
+                            globals().MaximumHosts = qint32(value);
+                            connections.setMaximumConnections(int(value));
+                        });
 
     createMenu();
     window.screenMenus().setMenu(frm_Main::HostScreen, [this]() -> QMenu * {

@@ -1,10 +1,10 @@
 #include "uploadscreencontrols.h"
 
+#include "cappednumberbox.h"
 #include "cnetworkengine.h"
 #include "cuploadmanager.h"
 #include "frm_main.h"
 #include "globals.h"
-#include "limitbox.h"
 #include "listmodel.h"
 #include "mainlistview.h"
 #include "ownwebpage.h"
@@ -33,6 +33,15 @@ QLineEdit &box(const frm_Main &window, const char *name)
 
 } // namespace
 
+qint64 UploadScreenControls::bitsToBytes(qint64 bits)
+{
+    const qint64 whole = bits / 8;
+    const qint64 rest = bits % 8;
+    if (rest > 4 || (rest == 4 && whole % 2 != 0))
+        return whole + 1;
+    return whole;
+}
+
 UploadScreenControls::UploadScreenControls(frm_Main &window) : QObject(&window), m_window(window)
 {
     cUploadManager &uploads = window.engine().uploads();
@@ -49,16 +58,16 @@ UploadScreenControls::UploadScreenControls(frm_Main &window) : QObject(&window),
             uploads.ClearCompletedUploads();
     });
 
-    new LimitBox(box(window, "txt_MaxUL"), MaximumUploads, [&uploads](qint64 value) {
+    new CappedNumberBox(box(window, "txt_MaxUL"), MaximumUploads, [&uploads](qint64 value) {
         globals().MaximumTotalUploads = qint32(value);
         uploads.setMaximumUploadsTotal(qint32(value));
     });
-    new LimitBox(box(window, "txt_MaxUL_Person"), MaximumUploads, [&uploads](qint64 value) {
+    new CappedNumberBox(box(window, "txt_MaxUL_Person"), MaximumUploads, [&uploads](qint64 value) {
         globals().MaximumPerHostUploads = qint32(value);
         uploads.setMaximumUploadsPerHost(qint32(value));
     });
-    new LimitBox(box(window, "txt_MaxUploadSpeed"), MaximumSpeed, [&uploads](qint64 value) {
-        const qint64 bytes = globals().SpeedFormat == 1 ? LimitBox::bitsToBytes(value) : value;
+    new CappedNumberBox(box(window, "txt_MaxUploadSpeed"), MaximumSpeed, [&uploads](qint64 value) {
+        const qint64 bytes = globals().SpeedFormat == 1 ? bitsToBytes(value) : value;
         globals().MaximumUploadSpeed = qint32(bytes);
         uploads.setMaximumUploadSpeed(qint32(bytes));
     });

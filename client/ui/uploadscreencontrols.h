@@ -18,6 +18,10 @@ class UploadScreenControls : public QObject
 public:
     explicit UploadScreenControls(frm_Main &window);
 
+    // Kilobits a second as the speed box shows them to the KB a second the limit takes:
+    // divided by 8, a half going to the even neighbour.
+    static qint64 bitsToBytes(qint64 bits);
+
     QMenu &mnuUploadsPop() const { return *m_menu; }
     QAction *mnuUploads(int index) const;
     // The list's items while it holds rows, the own page and log items always.

@@ -5,12 +5,12 @@
 #include "frm_main.h"
 #include "frmsockets.h"
 #include "globals.h"
-#include "limitbox.h"
 #include "nodenetwork.h"
 #include "prompt.h"
 #include "screenmenus.h"
 #include "skinbutton.h"
 #include "timescale.h"
+#include "uploadscreencontrols.h"
 #include "urlopener.h"
 
 #include <QCheckBox>
@@ -184,7 +184,7 @@ void tst_UploadsControls::bitsToBytes()
 {
     QFETCH(qint64, bits);
     QFETCH(qint64, bytes);
-    QCOMPARE(LimitBox::bitsToBytes(bits), bytes);
+    QCOMPARE(UploadScreenControls::bitsToBytes(bits), bytes);
 }
 
 void tst_UploadsControls::limitBoxes_data()
