@@ -2,7 +2,9 @@
 #include "cnetworkengine.h"
 #include "cstat.h"
 #include "frm_main.h"
+#include "frmoptions.h"
 #include "globals.h"
+#include "mainwindowstartup.h"
 #include "nodenetwork.h"
 #include "prompt.h"
 #include "screenmenus.h"
@@ -13,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -61,6 +64,7 @@ private slots:
     void emptyConnectBoxDoesNothing();
     void connectRemembersTheHostOnce_data();
     void connectRemembersTheHostOnce();
+    void typedHostShowsInTheOpenOptionsDialog();
     void connectButtonsOfBothLooks_data();
     void connectButtonsOfBothLooks();
     void menuWithNoConnection();
@@ -242,6 +246,25 @@ void tst_HostsControls::connectRemembersTheHostOnce()
     QCOMPARE(box.itemText(0), first);
     // What is typed stays in the box.
     QCOMPARE(box.currentText(), again);
+}
+
+void tst_HostsControls::typedHostShowsInTheOpenOptionsDialog()
+{
+    m_engine = std::make_unique<cNetworkEngine>();
+    MainWindowStartup startup(*m_engine);
+    startup.load({});
+    frmOptions &options = startup.options();
+    options.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&options));
+    auto *saved = options.findChild<QListWidget *>(QStringLiteral("lstIP(2)"));
+    QVERIFY(saved);
+    QCOMPARE(saved->count(), 0);
+    QComboBox &box = startup.window().cmb_New_Connection();
+    box.setEditText(QStringLiteral("127.0.0.9:0"));
+    QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+    QCOMPARE(saved->count(), 1);
+    QCOMPARE(saved->item(0)->text(), QStringLiteral("127.0.0.9:0"));
+    QCOMPARE(box.count(), 1);
 }
 
 void tst_HostsControls::connectButtonsOfBothLooks_data()
