@@ -1,3 +1,4 @@
+#include "clibrary.h"
 #include "cnetworkengine.h"
 #include "cstat.h"
 #include "cupload.h"
@@ -5,6 +6,8 @@
 #include "frm_main.h"
 #include "frmsockets.h"
 #include "globals.h"
+#include "listmodel.h"
+#include "mainlistview.h"
 #include "nodenetwork.h"
 #include "prompt.h"
 #include "screenmenus.h"
@@ -15,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -70,11 +74,15 @@ private slots:
     void menuOfAListWithRows();
     void ownWebsiteAndLogAnalysis();
     void untickingAutoClearStopsTheClearingAtOnce();
+    void abortButtonsOfBothLooks_data();
+    void abortButtonsOfBothLooks();
     void clearButtonsOfBothLooks_data();
     void clearButtonsOfBothLooks();
 
 private:
-    void loadWindow(bool skinned = true);
+    // With a library, the files of the program folder's "shared" folder are served.
+    void loadWindow(bool skinned = true, bool library = false);
+    QProcess *request(const QString &target);
     // A request for a file nobody shares: an ended upload in the list.
     void refusedRequest();
     QMenu &openMenu();
@@ -84,6 +92,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<cNetworkEngine> m_engine;
     std::unique_ptr<frm_Main> m_window;
+    std::vector<std::unique_ptr<QProcess>> m_requests;
     QList<QUrl> m_opened;
     QStringList m_told;
 };
@@ -116,6 +125,13 @@ void tst_UploadsControls::init()
 
 void tst_UploadsControls::cleanup()
 {
+    for (auto &process : m_requests) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+    m_requests.clear();
     m_window.reset();
     if (m_engine)
         m_engine->shutdown();
@@ -126,11 +142,17 @@ void tst_UploadsControls::cleanup()
     cStat::instance().reset();
 }
 
-void tst_UploadsControls::loadWindow(bool skinned)
+void tst_UploadsControls::loadWindow(bool skinned, bool library)
 {
     globals().Skinning = skinned;
     m_engine = std::make_unique<cNetworkEngine>();
     m_engine->setBindAddress(QHostAddress(ClientAddress));
+    if (library) {
+        QVERIFY2(m_engine->startLibrary(QStringLiteral(CORVDB_BIN)),
+                 qPrintable(m_engine->errorString()));
+        QSignalSpy updated(m_engine->library(), &cLibrary::libraryUpdated);
+        QVERIFY(updated.wait(WaitMs));
+    }
     m_engine->startOnFreePort();
     m_engine->statsTimer().setEnabled(false); // the test refreshes the list itself
     m_window = std::make_unique<frm_Main>(*m_engine);
@@ -141,18 +163,26 @@ void tst_UploadsControls::loadWindow(bool skinned)
     QCOMPARE(m_window->CurrentScreen(), int(frm_Main::UploadScreen));
 }
 
+QProcess *tst_UploadsControls::request(const QString &target)
+{
+    auto process = std::make_unique<QProcess>();
+    process->start(QStringLiteral("curl"),
+                   {QStringLiteral("--http1.0"), QStringLiteral("-s"), QStringLiteral("-o"),
+                    QStringLiteral("/dev/null"), QStringLiteral("--interface"), PeerAddress,
+                    QStringLiteral("http://%1:%2%3")
+                        .arg(ClientAddress)
+                        .arg(m_engine->pool().listenPort())
+                        .arg(target)});
+    m_requests.push_back(std::move(process));
+    return m_requests.back().get();
+}
+
 void tst_UploadsControls::refusedRequest()
 {
     const int before = uploads().count();
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("--http1.0"), QStringLiteral("-s"), QStringLiteral("-o"),
-                QStringLiteral("/dev/null"), QStringLiteral("--interface"), PeerAddress,
-                QStringLiteral("http://%1:%2/get/7/nobody.txt")
-                    .arg(ClientAddress)
-                    .arg(m_engine->pool().listenPort())});
+    QProcess *curl = request(QStringLiteral("/get/7/nobody.txt"));
     // The server answers in this thread: wait in the event loop.
-    QSignalSpy done(&curl, &QProcess::finished);
+    QSignalSpy done(curl, &QProcess::finished);
     QVERIFY(done.wait(WaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(uploads().count(), before + 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!uploads().Item(uploads().count())->upActiveCSocket, WaitMs);
@@ -363,6 +393,55 @@ void tst_UploadsControls::untickingAutoClearStopsTheClearingAtOnce()
     for (int i = 0; i < 10 && uploads().count() > 0; ++i)
         uploads().UpdateListview();
     QCOMPARE(uploads().count(), 0);
+}
+
+void tst_UploadsControls::abortButtonsOfBothLooks_data()
+{
+    QTest::addColumn<bool>("skinned");
+    QTest::newRow("skinned Abort") << true;
+    QTest::newRow("plain Abort Selected") << false;
+}
+
+void tst_UploadsControls::abortButtonsOfBothLooks()
+{
+    QFETCH(bool, skinned);
+    const QString shared = m_home->filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared));
+    QFile file(shared + QStringLiteral("/slow.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(400000, 'u'));
+    file.close();
+    QVERIFY(writeNodeSettings(
+        *m_home, ClientAddress, false, 3,
+        {QStringLiteral("SharedDirectories=") + shared, QStringLiteral("SharedExtensions=txt")}));
+    cNetworkEngine::loadSettings(m_home->path());
+    globals().LastScreen = frm_Main::UploadScreen;
+    globals().ClearCompletedUploads = false;
+    loadWindow(skinned, true);
+    // A speed of 0 closes the upload gate: the upload keeps sending.
+    QLineEdit &speed = box(QStringLiteral("txt_MaxUploadSpeed"));
+    speed.selectAll();
+    QTest::keyClick(&speed, Qt::Key_0);
+    QCOMPARE(uploads().MaximumUploadSpeed(), 0);
+    QProcess *running = request(QStringLiteral("/get/1/slow.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        uploads().count() == 1 && uploads().Item(1)->upStatus == cUpload::Sending, WaitMs);
+    const cUpload *sending = uploads().Item(1);
+    uploads().UpdateListview();
+    // Nothing selected: the button aborts nothing.
+    QWidget *abort = skinned ? static_cast<QWidget *>(&m_window->skinButton(SkinSheet::Uploads0))
+                             : &m_window->cmdArray(2);
+    QVERIFY(abort->isVisible());
+    QTest::mouseClick(abort, Qt::LeftButton);
+    QCOMPARE(sending->upStatus, cUpload::Sending);
+    MainListView &list = m_window->vlv();
+    const QRect row = list.visualRect(list.model()->index(0, 0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseClick(abort, Qt::LeftButton);
+    QCOMPARE(sending->upStatus, cUpload::Incomplete);
+    QVERIFY(sending->upInfo.contains(QStringLiteral("You aborted the upload")));
+    QSignalSpy done(running, &QProcess::finished);
+    QVERIFY(running->state() == QProcess::NotRunning || done.wait(WaitMs));
 }
 
 void tst_UploadsControls::clearButtonsOfBothLooks_data()
