@@ -16,6 +16,7 @@
 #include "frmstatus.h"
 #include "globals.h"
 #include "graphframe.h"
+#include "hostscreencontrols.h"
 #include "hostslistrows.h"
 #include "librarylistrows.h"
 #include "lightswidget.h"
@@ -35,6 +36,7 @@
 #include "tickcount.h"
 #include "trayicon.h"
 #include "twips.h"
+#include "uploadscreencontrols.h"
 #include "uploadslistrows.h"
 
 #include <QCheckBox>
@@ -167,6 +169,8 @@ void frm_Main::createScreenControls()
                 if (button == Qt::LeftButton && m_skin->Status() && m_currentScreen != MiniScreen)
                     m_skin->FormDrag();
             });
+    new HostScreenControls(*this);
+    new UploadScreenControls(*this);
 }
 
 frm_Main::~frm_Main()
@@ -251,10 +255,6 @@ void frm_Main::createControls()
     m_picLegend->maxLabel().setObjectName(QStringLiteral("lblGraphMax"));
     for (int i = 0; i < GraphFrame::LegendLabels; ++i)
         m_picLegend->legend(i).setObjectName(indexed("lblLegend", i));
-    connect(m_chkAutoConnect, &QCheckBox::toggled, this,
-            [this](bool on) { m_engine.connections().setAutoConnect(on); });
-    connect(m_chkAllowIncoming, &QCheckBox::toggled, this,
-            [this](bool on) { m_engine.connections().setAllowIncoming(on); });
 
     // uploads
     m_label[3] = placed(new QLabel(QStringLiteral("Maximum number of uploads"), this),
@@ -404,10 +404,6 @@ void frm_Main::createMenus()
     for (int i = 0; i < 4; ++i)
         m_mnuGraphs.at(size_t(i))->setObjectName(indexed("mnuGraphs", i));
 
-    m_connsMenu = new QMenu(this);
-    m_mnuConns[13] = m_connsMenu->addAction(QStringLiteral("&Disconnect Freeloaders"));
-    m_mnuConns[13]->setObjectName(indexed("mnuConns", 13));
-    m_mnuConns[13]->setCheckable(true);
     m_downloadsMenu = new QMenu(this);
     m_mnuDownloads[12] = m_downloadsMenu->addAction(QStringLiteral("A&uto Clear Completed"));
     m_mnuDownloads[12]->setObjectName(indexed("mnuDownloads", 12));
@@ -427,7 +423,8 @@ QAction *frm_Main::mnuDisplaySpeedType(int index) const
 
 QAction *frm_Main::mnuConns(int index) const
 {
-    return index >= 0 && index < int(m_mnuConns.size()) ? m_mnuConns.at(size_t(index)) : nullptr;
+    // The hosts screen's controls own the connections menu.
+    return findChild<QAction *>(indexed("mnuConns", index));
 }
 
 QAction *frm_Main::mnuDownloads(int index) const

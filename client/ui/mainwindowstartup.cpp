@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "hostlists.h"
 #include "hostlistspage.h"
+#include "hostscreencontrols.h"
 #include "mainwindowoptionslink.h"
 #include "newscheck.h"
 #include "newspage.h"
@@ -59,6 +60,9 @@ void MainWindowStartup::load(const std::function<void(const QString &)> &progres
                          if (list == HostLists::Saved)
                              fillConnectBox(globals().SavedHostsList);
                      });
+    if (auto *hosts = m_window->findChild<HostScreenControls *>())
+        QObject::connect(hosts, &HostScreenControls::savedHostsChanged, &m_options->hostLists(),
+                         &HostListsPage::FillSavedHosts);
 }
 
 void MainWindowStartup::fillConnectBox(const QStringList &savedHosts)

@@ -5,15 +5,14 @@
 #include "cnetworkengine.h"
 #include "cskin.h"
 #include "globals.h"
-#include "modmain.h"
 #include "optionscontrols.h"
 #include "optionswindowlink.h"
+#include "ownwebpage.h"
 #include "prompt.h"
 #include "urlopener.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -197,11 +196,5 @@ void OptionsActions::resetNetworkWord()
 
 void OptionsActions::viewWebInterface()
 {
-    const frmSockets &pool = m_engine.pool();
-    const QHostAddress bound = pool.bindAddress();
-    QUrl page;
-    page.setScheme("http");
-    page.setHost(bound.isNull() ? modMain::MyIPText() : bound.toString());
-    page.setPort(pool.listenPort());
-    UrlOpener::open(page);
+    UrlOpener::open(OwnWebPage::address(m_engine.pool()));
 }
