@@ -11,6 +11,7 @@
 #include "cspamtester.h"
 #include "ctimer.h"
 #include "cuploadmanager.h"
+#include "downloadscreencontrols.h"
 #include "downloadslistrows.h"
 #include "enginelightfigures.h"
 #include "frmstatus.h"
@@ -167,6 +168,7 @@ void frm_Main::createScreenControls()
                 if (button == Qt::LeftButton && m_skin->Status() && m_currentScreen != MiniScreen)
                     m_skin->FormDrag();
             });
+    new DownloadScreenControls(*this);
 }
 
 frm_Main::~frm_Main()
@@ -408,10 +410,6 @@ void frm_Main::createMenus()
     m_mnuConns[13] = m_connsMenu->addAction(QStringLiteral("&Disconnect Freeloaders"));
     m_mnuConns[13]->setObjectName(indexed("mnuConns", 13));
     m_mnuConns[13]->setCheckable(true);
-    m_downloadsMenu = new QMenu(this);
-    m_mnuDownloads[12] = m_downloadsMenu->addAction(QStringLiteral("A&uto Clear Completed"));
-    m_mnuDownloads[12]->setObjectName(indexed("mnuDownloads", 12));
-    m_mnuDownloads[12]->setCheckable(true);
 }
 
 QAction *frm_Main::mnuViewGraph(int index) const
@@ -432,8 +430,7 @@ QAction *frm_Main::mnuConns(int index) const
 
 QAction *frm_Main::mnuDownloads(int index) const
 {
-    return index >= 0 && index < int(m_mnuDownloads.size()) ? m_mnuDownloads.at(size_t(index))
-                                                            : nullptr;
+    return findChild<QAction *>(indexed("mnuDownloads", index));
 }
 
 cTimer &frm_Main::tmrUpdate() const
@@ -581,7 +578,7 @@ void frm_Main::Load(const Progress &progress)
     say("Initializing Downloads");
     m_txtMaxDL->setText(QString::number(g.MaximumTotalDownloads));
     tickQuietly(m_chkAutoRetryDownload, g.RetryFailedDownloads);
-    m_mnuDownloads[12]->setChecked(g.ClearCompletedDownloads);
+    mnuDownloads(12)->setChecked(g.ClearCompletedDownloads);
     downloads.InitializeDownloadStuff(g.ClearCompletedDownloads, g.RetryFailedDownloads,
                                       g.MaximumTotalDownloads, g.MaximumPerHostDownloads,
                                       g.MaximumDownloadSpeed, g.ClearFailedDownloads);

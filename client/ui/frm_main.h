@@ -277,6 +277,4 @@ private:
     std::array<QAction *, 2> m_mnuDisplaySpeedType{};
     QMenu *m_connsMenu = nullptr;
     std::array<QAction *, 14> m_mnuConns{};
-    QMenu *m_downloadsMenu = nullptr;
-    std::array<QAction *, 13> m_mnuDownloads{};
 };
