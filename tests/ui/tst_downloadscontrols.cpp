@@ -4,7 +4,6 @@
 #include "cnetworkengine.h"
 #include "cstat.h"
 #include "downloadscreencontrols.h"
-#include "downloadsmenutexts.h"
 #include "frm_main.h"
 #include "frmstatus.h"
 #include "globals.h"
@@ -14,8 +13,8 @@
 #include "prompt.h"
 #include "screenmenus.h"
 #include "scriptedpeer.h"
-#include "skinbutton.h"
 #include "timescale.h"
+#include "urlopener.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -70,9 +69,10 @@ private slots:
     void maxDownloadsBox();
     void autoRetryBox();
     void autoClearRemovesCompletedAtOnce();
-    void actionButtons_data();
-    void actionButtons();
-    void menuItemsReachTheManager();
+    void commandsOnTheSelection_data();
+    void commandsOnTheSelection();
+    void plainButtonsOnOtherScreens();
+    void focusedDownloadItems();
     void menuScreenshot();
 
 private:
@@ -430,12 +430,13 @@ void tst_DownloadsControls::autoClearRemovesCompletedAtOnce()
     QVERIFY(!globals().ClearCompletedDownloads);
 }
 
-void tst_DownloadsControls::actionButtons_data()
+void tst_DownloadsControls::commandsOnTheSelection_data()
 {
     QTest::addColumn<bool>("skinned");
-    QTest::addColumn<QString>("button");
-    // The status each of the three downloads has after the click: one selected queued, one
-    // selected aborted, one completed and not selected; -1 gone from the list, -2 started.
+    // A button clicked, or an item of the downloads menu chosen.
+    QTest::addColumn<QString>("control");
+    // The status each of the three downloads has afterwards: one queued and one aborted, both
+    // selected, and one completed; -1 gone from the list, -2 started.
     QTest::addColumn<QList<int>>("after");
     QTest::newRow("abort selected") << true << "Butt_Downloads(0)" << QList<int>{7, 7, 6};
     QTest::newRow("start selected at once") << true << "Butt_Downloads(1)" << QList<int>{-2, -2, 6};
@@ -444,12 +445,20 @@ void tst_DownloadsControls::actionButtons_data()
     QTest::newRow("plain clear completed") << false << "cmdArray(3)" << QList<int>{4, -1, -1};
     // The plain third button queues: with no free slot nothing starts.
     QTest::newRow("plain resume selected") << false << "cmdArray(4)" << QList<int>{4, 4, 6};
+    QTest::newRow("&Abort Selected") << false << "mnuDownloads(4)" << QList<int>{7, 7, 6};
+    QTest::newRow("&Queue Selected") << false << "mnuDownloads(5)" << QList<int>{4, 4, 6};
+    QTest::newRow("&Resume Selected") << false << "mnuDownloads(6)" << QList<int>{-2, -2, 6};
+    QTest::newRow("Abort and Clea&r Selected")
+        << false << "mnuDownloads(8)" << QList<int>{-1, -1, 6};
+    QTest::newRow("&Clear Selected") << false << "mnuDownloads(9)" << QList<int>{-1, -1, 6};
+    QTest::newRow("Clear &Inactive") << false << "mnuDownloads(10)" << QList<int>{-1, -1, -1};
+    QTest::newRow("&Clear Completed") << false << "mnuDownloads(11)" << QList<int>{4, -1, -1};
 }
 
-void tst_DownloadsControls::actionButtons()
+void tst_DownloadsControls::commandsOnTheSelection()
 {
     QFETCH(bool, skinned);
-    QFETCH(QString, button);
+    QFETCH(QString, control);
     QFETCH(QList<int>, after);
     ScriptedServer peer;
     const Source listening{56, false, "127.0.0.1", peer.port()};
@@ -463,10 +472,15 @@ void tst_DownloadsControls::actionButtons()
     clickRow(records[1], Qt::ControlModifier);
     QCOMPARE(list().GetSelectedRows().size(), 2);
 
-    auto *widget = m_window->findChild<QWidget *>(button);
-    QVERIFY(widget);
-    QVERIFY(widget->isVisible());
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    if (auto *item = m_window->findChild<QAction *>(control)) {
+        openMenu().hide();
+        item->trigger();
+    } else {
+        auto *button = m_window->findChild<QWidget *>(control);
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
 
     for (int i = 0; i < records.size(); ++i) {
         const int expected = after.at(i);
@@ -480,43 +494,77 @@ void tst_DownloadsControls::actionButtons()
     }
 }
 
-// The menu's commands on the selected or focused downloads.
-void tst_DownloadsControls::menuItemsReachTheManager()
+// The plain buttons carry another screen's commands there: the downloads stay as they are.
+void tst_DownloadsControls::plainButtonsOnOtherScreens()
 {
     loadWindow();
-    cDownload *aborted = add("aborted.mp3", {source(1)});
-    cDownload *queued = add("queued.mp3", {source(2)});
-    abort(aborted);
+    cDownload *done = add("done.mp3", {source(1)});
+    done->setDownStatus(cDownload::StatusCompleted);
+    m_window->ShowScreen(frm_Main::UploadScreen);
+    QCOMPARE(m_window->CurrentScreen(), int(frm_Main::UploadScreen));
+    QPushButton &clear = m_window->cmdArray(3);
+    QVERIFY(clear.isVisible());
+    QTest::mouseClick(&clear, Qt::LeftButton, {}, clear.rect().center());
+    QCOMPARE(downloads().downloads(), QList<cDownload *>{done});
+}
+
+// The items that act on the focused download's files, log and sources.
+void tst_DownloadsControls::focusedDownloadItems()
+{
+    loadWindow();
+    QList<QUrl> opened;
+    UrlOpener::setHandler([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
     QDir().mkpath(globals().TempDirectory);
-    const QString temp = globals().TempDirectory + QStringLiteral("/aborted");
-    {
-        QFile file(temp);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("part");
-    }
-    aborted->downTempFileName = temp;
+    QDir().mkpath(globals().DownloadsDirectory);
+    const auto tempFile = [](const QString &name) {
+        const QString path = globals().TempDirectory + u'/' + name;
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("part") == 4 ? path : QString();
+    };
+    cDownload *aborted = add("aborted.mp3", {source(1)});
+    cDownload *unmoved = add("unmoved.mp3", {source(2)});
+    abort(aborted);
+    aborted->downTempFileName = tempFile(QStringLiteral("aborted"));
+    unmoved->setDownStatus(cDownload::StatusCompleted);
+    unmoved->downTempFileName = tempFile(QStringLiteral("unmoved"));
+    unmoved->downTotalSize = 4;
+    unmoved->bCantMoveFile = true;
+    QAction *tempItem = controls().mnuDownloads(DownloadScreenControls::TempFile);
+
+    // "Delete Temp File" deletes the aborted download's temporary file.
     clickRow(aborted);
-
-    // "Delete Temp File" deletes the focused download's temporary file.
     openMenu().hide();
-    controls().mnuDownloads(DownloadScreenControls::TempFile)->trigger();
-    QVERIFY(!QFile::exists(temp));
+    const QString abortedTemp = aborted->downTempFileName;
+    tempItem->trigger();
+    QVERIFY(!QFile::exists(abortedTemp));
 
-    // "&Queue Selected" puts the stopped download back into the queue.
-    controls().mnuDownloads(5)->trigger();
-    QCOMPARE(aborted->downStatus(), int(cDownload::StatusQueued));
+    // "Move/Delete Temp File" moves the completed file into the download folder.
+    clickRow(unmoved);
+    openMenu().hide();
+    const QString unmovedTemp = unmoved->downTempFileName;
+    tempItem->trigger();
+    QVERIFY(!unmoved->bCantMoveFile);
+    QVERIFY(!QFile::exists(unmovedTemp));
+    const QString moved = globals().DownloadsDirectory + QStringLiteral("/unmoved.mp3");
+    QVERIFY(QFile::exists(moved));
 
-    // "&Abort Selected", then "&Clear Selected".
-    controls().mnuDownloads(4)->trigger();
-    QCOMPARE(aborted->downStatus(), int(cDownload::StatusAborted));
-    controls().mnuDownloads(9)->trigger();
-    QCOMPARE(downloads().downloads(), QList<cDownload *>{queued});
+    // "&Open Selected Files" opens the finished file; "View Selected &Website" its host.
+    controls().mnuDownloads(15)->trigger();
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(moved)});
+    controls().mnuDownloads(16)->trigger();
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened.last().host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(opened.last().port(), 6346);
+    UrlOpener::setHandler({});
 
     // "Connection In&fo" shows the focused download's log.
-    clickRow(queued);
     controls().mnuDownloads(14)->trigger();
     QVERIFY(m_window->frm_Status().isVisible());
-    QCOMPARE(m_window->frm_Status().transferHistory().toPlainText(), queued->downInfo);
+    const QString log = m_window->frm_Status().transferHistory().toPlainText();
+    QVERIFY2(log.contains(QStringLiteral("File moved from temp directory")), qPrintable(log));
 
     // "&Find More Hosts" searches for it and shows the search screen.
     controls().mnuDownloads(1)->trigger();
