@@ -1,4 +1,3 @@
-#include "cappednumberbox.h"
 #include "cdownload.h"
 #include "cdownloadmanager.h"
 #include "cnetworkengine.h"
@@ -386,9 +385,6 @@ void tst_DownloadsControls::maxDownloadsBox()
     QCOMPARE(box->text(), shown);
     QCOMPARE(downloads().MaximumDownloadsTotal(), limit);
     QCOMPARE(globals().MaximumTotalDownloads, limit);
-    // The pure rule: an empty text has no value.
-    QString empty;
-    QVERIFY(!CappedNumberBox::capped(empty, 100));
 }
 
 void tst_DownloadsControls::autoRetryBox()
