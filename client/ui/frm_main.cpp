@@ -430,6 +430,7 @@ QAction *frm_Main::mnuConns(int index) const
 
 QAction *frm_Main::mnuDownloads(int index) const
 {
+    // The downloads screen's controls own the downloads menu.
     return findChild<QAction *>(indexed("mnuDownloads", index));
 }
 
