@@ -11,6 +11,7 @@
 #include "cspamtester.h"
 #include "ctimer.h"
 #include "cuploadmanager.h"
+#include "downloadscreencontrols.h"
 #include "downloadslistrows.h"
 #include "enginelightfigures.h"
 #include "frmstatus.h"
@@ -171,6 +172,7 @@ void frm_Main::createScreenControls()
             });
     new HostScreenControls(*this);
     new UploadScreenControls(*this);
+    new DownloadScreenControls(*this);
 }
 
 frm_Main::~frm_Main()
@@ -404,10 +406,6 @@ void frm_Main::createMenus()
     for (int i = 0; i < 4; ++i)
         m_mnuGraphs.at(size_t(i))->setObjectName(indexed("mnuGraphs", i));
 
-    m_downloadsMenu = new QMenu(this);
-    m_mnuDownloads[12] = m_downloadsMenu->addAction(QStringLiteral("A&uto Clear Completed"));
-    m_mnuDownloads[12]->setObjectName(indexed("mnuDownloads", 12));
-    m_mnuDownloads[12]->setCheckable(true);
 }
 
 QAction *frm_Main::mnuViewGraph(int index) const
@@ -429,8 +427,8 @@ QAction *frm_Main::mnuConns(int index) const
 
 QAction *frm_Main::mnuDownloads(int index) const
 {
-    return index >= 0 && index < int(m_mnuDownloads.size()) ? m_mnuDownloads.at(size_t(index))
-                                                            : nullptr;
+    // The downloads screen's controls own the downloads menu.
+    return findChild<QAction *>(indexed("mnuDownloads", index));
 }
 
 cTimer &frm_Main::tmrUpdate() const
@@ -578,7 +576,7 @@ void frm_Main::Load(const Progress &progress)
     say("Initializing Downloads");
     m_txtMaxDL->setText(QString::number(g.MaximumTotalDownloads));
     tickQuietly(m_chkAutoRetryDownload, g.RetryFailedDownloads);
-    m_mnuDownloads[12]->setChecked(g.ClearCompletedDownloads);
+    mnuDownloads(12)->setChecked(g.ClearCompletedDownloads);
     downloads.InitializeDownloadStuff(g.ClearCompletedDownloads, g.RetryFailedDownloads,
                                       g.MaximumTotalDownloads, g.MaximumPerHostDownloads,
                                       g.MaximumDownloadSpeed, g.ClearFailedDownloads);

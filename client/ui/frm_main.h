@@ -275,6 +275,4 @@ private:
     std::array<QAction *, 4> m_mnuGraphs{};
     std::array<QAction *, 11> m_mnuViewGraph{};
     std::array<QAction *, 2> m_mnuDisplaySpeedType{};
-    QMenu *m_downloadsMenu = nullptr;
-    std::array<QAction *, 13> m_mnuDownloads{};
 };
