@@ -26,6 +26,7 @@
 #include "monitorlist.h"
 #include "prompt.h"
 #include "searchlistrows.h"
+#include "searchscreencontrols.h"
 #include "skinbutton.h"
 #include "socketstatistics.h"
 #include "spylistrows.h"
@@ -167,6 +168,7 @@ void frm_Main::createScreenControls()
                 if (button == Qt::LeftButton && m_skin->Status() && m_currentScreen != MiniScreen)
                     m_skin->FormDrag();
             });
+    new SearchScreenControls(*this);
 }
 
 frm_Main::~frm_Main()
