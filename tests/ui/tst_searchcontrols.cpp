@@ -91,6 +91,7 @@ private slots:
     void limitBoxes_data();
     void limitBoxes();
     void slotChoice();
+    void searchFromAnotherScreen();
     void menuItemsShown_data();
     void menuItemsShown();
     void menuActions_data();
@@ -457,6 +458,37 @@ void tst_SearchControls::slotChoice()
     QTest::mouseClick(control<QRadioButton>(QStringLiteral("opt_Search(3)")), Qt::LeftButton);
     QVERIFY(!control<QLineEdit>(QStringLiteral("txt_Search(3)"))->isHidden());
     QCOMPARE(window().vlv().shownList(), window().list(searches().owner(3)));
+}
+
+void tst_SearchControls::searchFromAnotherScreen()
+{
+    loadWindow();
+    window().ShowScreen(frm_Main::DownloadScreen);
+    // The downloads' "find more hosts": the first idle slot takes the name, its type and size.
+    searches().StartNewSearchFromOtherScreen(QStringLiteral("big song.mp3"), 1264190);
+    QCOMPARE(window().Last_Search_Window, 0);
+    QCOMPARE(window().CurrentScreen(), int(frm_Main::DownloadScreen));
+    QCOMPARE(control<QLineEdit>(QStringLiteral("txt_Search(0)"))->text(),
+             QStringLiteral("big song.mp3"));
+    // The size shows as the searches wrote it, though only digits can be typed.
+    QCOMPARE(control<QLineEdit>(QStringLiteral("txtMinSize"))->text(), QStringLiteral("1,234.56"));
+
+    // On the search screen the slot is shown in place of the one shown.
+    showSlot(2);
+    searches().StartNewSearchFromOtherScreen(QStringLiteral("tune"), 0);
+    QCOMPARE(window().Last_Search_Window, 0);
+    QVERIFY(!control<QLineEdit>(QStringLiteral("txt_Search(0)"))->isHidden());
+    QVERIFY(control<QLineEdit>(QStringLiteral("txt_Search(2)"))->isHidden());
+
+    // The monitor's "Search for" shows the search screen on the slot.
+    window().ShowScreen(frm_Main::MonitorScreen);
+    window().Last_Search_Window = 3;
+    searches().monitor().DoSelectedSearch("monitored words");
+    QCOMPARE(window().CurrentScreen(), int(frm_Main::SearchScreenIndex));
+    QCOMPARE(window().Last_Search_Window, 0);
+    QCOMPARE(control<QLineEdit>(QStringLiteral("txt_Search(0)"))->text(),
+             QStringLiteral("monitored words"));
+    QVERIFY(!control<QLineEdit>(QStringLiteral("txt_Search(0)"))->isHidden());
 }
 
 void tst_SearchControls::menuItemsShown_data()
