@@ -86,6 +86,7 @@ private slots:
     void searchOrRefilter_data();
     void searchOrRefilter();
     void subSearchFlag();
+    void plainRightPressOnAnotherScreen();
     void stopAndDownload_data();
     void stopAndDownload();
     void limitBoxes_data();
@@ -335,6 +336,20 @@ void tst_SearchControls::subSearchFlag()
     QVERIFY(!connectButton->isHidden());
     QTest::mouseClick(connectButton, Qt::LeftButton, {}, connectButton->rect().center());
     QVERIFY(!controls().subSearch());
+}
+
+void tst_SearchControls::plainRightPressOnAnotherScreen()
+{
+    loadWindow(false);
+    showSlot(0);
+    feedTwo(0);
+    QTest::keyClicks(control<QLineEdit>(QStringLiteral("txt_Search(0)")), QStringLiteral("song"));
+    window().ShowScreen(frm_Main::DownloadScreen);
+    QPushButton &button = window().cmdArray(2);
+    QVERIFY(!button.isHidden());
+    QTest::mousePress(&button, Qt::RightButton, {}, button.rect().center());
+    QTest::mouseRelease(&button, Qt::RightButton, {}, button.rect().center());
+    QCOMPARE(searches().slot(0).UniqueHitCount(), 2);
 }
 
 void tst_SearchControls::stopAndDownload_data()
