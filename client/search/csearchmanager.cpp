@@ -236,6 +236,16 @@ void cSearchManager::SubSearch(int tab)
         slot(tab).SubSearch(query, types, minSpeed, minSize);
 }
 
+void cSearchManager::searchOrRefilter(int tab, bool refilter)
+{
+    if (tab < 0 || tab > SpyTab || m_screen.queryText(tab).isEmpty())
+        return;
+    if (refilter || tab == SpyTab)
+        SubSearch(tab);
+    else
+        StartSearch(tab, true);
+}
+
 void cSearchManager::StopSearch(int number)
 {
     if (number >= 0 && number < Slots)

@@ -69,6 +69,10 @@ public:
     // sets the slot's type box to the name's extension and the minimum size to the size.
     void StartNewSearchFromOtherScreen(const QString &query, qint64 fileSize);
     void SubSearch(int tab);
+    // The search screen's Search command on a tab whose query box is not empty: refilter (or
+    // any search on the spy tab) filters the listed results again, otherwise a new search
+    // starts under the flood guard. An empty query box does nothing.
+    void searchOrRefilter(int tab, bool refilter);
     void StopSearch(int number);
     void DownloadSelected(int tab);
     void ClearResults(int tab);

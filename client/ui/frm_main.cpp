@@ -28,6 +28,7 @@
 #include "monitorlist.h"
 #include "prompt.h"
 #include "searchlistrows.h"
+#include "searchscreencontrols.h"
 #include "skinbutton.h"
 #include "socketstatistics.h"
 #include "spylistrows.h"
@@ -108,6 +109,18 @@ void onItsOwn(const std::function<void()> &step)
     }
 }
 
+// What the searches write into a filter box ("1,234.57" KB for a search from another screen)
+// shows as it stands: the box's validator filters only what the user types or pastes.
+void showAsItStands(QLineEdit *box, const QString &text)
+{
+    if (box->text() == text)
+        return;
+    const QValidator *validator = box->validator();
+    box->setValidator(nullptr);
+    box->setText(text);
+    box->setValidator(validator);
+}
+
 // A check box ticked from a setting without running its handler.
 void tickQuietly(QCheckBox *box, bool ticked)
 {
@@ -173,6 +186,7 @@ void frm_Main::createScreenControls()
     new HostScreenControls(*this);
     new UploadScreenControls(*this);
     new DownloadScreenControls(*this);
+    new SearchScreenControls(*this);
 }
 
 frm_Main::~frm_Main()
@@ -480,10 +494,8 @@ void frm_Main::mirrorSearchScreen()
             if (m_cmbFileType.at(size_t(tab))->currentText() != screen.typeText(tab))
                 m_cmbFileType.at(size_t(tab))->setCurrentText(screen.typeText(tab));
         }
-        if (m_txtMinSpeed->text() != screen.minSpeedText())
-            m_txtMinSpeed->setText(screen.minSpeedText());
-        if (m_txtMinSize->text() != screen.minSizeText())
-            m_txtMinSize->setText(screen.minSizeText());
+        showAsItStands(m_txtMinSpeed, screen.minSpeedText());
+        showAsItStands(m_txtMinSize, screen.minSizeText());
     });
     m_tray->state().setIconNumber([&searches] { return searches.GetIconNumber(); });
     connect(&screen, &SearchScreen::trayRefresh, this,

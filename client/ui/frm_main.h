@@ -150,6 +150,7 @@ public:
     void setReportedSpeed(const QString &text);
     // The options dialog goes out of sight with the window: minimised, or the mini window.
     void setOptionsDialog(QWidget *dialog) { m_optionsDialog = dialog; }
+    QWidget *optionsDialog() const { return m_optionsDialog; }
 
     // A close request: with transfers running it asks first (Yes lets them finish).
     void requestClose();

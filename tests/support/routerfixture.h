@@ -121,8 +121,15 @@ struct RouterFixture
     std::unique_ptr<ScriptedPeer> establishedPeer(const QString &from,
                                                   QByteArray *ownPing = nullptr)
     {
-        auto peer = std::make_unique<ScriptedPeer>(QHostAddress(from), QHostAddress::LocalHost,
-                                                   pool->listenPort());
+        return establishedPeerOn(pool->listenPort(), from, ownPing);
+    }
+
+    // The same with any node listening on the loopback at port.
+    static std::unique_ptr<ScriptedPeer> establishedPeerOn(quint16 port, const QString &from,
+                                                           QByteArray *ownPing = nullptr)
+    {
+        auto peer =
+            std::make_unique<ScriptedPeer>(QHostAddress(from), QHostAddress::LocalHost, port);
         if (!peer->waitConnected())
             return nullptr;
         peer->send("GNUTELLA CONNECT/0.4\n\n");

@@ -122,12 +122,7 @@ bool SearchPanel::eventFilter(QObject *watched, QEvent *event)
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return QWidget::eventFilter(watched, event);
-    const int tab = shownTab();
-    if (m_query.at(size_t(tab))->text().isEmpty())
-        return true;
-    if (tab == SearchScreen::SpyTab || key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
-        m_searches.SubSearch(tab);
-    else
-        m_searches.StartSearch(tab, true);
+    m_searches.searchOrRefilter(shownTab(),
+                                key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
     return true;
 }
