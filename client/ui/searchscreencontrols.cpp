@@ -1,8 +1,8 @@
 #include "searchscreencontrols.h"
 
+#include "cappednumberbox.h"
 #include "cnetworkengine.h"
 #include "csearchmanager.h"
-#include "digitsvalidator.h"
 #include "frm_main.h"
 #include "frmoptions.h"
 #include "globals.h"
@@ -19,6 +19,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -84,8 +86,8 @@ SearchScreenControls::SearchScreenControls(frm_Main &window) : QObject(&window),
     for (int i = 0; i <= cSearchManager::SpyTab; ++i)
         connect(m_window.findChild<QRadioButton *>(indexed("opt_Search", i)),
                 &QRadioButton::clicked, this, [this, i] { opt_Search_Click(i); });
-    limitBox("txtMinSpeed", MinSpeedLimit);
-    limitBox("txtMinSize", MinSizeLimit);
+    capFilterBox("txtMinSpeed", MinSpeedLimit, &SearchScreen::setMinSpeedText);
+    capFilterBox("txtMinSize", MinSizeLimit, &SearchScreen::setMinSizeText);
     connectButtons();
     connectSearchScreen();
     createMenu();
@@ -96,11 +98,14 @@ cSearchManager &SearchScreenControls::searches() const
     return m_window.engine().searches();
 }
 
-void SearchScreenControls::limitBox(const char *name, int limit)
+void SearchScreenControls::capFilterBox(const char *name, int limit,
+                                        void (SearchScreen::*setText)(const QString &))
 {
     auto *box = m_window.findChild<QLineEdit *>(QLatin1String(name));
-    // Typed and pasted text alike: digits only, a number that reaches the limit becomes it.
-    box->setValidator(new DigitsValidator(box, limit, DigitsValidator::Over::BecomesMaximum));
+    SearchScreen *screen = &searches().screen();
+    // The searches read the box as it shows: a number rewritten to the limit too.
+    new CappedNumberBox(*box, limit,
+                        [box, screen, setText](qint64) { (screen->*setText)(box->text()); });
 }
 
 void SearchScreenControls::connectButtons()
@@ -183,7 +188,9 @@ bool SearchScreenControls::eventFilter(QObject *watched, QEvent *event)
             searches().SubSearch(m_window.Last_Search_Window);
         return false;
     }
-    if (event->type() != QEvent::KeyPress)
+    const bool queryBox =
+        std::find(m_queryBoxes.cbegin(), m_queryBoxes.cend(), watched) != m_queryBoxes.cend();
+    if (!queryBox || event->type() != QEvent::KeyPress)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)

@@ -7,6 +7,7 @@
 class QAction;
 class QLineEdit;
 class QMenu;
+class SearchScreen;
 class cSearchManager;
 class frm_Main;
 
@@ -51,7 +52,7 @@ private:
     void createMenu();
     void connectButtons();
     void connectSearchScreen();
-    void limitBox(const char *name, int limit);
+    void capFilterBox(const char *name, int limit, void (SearchScreen::*setText)(const QString &));
     void refreshOptionsDialog();
     cSearchManager &searches() const;
 

@@ -1,7 +1,7 @@
 #include "digitsvalidator.h"
 
-DigitsValidator::DigitsValidator(QObject *parent, qint64 maximum, Over over)
-    : QValidator(parent), m_maximum(maximum), m_over(over)
+DigitsValidator::DigitsValidator(QObject *parent, qint64 maximum)
+    : QValidator(parent), m_maximum(maximum)
 {
 }
 
@@ -20,12 +20,8 @@ QValidator::State DigitsValidator::validate(QString &input, int &pos) const
     if (m_maximum >= 0 && !digits.isEmpty()) {
         bool fits = false;
         const qint64 value = digits.toLongLong(&fits);
-        if (m_over == Over::BecomesMaximum && (!fits || value >= m_maximum)) {
-            digits = QString::number(m_maximum);
-            newPos = int(digits.size());
-        } else if (!fits || value > m_maximum) {
+        if (!fits || value > m_maximum)
             return Invalid;
-        }
     }
     input = digits;
     pos = newPos;
