@@ -156,9 +156,16 @@ bool cDownloadManager::CheckForDownload(const QString &hitKey) const
 }
 
 void cDownloadManager::AddNewDownload(const QByteArray &name, qint64 size,
-                                      const QList<cDownloadServer> &sources)
+                                      const QList<cDownloadServer> &offered)
 {
-    // A name that would break a request line or downloads.txt is not taken in.
+    // A name or an address (a web link's whole text) that would break a request line or
+    // downloads.txt is not taken in.
+    QList<cDownloadServer> sources;
+    for (const cDownloadServer &source : offered) {
+        const QString &address = source.dlsIP;
+        if (!address.contains(u'\r') && !address.contains(u'\n') && !address.contains(QChar()))
+            sources.append(source);
+    }
     if (sources.isEmpty() || LocalName::make(name).isEmpty() || size < -1)
         return;
     const QString key = HitKey(name, size);

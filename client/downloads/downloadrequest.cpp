@@ -6,12 +6,12 @@ namespace {
 
 const QByteArray CrLf = QByteArrayLiteral("\r\n");
 
-// The link after "http://".
+// The link after "http://" in any letter case (a dropped link keeps its own).
 QByteArray linkRest(const QString &link)
 {
     const QByteArray bytes = link.toUtf8();
     static const QByteArray scheme = QByteArrayLiteral("http://");
-    return bytes.startsWith(scheme) ? bytes.mid(scheme.size()) : QByteArray();
+    return bytes.left(scheme.size()).toLower() == scheme ? bytes.mid(scheme.size()) : QByteArray();
 }
 
 } // namespace

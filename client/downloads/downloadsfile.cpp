@@ -44,8 +44,14 @@ QByteArray sourceLine(const cDownloadServer &source)
 
 std::optional<cDownloadServer> readSource(const QByteArray &line)
 {
-    const QList<QByteArray> fields = line.mid(SourcePrefix.size()).split(';');
-    if (fields.size() != 6 || fields[0].isEmpty())
+    QList<QByteArray> fields = line.mid(SourcePrefix.size()).split(';');
+    if (fields.size() < 6)
+        return std::nullopt;
+    // A web link's address may hold ";": it is everything before the last five fields.
+    const qsizetype extra = fields.size() - 6;
+    fields.replace(0, fields.mid(0, extra + 1).join(';'));
+    fields.remove(1, extra);
+    if (fields[0].isEmpty())
         return std::nullopt;
     cDownloadServer source;
     source.dlsIP = QString::fromUtf8(fields[0]);
@@ -58,6 +64,8 @@ std::optional<cDownloadServer> readSource(const QByteArray &line)
     if (!fields[3].isEmpty() && !isHexIdentifier(fields[3]))
         return std::nullopt;
     if (fields[4] != "True" && fields[4] != "False")
+        return std::nullopt;
+    if (extra > 0 && *fileID != cDownloadServer::WebLinkFileID)
         return std::nullopt;
     source.dlsPort = qint32(*port);
     source.dlsFileID = qint32(*fileID);

@@ -34,7 +34,8 @@ void TestDownloadsFile::roundTrip()
     first.dlsClientID = QString::fromLatin1(Id);
     first.dlsSpeed = 56;
     cDownloadServer link;
-    link.dlsIP = QStringLiteral("http://host:8080/dir/a.mp3");
+    // A web link's query may hold the field separator.
+    link.dlsIP = QStringLiteral("http://host:8080/dir/a.mp3?x=1;y=2");
     link.dlsPort = 8080;
     link.dlsFileID = cDownloadServer::WebLinkFileID;
     link.dlsPushFlag = true;
@@ -45,10 +46,10 @@ void TestDownloadsFile::roundTrip()
     unknown.sources = {link};
 
     const QByteArray text = DownloadsFile::write({entry, unknown});
-    QVERIFY(text.startsWith("File=a;b;\xff name.mp3;/tmp/x/12a;b;\xc3\xbf name.mp3;1234\r\n"
-                            "Server=10.0.0.5;6346;17;" +
-                            Id +
-                            ";False;56\r\nServer=http://host:8080/dir/a.mp3;8080;-99;;True;0\r\n"));
+    QVERIFY(text.startsWith(
+        "File=a;b;\xff name.mp3;/tmp/x/12a;b;\xc3\xbf name.mp3;1234\r\n"
+        "Server=10.0.0.5;6346;17;" +
+        Id + ";False;56\r\nServer=http://host:8080/dir/a.mp3?x=1;y=2;8080;-99;;True;0\r\n"));
     const QList<DownloadsFile::Entry> back = DownloadsFile::read(text);
     QCOMPARE(back.size(), 2);
     QCOMPARE(back[0].name, entry.name);
@@ -81,6 +82,8 @@ void TestDownloadsFile::damage_data()
     QTest::newRow("bad flag") << QByteArray("File=a;;5\r\nServer=1.2.3.4;1;1;;Yes;0\r\n") << 0 << 1;
     QTest::newRow("bad identifier")
         << QByteArray("File=a;;5\r\nServer=1.2.3.4;1;1;XYZ;False;0\r\n") << 0 << 1;
+    QTest::newRow("extra field in a peer's source")
+        << QByteArray("File=a;;5\r\nServer=1.2.3.4;9;1;1;;False;0\r\n") << 0 << 1;
     QTest::newRow("short source") << QByteArray("File=a;;5\r\nServer=1.2.3.4;1\r\n") << 0 << 1;
     QTest::newRow("name refused") << QByteArray("File=..;;5\r\nServer=1.2.3.4;1;1;;False;0\r\n")
                                   << 0 << 1;

@@ -49,6 +49,8 @@ private slots:
     void stallWithoutData();
     void hostileNames_data();
     void hostileNames();
+    void webLinks_data();
+    void webLinks();
     void finalNames();
     void saveAndLoad();
     void shutdownStopsEverything();
@@ -479,6 +481,42 @@ void TestEngine::hostileNames()
     QCOMPARE(QDir(globals().DownloadsDirectory).entryList(QDir::Files | QDir::Hidden),
              QStringList{local});
     QCOMPARE(fileBytes(sentinel), QByteArray("sentinel"));
+}
+
+void TestEngine::webLinks_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("plain") << "http://"
+                           << "/files/a.bin" << true;
+    QTest::newRow("scheme in capitals") << "HTTP://"
+                                        << "/Files/A.bin" << true;
+    QTest::newRow("header injection") << "http://"
+                                      << "/a\r\nX-Evil: 1\r\n/b.bin" << false;
+    QTest::newRow("NUL") << "http://" << QStringLiteral("/a%1/b.bin").arg(QChar()) << false;
+}
+
+void TestEngine::webLinks()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QString, path);
+    QFETCH(bool, taken);
+    DownloadFixture f;
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(f.http.port());
+    cDownloadServer link = f.source(cDownloadServer::WebLinkFileID);
+    link.dlsIP = scheme + host + path;
+    link.dlsClientID.clear();
+    cDownload *d = f.add("b.bin", -1, {link});
+    QCOMPARE(d != nullptr, taken);
+    if (!d)
+        return;
+    QByteArray request;
+    auto peer = f.nextRequest(&request);
+    QVERIFY(peer);
+    QVERIFY2(
+        request.startsWith("GET " + path.toUtf8() + " HTTP/1.0\r\nHost: " + host.toUtf8() + "\r\n"),
+        request.constData());
 }
 
 void TestEngine::finalNames()
