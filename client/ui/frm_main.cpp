@@ -21,6 +21,7 @@
 #include "hostslistrows.h"
 #include "librarylistrows.h"
 #include "lightswidget.h"
+#include "listevents.h"
 #include "listmodel.h"
 #include "mainlistview.h"
 #include "modglobalthings.h"
@@ -187,6 +188,7 @@ void frm_Main::createScreenControls()
     new UploadScreenControls(*this);
     new DownloadScreenControls(*this);
     new SearchScreenControls(*this);
+    new ListEvents(*this);
 }
 
 frm_Main::~frm_Main()
