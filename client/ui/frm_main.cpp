@@ -2,6 +2,7 @@
 
 #include "cconnectionmanager.h"
 #include "cdownloadmanager.h"
+#include "chromecontrols.h"
 #include "cinifile.h"
 #include "clibrary.h"
 #include "cnetworkengine.h"
@@ -24,6 +25,7 @@
 #include "listevents.h"
 #include "listmodel.h"
 #include "mainlistview.h"
+#include "miniwindow.h"
 #include "modglobalthings.h"
 #include "modresize.h"
 #include "monitorlist.h"
@@ -49,7 +51,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
@@ -157,12 +158,8 @@ frm_Main::frm_Main(cNetworkEngine &engine, QWidget *parent) : QWidget(parent), m
     m_skin->setCurrentScreen([this] { return m_currentScreen <= 5 ? m_currentScreen : 0; });
     m_skin->setRefreshLastScreen([this] { refreshLastScreen(); });
     m_resize = new modResize(
-        *this, m_lights, [this] { return m_skin->Status(); }, [] {}, this);
+        *this, m_lights, [this] { return m_skin->Status(); }, [this] { ToggleWindow(); }, this);
 
-    connect(m_tray, &TrayIcon::restoreRequested, this, [this] {
-        showNormal();
-        activateWindow();
-    });
     connect(&engine, &cNetworkEngine::statsUpdated, this, &frm_Main::onTick);
     // The closing mode found no transfer left.
     connect(&engine, &cNetworkEngine::shutdownRequested, this, &frm_Main::Unload);
@@ -179,16 +176,12 @@ void frm_Main::createScreenControls()
         connect(&button, &SkinButton::clicked, this, [this, i] { Butt_pic_Click(i); });
     }
     connect(m_tsMain, &QTabBar::currentChanged, this, &frm_Main::tsMain_Click);
-    connect(&skinButton(SkinSheet::TitleBar), &SkinButton::pressedWith, this,
-            [this](Qt::MouseButton button) {
-                if (button == Qt::LeftButton && m_skin->Status() && m_currentScreen != MiniScreen)
-                    m_skin->FormDrag();
-            });
     new HostScreenControls(*this);
     new UploadScreenControls(*this);
     new DownloadScreenControls(*this);
     new SearchScreenControls(*this);
     new ListEvents(*this);
+    new ChromeControls(*this);
 }
 
 frm_Main::~frm_Main()
@@ -724,6 +717,12 @@ void frm_Main::tsMain_Click()
     showScreen(m_currentScreen, true, false);
 }
 
+void frm_Main::ToggleWindow()
+{
+    if (auto *chrome = findChild<ChromeControls *>(QString(), Qt::FindDirectChildrenOnly))
+        chrome->miniWindow().ToggleWindow();
+}
+
 void frm_Main::openOptionsDialog()
 {
     if (m_optionsOpener)
@@ -1182,14 +1181,6 @@ void frm_Main::setReportedSpeed(const QString &text)
 {
     m_statsScreen.setReportedSpeed(text);
     m_fraStats->showTexts(m_statsScreen);
-}
-
-void frm_Main::mousePressEvent(QMouseEvent *event)
-{
-    // The frameless window moves by its background and its title bar.
-    if (event->button() == Qt::LeftButton && m_skin->Status() && m_currentScreen != MiniScreen)
-        m_skin->FormDrag();
-    QWidget::mousePressEvent(event);
 }
 
 void frm_Main::refreshLastScreen()

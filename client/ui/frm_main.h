@@ -102,6 +102,8 @@ public:
     // The options dialog, refreshed from the settings and shown modeless.
     void openOptionsDialog();
     void setOptionsOpener(std::function<void()> opener) { m_optionsOpener = std::move(opener); }
+    // The mini window, entered and left by a double-click on the lights.
+    void ToggleWindow();
     // The context menu of each screen's list.
     ScreenMenus &screenMenus() { return m_screenMenus; }
     void ShowGraph();
@@ -151,6 +153,8 @@ public:
     // The options dialog goes out of sight with the window: minimised, or the mini window.
     void setOptionsDialog(QWidget *dialog) { m_optionsDialog = dialog; }
     QWidget *optionsDialog() const { return m_optionsDialog; }
+    // The screen the mini window was entered from.
+    int savedScreen() const { return m_savedScreen; }
 
     // A close request: with transfers running it asks first (Yes lets them finish).
     void requestClose();
@@ -168,7 +172,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void createControls();

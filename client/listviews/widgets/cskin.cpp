@@ -325,11 +325,13 @@ void cSkin::FormDrag()
     // No window manager to move it: follow the mouse until the release.
     m_dragging = true;
     m_dragOffset = QCursor::pos() - m_window.frameGeometry().topLeft();
-    m_window.grabMouse();
+    m_window.grabMouse(Qt::SizeAllCursor);
 }
 
 void cSkin::FormonTop(bool PutonTop)
 {
+    if (PutonTop && !m_onTop)
+        m_flagsBeforeOnTop = m_window.windowFlags();
     m_onTop = PutonTop;
     if (PutonTop) {
         m_window.setMinimumSize(0, 0);
@@ -337,6 +339,8 @@ void cSkin::FormonTop(bool PutonTop)
     } else {
         m_window.setMinimumSize(modResize::MinimumSize);
         m_window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // The window's own hints come back with it; the look is then built on them.
+        applyFlags(m_flagsBeforeOnTop);
         if (m_status)
             TurnSkinsOn();
         else

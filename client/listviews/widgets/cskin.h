@@ -90,6 +90,7 @@ private:
     std::function<void()> m_refreshLastScreen;
     bool m_status = false;
     bool m_onTop = false;
+    Qt::WindowFlags m_flagsBeforeOnTop = Qt::Window;
     bool m_skipsTaskbar = false;
     bool m_dragging = false;
     QPoint m_dragOffset;

@@ -59,6 +59,11 @@ bool TrayIcon::inTray() const
     return m_tray && m_tray->isVisible();
 }
 
+QRect TrayIcon::geometry() const
+{
+    return inTray() ? m_tray->geometry() : QRect();
+}
+
 void TrayIcon::sync()
 {
     const bool show = m_state.shown() && QSystemTrayIcon::isSystemTrayAvailable();

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 class QSystemTrayIcon;
 class QWidget;
@@ -26,6 +27,8 @@ public:
     void RemoveIconFromSysTray();
     // Whether a system tray icon shows now.
     bool inTray() const;
+    // Where the icon lies on the screen; empty while none shows.
+    QRect geometry() const;
 
     // Pictures 101 to 116: one picture, its four marks by the bits of number - 101.
     static QIcon picture(int number);

@@ -1,0 +1,194 @@
+#include "chromecontrols.h"
+#include "cnetworkengine.h"
+#include "frm_main.h"
+#include "globals.h"
+#include "lightswidget.h"
+#include "miniwindow.h"
+#include "testdisplay.h"
+#include "trayicon.h"
+#include "traymenu.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr char DisplayVariable[] = "CORV_CHROME_CONTROLS_DISPLAY";
+constexpr int WaitMs = 20000;
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool clickAt(const QPoint &at, int button, int repeat)
+{
+    return xdotool(
+               {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}) &&
+           xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat),
+                    QString::number(button)});
+}
+
+// The window's states as xprop prints them: the native window, which a change of flags makes
+// anew.
+QString netWmState(const QWidget &window)
+{
+    if (!window.windowHandle())
+        return {};
+    return run(QStringLiteral("xprop"),
+               {QStringLiteral("-id"), QString::number(window.windowHandle()->winId()),
+                QStringLiteral("_NET_WM_STATE")});
+}
+
+QString screenshotPath(const QString &name)
+{
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+    folder.mkpath(QStringLiteral("."));
+    return folder.filePath(name);
+}
+
+QStringList entries(const QMenu &menu)
+{
+    QStringList visible;
+    for (const QAction *action : menu.actions()) {
+        if (action->isVisible())
+            visible.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return visible;
+}
+
+} // namespace
+
+// The chrome where only a window manager and a tray show it: the mini window kept on top, the
+// tray icon's menu and double-click, all by real clicks.
+class tst_ChromeControlsX : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void lightsDoubleClickMakesAMiniWindowOnTop();
+    void trayIconMenuAndDoubleClick();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<cNetworkEngine> m_engine;
+    std::unique_ptr<frm_Main> m_window;
+};
+
+void tst_ChromeControlsX::init()
+{
+    resetGlobals();
+    m_home = std::make_unique<QTemporaryDir>();
+    cNetworkEngine::loadSettings(m_home->path());
+    globals().AutoConnect = false;
+    globals().Skinning = true;
+    m_engine = std::make_unique<cNetworkEngine>();
+    m_window = std::make_unique<frm_Main>(*m_engine);
+    m_window->Load();
+    m_window->resize(760, 520);
+    m_window->move(80, 60);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void tst_ChromeControlsX::cleanup()
+{
+    m_window.reset();
+    m_engine.reset();
+    resetGlobals();
+}
+
+void tst_ChromeControlsX::lightsDoubleClickMakesAMiniWindowOnTop()
+{
+    m_window->ShowScreen(frm_Main::DownloadScreen);
+    QTest::qWait(300);
+    const QSize size = m_window->size();
+    const QWidget *lights = m_window->findChild<LightsWidget *>();
+    QVERIFY(clickAt(lights->mapToGlobal(QPoint(20, 8)), 1, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->CurrentScreen(), int(frm_Main::MiniScreen), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(MiniWindow::Width, 26), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(netWmState(*m_window).contains(QLatin1String("_NET_WM_STATE_ABOVE")),
+                              qPrintable(netWmState(*m_window)), WaitMs);
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 screenshotPath("chrome-x-mini-window.png")});
+
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(clickAt(lights->mapToGlobal(QPoint(20, 8)), 1, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->CurrentScreen(), int(frm_Main::DownloadScreen), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), size, WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(!netWmState(*m_window).contains(QLatin1String("_NET_WM_STATE_ABOVE")),
+                              qPrintable(netWmState(*m_window)), WaitMs);
+}
+
+void tst_ChromeControlsX::trayIconMenuAndDoubleClick()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), WaitMs);
+    m_engine->statsTick();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->tray().inTray(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->tray().geometry().isEmpty(), WaitMs);
+    TrayMenu &tray = m_window->findChild<ChromeControls *>()->trayMenu();
+    const QPoint icon = m_window->tray().geometry().center();
+
+    QVERIFY(clickAt(icon, 3, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(tray.mnuPopup().isVisible(), WaitMs);
+    QCOMPARE(entries(tray.mnuPopup()), QStringList({"Options Window", "Minimize", "-", "&Exit"}));
+    tray.mnuPopup().close();
+
+    m_window->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), WaitMs);
+    QVERIFY(clickAt(icon, 3, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(tray.mnuPopup().isVisible(), WaitMs);
+    QCOMPARE(entries(tray.mnuPopup()), QStringList({"Restore", "-", "&Exit"}));
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 screenshotPath("chrome-x-tray-menu.png")});
+    tray.mnuPopup().close();
+    QTRY_VERIFY_WITH_TIMEOUT(!tray.mnuPopup().isVisible(), WaitMs);
+
+    QVERIFY(clickAt(icon, 1, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible() && !m_window->isMinimized(), WaitMs);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty(DisplayVariable)) {
+        // The parent: a display with a window manager and a tray; the tests run on it in a
+        // process of their own.
+        QCoreApplication app(argc, argv);
+        TestDisplay display;
+        if (!display.start({true, true, QSize(1024, 700)})) {
+            qWarning("%s", qPrintable(display.errorString()));
+            return 1;
+        }
+        QProcessEnvironment environment = display.environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QString::fromLatin1(DisplayVariable), display.name());
+        QProcess tests;
+        tests.setProcessEnvironment(environment);
+        tests.setProcessChannelMode(QProcess::ForwardedChannels);
+        tests.start(app.applicationFilePath(), app.arguments().mid(1));
+        if (!tests.waitForFinished(240000) || tests.exitStatus() != QProcess::NormalExit)
+            return 1;
+        return tests.exitCode();
+    }
+    QApplication app(argc, argv);
+    tst_ChromeControlsX test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_chromecontrolsx.moc"
