@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,6 +60,52 @@ QString screenshotPath(const QString &name)
     const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
     folder.mkpath(QStringLiteral("."));
     return folder.filePath(name);
+}
+
+// Where the tray icon lies on the screen. The tray reparents the icon's window without telling
+// Qt, whose rectangle then counts from the tray's corner: X knows better.
+QRect onScreen(const QRect &icon)
+{
+    for (const QWidget *widget : QApplication::topLevelWidgets()) {
+        if (!widget->inherits("QSystemTrayIconSys") || !widget->windowHandle())
+            continue;
+        const QString info =
+            run(QStringLiteral("xwininfo"),
+                {QStringLiteral("-id"), QString::number(widget->windowHandle()->winId())});
+        const QRegularExpressionMatch x =
+            QRegularExpression(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)")).match(info);
+        const QRegularExpressionMatch y =
+            QRegularExpression(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)")).match(info);
+        if (x.hasMatch() && y.hasMatch())
+            return QRect(QPoint(x.captured(1).toInt(), y.captured(1).toInt()), icon.size());
+    }
+    return icon;
+}
+
+// A right click on the tray icon, again while the menu does not open: a click that comes while
+// the window manager still ends the last popup's grab is lost.
+bool rightClickOpens(const QPoint &icon, const QMenu &menu)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!clickAt(icon, 3, 1))
+            return false;
+        if (QTest::qWaitFor([&menu] { return menu.isVisible(); }, 4000))
+            return true;
+    }
+    return false;
+}
+
+// Takes a picture of the whole screen; true when the widget's middle shows in it as the widget
+// paints itself.
+bool showsOnScreen(QWidget &widget, const QString &path)
+{
+    widget.repaint();
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), path});
+    const QImage screen(path);
+    const QPoint middle(widget.width() / 2, widget.height() / 2);
+    return !screen.isNull() &&
+           screen.pixel(widget.mapToGlobal(middle)) == widget.grab().toImage().pixel(middle);
 }
 
 QStringList entries(const QMenu &menu)
@@ -125,8 +172,13 @@ void tst_ChromeControlsX::lightsDoubleClickMakesAMiniWindowOnTop()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(MiniWindow::Width, 26), WaitMs);
     QTRY_VERIFY2_WITH_TIMEOUT(netWmState(*m_window).contains(QLatin1String("_NET_WM_STATE_ABOVE")),
                               qPrintable(netWmState(*m_window)), WaitMs);
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                 screenshotPath("chrome-x-mini-window.png")});
+    // The strip shows on the screen once X has its pixels.
+    QVERIFY(QTest::qWaitFor(
+        [this] {
+            return showsOnScreen(*m_window,
+                                 screenshotPath(QStringLiteral("chrome-x-mini-window.png")));
+        },
+        WaitMs));
 
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     QVERIFY(clickAt(lights->mapToGlobal(QPoint(20, 8)), 1, 2));
@@ -143,18 +195,19 @@ void tst_ChromeControlsX::trayIconMenuAndDoubleClick()
     QTRY_VERIFY_WITH_TIMEOUT(m_window->tray().inTray(), WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->tray().geometry().isEmpty(), WaitMs);
     TrayMenu &tray = m_window->findChild<ChromeControls *>()->trayMenu();
-    const QPoint icon = m_window->tray().geometry().center();
+    const QPoint icon = onScreen(m_window->tray().geometry()).center();
+    QVERIFY2(icon.y() > 600, qPrintable(QStringLiteral("%1, %2").arg(icon.x()).arg(icon.y())));
 
-    QVERIFY(clickAt(icon, 3, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(tray.mnuPopup().isVisible(), WaitMs);
+    QVERIFY(rightClickOpens(icon, tray.mnuPopup()));
     QCOMPARE(entries(tray.mnuPopup()), QStringList({"Options Window", "Minimize", "-", "&Exit"}));
     tray.mnuPopup().close();
 
     m_window->showMinimized();
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), WaitMs);
-    QVERIFY(clickAt(icon, 3, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(tray.mnuPopup().isVisible(), WaitMs);
+    QVERIFY(rightClickOpens(icon, tray.mnuPopup()));
     QCOMPARE(entries(tray.mnuPopup()), QStringList({"Restore", "-", "&Exit"}));
+    QVERIFY(QTest::qWaitForWindowExposed(&tray.mnuPopup()));
+    tray.mnuPopup().repaint();
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                  screenshotPath("chrome-x-tray-menu.png")});
     tray.mnuPopup().close();
