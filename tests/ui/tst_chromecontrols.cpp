@@ -96,6 +96,8 @@ private slots:
     void showScreenOptionsKeepsTheScreen_data();
     void showScreenOptionsKeepsTheScreen();
     void screenButtonReleasedOutside();
+    void pictureButtons_data();
+    void pictureButtons();
     void refreshLastScreen_data();
     void refreshLastScreen();
 
@@ -500,6 +502,81 @@ void tst_ChromeControls::screenButtonReleasedOutside()
     QCOMPARE(window().CurrentScreen(), int(frm_Main::UploadScreen));
     QVERIFY(uploads.isPressed());
     QVERIFY(!hosts.isPressed());
+}
+
+void tst_ChromeControls::pictureButtons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<QRect>("normal");
+    QTest::addColumn<QPoint>("pressed");
+    QTest::addColumn<bool>("clickInside");
+    const auto row = [](const char *name, int screen, QRect normal, QPoint pressed,
+                        bool clickInside = true) {
+        QTest::newRow(name) << QString::fromLatin1(name) << screen << normal << pressed
+                            << clickInside;
+    };
+    for (int i = 0; i <= 6; ++i)
+        QTest::addRow("Butt_pic(%d)", i) << QStringLiteral("Butt_pic(%1)").arg(i) << 0
+                                         << QRect(64 * i, 0, 64, 24) << QPoint(64 * i, 24) << false;
+    row("Butt_Host", 0, QRect(64, 48, 64, 24), QPoint(64, 72));
+    row("Butt_Uploads(0)", 1, QRect(0, 96, 96, 24), QPoint(0, 120));
+    row("Butt_Uploads(1)", 1, QRect(192, 96, 96, 24), QPoint(192, 120));
+    row("Butt_Downloads(0)", 2, QRect(0, 96, 96, 24), QPoint(0, 120));
+    row("Butt_Downloads(1)", 2, QRect(96, 96, 96, 24), QPoint(96, 120));
+    row("Butt_Downloads(2)", 2, QRect(192, 96, 96, 24), QPoint(192, 120));
+    row("Butt_Search", 3, QRect(320, 48, 64, 24), QPoint(320, 72));
+    row("Butt_Search_Stop", 3, QRect(384, 48, 64, 24), QPoint(384, 72));
+    row("Butt_Download", 3, QRect(288, 96, 96, 24), QPoint(288, 120));
+    row("Butt_Title(0)", 0, QRect(396, 170, 13, 11), QPoint(396, 181), false);
+    row("Butt_Title(1)", 0, QRect(409, 170, 13, 11), QPoint(409, 181), false);
+    row("Butt_Title(2)", 0, QRect(435, 170, 13, 11), QPoint(435, 181), false);
+    row("Butt_Title(3)", 0, QRect(422, 170, 13, 11), QPoint(422, 181), false);
+}
+
+void tst_ChromeControls::pictureButtons()
+{
+    QFETCH(QString, name);
+    QFETCH(int, screen);
+    QFETCH(QRect, normal);
+    QFETCH(QPoint, pressed);
+    QFETCH(bool, clickInside);
+    // A sheet whose every pixel differs: each image shows where it was cut.
+    QImage sheet(SkinSheet::BuiltInSize, QImage::Format_RGB32);
+    for (int y = 0; y < sheet.height(); ++y) {
+        for (int x = 0; x < sheet.width(); ++x)
+            sheet.setPixel(x, y, qRgb(x & 0xFF, y, x >> 8 ? 200 : 40));
+    }
+    const QString path = QDir(globals().SkinDirectory).filePath(QStringLiteral("unique.bmp"));
+    QVERIFY(sheet.save(path, "BMP"));
+    globals().SkinName = path;
+    loadWindow(true);
+    window().ShowScreen(screen);
+    auto *button = window().findChild<SkinButton *>(name);
+    QVERIFY(button && !button->isHidden());
+    const bool current = name == QStringLiteral("Butt_pic(%1)").arg(screen);
+    const QImage normalImage = sheet.copy(normal);
+    const QImage pressedImage = sheet.copy(QRect(pressed, normal.size()));
+    QCOMPARE(button->size(), normal.size());
+    QCOMPARE(button->shownImage(), current ? pressedImage : normalImage);
+
+    // Pressed, then dragged off before the release: the normal image, no click.
+    QSignalSpy clicks(button, &SkinButton::clicked);
+    const QPoint off(normal.width() + 3, normal.height() / 2);
+    for (const Qt::MouseButton mouse : {Qt::LeftButton, Qt::RightButton}) {
+        QTest::mousePress(button, mouse);
+        QCOMPARE(button->shownImage(), pressedImage);
+        QTest::mouseRelease(button, mouse, {}, off);
+        QCOMPARE(button->shownImage(), current ? pressedImage : normalImage);
+    }
+    QCOMPARE(clicks.count(), 0);
+    if (!clickInside)
+        return;
+    // Released inside: the normal image again and one click.
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QCOMPARE(button->shownImage(), normalImage);
+    QCOMPARE(clicks.count(), 1);
 }
 
 void tst_ChromeControls::refreshLastScreen_data()
