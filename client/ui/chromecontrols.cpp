@@ -84,7 +84,9 @@ bool ChromeControls::titleBarEvent(QEvent *event)
             // Below the title bar, at the window's left edge.
             m_systemMenu->popupFor(m_window.frameGeometry().topLeft() +
                                    QPoint(0, m_titleBar->height()));
-        } else {
+        } else if (!m_window.isMaximized()) {
+            // A maximised window stays where it is; a move would also eat the double-click
+            // that restores it.
             m_window.skin().FormDrag();
         }
     }

@@ -702,6 +702,10 @@ void tst_ChromeControls::titleBarDragAndDoubleClick()
 
     QTest::mouseDClick(&titleBar, Qt::LeftButton, {}, QPoint(100, 8));
     QTRY_VERIFY(window().isMaximized());
+    // A maximised window does not move.
+    QTest::mousePress(&titleBar, Qt::LeftButton, {}, QPoint(100, 8));
+    QVERIFY(!QWidget::mouseGrabber());
+    QTest::mouseRelease(&titleBar, Qt::LeftButton, {}, QPoint(100, 8));
     QTest::mouseDClick(&titleBar, Qt::LeftButton, {}, QPoint(100, 8));
     QTRY_VERIFY(!window().isMaximized());
 }

@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "lightswidget.h"
 #include "miniwindow.h"
+#include "skinbutton.h"
 #include "testdisplay.h"
 #include "trayicon.h"
 #include "traymenu.h"
@@ -131,6 +132,7 @@ private slots:
     void cleanup();
     void lightsDoubleClickMakesAMiniWindowOnTop();
     void trayIconMenuAndDoubleClick();
+    void titleBarDoubleClickMaximises();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -215,6 +217,14 @@ void tst_ChromeControlsX::trayIconMenuAndDoubleClick()
 
     QVERIFY(clickAt(icon, 1, 2));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible() && !m_window->isMinimized(), WaitMs);
+}
+
+void tst_ChromeControlsX::titleBarDoubleClickMaximises()
+{
+    // The first press starts the window manager's move; the second still reaches the bar.
+    const QWidget &titleBar = m_window->skinButton(SkinSheet::TitleBar);
+    QVERIFY(clickAt(titleBar.mapToGlobal(QPoint(100, 12)), 1, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isMaximized(), WaitMs);
 }
 
 int main(int argc, char **argv)
