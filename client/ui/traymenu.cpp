@@ -103,12 +103,10 @@ void TrayMenu::mnu_Pop_Click(int index)
         m_window.openOptionsDialog();
         break;
     case RestoreOrMinimize:
-        if (m_window.isMinimized()) {
-            m_window.showNormal();
-            m_window.activateWindow();
-        } else {
+        if (m_window.isMinimized())
+            restoreFromTray();
+        else
             m_window.showMinimized();
-        }
         break;
     case Exit:
         m_window.close();

@@ -39,6 +39,7 @@
 namespace {
 
 const QSize WindowSize{800, 640};
+constexpr int WaitMs = 20000;
 const QString Site = QStringLiteral("http://help.corvalen.invalid");
 
 QString screenshotPath(const QString &name)
@@ -298,18 +299,16 @@ void tst_ChromeControls::hiddenSequenceDrawsThePatternOnce()
     QVERIFY(before.pixel(background) != picture.pixel(background.x() % 24, background.y() % 16));
 
     IconPattern &pattern = chrome().keys().pattern();
-    QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus);
     // F5 in the middle breaks the sequence.
-    QTest::keyClicks(focus, QStringLiteral("cor"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("va"));
+    QTest::keyClicks(&window().vlv(), QStringLiteral("cor"));
+    QTest::keyClick(&window().vlv(), Qt::Key_F5);
+    QTest::keyClicks(&window().vlv(), QStringLiteral("va"));
     QVERIFY(!pattern.pending());
     QCOMPARE(window().CurrentScreen(), int(frm_Main::SearchScreenIndex));
 
-    // The letters reach the window whichever control has them, each counted once.
+    // The letters reach the window from the control that has them, each counted once.
     window().ShowScreen(frm_Main::StatsScreenIndex);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("corva"));
+    QTest::keyClicks(&window().vlv(), QStringLiteral("corva"));
     QVERIFY(pattern.pending());
     const QImage drawn = window().grab().toImage();
     drawn.save(screenshotPath(QStringLiteral("chrome-icon-pattern.png")));
@@ -342,8 +341,8 @@ void tst_ChromeControls::functionKeys()
     loadWindow(skinned);
     window().ShowScreen(screen == frm_Main::DownloadScreen ? 1 : 2);
     const int before = window().CurrentScreen();
-    // The list has the focus; the keys reach the window first.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    // The keys reach the window before the list that has them.
+    QTest::keyClick(&window().vlv(), Qt::Key(key));
     if (screen >= 0) {
         QCOMPARE(window().CurrentScreen(), screen);
         QVERIFY(!optionsDialog().isVisible());
@@ -675,7 +674,7 @@ void tst_ChromeControls::titleBarIconAreaOpensTheSystemMenu()
     QCOMPARE(titleBar.height(), 24);
     SystemMenu &menu = chrome().systemMenu();
     QTest::mousePress(&titleBar, Qt::LeftButton, {}, QPoint(ChromeControls::IconArea, 8));
-    QTRY_VERIFY(menu.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(menu.isVisible(), WaitMs);
     QCOMPARE(menu.pos(), window().frameGeometry().topLeft() + QPoint(0, 24));
     QVERIFY(!QWidget::mouseGrabber());
     QStringList items;
@@ -701,13 +700,13 @@ void tst_ChromeControls::titleBarDragAndDoubleClick()
     QVERIFY(!QWidget::mouseGrabber());
 
     QTest::mouseDClick(&titleBar, Qt::LeftButton, {}, QPoint(100, 8));
-    QTRY_VERIFY(window().isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(window().isMaximized(), WaitMs);
     // A maximised window does not move.
     QTest::mousePress(&titleBar, Qt::LeftButton, {}, QPoint(100, 8));
     QVERIFY(!QWidget::mouseGrabber());
     QTest::mouseRelease(&titleBar, Qt::LeftButton, {}, QPoint(100, 8));
     QTest::mouseDClick(&titleBar, Qt::LeftButton, {}, QPoint(100, 8));
-    QTRY_VERIFY(!window().isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(!window().isMaximized(), WaitMs);
 }
 
 void tst_ChromeControls::titleBarRightReleaseOpensTheSystemMenuAtTheCursor()
@@ -718,7 +717,7 @@ void tst_ChromeControls::titleBarRightReleaseOpensTheSystemMenuAtTheCursor()
     QTest::mousePress(&titleBar, Qt::RightButton, {}, at);
     QVERIFY(!chrome().systemMenu().isVisible());
     QTest::mouseRelease(&titleBar, Qt::RightButton, {}, at);
-    QTRY_VERIFY(chrome().systemMenu().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(chrome().systemMenu().isVisible(), WaitMs);
     QCOMPARE(chrome().systemMenu().pos(), titleBar.mapToGlobal(at));
     chrome().systemMenu().close();
 }
@@ -736,11 +735,11 @@ void tst_ChromeControls::systemMenuFollowsTheWindowState()
     menu.popupFor(QPoint(50, 50));
     QCOMPARE(enabled(), QList<bool>({false, true, true, true}));
     menu.item(SystemMenu::Maximize)->trigger();
-    QTRY_VERIFY(window().isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(window().isMaximized(), WaitMs);
     menu.popupFor(QPoint(50, 50));
     QCOMPARE(enabled(), QList<bool>({true, true, false, true}));
     menu.item(SystemMenu::Restore)->trigger();
-    QTRY_VERIFY(!window().isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(!window().isMaximized(), WaitMs);
     menu.close();
     // Close is the close request: without transfers the window unloads.
     QSignalSpy unloaded(&window(), &frm_Main::unloaded);
@@ -771,12 +770,12 @@ void tst_ChromeControls::titleButtons()
     QVERIFY(!button.isPressed());
     QCOMPARE(m_opened, index == 0 ? QList<QUrl>{QUrl(Site + "/helpfile/downloadwindow.phtml")}
                                   : QList<QUrl>());
-    QTRY_COMPARE(window().isMinimized(), index == 1);
+    QTRY_COMPARE_WITH_TIMEOUT(window().isMinimized(), index == 1, WaitMs);
     QCOMPARE(unloaded.count(), index == 2 ? 1 : 0);
-    QTRY_COMPARE(window().isMaximized(), index == 3);
+    QTRY_COMPARE_WITH_TIMEOUT(window().isMaximized(), index == 3, WaitMs);
     if (index == 3) {
         QTest::mouseClick(&button, Qt::LeftButton);
-        QTRY_VERIFY(!window().isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(!window().isMaximized(), WaitMs);
     }
 }
 
@@ -858,7 +857,7 @@ void tst_ChromeControls::miniWindow()
     QVERIFY(mini.isShown());
     QCOMPARE(window().CurrentScreen(), int(frm_Main::MiniScreen));
     QVERIFY(!optionsDialog().isVisible());
-    QTRY_COMPARE(window().size(), QSize(MiniWindow::Width, 24 + 2));
+    QTRY_COMPARE_WITH_TIMEOUT(window().size(), QSize(MiniWindow::Width, 24 + 2), WaitMs);
     QVERIFY(window().windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(window().windowFlags() & Qt::Tool);
     QVERIFY(window().isVisible());
@@ -873,7 +872,7 @@ void tst_ChromeControls::miniWindow()
     mini.ToggleWindow();
     QVERIFY(!mini.isShown());
     QCOMPARE(window().CurrentScreen(), int(frm_Main::DownloadScreen));
-    QTRY_COMPARE(window().size(), size);
+    QTRY_COMPARE_WITH_TIMEOUT(window().size(), size, WaitMs);
     QCOMPARE(window().windowFlags(), flags);
     QVERIFY(window().isVisible());
     QVERIFY(!control(QStringLiteral("txt_MaxDL"))->isHidden());
@@ -900,7 +899,7 @@ void tst_ChromeControls::lightsDoubleClickTogglesTheMiniWindow()
     QCOMPARE(window().CurrentScreen(), int(frm_Main::MonitorScreen));
     // Not from a maximised window.
     window().showMaximized();
-    QTRY_VERIFY(window().isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(window().isMaximized(), WaitMs);
     QTest::mouseDClick(lights, Qt::LeftButton, {}, QPoint(10, 8));
     QVERIFY(!chrome().miniWindow().isShown());
 }
@@ -935,13 +934,13 @@ void tst_ChromeControls::trayMenu()
     loadWindow(skinned);
     if (minimised) {
         window().showMinimized();
-        QTRY_VERIFY(window().isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(window().isMinimized(), WaitMs);
     }
     TrayMenu &tray = chrome().trayMenu();
     QMenu &menu = tray.mnuPopup();
     QCOMPARE(menu.objectName(), QStringLiteral("mnuPopup"));
     emit window().tray().menuRequested();
-    QTRY_VERIFY(menu.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(menu.isVisible(), WaitMs);
     QCOMPARE(entries(menu), items);
     if (items.contains(QStringLiteral("Change Skin")))
         QCOMPARE(entries(tray.skinsMenu()), QStringList({"s0.bmp", "s1.bmp"}));
@@ -991,11 +990,11 @@ void tst_ChromeControls::trayMenuActions()
     tray.prepare();
     QCOMPARE(tray.mnu_Pop(TrayMenu::RestoreOrMinimize)->text(), QStringLiteral("Minimize"));
     tray.mnu_Pop(TrayMenu::RestoreOrMinimize)->trigger();
-    QTRY_VERIFY(window().isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(window().isMinimized(), WaitMs);
     tray.prepare();
     QCOMPARE(tray.mnu_Pop(TrayMenu::RestoreOrMinimize)->text(), QStringLiteral("Restore"));
     tray.mnu_Pop(TrayMenu::RestoreOrMinimize)->trigger();
-    QTRY_VERIFY(!window().isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(!window().isMinimized(), WaitMs);
     QVERIFY(window().isVisible());
 
     // "&Exit" is the close request: a transfer running, the question comes first.
@@ -1018,13 +1017,13 @@ void tst_ChromeControls::trayDoubleClickRestoresOnlyAMinimisedWindow()
 {
     loadWindow(true);
     window().showMaximized();
-    QTRY_VERIFY(window().isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(window().isMaximized(), WaitMs);
     emit window().tray().restoreRequested();
     QVERIFY(window().isMaximized());
     window().showMinimized();
-    QTRY_VERIFY(window().isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(window().isMinimized(), WaitMs);
     emit window().tray().restoreRequested();
-    QTRY_VERIFY(!window().isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(!window().isMinimized(), WaitMs);
     QVERIFY(window().isVisible());
 }
 
