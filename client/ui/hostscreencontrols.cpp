@@ -4,10 +4,14 @@
 #include "cconnectionmanager.h"
 #include "cnetworkengine.h"
 #include "frm_main.h"
+#include "frmsockets.h"
+#include "frmstatus.h"
 #include "globals.h"
 #include "hostlists.h"
 #include "screenmenus.h"
 #include "skinbutton.h"
+#include "socketstatistics.h"
+#include "tickcount.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,6 +55,18 @@ HostScreenControls::HostScreenControls(frm_Main &window)
                             globals().MaximumHosts = qint32(value);
                             connections.setMaximumConnections(int(value));
                         });
+
+    // "View Connection Info", the double-click and Enter on a connection.
+    connect(&connections, &cConnectionManager::showSocketStats, this, [this](int index) {
+        const cSocket *socket = m_window.engine().pool().Sockets(index);
+        if (!socket)
+            return;
+        frmStatus &status = m_window.frm_Status();
+        status.showStatistics(
+            SocketStatistics::ofSocket(*socket, m_window.engine().connections(), GetTickCount()));
+        status.show();
+        status.raise();
+    });
 
     createMenu();
     window.screenMenus().setMenu(frm_Main::HostScreen, [this]() -> QMenu * {

@@ -4,6 +4,7 @@
 #include "cnetworkengine.h"
 #include "cuploadmanager.h"
 #include "frm_main.h"
+#include "frmstatus.h"
 #include "globals.h"
 #include "listmodel.h"
 #include "mainlistview.h"
@@ -76,6 +77,14 @@ UploadScreenControls::UploadScreenControls(frm_Main &window) : QObject(&window),
                 globals().ClearCompletedUploads = on;
                 uploads.setAutoClearComplete(on);
             });
+
+    // "Connection Info", the double-click and Enter on an upload.
+    connect(&uploads, &cUploadManager::showTransferHistory, this, [this](const QString &info) {
+        frmStatus &status = m_window.frm_Status();
+        status.ShowTransferHistory(info);
+        status.show();
+        status.raise();
+    });
 
     createMenu();
     window.screenMenus().setMenu(frm_Main::UploadScreen, [this]() -> QMenu * {

@@ -1,15 +1,20 @@
 #include "cconnectionmanager.h"
+#include "chosts.h"
 #include "cnetworkengine.h"
 #include "cstat.h"
 #include "frm_main.h"
 #include "frmoptions.h"
+#include "frmstatus.h"
 #include "globals.h"
+#include "listmodel.h"
+#include "mainlistview.h"
 #include "mainwindowstartup.h"
 #include "nodenetwork.h"
 #include "prompt.h"
 #include "screenmenus.h"
 #include "skinbutton.h"
 #include "timescale.h"
+#include "urlopener.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,6 +76,8 @@ private slots:
     void connectToNetworkTicksTheBoxes_data();
     void connectToNetworkTicksTheBoxes();
     void menuWithAConnectionOpen();
+    void menuActsOnTheSelectedConnection_data();
+    void menuActsOnTheSelectedConnection();
     void disconnectFreeloadersFlips();
 
 private:
@@ -91,6 +98,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<cNetworkEngine> m_engine;
     std::unique_ptr<frm_Main> m_window;
+    QList<QUrl> m_opened;
 };
 
 void tst_HostsControls::initTestCase()
@@ -116,11 +124,17 @@ void tst_HostsControls::init()
     QVERIFY(writeNodeSettings(*m_home, ClientAddress, false, 3));
     cNetworkEngine::loadSettings(m_home->path());
     globals().SavedHostsList.clear();
+    m_opened.clear();
+    UrlOpener::setHandler([this](const QUrl &url) {
+        m_opened.append(url);
+        return true;
+    });
 }
 
 void tst_HostsControls::cleanup()
 {
     Prompt::setAsker({});
+    UrlOpener::setHandler({});
     m_window.reset();
     if (m_engine)
         m_engine->shutdown();
@@ -349,6 +363,51 @@ void tst_HostsControls::menuWithAConnectionOpen()
     openMenu();
     QCOMPARE(menu.actions().at(3)->text(), QStringLiteral("&Connect To Network"));
     menu.close();
+}
+
+void tst_HostsControls::menuActsOnTheSelectedConnection_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::newRow("Disconnect Selected") << 1;
+    QTest::newRow("Refresh Network Connections") << 5;
+    QTest::newRow("Block Selected IPs") << 8;
+    QTest::newRow("View Connection Info") << 9;
+    QTest::newRow("View Selected Website") << 10;
+}
+
+void tst_HostsControls::menuActsOnTheSelectedConnection()
+{
+    QFETCH(int, item);
+    QVERIFY(startPeer());
+    loadWindow();
+    enter(peerHost());
+    QTRY_COMPARE_WITH_TIMEOUT(connections().ConnectionsEstablished(), 1, WaitMs);
+    connections().UpdateListview();
+    MainListView &list = m_window->vlv();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualRect(list.model()->index(0, 0)).center());
+    QMenu &menu = openMenu();
+    QCOMPARE(menu.actions().at(item)->objectName(), QStringLiteral("mnuConns(%1)").arg(item));
+    menu.actions().at(item)->trigger();
+    menu.close();
+    switch (item) {
+    case 1:
+    case 5:
+        QTRY_COMPARE_WITH_TIMEOUT(connections().ConnectionsOpen(), 0, WaitMs);
+        if (item == 5)
+            QCOMPARE(m_engine->hosts().HostCacheCount(), 0);
+        break;
+    case 8:
+        QVERIFY(globals().BlockedIPList.contains(PeerAddress));
+        QCOMPARE(connections().ConnectionsOpen(), 1);
+        break;
+    case 9:
+        QVERIFY(m_window->frm_Status().isVisible());
+        break;
+    case 10:
+        QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("http://") + peerHost())});
+        break;
+    }
 }
 
 void tst_HostsControls::disconnectFreeloadersFlips()

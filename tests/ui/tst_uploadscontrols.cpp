@@ -5,6 +5,7 @@
 #include "cuploadmanager.h"
 #include "frm_main.h"
 #include "frmsockets.h"
+#include "frmstatus.h"
 #include "globals.h"
 #include "listmodel.h"
 #include "mainlistview.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -72,6 +74,8 @@ private slots:
     void limitBoxes();
     void menuOfAnEmptyList();
     void menuOfAListWithRows();
+    void menuActsOnTheSelectedUpload_data();
+    void menuActsOnTheSelectedUpload();
     void ownWebsiteAndLogAnalysis();
     void untickingAutoClearStopsTheClearingAtOnce();
     void abortButtonsOfBothLooks_data();
@@ -326,6 +330,48 @@ void tst_UploadsControls::menuOfAListWithRows()
     openMenu();
     QCOMPARE(shownCaptions(menu).size(), 4);
     menu.close();
+}
+
+void tst_UploadsControls::menuActsOnTheSelectedUpload_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::newRow("Clear Selected") << 2;
+    QTest::newRow("Block Selected IPs") << 5;
+    QTest::newRow("Connection Info") << 6;
+    QTest::newRow("View Selected Website") << 9;
+}
+
+void tst_UploadsControls::menuActsOnTheSelectedUpload()
+{
+    QFETCH(int, item);
+    globals().ClearCompletedUploads = false;
+    loadWindow();
+    refusedRequest();
+    refusedRequest();
+    uploads().UpdateListview();
+    MainListView &list = m_window->vlv();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualRect(list.model()->index(0, 0)).center());
+    QMenu &menu = openMenu();
+    QCOMPARE(menu.actions().at(item)->objectName(), QStringLiteral("mnuUploads(%1)").arg(item));
+    menu.actions().at(item)->trigger();
+    menu.close();
+    switch (item) {
+    case 2:
+        QCOMPARE(uploads().count(), 1);
+        break;
+    case 5:
+        QVERIFY(globals().BlockedIPList.contains(PeerAddress));
+        break;
+    case 6:
+        QVERIFY(m_window->frm_Status().isVisible());
+        QVERIFY(m_window->frm_Status().transferHistory().toPlainText().contains(
+            QStringLiteral("nobody.txt")));
+        break;
+    case 9:
+        QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("http://%1:6346").arg(PeerAddress))});
+        break;
+    }
 }
 
 void tst_UploadsControls::ownWebsiteAndLogAnalysis()
