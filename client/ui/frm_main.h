@@ -156,6 +156,10 @@ public:
     // The screen the mini window was entered from.
     int savedScreen() const { return m_savedScreen; }
 
+    // Minimised: once the window is hidden to the tray the window system may report its state
+    // as normal again, so a hidden window counts as minimised too.
+    bool isMinimisedToTray() const { return isMinimized() || isHidden(); }
+
     // A close request: with transfers running it asks first (Yes lets them finish).
     void requestClose();
     // The shutdown, in order, every step on its own; unloaded() at its end.

@@ -39,7 +39,7 @@ QAction *TrayMenu::mnu_Pop(int index) const
 
 void TrayMenu::restoreFromTray()
 {
-    if (!m_window.isMinimized())
+    if (!m_window.isMinimisedToTray())
         return;
     m_window.showNormal();
     m_window.activateWindow();
@@ -47,7 +47,7 @@ void TrayMenu::restoreFromTray()
 
 void TrayMenu::prepare()
 {
-    const bool minimised = m_window.isMinimized();
+    const bool minimised = m_window.isMinimisedToTray();
     if (minimised) {
         m_items[ChangeSkin]->setVisible(false);
         m_items[OptionsWindow]->setVisible(false);
@@ -103,7 +103,7 @@ void TrayMenu::mnu_Pop_Click(int index)
         m_window.openOptionsDialog();
         break;
     case RestoreOrMinimize:
-        if (m_window.isMinimized())
+        if (m_window.isMinimisedToTray())
             restoreFromTray();
         else
             m_window.showMinimized();
