@@ -1,5 +1,6 @@
 #include "downloadscreencontrols.h"
 
+#include "cappednumberbox.h"
 #include "cdownload.h"
 #include "cdownloadmanager.h"
 #include "cnetworkengine.h"
@@ -7,7 +8,6 @@
 #include "frm_main.h"
 #include "frmstatus.h"
 #include "globals.h"
-#include "limitbox.h"
 #include "listmodel.h"
 #include "screenmenus.h"
 #include "skinbutton.h"
@@ -68,8 +68,8 @@ DownloadScreenControls::DownloadScreenControls(frm_Main &window)
         connect(&window.cmdArray(i), &QPushButton::clicked, this, [this, i] { cmdArray_Click(i); });
     connect(&named<QCheckBox>(window, "chkAutoRetryDownload"), &QCheckBox::clicked, this,
             &DownloadScreenControls::chkAutoRetryDownload_Click);
-    new LimitBox(named<QLineEdit>(window, "txt_MaxDL"), MaxDownloadsCap,
-                 [this](qint64 value) { txt_MaxDL_Change(value); });
+    new CappedNumberBox(named<QLineEdit>(window, "txt_MaxDL"), MaxDownloadsCap,
+                        [this](qint64 value) { txt_MaxDL_Change(value); });
 
     // Find More Hosts asks for the search screen; Connection Info shows the log.
     connect(&m_downloads, &cDownloadManager::screenRequested, &window, &frm_Main::ShowScreen);
