@@ -15,6 +15,7 @@
 #include <vector>
 
 class EngineLightFigures;
+class GraphControls;
 class GraphFrame;
 class LightsWidget;
 class ListModel;
@@ -115,7 +116,7 @@ public:
     QAction *mnuDisplaySpeedType(int index) const;
     QAction *mnuConns(int index) const;
     QAction *mnuDownloads(int index) const;
-    QMenu &mnuGraphPop() const { return *m_graphMenu; }
+    QMenu &mnuGraphPop() const;
     // The pressed picture of a screen button.
     void Butt_pic_MouseDown(int Index);
 
@@ -141,6 +142,7 @@ public:
     StatsFrame &fraStats() const { return *m_fraStats; }
     QLabel &lbl_Stats() const { return *m_lblStats; }
     frmStatus &frm_Status() const { return *m_frmStatus; }
+    StatsScreen &statsScreen() { return m_statsScreen; }
     // The list model that shows an owner's records; null before the owner has one.
     ListModel *list(ListOwner &owner) const;
 
@@ -151,6 +153,8 @@ public:
     // The options dialog goes out of sight with the window: minimised, or the mini window.
     void setOptionsDialog(QWidget *dialog) { m_optionsDialog = dialog; }
     QWidget *optionsDialog() const { return m_optionsDialog; }
+    // The main list's place on the client area.
+    void moveMainList(int left, int top, int width, int height);
 
     // A close request: with transfers running it asks first (Yes lets them finish).
     void requestClose();
@@ -166,13 +170,13 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void createControls();
-    void createMenus();
     // Each screen's handlers, wired to its controls.
     void createScreenControls();
     void createLists();
@@ -180,7 +184,6 @@ private:
     ListModel *libraryList();
     void relayout();
     void showScreen(int screen, bool OnOff, bool Resizing);
-    void moveMainList(int left, int top, int width, int height);
     void moveMonitorList(int left, int top, int width, int height);
     void updateNumberToShow();
     void placeTitleButtons();
@@ -210,7 +213,6 @@ private:
     bool m_loading = false;
     bool m_unloaded = false;
     bool m_closing = false;
-    int m_splitterAnchor = -2000000;
 
     cPrettyIcons m_lights;
     cGrapher m_graph;
@@ -272,8 +274,5 @@ private:
     StatsFrame *m_fraStats = nullptr;
     frmStatus *m_frmStatus = nullptr;
 
-    QMenu *m_graphMenu = nullptr;
-    std::array<QAction *, 4> m_mnuGraphs{};
-    std::array<QAction *, 11> m_mnuViewGraph{};
-    std::array<QAction *, 2> m_mnuDisplaySpeedType{};
+    GraphControls *m_graphControls = nullptr;
 };
