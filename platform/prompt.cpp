@@ -40,6 +40,12 @@ TextAsker &textAsker()
     return installed;
 }
 
+ColourAsker &colourAsker()
+{
+    static ColourAsker installed;
+    return installed;
+}
+
 } // namespace
 
 Answer defaultAnswer(const Question &question)
@@ -121,6 +127,24 @@ void askText(const TextQuestion &question, TextReply reply)
 void setTextAsker(TextAsker newAsker)
 {
     textAsker() = std::move(newAsker);
+}
+
+void chooseColour(const ColourQuestion &question, ColourReply reply)
+{
+    if (!reply)
+        reply = [](const std::optional<quint32> &) {};
+    if (colourAsker()) {
+        colourAsker()(question, std::move(reply));
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("choose colour") << question.title
+                      << QStringLiteral("-> cancelled");
+    reply(std::nullopt);
+}
+
+void setColourAsker(ColourAsker newAsker)
+{
+    colourAsker() = std::move(newAsker);
 }
 
 } // namespace Prompt

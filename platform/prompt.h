@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -92,6 +93,22 @@ using TextAsker = std::function<void(const TextQuestion &question, TextReply rep
 
 void askText(const TextQuestion &question, TextReply reply);
 void setTextAsker(TextAsker asker);
+
+// The colour chooser goes the same way, colours as 0xRRGGBB; the reply gets the chosen colour,
+// or nullopt when the user cancelled. Without a chooser installed the question is logged and
+// cancelled.
+struct ColourQuestion
+{
+    QString title;      // empty: the chooser's own caption
+    quint32 colour = 0; // offered at first
+    // The chooser's table of custom colours, all black unless set.
+    std::array<quint32, 16> customColours{};
+};
+using ColourReply = std::function<void(const std::optional<quint32> &colour)>;
+using ColourAsker = std::function<void(const ColourQuestion &question, ColourReply reply)>;
+
+void chooseColour(const ColourQuestion &question, ColourReply reply);
+void setColourAsker(ColourAsker asker);
 
 Answer defaultAnswer(const Question &question);
 QString answerName(Answer answer);

@@ -85,6 +85,19 @@ void cMonitor::Clear()
         m_control->SetMonitorItemCount(0);
 }
 
+void cMonitor::setMonitorOn(bool on)
+{
+    globals().MonitorOn = on;
+    if (on)
+        Clear();
+}
+
+void cMonitor::setMonitorHits(bool on)
+{
+    Clear();
+    globals().MonitorHits = on;
+}
+
 bool cMonitor::BanSelectedSearch(const QByteArray &query)
 {
     // One character per byte, as the spam filter reads the queries it drops.

@@ -33,6 +33,10 @@ public:
     // A new number of slots, at least one; the newest entries stay on top.
     void SetDisplayCount(int count);
     void Clear();
+    // "Monitor on": the setting MonitorOn; switched on, the list starts empty.
+    void setMonitorOn(bool on);
+    // "Matches only": the setting MonitorHits, the list emptied for the other kind of rows.
+    void setMonitorHits(bool on);
     // The query as it arrived, of a list row; empty outside the ring.
     QByteArray query(int row) const;
     // Bans a query for good, keyed by its first 10 characters (one per byte, as the spam

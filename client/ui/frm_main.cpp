@@ -17,6 +17,7 @@
 #include "enginelightfigures.h"
 #include "frmstatus.h"
 #include "globals.h"
+#include "graphcontrols.h"
 #include "graphframe.h"
 #include "hostscreencontrols.h"
 #include "hostslistrows.h"
@@ -28,6 +29,7 @@
 #include "miniwindow.h"
 #include "modglobalthings.h"
 #include "modresize.h"
+#include "monitorcontrols.h"
 #include "monitorlist.h"
 #include "prompt.h"
 #include "searchlistrows.h"
@@ -36,6 +38,7 @@
 #include "socketstatistics.h"
 #include "spylistrows.h"
 #include "startupsettings.h"
+#include "statscontrols.h"
 #include "statsframe.h"
 #include "stringtable.h"
 #include "tickcount.h"
@@ -145,7 +148,6 @@ frm_Main::frm_Main(cNetworkEngine &engine, QWidget *parent) : QWidget(parent), m
     m_lightsWidget = new LightsWidget(m_lights, this);
     m_tray = new TrayIcon(this, this);
     createControls();
-    createMenus();
 
     m_skin = new cSkin(*this, m_lights, *m_lightsWidget, this);
     for (int e = 0; e < SkinSheet::ElementCount; ++e)
@@ -182,6 +184,9 @@ void frm_Main::createScreenControls()
     new SearchScreenControls(*this);
     new ListEvents(*this);
     new ChromeControls(*this);
+    m_graphControls = new GraphControls(*this);
+    new MonitorControls(*this);
+    new StatsControls(*this);
 }
 
 frm_Main::~frm_Main()
@@ -371,61 +376,19 @@ void frm_Main::createControls()
     }
 }
 
-void frm_Main::createMenus()
+QMenu &frm_Main::mnuGraphPop() const
 {
-    m_graphMenu = new QMenu(QStringLiteral("Graph"), this);
-    m_graphMenu->setObjectName(QStringLiteral("mnuGraphPop"));
-    auto *view = m_graphMenu->addMenu(QStringLiteral("&View"));
-    const char *lines[] = {"&Incoming Messaging",
-                           "&Outgoing Messaging",
-                           "Total &Messaging",
-                           "-",
-                           "&Downloads",
-                           "&Uploads",
-                           "Total &Transfers",
-                           "-",
-                           "Tota&l",
-                           "-",
-                           "&Grid Lines"};
-    for (int i = 0; i < int(m_mnuViewGraph.size()); ++i) {
-        QAction *item = QLatin1String(lines[i]) == QLatin1String("-")
-                            ? view->addSeparator()
-                            : view->addAction(QString::fromLatin1(lines[i]));
-        item->setObjectName(indexed("mnuViewGraph", i));
-        item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, i] {
-            // The click toggles the mark itself.
-            m_mnuViewGraph.at(size_t(i))->toggle();
-            mnuViewGraph_Click(i);
-        });
-        m_mnuViewGraph.at(size_t(i)) = item;
-    }
-    m_mnuGraphs[0] = view->menuAction();
-    m_mnuGraphs[1] = m_graphMenu->addMenu(QStringLiteral("&Change Colors"))->menuAction();
-    auto *speed = m_graphMenu->addMenu(QStringLiteral("&Speed Display"));
-    m_mnuGraphs[2] = speed->menuAction();
-    m_mnuDisplaySpeedType[0] = speed->addAction(QStringLiteral("B&ytes"));
-    m_mnuDisplaySpeedType[1] = speed->addAction(QStringLiteral("B&its"));
-    for (int i = 0; i < 2; ++i) {
-        m_mnuDisplaySpeedType.at(size_t(i))->setObjectName(indexed("mnuDisplaySpeedType", i));
-        m_mnuDisplaySpeedType.at(size_t(i))->setCheckable(true);
-    }
-    m_mnuGraphs[3] = m_graphMenu->addAction(QStringLiteral("&Hide Me"));
-    connect(m_mnuGraphs[3], &QAction::triggered, this, [this] { mnuGraphs_Click(3); });
-    for (int i = 0; i < 4; ++i)
-        m_mnuGraphs.at(size_t(i))->setObjectName(indexed("mnuGraphs", i));
-
+    return m_graphControls->mnuGraphPop();
 }
 
 QAction *frm_Main::mnuViewGraph(int index) const
 {
-    return index >= 0 && index < int(m_mnuViewGraph.size()) ? m_mnuViewGraph.at(size_t(index))
-                                                            : nullptr;
+    return m_graphControls->mnuViewGraph(index);
 }
 
 QAction *frm_Main::mnuDisplaySpeedType(int index) const
 {
-    return index >= 0 && index < 2 ? m_mnuDisplaySpeedType.at(size_t(index)) : nullptr;
+    return m_graphControls->mnuDisplaySpeedType(index);
 }
 
 QAction *frm_Main::mnuConns(int index) const
@@ -538,7 +501,6 @@ void frm_Main::Load(const Progress &progress)
         if (progress)
             progress(QString::fromLatin1(line));
     };
-    m_splitterAnchor = -2000000;
     createLists();
     cConnectionManager &connections = m_engine.connections();
     cUploadManager &uploads = m_engine.uploads();
@@ -850,17 +812,7 @@ void frm_Main::mnuGraphs_Click(int Index)
 
 void frm_Main::mnuViewGraph_Click(int Index)
 {
-    QAction *item = mnuViewGraph(Index);
-    if (!item)
-        return;
-    // Menu items of the lines 0 to 6 and the grid (10).
-    static const int lineOf[] = {0, 1, 2, -1, 3, 4, 5, -1, 6, -1, cGrapher::GridLine};
-    item->setChecked(!item->isChecked());
-    const int line = lineOf[Index];
-    if (line >= 0) {
-        m_graph.setLineEnables(line, item->isChecked());
-        m_picLegend->refresh();
-    }
+    m_graphControls->mnuViewGraph_Click(Index);
 }
 
 void frm_Main::ShowUploadScreen(bool OnOff, bool Resizing)
@@ -1144,6 +1096,14 @@ void frm_Main::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
+}
+
+void frm_Main::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A window loaded hidden on the monitor screen learns the monitor's page only now.
+    if (m_loaded && m_currentScreen == MonitorScreen)
+        onItsOwn([this] { updateNumberToShow(); });
 }
 
 void frm_Main::changeEvent(QEvent *event)

@@ -15,6 +15,7 @@
 #include <vector>
 
 class EngineLightFigures;
+class GraphControls;
 class GraphFrame;
 class LightsWidget;
 class ListModel;
@@ -117,7 +118,7 @@ public:
     QAction *mnuDisplaySpeedType(int index) const;
     QAction *mnuConns(int index) const;
     QAction *mnuDownloads(int index) const;
-    QMenu &mnuGraphPop() const { return *m_graphMenu; }
+    QMenu &mnuGraphPop() const;
     // The pressed picture of a screen button.
     void Butt_pic_MouseDown(int Index);
 
@@ -143,6 +144,7 @@ public:
     StatsFrame &fraStats() const { return *m_fraStats; }
     QLabel &lbl_Stats() const { return *m_lblStats; }
     frmStatus &frm_Status() const { return *m_frmStatus; }
+    StatsScreen &statsScreen() { return m_statsScreen; }
     // The list model that shows an owner's records; null before the owner has one.
     ListModel *list(ListOwner &owner) const;
 
@@ -160,6 +162,9 @@ public:
     // as normal again, so a hidden window counts as minimised too.
     bool isMinimisedToTray() const { return isMinimized() || isHidden(); }
 
+    // The main list's place on the client area.
+    void moveMainList(int left, int top, int width, int height);
+
     // A close request: with transfers running it asks first (Yes lets them finish).
     void requestClose();
     // The shutdown, in order, every step on its own; unloaded() at its end.
@@ -174,12 +179,12 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void createControls();
-    void createMenus();
     // Each screen's handlers, wired to its controls.
     void createScreenControls();
     void createLists();
@@ -187,7 +192,6 @@ private:
     ListModel *libraryList();
     void relayout();
     void showScreen(int screen, bool OnOff, bool Resizing);
-    void moveMainList(int left, int top, int width, int height);
     void moveMonitorList(int left, int top, int width, int height);
     void updateNumberToShow();
     void placeTitleButtons();
@@ -217,7 +221,6 @@ private:
     bool m_loading = false;
     bool m_unloaded = false;
     bool m_closing = false;
-    int m_splitterAnchor = -2000000;
 
     cPrettyIcons m_lights;
     cGrapher m_graph;
@@ -279,8 +282,5 @@ private:
     StatsFrame *m_fraStats = nullptr;
     frmStatus *m_frmStatus = nullptr;
 
-    QMenu *m_graphMenu = nullptr;
-    std::array<QAction *, 4> m_mnuGraphs{};
-    std::array<QAction *, 11> m_mnuViewGraph{};
-    std::array<QAction *, 2> m_mnuDisplaySpeedType{};
+    GraphControls *m_graphControls = nullptr;
 };

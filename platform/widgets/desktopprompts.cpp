@@ -3,6 +3,7 @@
 #include "prompt.h"
 #include "urlopener.h"
 
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -131,6 +132,28 @@ void showInputBox(QWidget *parent, const Prompt::TextQuestion &question, Prompt:
     box->open();
 }
 
+void showColourDialog(QWidget *parent, const Prompt::ColourQuestion &question,
+                      Prompt::ColourReply reply)
+{
+    // The custom colours belong to every colour dialog of the program: each question sets
+    // them anew.
+    for (int i = 0; i < int(question.customColours.size()); ++i)
+        QColorDialog::setCustomColor(i, QColor::fromRgb(question.customColours.at(size_t(i))));
+    auto *dialog = new QColorDialog(QColor::fromRgb(question.colour), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Our own dialog everywhere, so that the custom colours are the ones asked for.
+    dialog->setOption(QColorDialog::DontUseNativeDialog);
+    if (!question.title.isEmpty())
+        dialog->setWindowTitle(question.title);
+    QObject::connect(dialog, &QColorDialog::finished, dialog, [dialog, reply](int result) {
+        if (result == QDialog::Accepted)
+            reply(dialog->selectedColor().rgb() & 0xFFFFFFu);
+        else
+            reply(std::nullopt);
+    });
+    dialog->open();
+}
+
 } // namespace
 
 void install(QWidget *parent)
@@ -159,6 +182,14 @@ void install(QWidget *parent)
                 return;
             }
             showInputBox(owner, question, std::move(reply));
+        });
+    Prompt::setColourAsker(
+        [owner, hadParent](const Prompt::ColourQuestion &question, Prompt::ColourReply reply) {
+            if (hadParent && !owner) {
+                reply(std::nullopt);
+                return;
+            }
+            showColourDialog(owner, question, std::move(reply));
         });
     UrlOpener::setHandler([](const QUrl &url) { return QDesktopServices::openUrl(url); });
 }

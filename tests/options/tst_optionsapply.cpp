@@ -343,7 +343,8 @@ void tst_OptionsApply::speedUnitConvertsOnce()
     click(f.c().cmdApply);
     QCOMPARE(globals().SpeedFormat, qint16(0));
     QCOMPARE(f.window->speedCaption, QStringLiteral("Maximum upload speed [KBps]"));
-    QCOMPARE(f.window->speedText, QStringLiteral("20.5"));
+    // The box holds digits only: 20.5 is taken to the even 20, as the box's own rule does.
+    QCOMPARE(f.window->speedText, QStringLiteral("20"));
     QCOMPARE(f.window->legend, QStringLiteral("Max: 20 KBps"));
     QCOMPARE(f.stored("General GUI", "SpeedFormat"), QStringLiteral("0"));
 }

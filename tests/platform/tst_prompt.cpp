@@ -2,6 +2,7 @@
 #include "prompt.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -23,6 +24,7 @@ private slots:
         Prompt::setAsker({});
         Prompt::setPathAsker({});
         Prompt::setTextAsker({});
+        Prompt::setColourAsker({});
     }
 
     void withoutAskerTakesTheDefault_data()
@@ -186,6 +188,36 @@ private slots:
         }
         QCOMPARE(replies.mid(1),
                  (QList<std::optional<QString>>{QStringLiteral("Free Gift"), std::nullopt}));
+    }
+
+    void colourDialogOffersTheColourAndABlackTable()
+    {
+        QList<std::optional<quint32>> replies;
+        const auto collect = [&replies](const std::optional<quint32> &c) { replies.append(c); };
+        Prompt::ColourQuestion question;
+        question.colour = 0x4567A8;
+        Prompt::chooseColour(question, collect); // nobody to ask: cancelled
+        QCOMPARE(replies, QList<std::optional<quint32>>{std::nullopt});
+
+        DesktopPrompts::install();
+        for (const bool accept : {true, false}) {
+            // A colour the user added last time is gone from the table.
+            QColorDialog::setCustomColor(3, Qt::yellow);
+            Prompt::chooseColour(question, collect);
+            QColorDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget())));
+            QCOMPARE(dialog->currentColor().rgb() & 0xFFFFFFu, question.colour);
+            for (int i = 0; i < QColorDialog::customCount(); ++i)
+                QCOMPARE(QColorDialog::customColor(i), QColor(Qt::black));
+            QVERIFY(replies.size() == (accept ? 1 : 2)); // the dialog does not block the caller
+            dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+            QTRY_COMPARE(replies.size(), accept ? 2 : 3);
+        }
+        QCOMPARE(replies.mid(1), (QList<std::optional<quint32>>{0x123456u, std::nullopt}));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "optionscontrols.h"
 #include "optionswindowlink.h"
 #include "prompt.h"
+#include "speedunit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,13 +45,6 @@ void bound(QLineEdit *box, Setting &setting, std::optional<qint32> low, qint32 h
 bool checked(const QCheckBox *box)
 {
     return box->isChecked();
-}
-
-// The upload-speed box's number times a factor, as a plain decimal number.
-QString scaled(const QString &text, double factor)
-{
-    const auto number = OptionNumbers::decimalNumber(text);
-    return number ? QString::number(*number * factor, 'g', 15) : text;
 }
 
 } // namespace
@@ -150,20 +144,11 @@ void OptionsApplier::applyShared()
 
 void OptionsApplier::applySpeedUnit()
 {
-    Globals &g = globals();
     const bool bits = m_c.optSpeedDisplay[1]->isChecked();
-    g.SpeedFormat = bits ? 1 : 0;
-    if (!m_window)
-        return;
-    m_window->setGraphLegend(QStringLiteral("Max: %1 %2")
-                                 .arg(bits ? qint64(g.GraphMaximum) * 8 : g.GraphMaximum)
-                                 .arg(bits ? "Kbps" : "KBps"));
-    // The caption tells the unit the box is in, so a second switch converts nothing.
-    const QString from = bits ? "KBps" : "Kbps";
-    if (m_window->uploadSpeedCaption().contains(from))
-        m_window->setUploadSpeedText(scaled(m_window->uploadSpeedText(), bits ? 8.0 : 1.0 / 8));
-    m_window->setUploadSpeedCaption(bits ? "Maximum upload speed [Kbps]"
-                                         : "Maximum upload speed [KBps]");
+    if (m_window)
+        SpeedUnit::apply(*m_window, bits);
+    else
+        globals().SpeedFormat = bits ? 1 : 0;
 }
 
 void OptionsApplier::applyGraphMaximum()

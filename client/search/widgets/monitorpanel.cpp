@@ -18,14 +18,9 @@ MonitorPanel::MonitorPanel(cMonitor &monitor, QHeaderView &listHeader, QWidget *
     layout->addWidget(m_on);
     layout->addWidget(m_matches);
     layout->addStretch();
-    connect(m_on, &QCheckBox::toggled, this, [this](bool on) {
-        globals().MonitorOn = on;
-        if (on)
-            m_monitor.Clear();
-    });
+    connect(m_on, &QCheckBox::toggled, this, [this](bool on) { m_monitor.setMonitorOn(on); });
     connect(m_matches, &QCheckBox::toggled, this, [this, &listHeader](bool on) {
-        m_monitor.Clear();
-        globals().MonitorHits = on;
+        m_monitor.setMonitorHits(on);
         listHeader.headerDataChanged(Qt::Horizontal, 1, 1);
     });
 }

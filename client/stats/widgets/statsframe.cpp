@@ -97,6 +97,7 @@ StatsFrame::StatsFrame(QWidget *parent)
     auto *outgoing = new QLabel(QStringLiteral("Outgoing"), messages);
     outgoing->move(tw(6330), tw(300));
     m_link->setParent(messages);
+    m_link->setObjectName(QStringLiteral("lblStatDisplay"));
     QFont underlined = m_link->font();
     underlined.setUnderline(true);
     m_link->setFont(underlined);
@@ -111,6 +112,8 @@ StatsFrame::StatsFrame(QWidget *parent)
     m_options[0]->move(tw(120), tw(1500));
     m_options[1]->move(tw(120), tw(1770));
     m_options[0]->setChecked(true);
+    m_options[0]->setObjectName(QStringLiteral("optStat(0)"));
+    m_options[1]->setObjectName(QStringLiteral("optStat(1)"));
     connect(m_options[1], &QRadioButton::toggled, this, &StatsFrame::viewChanged);
 
     group(this, {"File Transfers", {4140, 2640, 3855, 2445}, {1980}, 120, 1700},
