@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QWidget>
+#include <QWindow>
+#include <QtTest>
 
 namespace DesktopTools {
 
@@ -11,8 +13,10 @@ QString run(const QString &program, const QStringList &arguments, bool *ok)
 {
     QProcess process;
     process.start(program, arguments);
-    const bool ran = process.waitForFinished(60000) &&
-                     process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    // The event loop runs meanwhile: the program may be talking to this process.
+    const bool ran =
+        QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000) &&
+        process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!ran)
         qWarning("%s %s failed: %s", qPrintable(program), qPrintable(arguments.join(u' ')),
                  process.readAllStandardError().constData());
@@ -35,8 +39,11 @@ bool click(const QPoint &screenPosition, int button, int count)
 
 QString windowProperty(const QWidget &window, const QString &property)
 {
+    // The native window of this moment: a change of flags makes a new one.
+    if (!window.windowHandle())
+        return QString();
     return run(QStringLiteral("xprop"),
-               {QStringLiteral("-id"), QString::number(window.winId()), property})
+               {QStringLiteral("-id"), QString::number(window.windowHandle()->winId()), property})
         .trimmed();
 }
 

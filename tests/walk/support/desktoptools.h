@@ -11,8 +11,8 @@ class QWidget;
 // window manager set on a window, import for screenshots of the whole screen.
 namespace DesktopTools {
 
-// Runs the program to its end: its standard output, or an empty text (with a warning) when
-// it failed.
+// Runs the program to its end, events running meanwhile: its standard output, or an empty text
+// (with a warning) when it failed.
 QString run(const QString &program, const QStringList &arguments, bool *ok = nullptr);
 // Moves the pointer to the screen position and clicks the button there, count times.
 bool click(const QPoint &screenPosition, int button, int count = 1);

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QtTest>
@@ -20,6 +21,18 @@ QMenu *popupMenu(int timeoutMs)
         },
         timeoutMs);
     return shown && QTest::qWaitForWindowExposed(menu) ? menu : nullptr;
+}
+
+void rightClick(QWidget &widget, const QPoint &position)
+{
+    QTest::mousePress(&widget, Qt::RightButton, Qt::NoModifier, position);
+    if (QApplication::activePopupWidget())
+        return;
+    QContextMenuEvent context(QContextMenuEvent::Mouse, position, widget.mapToGlobal(position));
+    QCoreApplication::sendEvent(&widget, &context);
+    if (QApplication::activePopupWidget())
+        return;
+    QTest::mouseRelease(&widget, Qt::RightButton, Qt::NoModifier, position);
 }
 
 QStringList captions(const QMenu &menu)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,9 @@ namespace WalkInput {
 
 // The pop-up menu that shows now or within the time-out; null when none came.
 QMenu *popupMenu(int timeoutMs = 10000);
+// A right click on the widget as the platform delivers it: the press, the context-menu
+// event, the release; what comes after a pop-up opened goes to the pop-up instead.
+void rightClick(QWidget &widget, const QPoint &position);
 // The visible items' captions, separators left out.
 QStringList captions(const QMenu &menu);
 // The visible item with this caption; null when there is none.
