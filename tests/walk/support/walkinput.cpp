@@ -1,0 +1,113 @@
+#include "walkinput.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QtTest>
+
+namespace WalkInput {
+
+QMenu *popupMenu(int timeoutMs)
+{
+    QMenu *menu = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&menu] {
+            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        },
+        timeoutMs);
+    return shown && QTest::qWaitForWindowExposed(menu) ? menu : nullptr;
+}
+
+void rightClick(QWidget &widget, const QPoint &position)
+{
+    QTest::mousePress(&widget, Qt::RightButton, Qt::NoModifier, position);
+    if (QApplication::activePopupWidget())
+        return;
+    QContextMenuEvent context(QContextMenuEvent::Mouse, position, widget.mapToGlobal(position));
+    QCoreApplication::sendEvent(&widget, &context);
+    if (QApplication::activePopupWidget())
+        return;
+    QTest::mouseRelease(&widget, Qt::RightButton, Qt::NoModifier, position);
+}
+
+QStringList captions(const QMenu &menu)
+{
+    QStringList shown;
+    for (const QAction *action : menu.actions()) {
+        if (action->isVisible() && !action->isSeparator())
+            shown.append(action->text());
+    }
+    return shown;
+}
+
+QAction *item(const QMenu &menu, const QString &caption)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->isVisible() && action->text() == caption)
+            return action;
+    }
+    return nullptr;
+}
+
+bool choose(QMenu &menu, const QString &caption)
+{
+    QAction *action = item(menu, caption);
+    if (!action || !action->isEnabled())
+        return false;
+    const QPoint centre = menu.actionGeometry(action).center();
+    QTest::mouseMove(&menu, centre);
+    QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, centre);
+    return true;
+}
+
+bool openSubmenu(QMenu &menu, const QString &caption)
+{
+    QAction *action = item(menu, caption);
+    if (!action || !action->menu())
+        return false;
+    const QPoint centre = menu.actionGeometry(action).center();
+    QTest::mouseMove(&menu, centre);
+    QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, centre);
+    return QTest::qWaitFor([action] { return action->menu()->isVisible(); }, 10000) &&
+           QTest::qWaitForWindowExposed(action->menu());
+}
+
+void retype(QLineEdit &box, const QString &text)
+{
+    box.setFocus();
+    box.selectAll();
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QTest::keyClicks(&box, text);
+}
+
+QStringList comboEntries(const QComboBox &box)
+{
+    QStringList entries;
+    for (int i = 0; i < box.count(); ++i)
+        entries.append(box.itemText(i));
+    return entries;
+}
+
+QString rowText(const QAbstractItemModel &model, int row)
+{
+    QStringList cells;
+    for (int column = 0; column < model.columnCount(); ++column)
+        cells.append(model.data(model.index(row, column)).toString());
+    return cells.join(QLatin1String(" | "));
+}
+
+int findRow(const QAbstractItemModel &model, const QString &text)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (rowText(model, row).contains(text))
+            return row;
+    }
+    return -1;
+}
+
+} // namespace WalkInput
