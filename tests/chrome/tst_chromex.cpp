@@ -287,19 +287,11 @@ int main(int argc, char **argv)
                 qWarning("%s", qPrintable(display.errorString()));
                 return 1;
             }
-            QProcessEnvironment environment = display.environment();
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            environment.insert(QString::fromLatin1(DisplayVariable), display.name());
+            QProcessEnvironment bare;
             if (!withWindowManager)
-                environment.insert(QString::fromLatin1(BareVariable), QStringLiteral("1"));
-            QProcess tests;
-            tests.setProcessEnvironment(environment);
-            tests.setProcessChannelMode(QProcess::ForwardedChannels);
-            tests.start(app.applicationFilePath(), app.arguments().mid(1));
+                bare.insert(QString::fromLatin1(BareVariable), QStringLiteral("1"));
             // Within the test's own time-out for both displays, also on a loaded machine.
-            if (!tests.waitForFinished(420000) || tests.exitStatus() != QProcess::NormalExit)
-                return 1;
-            failures += tests.exitCode();
+            failures += display.runSelf(DisplayVariable, 420000, bare);
         }
         return failures;
     }

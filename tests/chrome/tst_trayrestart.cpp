@@ -95,17 +95,8 @@ int main(int argc, char **argv)
             qWarning("%s", qPrintable(display.errorString()));
             return 1;
         }
-        QProcessEnvironment environment = display.environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QString::fromLatin1(DisplayVariable), display.name());
-        QProcess tests;
-        tests.setProcessEnvironment(environment);
-        tests.setProcessChannelMode(QProcess::ForwardedChannels);
-        tests.start(app.applicationFilePath(), app.arguments().mid(1));
         // Within the test's own time-out, also on a loaded machine.
-        if (!tests.waitForFinished(840000) || tests.exitStatus() != QProcess::NormalExit)
-            return 1;
-        return tests.exitCode();
+        return display.runSelf(DisplayVariable, 840000);
     }
     QApplication app(argc, argv);
     tst_TrayRestart test;

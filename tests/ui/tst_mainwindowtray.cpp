@@ -5,7 +5,6 @@
 #include "trayicon.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,16 +63,7 @@ int main(int argc, char **argv)
             qWarning("%s", qPrintable(display.errorString()));
             return 1;
         }
-        QProcessEnvironment environment = display.environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QString::fromLatin1(DisplayVariable), display.name());
-        QProcess tests;
-        tests.setProcessEnvironment(environment);
-        tests.setProcessChannelMode(QProcess::ForwardedChannels);
-        tests.start(app.applicationFilePath(), app.arguments().mid(1));
-        if (!tests.waitForFinished(240000) || tests.exitStatus() != QProcess::NormalExit)
-            return 1;
-        return tests.exitCode();
+        return display.runSelf(DisplayVariable, 240000);
     }
     QApplication app(argc, argv);
     tst_MainWindowTray test;

@@ -1,5 +1,6 @@
 #include "testdisplay.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
@@ -275,4 +276,19 @@ QProcessEnvironment TestDisplay::environment() const
     if (!m_name.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), m_name);
     return env;
+}
+
+int TestDisplay::runSelf(const char *marker, int waitMs, const QProcessEnvironment &extra) const
+{
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(marker), m_name);
+    env.insert(extra);
+    QProcess tests;
+    tests.setProcessEnvironment(env);
+    tests.setProcessChannelMode(QProcess::ForwardedChannels);
+    tests.start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    if (!tests.waitForFinished(waitMs) || tests.exitStatus() != QProcess::NormalExit)
+        return 1;
+    return tests.exitCode();
 }

@@ -45,6 +45,9 @@ public:
     QString errorString() const { return m_error; }
     // The system environment with DISPLAY naming this display, for programs a test starts.
     QProcessEnvironment environment() const;
+    // Runs this test executable again on the display (Qt's xcb platform, `marker` naming the
+    // display, plus `extra`) and waits up to waitMs: its exit code, 1 when it did not end.
+    int runSelf(const char *marker, int waitMs, const QProcessEnvironment &extra = {}) const;
 
 private:
     std::unique_ptr<QProcess> startChild(const QString &program, const QStringList &arguments);
