@@ -99,6 +99,8 @@ int main(int argc, char *argv[])
         std::printf("the peer cannot connect\n");
         return 1;
     }
+    // Timing starts when a query is written: Nagle's wait on this side is not the node's time.
+    peer.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     peer.write("GNUTELLA CONNECT/0.4\n\n");
     QByteArray received;
     // Generous: a loaded machine may keep the node from answering for a while.

@@ -36,6 +36,13 @@ int socketErrorNumber(QAbstractSocket::SocketError error)
     }
 }
 
+// Gnutella messages are small and each one is due at once: Nagle's wait for the peer's
+// acknowledgement would hold a reply back until the peer next sends.
+void sendWithoutDelay(QTcpSocket *socket)
+{
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
 } // namespace
 
 SocketControl::SocketControl(QObject *parent) : QObject(parent) {}
@@ -127,6 +134,7 @@ void SocketControl::accept(QTcpSocket *socket)
     close();
     socket->setParent(this);
     adopt(socket);
+    sendWithoutDelay(socket);
     // Bytes that came with the connection were read by no one yet.
     if (socket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, [this, guard = QPointer<QTcpSocket>(socket)] {
@@ -144,6 +152,7 @@ void SocketControl::adopt(QTcpSocket *socket)
     dropWatch();
     socket->setReadBufferSize(ReadBuffer);
     connect(socket, &QAbstractSocket::connected, this, [this] {
+        sendWithoutDelay(m_socket);
         watchDescriptor();
         emit connected();
     });
