@@ -4,6 +4,7 @@
 #include "newscheck.h"
 #include "nginxserver.h"
 #include "prompt.h"
+#include "reservedport.h"
 #include "timescale.h"
 #include "urlopener.h"
 
@@ -293,10 +294,8 @@ void tst_NewsCheck::versionsFromNginx()
 
 void tst_NewsCheck::closedPortCannotConnect()
 {
-    QTcpServer held;
-    QVERIFY(held.listen(QHostAddress::LocalHost));
-    const quint16 port = held.serverPort();
-    held.close();
+    const quint16 port = reserveLoopbackPort();
+    QVERIFY(port != 0);
     globals().UpdateHost = QStringLiteral("127.0.0.1:%1").arg(port);
     NewsCheck check;
     QVERIFY(fetch(check));

@@ -5,6 +5,7 @@
 #include "cgrapher.h"
 #include "cskin.h"
 #include "optionsfixture.h"
+#include "reservedport.h"
 #include "tabstrip.h"
 
 #include <QCheckBox>
@@ -21,14 +22,6 @@
 namespace {
 
 constexpr int WaitMs = 20000;
-
-// A port nothing listens on now.
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -87,7 +80,7 @@ void tst_OptionControls::port()
     QFETCH(QString, kind);
     QTcpServer holder;
     QVERIFY(holder.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-    const quint16 port = kind == "free" ? freePort() : kind == "held" ? holder.serverPort() : 0;
+    const quint16 port = kind == "free" ? reserveLoopbackPort() : kind == "held" ? holder.serverPort() : 0;
     f.dialog->hide();
     f.c().txt_Port->setText(QString::number(port));
     click(f.c().cmd_Update);
@@ -120,7 +113,7 @@ void tst_OptionControls::closedDialogStillServesThePort()
     f.dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
     QVERIFY(!f.dialog->close());
-    const quint16 port = freePort();
+    const quint16 port = reserveLoopbackPort();
     f.showPageOf(f.c().txt_Port);
     f.c().txt_Port->setText(QString::number(port));
     // Enter in the box opens it as Update does.

@@ -1,11 +1,12 @@
 #include "dovecotserver.h"
 
+#include "reservedport.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -16,14 +17,6 @@
 namespace {
 
 constexpr int StartTimeoutMs = 30000;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode)
 {
@@ -140,9 +133,9 @@ bool DovecotServer::start()
         if (!QFile::exists(d + QStringLiteral("/users")))
             writeFile(d + QStringLiteral("/users"), {}, QIODevice::Truncate);
     }
-    // A port taken between the probe and dovecot's bind: try another one.
+    // A start that fails gets a few more tries, each on a new port.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        m_port = freePort();
+        m_port = reserveLoopbackPort();
         if (m_port == 0 || !writeConfiguration()) {
             m_error = QStringLiteral("cannot prepare the configuration");
             return false;

@@ -1,19 +1,13 @@
 #include "loopbackprocess.h"
 
+#include "reservedport.h"
+
 #include <QDeadlineTimer>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 namespace {
 
 constexpr int StartAttempts = 5;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -27,7 +21,7 @@ bool LoopbackProcess::start(const QString &program, const Arguments &arguments, 
     stop();
     m_output.clear();
     for (int attempt = 0; attempt < StartAttempts; ++attempt) {
-        m_port = freePort();
+        m_port = reserveLoopbackPort();
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->start(program, arguments(m_port));

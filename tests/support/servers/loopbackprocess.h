@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-// A server program listening on a free port of 127.0.0.1, started by a test and stopped with
-// it: ready once its port accepts a connection. A port taken in between by another program
-// makes it try another one.
+// A server program listening on a reserved port of 127.0.0.1, started by a test and stopped
+// with it: ready once its port accepts a connection. A start that fails gets a few more tries,
+// each on a new port.
 class LoopbackProcess
 {
 public:

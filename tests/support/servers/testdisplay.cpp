@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int StartTimeoutMs = 60000;
+constexpr int StartAttempts = 3;
 constexpr int StrutTimeoutMs = 10000;
 
 // The root window property `name` is set, read on a fresh connection.
@@ -127,37 +128,47 @@ bool TestDisplay::start(const Options &options)
 {
     stop();
     m_error.clear();
-    if (!startServer(options))
-        return false;
-
-    m_hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
-    m_previousDisplay = qgetenv("DISPLAY");
-    qputenv("DISPLAY", m_name.toLocal8Bit());
-
-    if (options.windowManager) {
-        // Now and then a window manager started right after the server cannot open the
-        // display; a second start gets it.
-        QString ended;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            m_windowManager =
-                startChild(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-            if (!m_windowManager)
-                return false;
-            const Wait wait = waitFor(m_windowManager.get(), [](const TestDisplay &d) {
-                return rootHasProperty(d.m_name, "_NET_SUPPORTING_WM_CHECK");
-            });
-            if (wait == Wait::Ready)
-                break;
-            if (wait == Wait::TimedOut)
-                return fail(QStringLiteral("openbox did not get ready"));
-            ended = QString::fromLocal8Bit(m_windowManager->readAll());
-            m_windowManager.reset();
-        }
-        if (!m_windowManager)
-            return fail(QStringLiteral("openbox ended: ") + ended);
+    // Now and then, on a loaded machine, a window manager started right after the server
+    // cannot open the display, however often it tries; a fresh server has always served.
+    QString ended;
+    for (int attempt = 0; attempt < StartAttempts; ++attempt) {
+        if (!startServer(options))
+            return false;
+        m_hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
+        m_previousDisplay = qgetenv("DISPLAY");
+        qputenv("DISPLAY", m_name.toLocal8Bit());
+        if (!options.windowManager)
+            break;
+        const StartResult result = startWindowManager(ended);
+        if (result == StartResult::Failed)
+            return false;
+        if (result == StartResult::Started)
+            break;
+        stop();
     }
+    if (m_name.isEmpty())
+        return fail(QStringLiteral("openbox ended: ") + ended);
     m_options = options;
     return !options.tray || startTray();
+}
+
+TestDisplay::StartResult TestDisplay::startWindowManager(QString &ended)
+{
+    m_windowManager = startChild(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_windowManager)
+        return StartResult::Failed;
+    const Wait wait = waitFor(m_windowManager.get(), [](const TestDisplay &d) {
+        return rootHasProperty(d.m_name, "_NET_SUPPORTING_WM_CHECK");
+    });
+    if (wait == Wait::TimedOut) {
+        fail(QStringLiteral("openbox did not get ready"));
+        return StartResult::Failed;
+    }
+    if (wait == Wait::Ended) {
+        ended = QString::fromLocal8Bit(m_windowManager->readAll());
+        return StartResult::Ended;
+    }
+    return StartResult::Started;
 }
 
 void TestDisplay::attach(const Options &options)

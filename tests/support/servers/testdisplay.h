@@ -52,6 +52,14 @@ public:
 private:
     std::unique_ptr<QProcess> startChild(const QString &program, const QStringList &arguments);
     bool startServer(const Options &options);
+    enum class StartResult
+    {
+        Started,
+        Ended, // it could not open the display: worth a fresh server
+        Failed
+    };
+    // `ended` gets what a window manager that ended printed.
+    StartResult startWindowManager(QString &ended);
     enum class Wait
     {
         Ready,
