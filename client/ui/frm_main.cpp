@@ -160,7 +160,7 @@ frm_Main::frm_Main(cNetworkEngine &engine, QWidget *parent) : QWidget(parent), m
     m_skin->setCurrentScreen([this] { return m_currentScreen <= 5 ? m_currentScreen : 0; });
     m_skin->setRefreshLastScreen([this] { refreshLastScreen(); });
     m_resize = new modResize(
-        *this, m_lights, [this] { return m_skin->Status(); }, [this] { ToggleWindow(); }, this);
+        *this, m_lights, [this] { ToggleWindow(); }, this);
 
     connect(&engine, &cNetworkEngine::statsUpdated, this, &frm_Main::onTick);
     // The closing mode found no transfer left.

@@ -293,8 +293,7 @@ void tst_Lights::doubleClicks()
     int calls = 0;
     QWidget window;
     cPrettyIcons lights;
-    modResize resize(
-        window, lights, [] { return true; }, [&calls] { ++calls; });
+    modResize resize(window, lights, [&calls] { ++calls; });
     resize.HookMainWindow();
     window.resize(700, 200);
     if (maximised)

@@ -133,6 +133,7 @@ private slots:
     void lightsDoubleClickMakesAMiniWindowOnTop();
     void trayIconMenuAndDoubleClick();
     void titleBarDoubleClickMaximises();
+    void maximiseButtonMaximisesAndRestores();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -225,6 +226,23 @@ void tst_ChromeControlsX::titleBarDoubleClickMaximises()
     const QWidget &titleBar = m_window->skinButton(SkinSheet::TitleBar);
     QVERIFY(clickAt(titleBar.mapToGlobal(QPoint(100, 12)), 1, 2));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isMaximized(), WaitMs);
+}
+
+void tst_ChromeControlsX::maximiseButtonMaximisesAndRestores()
+{
+    const QRect normal = m_window->frameGeometry();
+    const QWidget &maximise = m_window->skinButton(SkinSheet::Title3);
+    QVERIFY(clickAt(maximise.mapToGlobal(maximise.rect().center()), 1, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->frameGeometry().width() > normal.width(), WaitMs);
+    QVERIFY(m_window->isMaximized());
+    // The window manager keeps the state: it is the one that brings the window back.
+    QTest::qWait(500); // a state flip would have come by now
+    QVERIFY2(netWmState(*m_window).contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_HORZ")),
+             qPrintable(netWmState(*m_window)));
+
+    QVERIFY(clickAt(maximise.mapToGlobal(maximise.rect().center()), 1, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->frameGeometry(), normal, WaitMs);
+    QVERIFY(!m_window->isMaximized());
 }
 
 int main(int argc, char **argv)

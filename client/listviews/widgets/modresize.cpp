@@ -3,14 +3,11 @@
 #include "cprettyicons.h"
 
 #include <QMouseEvent>
-#include <QScreen>
 #include <QWidget>
-#include <QWindow>
 
-modResize::modResize(QWidget &window, const cPrettyIcons &lights, std::function<bool()> skinned,
+modResize::modResize(QWidget &window, const cPrettyIcons &lights,
                      std::function<void()> toggleWindow, QObject *parent)
-    : QObject(parent), m_window(&window), m_lights(lights), m_skinned(std::move(skinned)),
-      m_toggleWindow(std::move(toggleWindow))
+    : QObject(parent), m_window(&window), m_lights(lights), m_toggleWindow(std::move(toggleWindow))
 {
 }
 
@@ -31,26 +28,11 @@ void modResize::UnhookMainWindow()
     m_window->removeEventFilter(this);
 }
 
-void modResize::fitWorkArea()
-{
-    if (!m_window->isMaximized() || !m_skinned() || !m_window->screen())
-        return;
-    // Through the native window: a widget's own setGeometry would end the maximised state.
-    const QRect workArea = m_window->screen()->availableGeometry();
-    if (m_window->windowHandle() && m_window->geometry() != workArea)
-        m_window->windowHandle()->setGeometry(workArea);
-}
-
 bool modResize::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::WindowStateChange:
-    case QEvent::Resize:
-    case QEvent::Move:
-        fitWorkArea();
-        break;
     case QEvent::MouseButtonDblClick: {
         const auto *click = static_cast<QMouseEvent *>(event);
         if (click->button() != Qt::LeftButton)

@@ -119,7 +119,7 @@ MainWindowStub::MainWindowStub(QWidget *parent)
 
     m_tray->state().setIconNumber([this] { return m_searches ? m_searches->GetIconNumber() : 0; });
     m_resize = new modResize(
-        *this, m_lights, [this] { return m_skin->Status(); }, [this] { ToggleWindow(); }, this);
+        *this, m_lights, [this] { ToggleWindow(); }, this);
     m_resize->HookMainWindow();
     m_skin->SetNewSkin(globals().SkinName);
     m_skin->setStatus(globals().Skinning);
