@@ -163,9 +163,9 @@ double scanSeconds(const QString &root, int runs)
            1e6;
 }
 
-// The system calls a scan cannot do without, and nothing else: one listing per folder and one
-// stat per file, depth first.
-void listAndStat(const QByteArray &folder)
+// The system calls a scan cannot do without, and nothing else: one listing per folder and,
+// with stat, one stat per file, depth first.
+void listAndStat(const QByteArray &folder, bool stat = true)
 {
     DIR *listing = opendir(folder.constData());
     if (!listing)
@@ -176,8 +176,8 @@ void listAndStat(const QByteArray &folder)
         if (name == "." || name == "..")
             continue;
         if (entry->d_type == DT_DIR)
-            listAndStat(folder + name + '/');
-        else
+            listAndStat(folder + name + '/', stat);
+        else if (stat)
             fstatat(dirfd(listing), entry->d_name, &status, 0);
     }
     closedir(listing);
@@ -200,12 +200,16 @@ void benchmarkScan(int files)
     const double find = findSeconds(root, 9);
     const double scan = scanSeconds(root, 9);
     const double floor = medianMicroseconds(9, [&] { listAndStat(QFile::encodeName(root)); }) / 1e6;
+    const double listing =
+        medianMicroseconds(9, [&] { listAndStat(QFile::encodeName(root), false); }) / 1e6;
     std::printf("scan of %d files in %d folders: %.1f ms, find -type f %.1f ms: %.2f of find's "
                 "speed\n",
                 files, files / 100, scan * 1000, find * 1000, find / scan);
     std::printf("  listing every folder and a stat of every file, nothing else: %.1f ms (%.2f of "
                 "find's speed); the scan takes %.2f times as long\n",
                 floor * 1000, find / floor, scan / floor);
+    std::printf("  of that, listing every folder: %.1f ms; the stats: %.1f ms, %.2f us per file\n",
+                listing * 1000, (floor - listing) * 1000, (floor - listing) * 1e6 / files);
 }
 
 } // namespace

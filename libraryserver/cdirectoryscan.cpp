@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 cDirectoryScan::cDirectoryScan(cFileTable &table, const cExtensionFilter &filter,
                                const QStringList &sharedDirectories, modMP3New &mp3,
@@ -33,7 +34,7 @@ void cDirectoryScan::runSlice()
     QElapsedTimer slice;
     slice.start();
     while (!slice.hasExpired(SliceMs)) {
-        if (m_stack.isEmpty()) {
+        if (m_stack.empty()) {
             if (m_roots.isEmpty()) {
                 emit finished();
                 return;
@@ -42,17 +43,34 @@ void cDirectoryScan::runSlice()
             enter(root, QFile::encodeName(root));
             continue;
         }
-        Frame &frame = m_stack.last();
+        Frame &frame = m_stack.back();
         if (frame.next == frame.entries.size()) {
-            m_stack.removeLast();
+            m_stack.pop_back();
             continue;
         }
-        // visit may grow the stack: work on a copy of the entry.
-        const Entry entry = frame.entries[frame.next++];
-        visit(m_stack.last(), entry);
+        visit(frame, frame.next++);
     }
     QTimer::singleShot(0, this, &cDirectoryScan::runSlice);
 }
+
+namespace {
+
+bool isDotOrDotDot(const char *name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool isAscii(const char *name, size_t length)
+{
+    return std::all_of(name, name + length, [](char c) { return uchar(c) < 0x80; });
+}
+
+bool isFileType(unsigned char type)
+{
+    return type == DT_REG || type == DT_LNK;
+}
+
+} // namespace
 
 void cDirectoryScan::enter(const QString &directory, const QByteArray &localPath)
 {
@@ -68,51 +86,88 @@ void cDirectoryScan::enter(const QString &directory, const QByteArray &localPath
     });
     if (DIR *listing = frame.listing.get()) {
         while (const dirent *found = readdir(listing)) {
-            const QByteArray localName(found->d_name);
-            if (localName == "." || localName == "..")
+            const char *localName = found->d_name;
+            if (isDotOrDotDot(localName))
                 continue;
-            // Qt takes file names on this system as UTF-8: what decodeName does, without its
-            // detour.
-            frame.entries.push_back({QString::fromUtf8(localName), localName, found->d_type});
+            const size_t length = strlen(localName);
+            Entry entry{qint32(frame.names.size()), quint32(frame.localNames.size()),
+                        quint32(length), found->d_type, isAscii(localName, length)};
+            // Qt takes file names on this system as UTF-8: what decodeName does, without
+            // its detour.
+            frame.names.append(entry.ascii ? QString::fromLatin1(localName, qsizetype(length))
+                                           : QString::fromUtf8(localName, qsizetype(length)));
+            entry.wanted = isFileType(entry.type) && m_filter.accepts(frame.names.constLast());
+            frame.localNames.append(localName, qsizetype(length) + 1); // with its NUL
+            frame.entries.push_back(entry);
         }
     }
-    // Sorted by name, so that a tree gets the same row numbers on every machine.
-    std::sort(frame.entries.begin(), frame.entries.end(),
-              [](const Entry &a, const Entry &b) { return a.name < b.name; });
-    m_stack.append(std::move(frame));
+    // Sorted by name, so that a tree gets the same row numbers on every machine. Where one
+    // of two names is ASCII their bytes compare as their texts do.
+    std::sort(frame.entries.begin(), frame.entries.end(), [&frame](const Entry &a, const Entry &b) {
+        if (a.ascii || b.ascii)
+            return std::string_view(frame.localName(a), a.length) <
+                   std::string_view(frame.localName(b), b.length);
+        return frame.names.at(a.name) < frame.names.at(b.name);
+    });
+    m_stack.push_back(std::move(frame));
 }
 
-void cDirectoryScan::visit(const Frame &frame, const Entry &entry)
+void cDirectoryScan::visit(Frame &frame, size_t index)
 {
-    // Only entries of a folder that could be listed come here.
-    const int folder = dirfd(frame.listing.get());
-    const char *name = entry.localName.constData();
-    unsigned char type = entry.type;
-    struct stat status;
-    if (type == DT_UNKNOWN) { // file systems that give no type in the listing
-        if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+    Entry &entry = frame.entries[index];
+    const char *localName = frame.localName(entry);
+    const QString &name = frame.names.at(entry.name);
+    if (entry.type == DT_UNKNOWN) { // file systems that give no type in the listing
+        struct stat status;
+        if (fstatat(dirfd(frame.listing.get()), localName, &status, AT_SYMLINK_NOFOLLOW) != 0)
             return;
-        type = S_ISDIR(status.st_mode)   ? DT_DIR
-               : S_ISREG(status.st_mode) ? DT_REG
-               : S_ISLNK(status.st_mode) ? DT_LNK
-                                         : DT_UNKNOWN;
+        entry.type = S_ISDIR(status.st_mode)   ? DT_DIR
+                     : S_ISREG(status.st_mode) ? DT_REG
+                     : S_ISLNK(status.st_mode) ? DT_LNK
+                                               : DT_UNKNOWN;
+        entry.wanted = isFileType(entry.type) && m_filter.accepts(name);
     }
-    if (type == DT_DIR) {
-        // Depth first, before the next entry.
-        enter(frame.directory + entry.name, frame.localPath + entry.localName);
+    if (entry.type == DT_DIR) {
+        // Depth first, before the next entry; the frame may move.
+        enter(frame.directory + name, frame.localPath + localName + '/');
         return;
     }
     // Devices, pipes and sockets are no files to share; only a file the filter takes is
     // looked at further.
-    if ((type != DT_REG && type != DT_LNK) || !m_filter.accepts(entry.name))
+    if (!entry.wanted)
         return;
-    if (fstatat(folder, name, &status, 0) != 0 || !S_ISREG(status.st_mode))
+    if (!entry.stated)
+        statAhead(frame, index);
+    if (!entry.regular)
         return;
     // Never into a linked folder (no loops); a linked file only with a shared target.
-    if (type == DT_LNK &&
-        !liesInSharedDirectory(QFileInfo(frame.directory + entry.name).canonicalFilePath()))
+    if (entry.type == DT_LNK &&
+        !liesInSharedDirectory(QFileInfo(frame.directory + name).canonicalFilePath()))
         return;
-    take(frame.directory, entry.name, status);
+    take(frame.directory, name,
+         entry.ascii ? QByteArrayView(localName, entry.length) : QByteArrayView(), entry.size,
+         entry.modified);
+}
+
+void cDirectoryScan::statAhead(Frame &frame, size_t index)
+{
+    const int folder = dirfd(frame.listing.get());
+    int stated = 0;
+    for (size_t i = index; i < frame.entries.size() && stated < StatBatch; ++i) {
+        Entry &entry = frame.entries[i];
+        if (!entry.wanted || entry.stated)
+            continue;
+        struct stat status;
+        entry.stated = true;
+        entry.regular =
+            fstatat(folder, frame.localName(entry), &status, 0) == 0 && S_ISREG(status.st_mode);
+        if (entry.regular) {
+            entry.size = status.st_size;
+            entry.modified =
+                qint64(status.st_mtim.tv_sec) * 1000 + qint64(status.st_mtim.tv_nsec) / 1000000;
+        }
+        ++stated;
+    }
 }
 
 bool cDirectoryScan::liesInSharedDirectory(const QString &path) const
@@ -123,26 +178,38 @@ bool cDirectoryScan::liesInSharedDirectory(const QString &path) const
                        [&](const QString &shared) { return path.startsWith(shared); });
 }
 
+QString cDirectoryScan::extensionOf(const QString &name)
+{
+    const QStringView seen = QStringView(name).mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+    if (!m_extensionSeen || *m_extensionSeen != seen) {
+        m_extensionSeen = seen.toString();
+        m_extension = modGlobalThings::GetExtension(name);
+    }
+    return m_extension;
+}
+
 cFileRow cDirectoryScan::fileRow(qint32 index, const QString &directory, const QString &name,
-                                 qint64 size, modMP3New &mp3)
+                                 qint64 size, modMP3New &mp3, QByteArrayView utf8Name,
+                                 const QString &extension)
 {
     cFileRow row;
     row.name = name;
     row.directory = directory;
     row.size = QString::number(size);
-    row.extension = modGlobalThings::GetExtension(name);
+    row.extension = extension.isNull() ? modGlobalThings::GetExtension(name) : extension;
     if (row.extension == QLatin1String("mp3"))
         row.description = mp3.GetMP3Info(directory + name, true);
-    row.hitRecord = cFileTable::hitRecord(index, qint32(size), name, row.description);
+    row.hitRecord =
+        utf8Name.isEmpty()
+            ? cFileTable::hitRecord(index, qint32(size), name, row.description)
+            : cFileTable::hitRecord(index, qint32(size), utf8Name, row.description.toUtf8());
     row.available = QStringLiteral("t");
     return row;
 }
 
-void cDirectoryScan::take(const QString &directory, const QString &name, const struct stat &status)
+void cDirectoryScan::take(const QString &directory, const QString &name, QByteArrayView utf8Name,
+                          qint64 size, qint64 modified)
 {
-    const qint64 size = status.st_size;
-    const qint64 modified =
-        qint64(status.st_mtim.tv_sec) * 1000 + qint64(status.st_mtim.tv_nsec) / 1000000;
     if (size == 0)
         return; // an empty file is not shared; a row it had stays unavailable
     const qint32 found = m_table.findRow(directory, name);
@@ -157,12 +224,16 @@ void cDirectoryScan::take(const QString &directory, const QString &name, const s
         return;
     }
     if (found < 0) {
-        m_table.addRow(fileRow(m_table.FileIDMax(), directory, name, size, m_mp3), modified);
+        m_table.addRow(
+            fileRow(m_table.FileIDMax(), directory, name, size, m_mp3, utf8Name, extensionOf(name)),
+            modified);
         return;
     }
     const cFileRow &row = m_table.row(found);
     if (row.size != QString::number(size) || m_table.modifiedWhenMade(found) != modified)
-        m_table.rewriteRow(found, fileRow(found, directory, name, size, m_mp3), modified);
+        m_table.rewriteRow(
+            found, fileRow(found, directory, name, size, m_mp3, utf8Name, extensionOf(name)),
+            modified);
     else
         m_table.setAvailable(found, true);
 }

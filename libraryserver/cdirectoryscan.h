@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class cFileTable;
@@ -38,40 +39,68 @@ public:
     void start(const QStringList &directories);
 
     // The available row of a file of size bytes (below 2^31) made for row index, with
-    // the MP3 description when its extension is "mp3".
+    // the MP3 description when its extension is "mp3". utf8Name and extension, when given,
+    // are the name as UTF-8 and its extension as GetExtension gives it, already at hand.
     static cFileRow fileRow(qint32 index, const QString &directory, const QString &name,
-                            qint64 size, modMP3New &mp3);
+                            qint64 size, modMP3New &mp3, QByteArrayView utf8Name = {},
+                            const QString &extension = {});
 
 signals:
     void Error(short num, const QString &desc);
     void finished();
 
 private:
+    // Files stated in a row before their rows are made: with nothing else between system
+    // calls, each costs less.
+    static constexpr int StatBatch = 64;
+
     struct Entry
     {
-        QString name;
-        QByteArray localName; // as the file system holds it
-        unsigned char type;   // as the listing gives it (DT_REG, DT_DIR, ...)
+        qint32 name;        // its text in the frame's names
+        quint32 offset;     // its bytes in the frame's localNames, NUL-terminated
+        quint32 length;     // the number of those bytes
+        unsigned char type; // as the listing gives it (DT_REG, DT_DIR, ...)
+        bool ascii;
+        bool wanted = false;  // a file the filter takes
+        bool stated = false;  // the fields below hold its stat
+        bool regular = false; // a regular file, or a link to one
+        qint64 size = 0;
+        qint64 modified = 0; // ms since the epoch
     };
     struct Frame
     {
         QString directory;            // ends in "/"
         QByteArray localPath;         // the same, as the file system holds it
         std::shared_ptr<DIR> listing; // open while its entries are visited: stat by name
-        std::vector<Entry> entries;
+        QStringList names;            // the name of every entry
+        QByteArray localNames;        // the same, as the file system holds them
+        std::vector<Entry> entries;   // in the order of their names
         size_t next = 0;
+
+        const char *localName(const Entry &entry) const
+        {
+            return localNames.constData() + entry.offset;
+        }
     };
 
     void runSlice();
     void enter(const QString &directory, const QByteArray &localPath);
-    void visit(const Frame &frame, const Entry &entry);
-    void take(const QString &directory, const QString &name, const struct stat &status);
+    void visit(Frame &frame, size_t index);
+    void statAhead(Frame &frame, size_t index);
+    // utf8Name: the name's bytes when they are its UTF-8, else empty.
+    void take(const QString &directory, const QString &name, QByteArrayView utf8Name, qint64 size,
+              qint64 modified);
     bool liesInSharedDirectory(const QString &path) const;
+    QString extensionOf(const QString &name);
 
     cFileTable &m_table;
     const cExtensionFilter m_filter;
     const QStringList m_sharedDirectories;
     modMP3New &m_mp3;
     QStringList m_roots;
-    QList<Frame> m_stack;
+    std::vector<Frame> m_stack;
+    // The extension of the last file taken, as its name holds it and as GetExtension gives
+    // it: most files of a folder share one.
+    std::optional<QString> m_extensionSeen;
+    QString m_extension;
 };

@@ -44,35 +44,37 @@ qint32 cFileTable::GetFileIDByName(const QString &theName) const
     return -1;
 }
 
-qint32 cFileTable::addRow(const cFileRow &row, qint64 modified, qint32 growth)
+qint32 cFileTable::addRow(cFileRow row, qint64 modified, qint32 growth)
 {
     if (m_nextRow > lastRowIndex()) {
-        // Room for many steps at once, so that a big scan does not copy the table each step.
-        const qsizetype rows = m_rows.size() + growth;
-        if (rows > m_rows.capacity()) {
-            m_rows.reserve(qMax(rows, 2 * m_rows.capacity()));
-            m_modified.reserve(m_rows.capacity());
-        }
-        m_rows.resize(rows);
-        m_modified.resize(rows);
+        // The lists' room grows geometrically, and rows move by reallocation: a big scan
+        // copies no row.
+        m_rows.resize(m_rows.size() + growth);
+        m_modified.resize(m_rows.size());
     }
-    m_rows[m_nextRow] = row;
+    // A later twin leaves the first row the one found.
+    QHash<QString, qint32> &rowByName = m_rowByName[row.directory];
+    const qsizetype names = rowByName.size();
+    qint32 &found = rowByName[row.name];
+    if (rowByName.size() != names)
+        found = m_nextRow;
+    m_rows[m_nextRow] = std::move(row);
     m_modified[m_nextRow] = modified;
-    m_rowByPath.insert(pathKey(row.directory, row.name), m_nextRow); // a later twin keeps the first
     noteChanged(m_nextRow);
     return m_nextRow++;
 }
 
-void cFileTable::rewriteRow(qint32 index, const cFileRow &row, qint64 modified)
+void cFileTable::rewriteRow(qint32 index, cFileRow row, qint64 modified)
 {
-    m_rows[index] = row;
+    m_rows[index] = std::move(row);
     m_modified[index] = modified;
     noteChanged(index);
 }
 
 qint32 cFileTable::findRow(const QString &directory, const QString &name) const
 {
-    return m_rowByPath.value(pathKey(directory, name), -1);
+    const auto rowByName = m_rowByName.constFind(directory);
+    return rowByName == m_rowByName.cend() ? -1 : rowByName->value(name, -1);
 }
 
 bool cFileTable::isAvailable(qint32 index) const
@@ -125,16 +127,21 @@ void cFileTable::trim()
 QByteArray cFileTable::hitRecord(qint32 row, qint32 size, const QString &name,
                                  const QString &description)
 {
-    const QByteArray utf8Name = name.toUtf8();
-    const QByteArray utf8Description = description.toUtf8();
+    return hitRecord(row, size, QByteArrayView(name.toUtf8()),
+                     QByteArrayView(description.toUtf8()));
+}
+
+QByteArray cFileTable::hitRecord(qint32 row, qint32 size, QByteArrayView utf8Name,
+                                 QByteArrayView utf8Description)
+{
     // One allocation: this runs for every file a scan finds.
-    QByteArray record(8, Qt::Uninitialized);
-    record.reserve(8 + utf8Name.size() + utf8Description.size() + 2);
-    qToLittleEndian(quint32(row), record.data());
-    qToLittleEndian(quint32(size), record.data() + 4);
-    record += utf8Name;
-    record += '\0';
-    record += utf8Description;
-    record += '\0';
+    QByteArray record(8 + utf8Name.size() + 1 + utf8Description.size() + 1, Qt::Uninitialized);
+    char *out = record.data();
+    qToLittleEndian(quint32(row), out);
+    qToLittleEndian(quint32(size), out + 4);
+    out = std::copy(utf8Name.begin(), utf8Name.end(), out + 8);
+    *out++ = '\0';
+    out = std::copy(utf8Description.begin(), utf8Description.end(), out);
+    *out = '\0';
     return record;
 }

@@ -40,9 +40,9 @@ public:
     // Puts a file into the next row, growing the table by growth rows when every row is
     // taken; returns its row number. modified is the file's modification time (ms since
     // the epoch) that the row describes.
-    qint32 addRow(const cFileRow &row, qint64 modified = 0, qint32 growth = GrowthStep);
+    qint32 addRow(cFileRow row, qint64 modified = 0, qint32 growth = GrowthStep);
     // Gives a row in use new contents under the same number.
-    void rewriteRow(qint32 index, const cFileRow &row, qint64 modified);
+    void rewriteRow(qint32 index, cFileRow row, qint64 modified);
     // The first row made for this directory and name (both compared with case), else -1.
     qint32 findRow(const QString &directory, const QString &name) const;
     qint64 modifiedWhenMade(qint32 index) const { return m_modified.at(index); }
@@ -61,18 +61,16 @@ public:
     // name's bytes, NUL, the description, NUL.
     static QByteArray hitRecord(qint32 row, qint32 size, const QString &name,
                                 const QString &description);
+    // The same from the name and description as UTF-8.
+    static QByteArray hitRecord(qint32 row, qint32 size, QByteArrayView utf8Name,
+                                QByteArrayView utf8Description);
 
 private:
-    static QString pathKey(const QString &directory, const QString &name)
-    {
-        return directory + name;
-    }
-
     void noteChanged(qint32 index);
 
     QList<cFileRow> m_rows;
     QList<qint64> m_modified; // beside m_rows: what each row was made from
-    QHash<QString, qint32> m_rowByPath;
+    QHash<QString, QHash<QString, qint32>> m_rowByName; // directory, then name
     qint32 m_nextRow = 0;
     QList<qint32> m_changedRows;
     std::vector<bool> m_changed; // per row: listed in m_changedRows

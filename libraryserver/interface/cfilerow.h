@@ -20,6 +20,8 @@ struct cFileRow
     QString extension; // lower case
 };
 
+// Texts and bytes only: a table that grows moves its rows instead of copying them.
+Q_DECLARE_TYPEINFO(cFileRow, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(cFileRow)
 
 QDBusArgument &operator<<(QDBusArgument &argument, const cFileRow &row);
