@@ -146,11 +146,21 @@ int main(int argc, char *argv[])
         }
     });
 
-    // Every tick the queries due by then, hits and misses in turn.
+    // Every tick the queries due by then, hits and misses in turn. A tick that comes late
+    // (this process was kept from running) sends a larger batch: counted, so that a run's
+    // refusals can be told from the peer's own bursts.
+    qint64 largestBatch = 0;
+    qint64 lateTicks = 0;
+    qint64 lastTick = 0;
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticks, &QTimer::timeout, &app, [&] {
-        const qint64 due = clock.elapsed() * QueriesPerSecond / 1000;
+        const qint64 now = clock.elapsed();
+        if (lastTick != 0 && now - lastTick >= 2 * TickMs)
+            ++lateTicks;
+        lastTick = now;
+        const qint64 due = now * QueriesPerSecond / 1000;
+        const qint64 first = sent;
         QByteArray batch;
         for (; sent < due && sent < qint64(QueriesPerSecond) * Seconds; ++sent) {
             const QByteArray guid = WireMessages::newGuid();
@@ -168,6 +178,7 @@ int main(int argc, char *argv[])
             }
             batch += WireMessages::query(guid, 1, 0, text);
         }
+        largestBatch = std::max(largestBatch, sent - first);
         peer.write(batch);
         if (sent >= qint64(QueriesPerSecond) * Seconds)
             ticks.stop();
@@ -184,6 +195,11 @@ int main(int argc, char *argv[])
     std::printf("query out to hit back: median %.2f ms, 99th percentile %.2f ms, slowest %.2f ms\n",
                 percentile(latencies, 0.5), percentile(latencies, 0.99),
                 percentile(latencies, 1.0));
+    std::printf("peer ticks %d ms apart: %lld came %d ms or more after the one before, largest "
+                "batch %lld queries (%d due per tick)\n",
+                TickMs, lateTicks, 2 * TickMs, largestBatch, QueriesPerSecond * TickMs / 1000);
+    // The figures before the long clean-up of the files.
+    std::fflush(stdout);
     node.sendLine(QStringLiteral("quit"));
     node.waitForFinished();
     return 0;

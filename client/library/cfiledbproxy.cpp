@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
@@ -105,6 +106,18 @@ bool cFileDBProxy::start(const QString &program, const QString &home, int timeou
     connect(m_fileDB.get(), &cFileDBInterface::Error, this, &cFileDBProxy::Error);
     connect(m_fileDB.get(), &cFileDBInterface::FilesChanged, this, &cFileDBProxy::FilesChanged);
     return true;
+}
+
+bool cFileDBProxy::queueSearch(const QByteArray &query, const QByteArray &guid, qint16 socketIndex)
+{
+    if (!m_fileDB)
+        return false;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(m_fileDB->service(), m_fileDB->path(), m_fileDB->interface(),
+                                       QStringLiteral("queueSearch"));
+    call << query << guid << QVariant::fromValue(socketIndex);
+    // A method call sent this way carries the no-reply flag: the server answers nothing.
+    return m_fileDB->connection().send(call);
 }
 
 bool cFileDBProxy::waitForReadyLine(int timeoutMs)

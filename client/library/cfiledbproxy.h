@@ -35,6 +35,10 @@ public:
     QString errorString() const { return m_errorString; }
     // Null until start() succeeded.
     cFileDBInterface *fileDB() const { return m_fileDB.get(); }
+    // Hands a query to the server's queue without asking for its result: nobody reads it,
+    // and at hundreds of queries a second the replies only crowd both processes' loops.
+    // False when no call could be sent.
+    bool queueSearch(const QByteArray &query, const QByteArray &guid, qint16 socketIndex);
     qint64 processId() const;
     bool isServerRunning() const;
     // Drops the connection; the server ends by itself once no client remains.

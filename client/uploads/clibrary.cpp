@@ -184,11 +184,10 @@ QString cLibrary::GetMP3Data(const QString &path)
 
 void cLibrary::queueSearch(const QByteArray &query, const QByteArray &guid, int socketIndex)
 {
-    cFileDBInterface *db = m_sharing->fileDB();
-    if (!db)
+    if (!m_sharing->fileDB())
         return;
     remember(guid, {socketIndex, m_pool.Sockets(socketIndex)});
-    db->queueSearch(query, guid, qint16(socketIndex));
+    m_sharing->queueSearch(query, guid, qint16(socketIndex));
 }
 
 bool cLibrary::CheckItemNumber(qint32 row)
