@@ -391,11 +391,12 @@ void tst_HostsList::closingMode()
     QVERIFY(manager().ClosingMode());
     QVERIFY(!manager().AutoConnect() && !manager().AllowIncoming());
     QVERIFY(manager().connections().isEmpty());
-    QVERIFY(b->waitClosed());
+    // At once, before a housekeeping pass can find no transfer and end the program.
     if (manualConnect) {
         manager().AddNewConnection(QStringLiteral("127.0.0.9:1"));
         QVERIFY(!manager().ClosingMode());
     }
+    QVERIFY(b->waitClosed());
     if (downloads > 0 || manualConnect) {
         // Housekeeping passes go by without an exit.
         for (int pass = 0; pass < 3; ++pass)

@@ -133,6 +133,9 @@ void tst_SocketPool::refusedConnections()
 void tst_SocketPool::unclassifiedStreamsAreCapped()
 {
     PoolFixture f;
+    // Real time-outs: the first silent peers must still be waiting when the last one comes,
+    // however slowly a loaded machine lets them in.
+    TimeScale::setFactor(1.0);
     QSignalSpy rejected(f.pool.get(), &frmSockets::connectionRejected);
     QSignalSpy accepted(f.pool.get(), &frmSockets::connectionAccepted);
     std::vector<std::unique_ptr<ScriptedPeer>> silent;

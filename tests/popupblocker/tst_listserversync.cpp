@@ -206,7 +206,7 @@ private slots:
                                  "Merging...", "Saving PopUps...", "(idle)"})
             QVERIFY2(m_actions.contains(QString::fromLatin1(text)), text);
         QVERIFY(m_actions.indexOf("Loading Banned List...") < m_actions.indexOf("Merging..."));
-        QCOMPARE(m_asked, QStringList());
+        QVERIFY2(m_asked.isEmpty(), qPrintable(m_asked.join(QLatin1Char('\n'))));
         QVERIFY(m_disabledWhileRunning);
         QVERIFY(!m_engine->disabled());
         QCOMPARE(sync.actionText(), QStringLiteral("(idle)"));
@@ -298,7 +298,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !sync.SyncRunning; }, 60000));
         QCOMPARE(counters(), QStringLiteral("Downloaded: 3|Added: 2   (66%)|Skipped: 1   (33%)"));
         QCOMPARE(readAll(data(QStringLiteral("banned.ini"))), QByteArray("Old*\r\n"));
-        QCOMPARE(m_asked, QStringList());
+        QVERIFY2(m_asked.isEmpty(), qPrintable(m_asked.join(QLatin1Char('\n'))));
     }
 
     void throughTheProxy()

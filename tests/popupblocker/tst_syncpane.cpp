@@ -306,7 +306,7 @@ private slots:
         QVERIFY(!w.cmdCancel->isEnabled());
         QVERIFY(w.tsPanels->isEnabled());
         QCOMPARE(m_engine->blackList().count(), 3);
-        QCOMPARE(m_asked, QStringList());
+        QVERIFY2(m_asked.isEmpty(), qPrintable(m_asked.join(QLatin1Char('\n'))));
         saveShot(&w, QStringLiteral("synchronize-after-run"));
     }
 };
