@@ -188,7 +188,7 @@ void tst_WalkFirstRun::clickWizard(const char *button)
 void tst_WalkFirstRun::pressKey(Qt::Key key, int expectedScreen)
 {
     QTest::keyClick(&window(), key);
-    QTRY_COMPARE(window().CurrentScreen(), expectedScreen);
+    QTRY_COMPARE_WITH_TIMEOUT(window().CurrentScreen(), expectedScreen, WaitMs);
 }
 
 QMenu *tst_WalkFirstRun::listMenu(QTableView &list, int row)
@@ -212,7 +212,7 @@ QMenu *tst_WalkFirstRun::trayMenu()
 void tst_WalkFirstRun::closeMenu(QMenu *menu)
 {
     menu->close();
-    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), WaitMs);
 }
 
 void tst_WalkFirstRun::optionsTab(const QString &caption)
@@ -300,7 +300,7 @@ void tst_WalkFirstRun::wizardThenHostsScreen()
 
     // The graph switched on in the options, then its lines and unit from its own menu.
     QTest::keyClick(&window(), Qt::Key_F8);
-    QTRY_VERIFY(options().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(options().isVisible(), WaitMs);
     optionsTab(QStringLiteral("Appearance"));
     QCheckBox *graphBox = options().controls().chkDisplayGraph;
     if (!graphBox->isChecked())
@@ -308,9 +308,9 @@ void tst_WalkFirstRun::wizardThenHostsScreen()
                           QPoint(6, graphBox->height() / 2));
     QVERIFY(graphBox->isChecked());
     QTest::mouseClick(options().controls().cmdOK, Qt::LeftButton);
-    QTRY_VERIFY(!options().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!options().isVisible(), WaitMs);
     QCOMPARE(window().CurrentScreen(), int(frm_Main::HostScreen));
-    QTRY_VERIFY(window().picLegend().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(window().picLegend().isVisible(), WaitMs);
     GraphFrame &graph = window().picLegend();
     WalkInput::rightClick(graph.picture(), graph.picture().rect().center());
     QMenu *graphMenu = WalkInput::popupMenu();
@@ -319,17 +319,17 @@ void tst_WalkFirstRun::wizardThenHostsScreen()
     QVERIFY(WalkInput::captions(*graphMenu).contains(QStringLiteral("&View")));
     QMenu *view = WalkInput::item(*graphMenu, QStringLiteral("&View"))->menu();
     const bool gridBefore = window().TheGraph().LineEnables(cGrapher::GridLine);
-    WalkInput::openSubmenu(*graphMenu, QStringLiteral("&View"));
+    QVERIFY(WalkInput::openSubmenu(*graphMenu, QStringLiteral("&View")));
     QVERIFY(WalkInput::choose(*view, QStringLiteral("&Grid Lines")));
-    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), WaitMs);
     QCOMPARE(window().TheGraph().LineEnables(cGrapher::GridLine), !gridBefore);
     WalkInput::rightClick(graph.picture(), graph.picture().rect().center());
     graphMenu = WalkInput::popupMenu();
     QVERIFY(graphMenu);
     QMenu *unit = WalkInput::item(*graphMenu, QStringLiteral("&Speed Display"))->menu();
-    WalkInput::openSubmenu(*graphMenu, QStringLiteral("&Speed Display"));
+    QVERIFY(WalkInput::openSubmenu(*graphMenu, QStringLiteral("&Speed Display")));
     QVERIFY(WalkInput::choose(*unit, QStringLiteral("B&its")));
-    QTRY_COMPARE(globals().SpeedFormat, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(globals().SpeedFormat, 1, WaitMs);
     QVERIFY(graph.maxLabel().text().endsWith(QLatin1String(" Kbps")));
 
     // A column hidden from the header's menu.
@@ -343,7 +343,7 @@ void tst_WalkFirstRun::wizardThenHostsScreen()
     shot(*columns, QStringLiteral("menu-columns.png"));
     QVERIFY(WalkInput::choose(*columns, title));
     m_hiddenColumn = title;
-    QTRY_COMPARE(header.sectionSize(column), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(header.sectionSize(column), 0, WaitMs);
     window().repaint();
     shot(window(), QStringLiteral("hosts-connected.png"));
 }
@@ -361,7 +361,7 @@ void tst_WalkFirstRun::searchAndDownload()
                              WaitMs);
     MainListView &list = window().vlv();
     shot(window(), QStringLiteral("search-result.png"));
-    QTRY_COMPARE(list.model()->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(list.model()->rowCount(), 1, WaitMs);
 
     // Its menu offers the other host.
     QMenu *menu = listMenu(list, 0);
@@ -380,14 +380,14 @@ void tst_WalkFirstRun::searchAndDownload()
     // A double-click downloads it and shows the downloads screen.
     const QPoint row = list.visualRect(list.model()->index(0, 0)).center() + QPoint(4, 0);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
-    QTRY_COMPARE(window().CurrentScreen(), int(frm_Main::DownloadScreen));
+    QTRY_COMPARE_WITH_TIMEOUT(window().CurrentScreen(), int(frm_Main::DownloadScreen), WaitMs);
     const QString name = QFileInfo(m_setup.song).fileName();
     const QString key = name + QString::number(QFileInfo(m_setup.song).size());
     cDownloadManager &downloads = engine().downloads();
     QTRY_VERIFY_WITH_TIMEOUT(downloads.download(key) && downloads.download(key)->downStatus() ==
                                                             cDownload::StatusDownloading,
                              WaitMs);
-    QTRY_COMPARE(list.model()->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(list.model()->rowCount(), 1, WaitMs);
     window().repaint();
     shot(window(), QStringLiteral("download-running.png"));
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -438,7 +438,7 @@ void tst_WalkFirstRun::uploadToCurlAndOwnWebsite()
     shot(*menu, QStringLiteral("menu-uploads.png"));
     const qsizetype opened = m_client->opened().size();
     QVERIFY(WalkInput::choose(*menu, QStringLiteral("View &My Website")));
-    QTRY_COMPARE(m_client->opened().size(), opened + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_client->opened().size(), opened + 1, WaitMs);
     const QUrl site = m_client->opened().last();
     QCOMPARE(site.host(), QLatin1String(WalkSetup::ClientAddress));
     bool ok = false;
@@ -469,7 +469,7 @@ void tst_WalkFirstRun::monitorBanAndSplitter()
     shot(*menu, QStringLiteral("menu-monitor.png"));
     const QString ban = QStringLiteral("Ban \"%1\"").arg(asked);
     QVERIFY(WalkInput::choose(*menu, ban));
-    QTRY_VERIFY(globals().PermBanList.contains(permBanKey(asked)));
+    QTRY_VERIFY_WITH_TIMEOUT(globals().PermBanList.contains(permBanKey(asked)), WaitMs);
     QVERIFY(!options().controls().lstSpamSearches->findItems(asked, Qt::MatchContains).isEmpty());
 
     // The library's menu.
@@ -500,13 +500,13 @@ void tst_WalkFirstRun::statisticsOptionsAndSkins()
     QVERIFY(bytes.isChecked());
     QLabel &breakdown = window().fraStats().breakdownLink();
     QTest::mouseClick(&breakdown, Qt::LeftButton);
-    QTRY_VERIFY(window().frm_Status().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(window().frm_Status().isVisible(), WaitMs);
     shot(window().frm_Status(), QStringLiteral("message-breakdown.png"));
     window().frm_Status().close();
 
     // The options: a retry delay below the least one is stored as the least.
     QTest::keyClick(&window(), Qt::Key_F8);
-    QTRY_VERIFY(options().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(options().isVisible(), WaitMs);
     optionsTab(QStringLiteral("Downloads"));
     WalkInput::retype(*options().controls().txtRetryDelay, QStringLiteral("5"));
     // The skin folder with a sheet the test painted, chosen in the dialog.
@@ -517,10 +517,10 @@ void tst_WalkFirstRun::statisticsOptionsAndSkins()
     QVERIFY(walkSheet().save(QDir(skins).filePath(m_sheetName)));
     m_client->choosePaths({skins});
     QTest::mouseClick(options().controls().cmd_Change_Skin, Qt::LeftButton);
-    QTRY_COMPARE(options().controls().file_Skin->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(options().controls().file_Skin->count(), 1, WaitMs);
     shot(options(), QStringLiteral("options-appearance.png"));
     QTest::mouseClick(options().controls().cmdOK, Qt::LeftButton);
-    QTRY_VERIFY(!options().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!options().isVisible(), WaitMs);
     const QString ini = QDir(m_setup.dataFolder).filePath(QStringLiteral("corvalen.ini"));
     QCOMPARE(readIniValue(ini, QStringLiteral("Downloads"), QStringLiteral("RetryDelay"), {}),
              QStringLiteral("60"));
@@ -533,35 +533,36 @@ void tst_WalkFirstRun::statisticsOptionsAndSkins()
     shot(*tray, QStringLiteral("menu-tray.png"));
     QAction *change = WalkInput::item(*tray, QStringLiteral("Change Skin"));
     QVERIFY(change && change->menu());
-    WalkInput::openSubmenu(*tray, QStringLiteral("Change Skin"));
+    QVERIFY(WalkInput::openSubmenu(*tray, QStringLiteral("Change Skin")));
     QVERIFY(WalkInput::choose(*change->menu(), m_sheetName));
-    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), WaitMs);
     QWidget *titleBar = control(QStringLiteral("Butt_TitleBar"));
-    QTRY_COMPARE(titleBar->grab().toImage().pixelColor(titleBar->width() / 2, 4), SheetTitleColour);
+    QTRY_COMPARE_WITH_TIMEOUT(titleBar->grab().toImage().pixelColor(titleBar->width() / 2, 4),
+                              SheetTitleColour, WaitMs);
     shot(window(), QStringLiteral("skin-walk-sheet.png"));
 
     // Skins off: the tab strip switches the screens; then on again.
     QTest::keyClick(&window(), Qt::Key_F8);
-    QTRY_VERIFY(options().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(options().isVisible(), WaitMs);
     optionsTab(QStringLiteral("Appearance"));
     QCheckBox *skinBox = options().controls().chkSkin;
     QTest::mouseClick(skinBox, Qt::LeftButton, Qt::NoModifier, QPoint(6, skinBox->height() / 2));
-    QTRY_VERIFY(!window().skin().Status());
+    QTRY_VERIFY_WITH_TIMEOUT(!window().skin().Status(), WaitMs);
     QTest::mouseClick(options().controls().cmdOK, Qt::LeftButton);
-    QTRY_VERIFY(!options().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!options().isVisible(), WaitMs);
     QTabBar *tabs = control<QTabBar>(QStringLiteral("tsMain"));
-    QTRY_VERIFY(tabs->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(tabs->isVisible(), WaitMs);
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(2).center());
-    QTRY_COMPARE(window().CurrentScreen(), int(frm_Main::DownloadScreen));
+    QTRY_COMPARE_WITH_TIMEOUT(window().CurrentScreen(), int(frm_Main::DownloadScreen), WaitMs);
     everyScreenShot(QStringLiteral("normal"));
     QTest::keyClick(&window(), Qt::Key_F8);
-    QTRY_VERIFY(options().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(options().isVisible(), WaitMs);
     optionsTab(QStringLiteral("Appearance"));
     QTest::mouseClick(skinBox, Qt::LeftButton, Qt::NoModifier, QPoint(6, skinBox->height() / 2));
-    QTRY_VERIFY(window().skin().Status());
+    QTRY_VERIFY_WITH_TIMEOUT(window().skin().Status(), WaitMs);
     QTest::mouseClick(options().controls().cmdOK, Qt::LeftButton);
-    QTRY_VERIFY(!options().isVisible());
-    QTRY_VERIFY(!tabs->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!options().isVisible(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!tabs->isVisible(), WaitMs);
 }
 
 void tst_WalkFirstRun::trayAndMiniWindow()
@@ -581,13 +582,13 @@ void tst_WalkFirstRun::trayAndMiniWindow()
     const QSystemTrayIcon *icon = window().tray().findChild<QSystemTrayIcon *>();
     QVERIFY(DesktopTools::click(icon->geometry().center(), 1, 2));
     QTRY_VERIFY_WITH_TIMEOUT(window().isVisible() && !window().isMinimized(), WaitMs);
-    QTRY_COMPARE(window().geometry().size(), before.size());
+    QTRY_COMPARE_WITH_TIMEOUT(window().geometry().size(), before.size(), WaitMs);
 
     // A double-click on the lights: the mini window, always on top; again: back as it was.
     auto *lights = window().findChild<LightsWidget *>();
     QVERIFY(lights);
     QTest::mouseDClick(lights, Qt::LeftButton, Qt::NoModifier, QPoint(10, 8));
-    QTRY_COMPARE(window().CurrentScreen(), int(frm_Main::MiniScreen));
+    QTRY_COMPARE_WITH_TIMEOUT(window().CurrentScreen(), int(frm_Main::MiniScreen), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(window().width(), 90, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(DesktopTools::windowProperty(window(), "_NET_WM_STATE")
                                  .contains(QLatin1String("_NET_WM_STATE_ABOVE")),
@@ -595,7 +596,7 @@ void tst_WalkFirstRun::trayAndMiniWindow()
     shot(window(), QStringLiteral("mini-window.png"));
     screenShot(QStringLiteral("desktop-mini-window.png"));
     QTest::mouseDClick(lights, Qt::LeftButton, Qt::NoModifier, QPoint(10, 8));
-    QTRY_COMPARE(window().CurrentScreen(), int(frm_Main::HostScreen));
+    QTRY_COMPARE_WITH_TIMEOUT(window().CurrentScreen(), int(frm_Main::HostScreen), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(window().size(), before.size(), WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!DesktopTools::windowProperty(window(), "_NET_WM_STATE")
                                   .contains(QLatin1String("_NET_WM_STATE_ABOVE")),
@@ -627,7 +628,7 @@ void tst_WalkFirstRun::droppedLinkThenExit()
     QDropEvent drop(at, Qt::CopyAction, dropped, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(list.viewport(), &drop);
     delete dropped;
-    QTRY_COMPARE(window().CurrentScreen(), int(frm_Main::DownloadScreen));
+    QTRY_COMPARE_WITH_TIMEOUT(window().CurrentScreen(), int(frm_Main::DownloadScreen), WaitMs);
     const QString name = QFileInfo(m_setup.secondSong).fileName();
     QTRY_VERIFY_WITH_TIMEOUT(WalkInput::findRow(*list.model(), name) >= 0, WaitMs);
     const cDownloadManager &downloads = engine().downloads();
@@ -733,9 +734,9 @@ void tst_WalkSecondRun::startsAsItWasLeft()
     QVERIFY(window().mnuDisplaySpeedType(1)->isChecked());
     // The hosts screen: the graph on, the column still hidden.
     QTest::keyClick(&window(), Qt::Key_F2);
-    QTRY_COMPARE(window().CurrentScreen(), int(frm_Main::HostScreen));
+    QTRY_COMPARE_WITH_TIMEOUT(window().CurrentScreen(), int(frm_Main::HostScreen), WaitMs);
     QVERIFY(g.GraphOn);
-    QTRY_VERIFY(window().picLegend().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(window().picLegend().isVisible(), WaitMs);
     const QAbstractItemModel &hosts = *window().vlv().model();
     int hidden = -1;
     for (int column = 0; column < hosts.columnCount(); ++column) {

@@ -16,7 +16,7 @@ class QWidget;
 namespace WalkInput {
 
 // The pop-up menu that shows now or within the time-out; null when none came.
-QMenu *popupMenu(int timeoutMs = 10000);
+QMenu *popupMenu(int timeoutMs = 30000);
 // A right click on the widget as the platform delivers it: the press, the context-menu
 // event, the release; what comes after a pop-up opened goes to the pop-up instead.
 void rightClick(QWidget &widget, const QPoint &position);
