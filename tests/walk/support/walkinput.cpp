@@ -73,7 +73,7 @@ bool openSubmenu(QMenu &menu, const QString &caption)
     const QPoint centre = menu.actionGeometry(action).center();
     QTest::mouseMove(&menu, centre);
     QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, centre);
-    return QTest::qWaitFor([action] { return action->menu()->isVisible(); }, 30000) &&
+    return QTest::qWaitFor([action] { return action->menu()->isVisible(); }, 10000) &&
            QTest::qWaitForWindowExposed(action->menu());
 }
 
