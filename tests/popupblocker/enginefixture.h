@@ -71,7 +71,7 @@ public:
     bool startEngine()
     {
         engine->start();
-        return QTest::qWaitFor([&] { return engine->trayState() == 2; }, 20000);
+        return QTest::qWaitFor([&] { return engine->trayState() == 2; }, TestWindowsWaitMs);
     }
 
     bool listed(quint32 handle)
@@ -81,7 +81,7 @@ public:
                 const auto clients = windows->clientList();
                 return !clients || clients->contains(handle);
             },
-            20000);
+            TestWindowsWaitMs);
     }
 
     quint32 open(const QString &id, const QString &cls, const QString &title,
@@ -96,13 +96,14 @@ public:
             return !clients || clients->contains(handle) ||
                    !helper->linesStartingWith(QStringLiteral("close ") + id).isEmpty();
         };
-        return handle && QTest::qWaitFor(listedOrClosed, 20000) ? handle : 0;
+        return handle && QTest::qWaitFor(listedOrClosed, TestWindowsWaitMs) ? handle : 0;
     }
 
     bool detected(const QString &text)
     {
         return QTest::qWaitFor(
-            [&] { return engine->detected().indexOfKey(DetectedList::keyOf(text)) >= 0; }, 20000);
+            [&] { return engine->detected().indexOfKey(DetectedList::keyOf(text)) >= 0; },
+            TestWindowsWaitMs);
     }
 
     static bool xdotool(const QStringList &arguments)

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QTest>
 
+// Long enough for a window to be made and mapped on a loaded machine.
+constexpr int TestWindowsWaitMs = 60000;
+
 // Drives the testwindows helper: opens windows and collects what they report.
 class TestWindowsProcess
 {
@@ -51,7 +54,7 @@ public:
 
     void destroy(const QString &id) { send({QStringLiteral("destroy"), id}); }
 
-    bool waitFor(const QString &line, int timeoutMs = 20000)
+    bool waitFor(const QString &line, int timeoutMs = TestWindowsWaitMs)
     {
         return QTest::qWaitFor([&] { return m_lines.contains(line); }, timeoutMs);
     }
@@ -79,7 +82,7 @@ private:
                 }
                 return !found.isEmpty();
             },
-            20000);
+            TestWindowsWaitMs);
         return found.toUInt(nullptr, 16);
     }
 

@@ -196,10 +196,13 @@ void tst_ChromeControlsX::trayIconMenuAndDoubleClick()
     QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), WaitMs);
     m_engine->statsTick();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->tray().inTray(), WaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->tray().geometry().isEmpty(), WaitMs);
+    // The tray docks the icon first and moves it to its place at the foot of the screen next.
+    const auto iconCentre = [this] { return onScreen(m_window->tray().geometry()).center(); };
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        !m_window->tray().geometry().isEmpty() && iconCentre().y() > 600,
+        qPrintable(QStringLiteral("%1, %2").arg(iconCentre().x()).arg(iconCentre().y())), WaitMs);
     TrayMenu &tray = m_window->findChild<ChromeControls *>()->trayMenu();
-    const QPoint icon = onScreen(m_window->tray().geometry()).center();
-    QVERIFY2(icon.y() > 600, qPrintable(QStringLiteral("%1, %2").arg(icon.x()).arg(icon.y())));
+    const QPoint icon = iconCentre();
 
     QVERIFY(rightClickOpens(icon, tray.mnuPopup()));
     QCOMPARE(entries(tray.mnuPopup()), QStringList({"Options Window", "Minimize", "-", "&Exit"}));

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -307,21 +308,29 @@ void tst_UploadServer::peerThatStopsReadingEndsIncomplete()
 
 void tst_UploadServer::logLinesHaveTheLayout()
 {
+    const QString logFile = m_home.filePath(QStringLiteral("logs/uploads.txt"));
+    const auto logLines = [&logFile] {
+        return QString::fromUtf8(readFile(logFile))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+    const QString request = QStringLiteral("\"GET /get/1/song.mp3 HTTP/1.0\" 200 5000 - \"Curl/");
+    const auto requestsLogged = [&] {
+        const QStringList lines = logLines();
+        return std::count_if(lines.cbegin(), lines.cend(),
+                             [&request](const QString &line) { return line.contains(request); });
+    };
+    // Earlier cases fetched the same file, and their uploads can still be logged after this one.
+    const auto before = requestsLogged();
     curl({QStringLiteral("-o"), QStringLiteral("/dev/null"),
           url(QStringLiteral("/get/1/song.mp3"))});
-    QVERIFY(!waitLine(*m_node, QStringLiteral("upload log .*song\\.mp3 HTTP/1\\.0\" 200 5000 .*"))
-                 .isEmpty());
-    const QStringList lines =
-        QString::fromUtf8(readFile(m_home.filePath(QStringLiteral("logs/uploads.txt"))))
-            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsLogged(), before + 1, ToolWaitMs);
+    const QStringList lines = logLines();
     const QRegularExpression layout(QStringLiteral(
         "^127\\.0\\.0\\.\\d+ - - \\[\\d\\d/[A-Z][a-z]{2}/\\d{4}:\\d\\d:\\d\\d:\\d\\d -0000\\] "
         "\"[^\"]*\" \\d{3} \\d+ - \"[^\"]* \"$"));
     QVERIFY(lines.size() >= 5);
     for (const QString &line : lines)
         QVERIFY2(layout.match(line).hasMatch(), qPrintable(line));
-    QVERIFY(lines.last().contains(
-        QStringLiteral("\"GET /get/1/song.mp3 HTTP/1.0\" 200 5000 - \"Curl/")));
 }
 
 void tst_UploadServer::perHostLimitByAddress()

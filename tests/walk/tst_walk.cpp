@@ -199,8 +199,7 @@ QMenu *tst_WalkFirstRun::listMenu(QTableView &list, int row)
 {
     const QPoint at = list.visualRect(list.model()->index(row, 0)).center() + QPoint(4, 0);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    WalkInput::rightClick(*list.viewport(), at);
-    return WalkInput::popupMenu();
+    return WalkInput::contextMenu(*list.viewport(), at);
 }
 
 QMenu *tst_WalkFirstRun::trayMenu()
@@ -338,22 +337,20 @@ void tst_WalkFirstRun::wizardThenHostsScreen()
     QCOMPARE(window().CurrentScreen(), int(frm_Main::HostScreen));
     QTRY_VERIFY_WITH_TIMEOUT(window().picLegend().isVisible(), WaitMs);
     GraphFrame &graph = window().picLegend();
-    WalkInput::rightClick(graph.picture(), graph.picture().rect().center());
-    QMenu *graphMenu = WalkInput::popupMenu();
+    QMenu *graphMenu = WalkInput::contextMenu(graph.picture(), graph.picture().rect().center());
     QVERIFY(graphMenu);
     shot(*graphMenu, QStringLiteral("menu-graph.png"));
     QVERIFY(WalkInput::captions(*graphMenu).contains(QStringLiteral("&View")));
     QMenu *view = WalkInput::item(*graphMenu, QStringLiteral("&View"))->menu();
     const bool gridBefore = window().TheGraph().LineEnables(cGrapher::GridLine);
-    WalkInput::openSubmenu(*graphMenu, QStringLiteral("&View"));
+    QVERIFY(WalkInput::openSubmenu(*graphMenu, QStringLiteral("&View")));
     QVERIFY(WalkInput::choose(*view, QStringLiteral("&Grid Lines")));
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), WaitMs);
     QCOMPARE(window().TheGraph().LineEnables(cGrapher::GridLine), !gridBefore);
-    WalkInput::rightClick(graph.picture(), graph.picture().rect().center());
-    graphMenu = WalkInput::popupMenu();
+    graphMenu = WalkInput::contextMenu(graph.picture(), graph.picture().rect().center());
     QVERIFY(graphMenu);
     QMenu *unit = WalkInput::item(*graphMenu, QStringLiteral("&Speed Display"))->menu();
-    WalkInput::openSubmenu(*graphMenu, QStringLiteral("&Speed Display"));
+    QVERIFY(WalkInput::openSubmenu(*graphMenu, QStringLiteral("&Speed Display")));
     QVERIFY(WalkInput::choose(*unit, QStringLiteral("B&its")));
     QTRY_COMPARE_WITH_TIMEOUT(globals().SpeedFormat, 1, WaitMs);
     QVERIFY(graph.maxLabel().text().endsWith(QLatin1String(" Kbps")));
@@ -362,9 +359,9 @@ void tst_WalkFirstRun::wizardThenHostsScreen()
     QHeaderView &header = *window().vlv().horizontalHeader();
     const int column = header.logicalIndexAt(header.sectionViewportPosition(1) + 3);
     const QString title = window().vlv().model()->headerData(column, Qt::Horizontal).toString();
-    WalkInput::rightClick(*header.viewport(),
-                          QPoint(header.sectionViewportPosition(column) + 5, header.height() / 2));
-    QMenu *columns = WalkInput::popupMenu();
+    QMenu *columns = WalkInput::contextMenu(
+        *header.viewport(),
+        QPoint(header.sectionViewportPosition(column) + 5, header.height() / 2));
     QVERIFY(columns);
     shot(*columns, QStringLiteral("menu-columns.png"));
     QVERIFY(WalkInput::choose(*columns, title));
@@ -559,7 +556,7 @@ void tst_WalkFirstRun::statisticsOptionsAndSkins()
     shot(*tray, QStringLiteral("menu-tray.png"));
     QAction *change = WalkInput::item(*tray, QStringLiteral("Change Skin"));
     QVERIFY(change && change->menu());
-    WalkInput::openSubmenu(*tray, QStringLiteral("Change Skin"));
+    QVERIFY(WalkInput::openSubmenu(*tray, QStringLiteral("Change Skin")));
     QVERIFY(WalkInput::choose(*change->menu(), m_sheetName));
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), WaitMs);
     QWidget *titleBar = control(QStringLiteral("Butt_TitleBar"));

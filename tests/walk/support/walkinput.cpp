@@ -11,6 +11,24 @@
 
 namespace WalkInput {
 
+namespace {
+
+// A right click as the platform delivers it: the press, the context-menu event, the release;
+// what comes after a pop-up opened goes to the pop-up instead.
+void rightClick(QWidget &widget, const QPoint &position)
+{
+    QTest::mousePress(&widget, Qt::RightButton, Qt::NoModifier, position);
+    if (QApplication::activePopupWidget())
+        return;
+    QContextMenuEvent context(QContextMenuEvent::Mouse, position, widget.mapToGlobal(position));
+    QCoreApplication::sendEvent(&widget, &context);
+    if (QApplication::activePopupWidget())
+        return;
+    QTest::mouseRelease(&widget, Qt::RightButton, Qt::NoModifier, position);
+}
+
+} // namespace
+
 QMenu *popupMenu(int timeoutMs)
 {
     QMenu *menu = nullptr;
@@ -23,16 +41,16 @@ QMenu *popupMenu(int timeoutMs)
     return shown && QTest::qWaitForWindowExposed(menu) ? menu : nullptr;
 }
 
-void rightClick(QWidget &widget, const QPoint &position)
+QMenu *contextMenu(QWidget &widget, const QPoint &position)
 {
-    QTest::mousePress(&widget, Qt::RightButton, Qt::NoModifier, position);
-    if (QApplication::activePopupWidget())
-        return;
-    QContextMenuEvent context(QContextMenuEvent::Mouse, position, widget.mapToGlobal(position));
-    QCoreApplication::sendEvent(&widget, &context);
-    if (QApplication::activePopupWidget())
-        return;
-    QTest::mouseRelease(&widget, Qt::RightButton, Qt::NoModifier, position);
+    // A click that comes while the window manager still ends the last popup's grab, or while
+    // it activates the window, is lost: click again while no menu opens.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        rightClick(widget, position);
+        if (QMenu *menu = popupMenu(8000))
+            return menu;
+    }
+    return nullptr;
 }
 
 QStringList captions(const QMenu &menu)
@@ -70,11 +88,14 @@ bool openSubmenu(QMenu &menu, const QString &caption)
     QAction *action = item(menu, caption);
     if (!action || !action->menu())
         return false;
+    const auto shown = [action] { return action->menu()->isVisible(); };
     const QPoint centre = menu.actionGeometry(action).center();
     QTest::mouseMove(&menu, centre);
-    QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, centre);
-    return QTest::qWaitFor([action] { return action->menu()->isVisible(); }, 10000) &&
-           QTest::qWaitForWindowExposed(action->menu());
+    // Hovering opens it after the style's delay; a click opens it at once, but would close
+    // it again had the hover opened it already.
+    if (!QTest::qWaitFor(shown, 3000))
+        QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, centre);
+    return QTest::qWaitFor(shown, 30000) && QTest::qWaitForWindowExposed(action->menu());
 }
 
 void retype(QLineEdit &box, const QString &text)

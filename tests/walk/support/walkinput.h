@@ -17,9 +17,9 @@ namespace WalkInput {
 
 // The pop-up menu that shows now or within the time-out; null when none came.
 QMenu *popupMenu(int timeoutMs = 30000);
-// A right click on the widget as the platform delivers it: the press, the context-menu
-// event, the release; what comes after a pop-up opened goes to the pop-up instead.
-void rightClick(QWidget &widget, const QPoint &position);
+// The menu a right click on the widget opens, clicking again while none does; null when
+// none came.
+QMenu *contextMenu(QWidget &widget, const QPoint &position);
 // The visible items' captions, separators left out.
 QStringList captions(const QMenu &menu);
 // The visible item with this caption; null when there is none.
