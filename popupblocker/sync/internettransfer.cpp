@@ -193,7 +193,8 @@ bool InternetTransfer::start(const QUrl &url)
                      long(TimeScale::ms(ConnectTimeoutSeconds * 1000)));
     // Less than a byte a second for the idle time fails the transfer.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(IdleTimeoutSeconds));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                     long(qMax<qint64>(1, TimeScale::ms(IdleTimeoutSeconds * 1000) / 1000)));
     // Each operation logs off when it ends.
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlCallbacks::openSocket);

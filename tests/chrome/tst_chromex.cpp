@@ -2,6 +2,7 @@
 #include "globals.h"
 #include "lightswidget.h"
 #include "mainwindowstub.h"
+#include "screenshotpath.h"
 #include "skinbutton.h"
 #include "testdisplay.h"
 #include "trayicon.h"
@@ -105,13 +106,6 @@ QList<quint64> stackingOrder()
     for (const QString &id : text.section(QLatin1Char('#'), 1).split(QLatin1Char(',')))
         windows.append(id.trimmed().toULongLong(nullptr, 0));
     return windows;
-}
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
 }
 
 } // namespace

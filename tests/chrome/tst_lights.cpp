@@ -3,6 +3,7 @@
 #include "lightswidget.h"
 #include "mainwindowstub.h"
 #include "modresize.h"
+#include "screenshotpath.h"
 #include "trayicon.h"
 #include "traystate.h"
 
@@ -30,13 +31,6 @@ struct Figures : LightFigures
     int DownloadCount() const override { return downloads; }
     int MaximumDownloadsTotal() const override { return downloadLimit; }
 };
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 } // namespace
 

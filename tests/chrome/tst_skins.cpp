@@ -2,6 +2,7 @@
 #include "globals.h"
 #include "lightswidget.h"
 #include "mainwindowstub.h"
+#include "screenshotpath.h"
 #include "skinbutton.h"
 
 #include <QBuffer>
@@ -16,13 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 // A sheet of the given size in its background colour, each element's rectangles in colours of
 // their own, and its own two colour pixels.

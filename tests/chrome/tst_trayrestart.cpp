@@ -1,5 +1,6 @@
 #include "globals.h"
 #include "mainwindowstub.h"
+#include "screenshotpath.h"
 #include "testdisplay.h"
 #include "trayicon.h"
 
@@ -17,13 +18,6 @@ namespace {
 
 const char *const DisplayVariable = "CORV_TRAY_DISPLAY";
 constexpr int WaitMs = 20000;
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 // The tray icon's own window sits inside a tray's window: its parent is not the root.
 bool iconDocked()

@@ -7,6 +7,7 @@
 #include "listmodel.h"
 #include "mainlistview.h"
 #include "mainwindowstub.h"
+#include "screenshotpath.h"
 
 #include <QHeaderView>
 #include <QMap>
@@ -17,13 +18,6 @@ inline QByteArray okHead(qint64 length)
 {
     return "HTTP/1.0 200 OK\r\nServer: Scripted 1.0\r\nContent-Length: " +
            QByteArray::number(length) + "\r\n\r\n";
-}
-
-inline QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
 }
 
 struct DownloadsScreen

@@ -9,6 +9,7 @@
 #include "mainlistview.h"
 #include "mainwindowstub.h"
 #include "nodenetwork.h"
+#include "screenshotpath.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -21,13 +22,6 @@ namespace {
 const QString NodeAddress = QStringLiteral("127.0.0.2");
 const QString ClientAddress = QStringLiteral("127.0.0.3");
 constexpr int LiveTimeoutMs = 20000;
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -15,6 +15,7 @@
 #include "monitorlist.h"
 #include "monitorpanel.h"
 #include "nodenetwork.h"
+#include "screenshotpath.h"
 #include "searchpanel.h"
 #include "tickcount.h"
 
@@ -35,13 +36,6 @@ const QString AddressC = QStringLiteral("127.0.0.5");
 const QString AddressD = QStringLiteral("127.0.0.6");
 const QString AddressE = QStringLiteral("127.0.0.7");
 constexpr int WaitMs = 30000;
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -11,6 +11,7 @@
 #include "mainwindowstub.h"
 #include "nodenetwork.h"
 #include "prompt.h"
+#include "screenshotpath.h"
 #include "urlopener.h"
 
 #include <QDir>
@@ -37,13 +38,6 @@ constexpr int WaitMs = 20000;
 constexpr int LowRate = 4;
 constexpr int HighRate = 100000;
 const QByteArray Servent = QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10");
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 bool writeFile(const QString &path, qsizetype size)
 {

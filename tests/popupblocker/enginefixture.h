@@ -96,7 +96,23 @@ public:
             return !clients || clients->contains(handle) ||
                    !helper->linesStartingWith(QStringLiteral("close ") + id).isEmpty();
         };
-        return handle && QTest::qWaitFor(listedOrClosed, TestWindowsWaitMs) ? handle : 0;
+        // What a failure names: the helper's word, and whether a window manager still runs.
+        const auto managedCount = [this] {
+            const auto clients = windows->clientList();
+            return clients ? int(clients->size()) : -1;
+        };
+        if (!handle) {
+            qWarning("window %s was not mapped (managed windows: %d); the helper said: %s",
+                     qPrintable(id), managedCount(),
+                     qPrintable(helper->lines().join(QLatin1String(" | "))));
+            return 0;
+        }
+        if (!QTest::qWaitFor(listedOrClosed, TestWindowsWaitMs)) {
+            qWarning("window %s (%x) is not among the %d managed windows", qPrintable(id), handle,
+                     managedCount());
+            return 0;
+        }
+        return handle;
     }
 
     bool detected(const QString &text)

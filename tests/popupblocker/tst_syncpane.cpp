@@ -11,6 +11,7 @@
 #include "secretsfile.h"
 #include "swatwingsettings.h"
 #include "syncpane.h"
+#include "timescale.h"
 #include "uploadusername.h"
 #include "urlopener.h"
 
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -62,7 +64,8 @@ class TestSyncPane : public QObject
     template <typename Dialog> Dialog *openDialog()
     {
         Dialog *found = nullptr;
-        QTest::qWaitFor(
+        // A dialog that never shows leaves found null: that is the answer.
+        (void)QTest::qWaitFor(
             [&] {
                 for (QWidget *widget : QApplication::topLevelWidgets()) {
                     if (auto *dialog = qobject_cast<Dialog *>(widget);
@@ -71,7 +74,7 @@ class TestSyncPane : public QObject
                 }
                 return found != nullptr;
             },
-            5000);
+            TestWindowsWaitMs);
         return found;
     }
     static void saveShot(QWidget *widget, const QString &name)
@@ -288,6 +291,9 @@ private slots:
         set("Server", "FtpPort", QString::number(ftp.port()));
         set("Server", "HttpPort", QString::number(http.port()));
 
+        // The servers are scripts that a loaded machine can hold past the real time-outs.
+        TimeScale::setFactor(4);
+        const auto realTimeOuts = qScopeGuard([] { TimeScale::setFactor(1); });
         frmMain &w = load();
         w.mnuOpSync->trigger();
         QVERIFY(w.isVisible());

@@ -17,6 +17,7 @@
 #include "mainlistview.h"
 #include "mainwindowstub.h"
 #include "nodenetwork.h"
+#include "screenshotpath.h"
 #include "statsframe.h"
 #include "timescale.h"
 #include "trayicon.h"
@@ -36,13 +37,6 @@ const QString AddressC = QStringLiteral("127.0.0.53");
 constexpr int LibraryWaitMs = 60000;
 constexpr int TrafficSeconds = 10;
 constexpr int SettleTimeoutMs = 30000;
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 struct Totals
 {

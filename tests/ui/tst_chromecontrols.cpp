@@ -16,6 +16,7 @@
 #include "mainwindowstartup.h"
 #include "miniwindow.h"
 #include "prompt.h"
+#include "screenshotpath.h"
 #include "skinbutton.h"
 #include "systemmenu.h"
 #include "timescale.h"
@@ -41,13 +42,6 @@ namespace {
 const QSize WindowSize{800, 640};
 constexpr int WaitMs = 20000;
 const QString Site = QStringLiteral("http://help.corvalen.invalid");
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 // A sheet of the skin layout in one colour, so that a chosen skin shows in the buttons.
 bool writeSheet(const QString &path, const QColor &colour)

@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "lightswidget.h"
 #include "miniwindow.h"
+#include "screenshotpath.h"
 #include "skinbutton.h"
 #include "testdisplay.h"
 #include "trayicon.h"
@@ -54,13 +55,6 @@ QString netWmState(const QWidget &window)
     return run(QStringLiteral("xprop"),
                {QStringLiteral("-id"), QString::number(window.windowHandle()->winId()),
                 QStringLiteral("_NET_WM_STATE")});
-}
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
 }
 
 // Where the tray icon lies on the screen. The tray reparents the icon's window without telling

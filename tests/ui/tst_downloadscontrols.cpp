@@ -11,6 +11,7 @@
 #include "mainlistview.h"
 #include "prompt.h"
 #include "screenmenus.h"
+#include "screenshotpath.h"
 #include "scriptedpeer.h"
 #include "timescale.h"
 #include "urlopener.h"
@@ -35,13 +36,6 @@ struct Source
     QString ip;
     qint32 port;
 };
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 } // namespace
 

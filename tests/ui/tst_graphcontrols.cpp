@@ -9,6 +9,7 @@
 #include "graphframe.h"
 #include "mainwindowstartup.h"
 #include "prompt.h"
+#include "screenshotpath.h"
 #include "statsframe.h"
 #include "timescale.h"
 
@@ -20,17 +21,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
-
-} // namespace
 
 // The graph's menu and the statistics screen's controls on the real window, with the options
 // dialog that start-up makes beside it.

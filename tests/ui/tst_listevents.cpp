@@ -13,6 +13,7 @@
 #include "nodenetwork.h"
 #include "prompt.h"
 #include "screenmenus.h"
+#include "screenshotpath.h"
 #include "searchscreen.h"
 #include "urlopener.h"
 
@@ -33,13 +34,6 @@ const QString ClientAddress = QStringLiteral("127.0.0.2");
 const QString PeerAddress = QStringLiteral("127.0.0.4");
 const QString CurlAddress = QStringLiteral("127.0.0.5");
 constexpr int WaitMs = 30000;
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -10,6 +10,7 @@
 #include "mainlistview.h"
 #include "monitorlist.h"
 #include "nodenetwork.h"
+#include "screenshotpath.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -22,13 +23,6 @@ const QString ClientAddress = QStringLiteral("127.0.0.3");
 const QString AddressB = QStringLiteral("127.0.0.4");
 const QString AddressC = QStringLiteral("127.0.0.5");
 constexpr int WaitMs = 30000;
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -15,6 +15,7 @@
 #include "monitorsplitter.h"
 #include "prompt.h"
 #include "screenmenus.h"
+#include "screenshotpath.h"
 #include "timescale.h"
 #include "twips.h"
 
@@ -33,13 +34,6 @@
 namespace {
 
 constexpr int WaitMs = 30000;
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "prompt.h"
 #include "routerfixture.h"
 #include "screenmenus.h"
+#include "screenshotpath.h"
 #include "searchscreencontrols.h"
 #include "skinbutton.h"
 #include "urlopener.h"
@@ -41,13 +42,6 @@ enum Outcome
     Searched,
     Refiltered
 };
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 HitHost resultHost(int n, bool web = false)
 {

@@ -12,6 +12,7 @@
 #include "nodenetwork.h"
 #include "prompt.h"
 #include "screenmenus.h"
+#include "screenshotpath.h"
 #include "skinbutton.h"
 #include "timescale.h"
 #include "uploadscreencontrols.h"
@@ -35,13 +36,6 @@ namespace {
 const QString ClientAddress = QStringLiteral("127.0.0.8");
 const QString PeerAddress = QStringLiteral("127.0.0.9");
 constexpr int WaitMs = 30000;
-
-QString screenshotPath(const QString &name)
-{
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    folder.mkpath(QStringLiteral("."));
-    return folder.filePath(name);
-}
 
 // The captions a menu shows now, separators as "-".
 QStringList shownCaptions(const QMenu &menu)

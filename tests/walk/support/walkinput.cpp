@@ -89,12 +89,14 @@ bool openSubmenu(QMenu &menu, const QString &caption)
     if (!action || !action->menu())
         return false;
     const auto shown = [action] { return action->menu()->isVisible(); };
-    const QPoint centre = menu.actionGeometry(action).center();
-    QTest::mouseMove(&menu, centre);
-    // Hovering opens it after the style's delay; a click opens it at once, but would close
-    // it again had the hover opened it already.
-    if (!QTest::qWaitFor(shown, 3000))
-        QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseMove(&menu, menu.actionGeometry(action).center());
+    // Hovering opens it after the style's delay. Where a loaded machine lets the hover pass
+    // unseen, the item is made current and the right arrow opens it, as from the keyboard; a
+    // click would close a submenu the hover opened late.
+    if (!QTest::qWaitFor(shown, 3000)) {
+        menu.setActiveAction(action);
+        QTest::keyClick(&menu, Qt::Key_Right);
+    }
     return QTest::qWaitFor(shown, 30000) && QTest::qWaitForWindowExposed(action->menu());
 }
 
