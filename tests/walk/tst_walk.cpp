@@ -337,20 +337,17 @@ void tst_WalkFirstRun::wizardThenHostsScreen()
     QCOMPARE(window().CurrentScreen(), int(frm_Main::HostScreen));
     QTRY_VERIFY_WITH_TIMEOUT(window().picLegend().isVisible(), WaitMs);
     GraphFrame &graph = window().picLegend();
-    QMenu *graphMenu = WalkInput::contextMenu(graph.picture(), graph.picture().rect().center());
-    QVERIFY(graphMenu);
-    shot(*graphMenu, QStringLiteral("menu-graph.png"));
-    QVERIFY(WalkInput::captions(*graphMenu).contains(QStringLiteral("&View")));
-    QMenu *view = WalkInput::item(*graphMenu, QStringLiteral("&View"))->menu();
+    const QPoint graphCentre = graph.picture().rect().center();
+    QMenu *view = WalkInput::contextSubmenu(graph.picture(), graphCentre, QStringLiteral("&View"));
+    QVERIFY(view);
+    shot(*qobject_cast<QMenu *>(view->parentWidget()), QStringLiteral("menu-graph.png"));
     const bool gridBefore = window().TheGraph().LineEnables(cGrapher::GridLine);
-    QVERIFY(WalkInput::openSubmenu(*graphMenu, QStringLiteral("&View")));
     QVERIFY(WalkInput::choose(*view, QStringLiteral("&Grid Lines")));
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), WaitMs);
     QCOMPARE(window().TheGraph().LineEnables(cGrapher::GridLine), !gridBefore);
-    graphMenu = WalkInput::contextMenu(graph.picture(), graph.picture().rect().center());
-    QVERIFY(graphMenu);
-    QMenu *unit = WalkInput::item(*graphMenu, QStringLiteral("&Speed Display"))->menu();
-    QVERIFY(WalkInput::openSubmenu(*graphMenu, QStringLiteral("&Speed Display")));
+    QMenu *unit =
+        WalkInput::contextSubmenu(graph.picture(), graphCentre, QStringLiteral("&Speed Display"));
+    QVERIFY(unit);
     QVERIFY(WalkInput::choose(*unit, QStringLiteral("B&its")));
     QTRY_COMPARE_WITH_TIMEOUT(globals().SpeedFormat, 1, WaitMs);
     QVERIFY(graph.maxLabel().text().endsWith(QLatin1String(" Kbps")));

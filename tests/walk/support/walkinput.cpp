@@ -89,15 +89,32 @@ bool openSubmenu(QMenu &menu, const QString &caption)
     if (!action || !action->menu())
         return false;
     const auto shown = [action] { return action->menu()->isVisible(); };
+    const auto settled = [&menu, &shown] { return shown() || !menu.isVisible(); };
     QTest::mouseMove(&menu, menu.actionGeometry(action).center());
     // Hovering opens it after the style's delay. Where a loaded machine lets the hover pass
     // unseen, the item is made current and the right arrow opens it, as from the keyboard; a
     // click would close a submenu the hover opened late.
-    if (!QTest::qWaitFor(shown, 3000)) {
+    if (!QTest::qWaitFor(settled, 3000) && menu.isVisible()) {
         menu.setActiveAction(action);
         QTest::keyClick(&menu, Qt::Key_Right);
     }
-    return QTest::qWaitFor(shown, 30000) && QTest::qWaitForWindowExposed(action->menu());
+    return QTest::qWaitFor(settled, 30000) && shown() &&
+           QTest::qWaitForWindowExposed(action->menu());
+}
+
+QMenu *contextSubmenu(QWidget &widget, const QPoint &position, const QString &caption)
+{
+    // A menu that opened just before the window manager activated the window closes with
+    // that: open it again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QMenu *menu = contextMenu(widget, position);
+        if (!menu)
+            return nullptr;
+        if (openSubmenu(*menu, caption))
+            return item(*menu, caption)->menu();
+        menu->close();
+    }
+    return nullptr;
 }
 
 void retype(QLineEdit &box, const QString &text)

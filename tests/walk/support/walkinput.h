@@ -26,8 +26,12 @@ QStringList captions(const QMenu &menu);
 QAction *item(const QMenu &menu, const QString &caption);
 // Clicks the item where it is drawn; false when it is missing or disabled.
 bool choose(QMenu &menu, const QString &caption);
-// Hovers the item that holds a submenu until the submenu shows; false when it did not.
+// Opens the item's submenu by hovering it, or from the keyboard where the hover goes unseen;
+// false when it did not show.
 bool openSubmenu(QMenu &menu, const QString &caption);
+// The submenu under the caption, in the menu a right click on the widget opens, shown; null
+// when it did not show.
+QMenu *contextSubmenu(QWidget &widget, const QPoint &position, const QString &caption);
 // Selects the box's text and types the new text over it.
 void retype(QLineEdit &box, const QString &text);
 
