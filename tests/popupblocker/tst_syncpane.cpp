@@ -61,10 +61,10 @@ class TestSyncPane : public QObject
         writeIniValue(settingsFile(), QString::fromLatin1(section), QString::fromLatin1(key),
                       value);
     }
-    template <typename Dialog> Dialog *openDialog()
+    // The shown dialog of that class, waiting for it up to waitMs; null when none showed.
+    template <typename Dialog> Dialog *openDialog(int waitMs = TestWindowsWaitMs)
     {
         Dialog *found = nullptr;
-        // A dialog that never shows leaves found null: that is the answer.
         (void)QTest::qWaitFor(
             [&] {
                 for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -74,7 +74,7 @@ class TestSyncPane : public QObject
                 }
                 return found != nullptr;
             },
-            TestWindowsWaitMs);
+            waitMs);
         return found;
     }
     static void saveShot(QWidget *widget, const QString &name)
@@ -219,7 +219,8 @@ private slots:
         w.chkUpload->setChecked(false);
         w.chkUpload->click();
         QCOMPARE(w.chkUpload->isChecked(), savedOk2Upload == QLatin1String("1"));
-        QVERIFY(!openDialog<frmWarning>());
+        // A dialog the click would open shows while the event loop runs.
+        QVERIFY(!openDialog<frmWarning>(5000));
     }
 
     void consentNamesTheUserWithFurtherArguments()
