@@ -164,8 +164,18 @@ void tst_ChromeControlsX::lightsDoubleClickMakesAMiniWindowOnTop()
     QTest::qWait(300);
     const QSize size = m_window->size();
     const QWidget *lights = m_window->findChild<LightsWidget *>();
-    QVERIFY(clickAt(lights->mapToGlobal(QPoint(20, 8)), 1, 2));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->CurrentScreen(), int(frm_Main::MiniScreen), WaitMs);
+    // A double-click that comes while the window manager still takes on the window's new
+    // native window is lost: click again while the screen stays.
+    const auto doubleClickLightsInto = [&](int screen) {
+        for (int attempt = 0; attempt < 3 && m_window->CurrentScreen() != screen; ++attempt) {
+            QTest::qWait(QApplication::doubleClickInterval() + 100);
+            if (!clickAt(lights->mapToGlobal(QPoint(20, 8)), 1, 2))
+                return false;
+            (void)QTest::qWaitFor([&] { return m_window->CurrentScreen() == screen; }, 10000);
+        }
+        return m_window->CurrentScreen() == screen;
+    };
+    QVERIFY(doubleClickLightsInto(frm_Main::MiniScreen));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(MiniWindow::Width, 26), WaitMs);
     QTRY_VERIFY2_WITH_TIMEOUT(netWmState(*m_window).contains(QLatin1String("_NET_WM_STATE_ABOVE")),
                               qPrintable(netWmState(*m_window)), WaitMs);
@@ -177,9 +187,7 @@ void tst_ChromeControlsX::lightsDoubleClickMakesAMiniWindowOnTop()
         },
         WaitMs));
 
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-    QVERIFY(clickAt(lights->mapToGlobal(QPoint(20, 8)), 1, 2));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->CurrentScreen(), int(frm_Main::DownloadScreen), WaitMs);
+    QVERIFY(doubleClickLightsInto(frm_Main::DownloadScreen));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), size, WaitMs);
     QTRY_VERIFY2_WITH_TIMEOUT(!netWmState(*m_window).contains(QLatin1String("_NET_WM_STATE_ABOVE")),
                               qPrintable(netWmState(*m_window)), WaitMs);
