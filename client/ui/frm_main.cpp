@@ -105,6 +105,15 @@ void setTop(QWidget *widget, int twips)
     widget->move(widget->x(), tw(twips));
 }
 
+// A caption wider in this font than its designed room pushes the box beside it to the right,
+// so that no part of the caption hides under the box.
+void keepClearOf(const QLabel *caption, QWidget *box)
+{
+    const int captionEnd = caption->x() + caption->width() + tw(45);
+    if (box->x() < captionEnd)
+        box->move(captionEnd, box->y());
+}
+
 // Each step of a routine runs on its own: one that fails is skipped and the next runs.
 void onItsOwn(const std::function<void()> &step)
 {
@@ -331,6 +340,7 @@ void frm_Main::createControls()
     m_label[11] = placed(new QLabel(QStringLiteral("Minimum speed [Kbps]"), this),
                          indexed("label", 11), 2160, 1740);
     m_txtMinSpeed = placed(new QLineEdit(this), "txtMinSpeed", 3825, 1710, 735, 285);
+    keepClearOf(m_label[11], m_txtMinSpeed);
     m_txtMinSpeed->setToolTip(QStringLiteral(" Sets a minimum connection speed for results. "));
     m_label[1] = placed(new QLabel(QStringLiteral("Minimum size [KB]"), this), indexed("label", 1),
                         4770, 1740);
