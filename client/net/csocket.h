@@ -110,6 +110,8 @@ public:
 
     // True while the message handler works on this socket.
     bool inMessageHandler() const { return m_inMessageHandler; }
+    // True between our answer to a 0.6 connect and the peer's final block.
+    bool awaitingHandshakeReply() const { return m_awaiting06Reply; }
 
     void NewSocketData(const QByteArray &strSocketData);
 

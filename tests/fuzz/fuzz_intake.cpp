@@ -1,9 +1,9 @@
 // Stream intake with every receiver wired: the first byte chooses the stream (a new incoming
 // one, an outgoing connection waiting for its OK, an upload connection, a download waiting
 // for its reply head) and the piece size; the rest arrives in pieces. Checked after each
-// piece: no stream holds more than its cap and one piece, an incoming stream whose bytes
-// already end a request or a push answer has been classified, and a 0.6 connect whose version
-// is no number is refused.
+// piece: no stream holds more than its cap and one piece, a new incoming stream whose bytes
+// already end a request or a push answer has been classified (a 0.6 peer's final block after
+// our answer is no new stream), and a 0.6 connect whose version is no number is refused.
 
 #include "fuzzinput.h"
 #include "poolfixture.h"
@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return socket->mvarSocketType != cSocket::KindDownload;
         FuzzInput::require(socket->BufferSize() <= StreamCap + piece.size(),
                            "a waiting stream holds at most its cap and one piece");
-        if (socket->mvarSocketType == cSocket::KindIncoming) {
+        if (socket->mvarSocketType == cSocket::KindIncoming &&
+            !socket->awaitingHandshakeReply()) {
             // A push answer ends with a blank line of line feeds, anything else with CR LF.
             const QByteArray &buffer = socket->buffer();
             const bool ended = buffer.toUpper().startsWith("GIV") ? buffer.contains("\n\n")

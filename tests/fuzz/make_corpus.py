@@ -110,6 +110,10 @@ def intake():
         "giv-with-crlf-block": bytes.fromhex(
             "f4474956c8787365722d4167656e743a20780d0a0d0a474e5554454c4c412f302e"
             "3620323030204f4b0d0a0d0a0001022e414ac88cf50a"),
+        # Found by the fuzzer: after our answer to a 0.6 connect, a final block that reads
+        # like a push answer is the peer's final block, not a new stream.
+        "final-block-like-giv": mode(0, 10) + b"GNUTELLA CONNECT/0.6\r\nUser-Agent: x\r\n\r\n" +
+        b"GIV 1:AB/x\n\n",
     }
 
 
