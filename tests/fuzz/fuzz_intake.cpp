@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return socket->mvarSocketType != cSocket::KindDownload;
         FuzzInput::require(socket->BufferSize() <= StreamCap + piece.size(),
                            "a waiting stream holds at most its cap and one piece");
-        if (socket->mvarSocketType == cSocket::KindIncoming &&
-            !socket->awaitingHandshakeReply()) {
+        if (socket->mvarSocketType == cSocket::KindIncoming && !socket->awaitingHandshakeReply()) {
             // A push answer ends with a blank line of line feeds, anything else with CR LF.
             const QByteArray &buffer = socket->buffer();
             const bool ended = buffer.toUpper().startsWith("GIV") ? buffer.contains("\n\n")

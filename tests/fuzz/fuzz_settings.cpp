@@ -14,7 +14,8 @@
 namespace {
 
 // Every setting as the file holds it, and the saved lists as the program holds them (their
-// keys' texts are written from the lists, so repeats and empty entries do not come back).
+// keys' texts are written from the lists, so repeats, empty entries and bans that cannot be
+// written do not come back).
 QStringList settingsTexts()
 {
     QStringList texts;
@@ -33,8 +34,10 @@ QStringList settingsTexts()
         if (!lists.contains(key.key))
             texts.append(written(settingText(key, g)));
     }
-    for (const QStringList &list :
-         {g.SavedHostsList, g.AlwaysAllowList.items(), g.PermBanList.items()}) {
+    // A ban whose key holds a NUL would be written as another key: it bans for this run only.
+    QStringList savedBans = g.PermBanList.items();
+    savedBans.removeIf([](const QString &ban) { return permBanKey(ban).contains(QChar(0)); });
+    for (const QStringList &list : {g.SavedHostsList, g.AlwaysAllowList.items(), savedBans}) {
         QStringList entries = list;
         entries.removeAll(QString());
         texts.append(written(entries.join(u';')));

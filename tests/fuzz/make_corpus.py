@@ -166,10 +166,12 @@ def settings():
         "client-id-bad": b"[Network]\nClientID=XYZ\n",
         "lists": b"[Hosts]\nSavedHosts=a;b;c\nAlwaysAllowHosts=1.2.3.4;\n"
                  b"[Searches]\nPermanentSpam=free stuff;\n",
-        # Found by the fuzzer: a NUL in a Latin-1 list is written as a blank.
         # Found by the fuzzer: a list of empty entries is an empty list.
         "empty-list-entries": b"[Searches]\nPermanentSpam=;\n",
+        # Found by the fuzzer: a NUL in a Latin-1 list is written as a blank.
         "nul-in-latin1-list": b"[Hosts]\nSavedHosts=\xa5\xc4\x9d;1.X\x003.4;\n",
+        # Found by the fuzzer: a ban whose key holds a NUL is not written; the others are.
+        "nul-in-ban-key": b"[Searches]\nPermanentSpam=free=\x00\x00spam;kept ban\n",
     }
 
 
