@@ -2,6 +2,7 @@
 
 #include "clanguagetexts.h"
 #include "creceivelog.h"
+#include "encodedwords.h"
 #include "numbertext.h"
 #include "timescale.h"
 
@@ -212,8 +213,16 @@ void cPop3Session::handleLine(const QByteArray &line)
     }
     if (m_box->State < MailboxState::Connected || m_box->State > MailboxState::QuitSent)
         return;
-    log(decode(line));
+    // A multi-line reply is logged once, whole, when its end has come.
+    if (!startsMultiLine(line))
+        log(decode(line));
     handleReply(line);
+}
+
+bool cPop3Session::startsMultiLine(const QByteArray &line) const
+{
+    return isOk(line) &&
+           (m_box->State == MailboxState::UidlSent || m_box->State == MailboxState::TopSent);
 }
 
 void cPop3Session::handleReply(const QByteArray &line)
@@ -362,7 +371,7 @@ void cPop3Session::sendTop()
 {
     m_inMultiLine = false;
     m_reply.clear();
-    const QByteArray command = "TOP " + QByteArray::number(m_TopNumber) + " 0";
+    const QByteArray command = "TOP " + QByteArray::number(m_TopNumber) + " 0 ";
     send(command, QString::fromLatin1(command));
 }
 
@@ -390,20 +399,22 @@ void cPop3Session::headerStep()
         {
             QLatin1String name;
             QString *value;
+            bool encodedWords; // a text that may carry MIME encoded words
             bool found = false;
         };
-        Field fields[] = {{QLatin1String("from:"), &header.From},
-                          {QLatin1String("to:"), &header.To},
-                          {QLatin1String("subject:"), &header.Subject},
-                          {QLatin1String("x-priority:"), &header.Priority},
-                          {QLatin1String("date:"), &header.Date}};
+        Field fields[] = {{QLatin1String("from:"), &header.From, true},
+                          {QLatin1String("to:"), &header.To, true},
+                          {QLatin1String("subject:"), &header.Subject, true},
+                          {QLatin1String("x-priority:"), &header.Priority, false},
+                          {QLatin1String("date:"), &header.Date, false}};
         // A name counts only at the start of a header line (not "to:" in Delivered-To).
         for (const QString &text : decode(m_header).split(QStringLiteral("\r\n"))) {
             if (text.isEmpty())
                 break; // the end of the header
             for (Field &field : fields) {
                 if (!field.found && text.startsWith(field.name, Qt::CaseInsensitive)) {
-                    *field.value = text.mid(field.name.size()).trimmed();
+                    const QString value = text.mid(field.name.size()).trimmed();
+                    *field.value = field.encodedWords ? decodeEncodedWords(value) : value;
                     field.found = true;
                 }
             }

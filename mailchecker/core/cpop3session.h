@@ -57,6 +57,7 @@ private:
 
     bool takeLine(QByteArray &line);
     void handleLine(const QByteArray &line);
+    bool startsMultiLine(const QByteArray &line) const;
     void handleReply(const QByteArray &line);
     void collectListing(const QByteArray &line);
     void collectHeader(const QByteArray &line);

@@ -2,6 +2,8 @@
 #include "scriptedpop3server.h"
 #include "timescale.h"
 
+#include <QRegularExpression>
+
 using Mode = ScriptedPop3Server::Mode;
 using Reply = ScriptedPop3Server::Reply;
 using Overrides = QList<QPair<QByteArray, Reply>>;
@@ -117,9 +119,35 @@ private slots:
                                QStringLiteral("secret")});
         fixture.start();
         fixture.cycle();
-        const QList<QByteArray> expected = {"USER u", "PASS secret", "STAT",    "LAST",
-                                            "UIDL",   "TOP 1 0",     "TOP 2 0", "QUIT"};
+        const QList<QByteArray> expected = {"USER u", "PASS secret", "STAT",     "LAST",
+                                            "UIDL",   "TOP 1 0 ",    "TOP 2 0 ", "QUIT"};
         QCOMPARE(server.commands(), expected);
+    }
+
+    // The headers are shown as text; the log keeps the bytes as they came, one entry per reply.
+    void encodedHeadersAreShownDecodedAndLoggedOnce()
+    {
+        const QByteArray top = "+OK\r\n"
+                               "From: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <j@example.org>\r\n"
+                               "Subject: =?ISO-8859-1?B?R3L832U=?= aus =?UTF-8?Q?M=C3=BCnchen?=\r\n"
+                               "\r\n.\r\n";
+        ScriptedPop3Server server;
+        server.setReply("TOP", {top});
+        MailCheckerFixture fixture;
+        fixture.setMailbox(0, {QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"),
+                               QStringLiteral("p")});
+        cMailChecker &checker = fixture.start();
+        const QString log = fixture.cycle();
+
+        const MailHeader &newest = checker.Mailboxes[0].Headers.value(1);
+        QCOMPARE(newest.From, QStringLiteral("Jürgen Müller <j@example.org>"));
+        QCOMPARE(newest.Subject, QStringLiteral("Grüße aus München"));
+        QCOMPARE(log.count(QString::fromLatin1(top)), 2);
+        QCOMPARE(log.count(QStringLiteral("\"+OK\r\n1 uid-one\r\n2 uid-two\r\n.\r\n\"")), 1);
+        // No entry of its own for the status line of the listing or of a header.
+        static const QRegularExpression statusAlone(QStringLiteral(R"(^[78],#[^#]*#,"\+OK\r\n")"),
+                                                    QRegularExpression::MultilineOption);
+        QVERIFY2(!log.contains(statusAlone), qPrintable(log));
     }
 
     void unusablePortFailsTheMailbox_data()
