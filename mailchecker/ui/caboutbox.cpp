@@ -9,6 +9,8 @@
 #include <QFrame>
 #include <QLabel>
 
+#include <algorithm>
+
 cAboutBox::cAboutBox(const cLanguageTexts &texts, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint)
@@ -43,4 +45,6 @@ cAboutBox::cAboutBox(const cLanguageTexts &texts, QWidget *parent)
     version->setFont(QFont(QStringLiteral("Arial")));
     LoadResStrings(this, texts);
     version->setText(QStringLiteral("Version ") + QLatin1String(Version));
+    // The line is as high as the font wants.
+    version->resize(version->width(), std::max(version->height(), version->sizeHint().height()));
 }

@@ -1,5 +1,6 @@
 #include "cconfigdialog.h"
 
+#include "captionfit.h"
 #include "cmailchecker.h"
 #include "configtext.h"
 #include "loadresstrings.h"
@@ -18,8 +19,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
-
-#include <algorithm>
 
 namespace {
 
@@ -46,21 +45,6 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &caption, cons
     auto *box = place<QGroupBox>(parent, name, where);
     box->setTitle(caption);
     return box;
-}
-
-// Our fonts run wider than the layout's: a one-line caption that does not fit widens its
-// control as far as its frame allows.
-void fitCaptions(QWidget *dialog)
-{
-    for (QWidget *control : dialog->findChildren<QWidget *>()) {
-        const auto *label = qobject_cast<QLabel *>(control);
-        if ((!label && !qobject_cast<QCheckBox *>(control)) || (label && label->wordWrap()))
-            continue;
-        const int wanted = control->sizeHint().width();
-        const int room = control->parentWidget()->width() - control->x() - 4;
-        if (wanted > control->width())
-            control->resize(std::min(wanted, std::max(room, control->width())), control->height());
-    }
 }
 
 // A check box two lines high breaks its caption at the last blank when it is too wide.
@@ -116,7 +100,7 @@ cConfigDialog::cConfigDialog(cMailChecker &checker, QWidget *parent)
 
     LoadResStrings(this, checker.Texts());
     breakCaption(m_replaySound);
-    fitCaptions(this);
+    CaptionFit::fitCaptions(this, {{m_port, QStringLiteral("65535")}});
     load();
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());

@@ -5,6 +5,7 @@
 #include "traypictures.h"
 #include "twips.h"
 
+#include <QHeaderView>
 #include <QScreen>
 #include <QTreeWidget>
 
@@ -36,6 +37,9 @@ cStatusWindow::cStatusWindow(const cMailChecker &checker, QWidget *parent)
     setFixedSize(Twips::pixels(5475), Twips::pixels(3150));
     m_tree->setGeometry(Twips::rect(105, 105, 5265, 2535));
     m_tree->setHeaderHidden(true);
+    // Long header lines scroll into sight rather than being cut.
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tree->header()->setStretchLastSection(false);
     connect(m_tree, &QTreeWidget::itemCollapsed, this, &cStatusWindow::collapsed);
     connect(m_tree, &QTreeWidget::itemExpanded, this, &cStatusWindow::expanded);
     build();

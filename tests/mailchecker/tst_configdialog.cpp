@@ -2,6 +2,7 @@
 #include "ctrayshell.h"
 #include "mailcheckerfixture.h"
 #include "prompt.h"
+#include "screenshotpath.h"
 #include "secretsfile.h"
 
 #include <QAction>
@@ -17,13 +18,6 @@
 #include <QTabWidget>
 
 namespace {
-
-void saveShot(QWidget &widget, const QString &name)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    QVERIFY(widget.grab().save(folder + u'/' + name + QStringLiteral(".png")));
-}
 
 template <typename Control> Control *control(const QWidget &dialog, const char *name)
 {
@@ -142,13 +136,13 @@ private slots:
         QCOMPARE(textBox(dialog, "txtSoundFile")->text(), QStringLiteral("/sounds/bell.wav"));
         QCOMPARE(textBox(dialog, "txtMDaemonPath")->text(), QStringLiteral("/srv/md"));
         QVERIFY(!checkBox(dialog, "chkMDaemonActivate")->isChecked());
-        QCOMPARE(control<QLabel>(dialog, "Label9")->text(),
-                 QStringLiteral("Mail server folder:"));
+        QCOMPARE(control<QLabel>(dialog, "Label9")->text(), QStringLiteral("Mail server folder:"));
 
         textBox(dialog, "txtInterval")->setText(QStringLiteral("17"));
         for (int tab : {0, 1, 2}) {
             control<QTabWidget>(dialog, "TabStrip1")->setCurrentIndex(tab);
-            saveShot(dialog, QStringLiteral("tarnbell-config-%1").arg(tab + 1));
+            QVERIFY(dialog.grab().save(
+                screenshotPath(QStringLiteral("tarnbell-config-%1.png").arg(tab + 1))));
         }
         // Turning to tab 3 and back keeps what was typed on tab 2.
         QCOMPARE(textBox(dialog, "txtInterval")->text(), QStringLiteral("17"));

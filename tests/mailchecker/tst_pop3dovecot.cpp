@@ -85,7 +85,7 @@ private slots:
             QStringLiteral("\"PASS xxxxx\""), QStringLiteral("\"STAT\""),
             QStringLiteral("\"LAST\""),       QStringLiteral("\"-ERR"),
             QStringLiteral("\"UIDL\""),       QStringLiteral("\"TOP 1 0 \""),
-            QStringLiteral("\"TOP 2 0 \""),    QStringLiteral("\"QUIT\"")};
+            QStringLiteral("\"TOP 2 0 \""),   QStringLiteral("\"QUIT\"")};
         qsizetype at = 0;
         for (const QString &step : expected) {
             const qsizetype found = log.indexOf(step, at);

@@ -1,10 +1,10 @@
 #include "caboutbox.h"
 #include "cstatuswindow.h"
 #include "mailcheckerfixture.h"
+#include "screenshotpath.h"
 #include "traypictures.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QTreeWidget>
@@ -17,13 +17,6 @@ QStringList texts(const QTreeWidgetItem *item)
     for (int i = 0; i < item->childCount(); ++i)
         result.append(item->child(i)->text(0));
     return result;
-}
-
-void saveShot(QWidget &widget, const QString &name)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    QVERIFY(widget.grab().save(folder + u'/' + name + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -100,7 +93,7 @@ private slots:
 
         tree->expandAll();
         window.show();
-        saveShot(window, QStringLiteral("tarnbell-status"));
+        QVERIFY(window.grab().save(screenshotPath(QStringLiteral("tarnbell-status.png"))));
     }
 
     void aboutBox()
@@ -112,7 +105,7 @@ private slots:
         QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label2"))->text(),
                  QStringLiteral("Version 1.2.6"));
         about.show();
-        saveShot(about, QStringLiteral("tarnbell-about"));
+        QVERIFY(about.grab().save(screenshotPath(QStringLiteral("tarnbell-about.png"))));
     }
 
     void trayPictures()
@@ -129,10 +122,7 @@ private slots:
             painter.drawPixmap(int(i % 12) * 36, int(i / 12) * 36, picture);
         }
         painter.end();
-        const QString folder =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-        QDir().mkpath(folder);
-        QVERIFY(sheet.save(folder + QStringLiteral("/tarnbell-icons.png")));
+        QVERIFY(sheet.save(screenshotPath(QStringLiteral("tarnbell-icons.png"))));
     }
 };
 

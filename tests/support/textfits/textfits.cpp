@@ -6,15 +6,16 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolButton>
-
-#include <optional>
 
 namespace {
 
@@ -40,18 +41,48 @@ QString controlName(const QWidget *control)
     return name;
 }
 
-std::optional<TextMisfit> misfitOf(const QWidget *control, const QString &text, QSize needed,
-                                   QSize available)
-{
-    if (needed.width() <= available.width() && needed.height() <= available.height())
-        return std::nullopt;
-    return TextMisfit{controlName(control), text, needed, available};
-}
-
+// The size a text takes when drawn as Qt's controls draw theirs.
 QSize textSize(const QFont &font, const QString &text)
 {
-    const QFontMetrics metrics(font);
-    return metrics.size(Qt::TextShowMnemonic, text);
+    const QRect page(0, 0, 1 << 20, 1 << 20);
+    return QFontMetrics(font).boundingRect(page, Qt::TextShowMnemonic, text).size();
+}
+
+// Where a text of `needed` size stands in `room` (control coordinates) by its alignment.
+QRect placedText(const QRect &room, QSize needed, Qt::Alignment alignment)
+{
+    QRect placed(room.topLeft(), needed);
+    if (alignment & Qt::AlignRight)
+        placed.moveRight(room.right());
+    else if (alignment & Qt::AlignHCenter)
+        placed.moveLeft(room.left() + (room.width() - needed.width()) / 2);
+    return placed;
+}
+
+// A visible control beside this one that the text runs into.
+const QWidget *runsInto(const QWidget *control, const QRect &text)
+{
+    const QWidget *parent = control->parentWidget();
+    if (!parent)
+        return nullptr;
+    const QRect inParent = text.translated(control->pos());
+    for (const QWidget *sibling : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (sibling != control && sibling->isVisible() && !sibling->isWindow() &&
+            sibling->geometry().intersects(inParent))
+            return sibling;
+    }
+    return nullptr;
+}
+
+// A text fits when its room holds it and it runs into no other control.
+std::optional<TextMisfit> misfitIn(const QWidget *control, const QString &text, QSize needed,
+                                   const QRect &room, Qt::Alignment alignment = Qt::AlignLeft)
+{
+    if (needed.width() > room.width() || needed.height() > room.height())
+        return TextMisfit{controlName(control), text, needed, room.size(), {}};
+    if (const QWidget *other = runsInto(control, placedText(room, needed, alignment)))
+        return TextMisfit{controlName(control), text, needed, room.size(), controlName(other)};
+    return std::nullopt;
 }
 
 std::optional<TextMisfit> labelMisfit(const QLabel *label)
@@ -59,7 +90,7 @@ std::optional<TextMisfit> labelMisfit(const QLabel *label)
     if (label->text().isEmpty())
         return std::nullopt;
     const int margins = 2 * label->margin() + qMax(label->indent(), 0);
-    const QSize room = label->contentsRect().size() - QSize(margins, margins);
+    const QRect room = label->contentsRect().adjusted(0, 0, -margins, -margins);
     QSize needed;
     if (label->textFormat() == Qt::RichText ||
         (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
@@ -79,7 +110,7 @@ std::optional<TextMisfit> labelMisfit(const QLabel *label)
     } else {
         needed = textSize(label->font(), label->text());
     }
-    return misfitOf(label, label->text(), needed, room);
+    return misfitIn(label, label->text(), needed, room, label->alignment());
 }
 
 // The room a push button, check box or radio button gives its text, from the style.
@@ -94,6 +125,7 @@ std::optional<TextMisfit> buttonMisfit(const QAbstractButton *button)
     option.iconSize = button->iconSize();
     QRect room;
     int iconRoom = 0;
+    Qt::Alignment alignment = Qt::AlignLeft;
     if (qobject_cast<const QCheckBox *>(button)) {
         room = button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
     } else if (qobject_cast<const QRadioButton *>(button)) {
@@ -102,43 +134,62 @@ std::optional<TextMisfit> buttonMisfit(const QAbstractButton *button)
         room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         if (!button->icon().isNull())
             iconRoom = button->iconSize().width() + 4;
+        alignment = Qt::AlignHCenter;
     } else if (const auto *tool = qobject_cast<const QToolButton *>(button)) {
         if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
             return std::nullopt;
-        return misfitOf(button, button->text(), tool->sizeHint(), tool->size());
+        return misfitIn(button, shownText(button->text()), tool->sizeHint(), tool->rect());
     } else {
         return std::nullopt;
     }
     QSize needed = textSize(button->font(), button->text());
     needed.rwidth() += iconRoom;
-    return misfitOf(button, shownText(button->text()), needed, room.size());
+    return misfitIn(button, shownText(button->text()), needed, room, alignment);
 }
 
+// A group box's title must end before the box's right edge.
 std::optional<TextMisfit> groupBoxMisfit(const QGroupBox *box)
 {
     if (box->title().isEmpty())
         return std::nullopt;
-    const QFontMetrics metrics(box->font());
-    const int needed = metrics.horizontalAdvance(shownText(box->title())) + metrics.height();
-    return misfitOf(box, shownText(box->title()), QSize(needed, metrics.height()),
-                    QSize(box->width(), box->height()));
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (box->isCheckable())
+        option.subControls |= QStyle::SC_GroupBoxCheckBox;
+    const QRect label =
+        box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    const QSize needed(label.right() + 1, label.height());
+    if (needed.width() <= box->width())
+        return std::nullopt;
+    return TextMisfit{controlName(box), shownText(box->title()), needed, box->size(), {}};
 }
 
 // A spin box's minimum size hint is what its longest value and its arrows take.
 std::optional<TextMisfit> spinBoxMisfit(const QAbstractSpinBox *box)
 {
-    return misfitOf(box, box->text(), box->minimumSizeHint(), box->size());
+    const QSize needed = box->minimumSizeHint();
+    if (needed.width() <= box->width() && needed.height() <= box->height())
+        return std::nullopt;
+    return TextMisfit{controlName(box), box->text(), needed, box->size(), {}};
 }
 
 // Tabs that do not all fit scroll behind arrows, so some are out of sight.
 std::optional<TextMisfit> tabsMisfit(const QTabWidget *tabs)
 {
+    const int needed = tabs->tabBar()->sizeHint().width();
+    if (needed <= tabs->width())
+        return std::nullopt;
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << shownText(tabs->tabText(i));
-    const QSize needed(tabs->tabBar()->sizeHint().width(), tabs->tabBar()->sizeHint().height());
-    return misfitOf(tabs, titles.join(QLatin1String(" | ")), QSize(needed.width(), 0),
-                    QSize(tabs->width(), 0));
+    return TextMisfit{controlName(tabs),
+                      titles.join(QLatin1String(" | ")),
+                      QSize(needed, 0),
+                      QSize(tabs->width(), 0),
+                      {}};
 }
 
 std::optional<TextMisfit> controlMisfit(const QWidget *widget)
@@ -161,7 +212,21 @@ std::optional<TextMisfit> controlMisfit(const QWidget *widget)
 std::optional<TextMisfit> textMisfit(const QWidget *control, const QString &text, const QFont &font,
                                      const QRect &room)
 {
-    return misfitOf(control, shownText(text), textSize(font, text), room.size());
+    return misfitIn(control, shownText(text), textSize(font, text), room);
+}
+
+std::optional<TextMisfit> lineEditMisfit(const QLineEdit *box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth =
+        box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    // The box keeps a margin of 2 pixels on either side of its text.
+    const QRect room = box->style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &option, box)
+                           .marginsRemoved(box->textMargins())
+                           .adjusted(2, 0, -2, 0);
+    return misfitIn(box, box->text(), textSize(box->font(), box->text()), room, box->alignment());
 }
 
 QList<TextMisfit> textMisfits(const QWidget *root)
@@ -182,12 +247,16 @@ QList<TextMisfit> textMisfits(const QWidget *root)
 QString describeMisfits(const QList<TextMisfit> &misfits)
 {
     QStringList lines;
-    for (const TextMisfit &misfit : misfits)
-        lines << QStringLiteral("%1 \"%2\": needs %3x%4, has %5x%6")
-                     .arg(misfit.control, misfit.text)
-                     .arg(misfit.needed.width())
-                     .arg(misfit.needed.height())
-                     .arg(misfit.available.width())
-                     .arg(misfit.available.height());
+    for (const TextMisfit &misfit : misfits) {
+        QString line = QStringLiteral("%1 \"%2\": needs %3x%4, has %5x%6")
+                           .arg(misfit.control, misfit.text)
+                           .arg(misfit.needed.width())
+                           .arg(misfit.needed.height())
+                           .arg(misfit.available.width())
+                           .arg(misfit.available.height());
+        if (!misfit.runsInto.isEmpty())
+            line += QStringLiteral(", runs into ") + misfit.runsInto;
+        lines << line;
+    }
     return lines.join(QLatin1Char('\n'));
 }

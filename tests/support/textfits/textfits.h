@@ -7,6 +7,7 @@
 #include <optional>
 
 class QFont;
+class QLineEdit;
 class QWidget;
 
 // A text that does not fit the room its control gives it.
@@ -16,17 +17,21 @@ struct TextMisfit
     QString text;
     QSize needed;
     QSize available;
+    QString runsInto; // the control the text runs into, when it has room of its own
 };
 
 // Every visible label, button, check box, radio button, group box title, spin box and tab bar
-// under root (root included) whose text is wider or taller than its control shows it, measured
-// with the control's own font and style.
+// under root (root included) whose text is wider or taller than its control shows it, or runs
+// into a control beside it, measured with the control's own font and style.
 QList<TextMisfit> textMisfits(const QWidget *root);
 
-// For controls that paint their own text: the misfit of text drawn with font into room, or
-// nothing when it fits.
+// For controls that paint their own text: the misfit of text drawn with font into room
+// (control coordinates, left-aligned), or nothing when it fits.
 std::optional<TextMisfit> textMisfit(const QWidget *control, const QString &text, const QFont &font,
                                      const QRect &room);
+
+// Whether a text box shows its whole text (most boxes scroll by design; a number box must not).
+std::optional<TextMisfit> lineEditMisfit(const QLineEdit *box);
 
 // One line per misfit, for a test's failure message.
 QString describeMisfits(const QList<TextMisfit> &misfits);
