@@ -181,9 +181,9 @@ Verdict judge(const QByteArray &head, qint64 askedStart, qint64 knownTotal)
     verdict.total = total ? *total : knownTotal;
     verdict.end = end.value_or(-1);
     const QByteArray connection = modGlobalThings::GetHeaderValue(head, "connection:").toLower();
-    verdict.keepsConnection = head.startsWith("HTTP/1.1") || head.startsWith("http/1.1")
-                                  ? !connection.contains("close")
-                                  : connection.contains("keep-alive");
+    const bool http11 = head.left(8).compare("HTTP/1.1", Qt::CaseInsensitive) == 0;
+    verdict.keepsConnection =
+        http11 ? !connection.contains("close") : connection.contains("keep-alive");
     return verdict;
 }
 
