@@ -199,10 +199,12 @@ cFileRow cDirectoryScan::fileRow(qint32 index, const QString &directory, const Q
     row.extension = extension.isNull() ? modGlobalThings::GetExtension(name) : extension;
     if (row.extension == QLatin1String("mp3"))
         row.description = mp3.GetMP3Info(directory + name, true);
-    row.hitRecord =
-        utf8Name.isEmpty()
-            ? cFileTable::hitRecord(index, qint32(size), name, row.description)
-            : cFileTable::hitRecord(index, qint32(size), utf8Name, row.description.toUtf8());
+    // A description that tells nothing stays out of the hit, as for files of other kinds:
+    // peers read a text between the NULs as an extension of the record.
+    const QString carried = row.description == modMP3New::unknown() ? QString() : row.description;
+    row.hitRecord = utf8Name.isEmpty()
+                        ? cFileTable::hitRecord(index, qint32(size), name, carried)
+                        : cFileTable::hitRecord(index, qint32(size), utf8Name, carried.toUtf8());
     row.available = QStringLiteral("t");
     return row;
 }

@@ -152,7 +152,7 @@ QString modMP3New::describe(QIODevice &device, bool withPlayTime)
         const double average = double(audioBytes) / double(m_frameCount) * m_sampleRate /
                                xingDivisor(m_mpegVersion, m_mpegLayer);
         if (average > 32767.0) // the rate is a 16-bit number
-            return QStringLiteral("Unknown");
+            return unknown();
         m_bitRate = qint32(average);
     } else {
         m_bitRate = (*bitRates)[(header >> 12) & 0xF];
@@ -183,7 +183,7 @@ QString modMP3New::text(bool withPlayTime) const
                QString::number(rest);
     }
     if (m_sampleRate == 0 || m_bitRate == 0)
-        return QStringLiteral("Unknown");
+        return unknown();
     QString description =
         rate + QLatin1Char(' ') + QString::number(m_sampleRate / 1000) + QLatin1String("kHz");
     if (withPlayTime)

@@ -14,6 +14,8 @@ class modMP3New
 {
 public:
     static constexpr qint64 MinimumFileLength = 8192;
+    // The description of a file whose rates cannot be told.
+    static QString unknown() { return QStringLiteral("Unknown"); }
 
     QString GetMP3Info(const QString &path, bool withPlayTime);
     // The same for an open, readable and seekable device holding the whole file.

@@ -82,6 +82,10 @@ public:
     std::unique_ptr<QFile> tempFile;
     bool checkResume = false;
     bool inResumeCheck = false;
+    // The reply under way: where its body ends in the file (-1 with the file or the close),
+    // and whether its connection takes the request for the rest.
+    qint64 replyEnd = -1;
+    bool replyKeepsConnection = false;
 
     int downStatus() const { return m_status; }
     void setDownStatus(int status);

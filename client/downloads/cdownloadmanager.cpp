@@ -303,13 +303,32 @@ void cDownloadManager::SendDownloadRequest(const QString &downloadKey)
             }
         }
     }
-    const QByteArray request =
-        DownloadRequest::build(d->CurrentServer, d->downFilename, rangeStart, globals().Version);
-    d->downTime = GetTickCount();
-    d->AddInfoLine(QStringLiteral("Sent Request\r\n") + QString::fromUtf8(request));
-    if (SocketControl *control = m_pool.Sock(d->downSocketNumber))
+    sendRequest(*d, rangeStart);
+}
+
+void cDownloadManager::sendRequest(cDownload &download, qint64 rangeStart)
+{
+    const QByteArray request = DownloadRequest::build(download.CurrentServer, download.downFilename,
+                                                      rangeStart, globals().Version);
+    download.downTime = GetTickCount();
+    download.AddInfoLine(QStringLiteral("Sent Request\r\n") + QString::fromUtf8(request));
+    if (SocketControl *control = m_pool.Sock(download.downSocketNumber))
         control->sendData(request);
     cStat::instance().SentBytes(request.size());
+}
+
+void cDownloadManager::askForTheRest(cDownload &download, cSocket &socket)
+{
+    if (!download.replyKeepsConnection) {
+        KillADownload(download.downKey, 14,
+                      QStringLiteral("Reply ended, asking for the rest on a new connection"));
+        return;
+    }
+    // The same connection: what it sends next is the head of the next reply.
+    socket.mvarNegotiated = false;
+    download.setDownStatus(cDownload::StatusHandshaking);
+    download.downStartSize = download.downCurrentSize;
+    sendRequest(download, download.downCurrentSize);
 }
 
 // --- Push downloads ------------------------------------------------------------------------
@@ -386,8 +405,19 @@ bool cDownloadManager::HandleDownloadResponse(const QByteArray &header, const QS
         KillADownload(downloadKey, verdict.stopReason, verdict.reason);
         return false;
     }
+    // A reply that ends before the file does must bring something the file lacks, or asking
+    // for the rest would go round in circles.
+    const bool resumed = !d->tempFile && d->downStartSize > 0;
+    const qint64 held = d->downStartSize + (resumed ? ResumeOverlap : 0);
+    if (verdict.end >= 0 && verdict.end < verdict.total && verdict.end <= held) {
+        KillADownload(downloadKey, 12,
+                      QStringLiteral("Reply brought no new data, unable to download"));
+        return false;
+    }
     d->downStartSize = verdict.start;
     d->downTotalSize = verdict.total;
+    d->replyEnd = verdict.end;
+    d->replyKeepsConnection = verdict.keepsConnection;
     d->checkResume = false;
     d->inResumeCheck = false;
     d->setDownStatus(cDownload::StatusDownloading);
@@ -515,8 +545,9 @@ void cDownloadManager::writeData(cDownload &download, cSocket &socket)
 {
     const QByteArray &data = socket.buffer();
     qint64 count = data.size();
-    if (download.downTotalSize >= 0)
-        count = qBound<qint64>(0, download.downTotalSize - download.downCurrentSize, count);
+    const qint64 end = download.replyEnd >= 0 ? download.replyEnd : download.downTotalSize;
+    if (end >= 0)
+        count = qBound<qint64>(0, end - download.downCurrentSize, count);
     qint64 written = 0;
     int error = 0;
     const int fd = download.tempFile->handle();
@@ -550,6 +581,8 @@ void cDownloadManager::writeData(cDownload &download, cSocket &socket)
     }
     if (download.downTotalSize >= 0 && download.downCurrentSize >= download.downTotalSize)
         complete(download);
+    else if (download.replyEnd >= 0 && download.downCurrentSize >= download.replyEnd)
+        askForTheRest(download, socket);
 }
 
 void cDownloadManager::complete(cDownload &download)

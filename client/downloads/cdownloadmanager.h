@@ -178,6 +178,10 @@ private:
     void askResume(cDownload &download, cSocket &socket);
     void resumeAnswered(const QString &key, QPointer<cSocket> socket, int answer);
     void writeData(cDownload &download, cSocket &socket);
+    void sendRequest(cDownload &download, qint64 rangeStart);
+    // The reply ended before the file: the request for the rest goes out at once, on the same
+    // connection when the reply keeps it, else on a new one.
+    void askForTheRest(cDownload &download, cSocket &socket);
     void complete(cDownload &download);
     void setReadPaused(cDownload &download, bool paused);
     QString downloadsFilePath() const;

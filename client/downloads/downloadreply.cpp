@@ -26,6 +26,7 @@ std::optional<qint64> digits(const QByteArray &text)
 struct Range
 {
     qint64 start = 0;
+    std::optional<qint64> last;
     std::optional<qint64> total;
 };
 
@@ -44,12 +45,15 @@ std::optional<Range> readRange(const QByteArray &value)
     const std::optional<qint64> start = digits(text.left(dash));
     if (!start)
         return std::nullopt;
-    Range range{*start, std::nullopt};
+    Range range{*start, std::nullopt, std::nullopt};
     QByteArray rest = text.mid(dash + 1);
     const qsizetype slash = rest.indexOf('/');
     const QByteArray end = slash < 0 ? rest : rest.left(slash);
-    if (!end.isEmpty() && !digits(end))
-        return std::nullopt;
+    if (!end.isEmpty()) {
+        range.last = digits(end);
+        if (!range.last || *range.last < range.start)
+            return std::nullopt;
+    }
     if (slash >= 0) {
         range.total = digits(rest.mid(slash + 1));
         if (!range.total)
@@ -140,11 +144,14 @@ Verdict judge(const QByteArray &head, qint64 askedStart, qint64 knownTotal)
     }
     qint64 start = 0;
     std::optional<qint64> total;
+    std::optional<qint64> end;
     if (!contentRange.isEmpty()) {
         const std::optional<Range> range = readRange(contentRange);
         if (!range)
             return stop(verdict, 12, unreadable());
         start = range->start;
+        if (range->last)
+            end = *range->last + 1;
         if (range->total)
             total = range->total;
         else if (length && *length <= std::numeric_limits<qint64>::max() - start)
@@ -156,6 +163,10 @@ Verdict judge(const QByteArray &head, qint64 askedStart, qint64 knownTotal)
     }
     if (total && start > *total)
         return stop(verdict, 12, unreadable());
+    if (length)
+        end = start + qMin(*length, std::numeric_limits<qint64>::max() - start);
+    if (end && total)
+        end = qMin(*end, *total);
     if (start != askedStart)
         return stop(verdict, 13,
                     QStringLiteral("Response did not match resume request, %1, unable to "
@@ -168,6 +179,11 @@ Verdict judge(const QByteArray &head, qint64 askedStart, qint64 knownTotal)
     verdict.accepted = true;
     verdict.start = start;
     verdict.total = total ? *total : knownTotal;
+    verdict.end = end.value_or(-1);
+    const QByteArray connection = modGlobalThings::GetHeaderValue(head, "connection:").toLower();
+    const bool http11 = head.left(8).compare("HTTP/1.1", Qt::CaseInsensitive) == 0;
+    verdict.keepsConnection =
+        http11 ? !connection.contains("close") : connection.contains("keep-alive");
     return verdict;
 }
 

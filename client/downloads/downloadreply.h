@@ -24,6 +24,12 @@ struct Verdict
     // When accepted: the body's offset in the file and the file's size (-1 still unknown).
     qint64 start = 0;
     qint64 total = -1;
+    // Where the body ends in the file, by its Content-Length or else the end its
+    // Content-Range names; -1 when the reply names none (it ends with the file or the close).
+    qint64 end = -1;
+    // The connection takes the next request after this reply: HTTP/1.1 without
+    // "Connection: close", or HTTP/1.0 with "Connection: Keep-Alive".
+    bool keepsConnection = false;
     QString version;
 };
 

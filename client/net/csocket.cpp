@@ -93,6 +93,7 @@ int cSocket::SendAMessageNew(const QByteArray &MessageToSend)
         return 0;
     }
     ++mvarMessagesOut;
+    lastMessageSent = GetTickCount();
     mvarBytesOut += MessageToSend.size();
     cStat::instance().SentMessage(MessageToSend.size());
     emit m_pool.messageSent(mvarSockIndex, MessageToSend);
@@ -102,6 +103,16 @@ int cSocket::SendAMessageNew(const QByteArray &MessageToSend)
 int cSocket::SendAMessage(const cMSG &MessageToSend)
 {
     return SendAMessageNew(MessageToSend.getMessage());
+}
+
+bool cSocket::SendMyPing(const std::optional<QByteArray> &ping)
+{
+    if (!ping || SendAMessageNew(*ping) != 1)
+        return false;
+    cStat::instance().SentMyPing();
+    ++mvarPingOutMine;
+    cMessages::instance().AddPing(ping->left(cMSG::GUIDLength), cMessages::OwnPing);
+    return true;
 }
 
 void cSocket::NewSocketData(const QByteArray &strSocketData)
@@ -178,13 +189,7 @@ void cSocket::outgoingHandshake()
     consumeBuffer(expected.size());
     mvarStartTime = GetTickCount();
     mvarNegotiated = true;
-    const std::optional<QByteArray> ping =
-        modMain::MakeMyPing(m_pool.connections().hostCacheCount());
-    if (ping && SendAMessageNew(*ping) == 1) {
-        cStat::instance().SentMyPing();
-        ++mvarPingOutMine;
-        cMessages::instance().AddPing(ping->left(cMSG::GUIDLength), cMessages::OwnPing);
-    }
+    SendMyPing(modMain::MakeMyPing(m_pool.connections().hostCacheCount()));
     m_pool.AddConnectedSocket(mvarSockIndex);
     // Messages that came in the same segment as the OK.
     if (!m_buffer.isEmpty())

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class cMSG;
 class frmSockets;
 
@@ -88,6 +90,8 @@ public:
     // The control's written total at the last housekeeping tick that found the send backlog
     // above the close line; -1 when the last tick did not.
     qint64 stalledBacklogMark = -1;
+    // The tick of the last message sent on the link; none before the first.
+    std::optional<quint32> lastMessageSent;
 
     qint16 SocketType() const { return mvarSocketType; }
     void setSocketType(qint16 kind) { mvarSocketType = kind; }
@@ -101,6 +105,8 @@ public:
     // A socket with more than BacklogClose bytes not yet written takes none (counted dropped).
     int SendAMessageNew(const QByteArray &MessageToSend);
     int SendAMessage(const cMSG &MessageToSend);
+    // Sends a ping of our own and keeps its route, so that its pongs are taken as ours.
+    bool SendMyPing(const std::optional<QByteArray> &ping);
 
     void ClearBuffer() { m_buffer.clear(); }
     qsizetype BufferSize() const { return m_buffer.size(); }

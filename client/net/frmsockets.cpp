@@ -7,6 +7,7 @@
 #include "ctimer.h"
 #include "downloadreceiver.h"
 #include "globals.h"
+#include "messagebuilders.h"
 #include "moddns.h"
 #include "modmain.h"
 #include "tickcount.h"
@@ -380,6 +381,16 @@ bool frmSockets::backlogStalled(int index)
     return false;
 }
 
+void frmSockets::pingSilentLinks(quint32 now)
+{
+    for (int index : broadcastTargets()) {
+        cSocket *socket = m_records[index];
+        const quint32 lastSent = socket->lastMessageSent.value_or(socket->mvarStartTime);
+        if (tickDiff(now, lastSent) >= TimeScale::ms(SilentLinkPing))
+            socket->SendMyPing(modMain::MakeAlivePing());
+    }
+}
+
 void frmSockets::onError(int index, int number, const QString &description)
 {
     cSocket *socket = m_records[index];
@@ -484,6 +495,7 @@ void frmSockets::housekeeping()
             KillThisSocket(i, ReasonRefused);
         }
     }
+    pingSilentLinks(now);
     if (!m_connections.ClosingMode()) {
         m_connections.FloodFromCatcher();
         return;

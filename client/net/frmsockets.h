@@ -31,6 +31,8 @@ public:
     static constexpr int HousekeepingInterval = 2000;
     static constexpr qint32 HandshakeTimeout = 10000;
     static constexpr qint32 PingTimeout = 10000;
+    // A link we have sent nothing on for this long gets a ping, so its peer keeps it.
+    static constexpr qint32 SilentLinkPing = 15000;
 
     // Close reasons.
     static constexpr int ReasonTimeOut = 10053;
@@ -141,6 +143,7 @@ private:
     // A messaging socket above BacklogClose at this tick and the last with nothing written
     // in between: its peer has stopped reading.
     bool backlogStalled(int index);
+    void pingSilentLinks(quint32 now);
     void onSendProgress(int index, qint64 bytesRemaining);
     void onSendComplete(int index);
     void onError(int index, int number, const QString &description);

@@ -53,6 +53,11 @@ std::optional<QByteArray> MakeMyPing(qint32 hostCacheCount)
     return MakeHeader(NewGuidString(), cMSG::Ping, ttl, 0, 0);
 }
 
+std::optional<QByteArray> MakeAlivePing()
+{
+    return MakeHeader(NewGuidString(), cMSG::Ping, 1, 0, 0);
+}
+
 std::optional<QByteArray> MakePong(const QByteArray &pingGuid)
 {
     return makePong(pingGuid, globals().TTL, globals().MyPortBytes);

@@ -19,6 +19,9 @@ std::optional<QByteArray> MakeHeader(const QByteArray &guid, quint8 function, in
 // The own ping under a new identifier: TTL 1 once the host cache holds PingTTLOneHostCount
 // hosts, else the TTL setting.
 std::optional<QByteArray> MakeMyPing(qint32 hostCacheCount);
+// A ping only the neighbour answers (TTL 1, hops 0): a link we have been silent on shows it
+// is alive.
+std::optional<QByteArray> MakeAlivePing();
 // The answer to the ping with this identifier: own port, address and what we share.
 std::optional<QByteArray> MakePong(const QByteArray &pingGuid);
 // As MakePong but with TTL 1 and port 0: we are here, but take no connections.

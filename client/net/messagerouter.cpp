@@ -239,12 +239,7 @@ void MessageRouter::DoThePing(cSocket &socket, const QByteArray &message)
         m_pool.ConnectedSockets().contains(socket.mvarListKey))
         return;
     m_pool.AddConnectedSocket(index);
-    const std::optional<QByteArray> ping = modMain::MakeMyPing(m_connections.hostCacheCount());
-    if (ping && socket.SendAMessageNew(*ping) == 1) {
-        stat.SentMyPing();
-        ++socket.mvarPingOutMine;
-        cMessages::instance().AddPing(ping->left(cMSG::GUIDLength), cMessages::OwnPing);
-    }
+    socket.SendMyPing(modMain::MakeMyPing(m_connections.hostCacheCount()));
 }
 
 void MessageRouter::DoThePong(cSocket &socket, const QByteArray &message)

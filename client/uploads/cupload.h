@@ -47,6 +47,9 @@ public:
     qint32 upStatusIcon = 0;
     qint64 upCurrentPosition = 0;
     qint64 upTotalSize = 0;
+    // The last position the transfer sends: the file's last byte, or the end of the range
+    // asked for.
+    qint64 lastPosition = 0;
     QString upHostAddress;
     qint32 upLocationID = 0;
     QString upLocationName;

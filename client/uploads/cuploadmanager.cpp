@@ -177,6 +177,7 @@ cUpload *cUploadManager::AddNewUploadToList(const QString &fileName, const QStri
     upload->upSocketNumber = qint16(SocketNumber);
     upload->upStatus = upStatus;
     upload->upTotalSize = TotalSize;
+    upload->lastPosition = TotalSize;
     upload->upFilename = fileName;
     upload->upVersion = Version;
     upload->upStartPos = StartByte;
@@ -403,10 +404,20 @@ void cUploadManager::StartUpload(Servable servable, const QByteArray &request, i
         return;
     }
     const std::optional<qint64> start = GetUploadStartPosition(request);
+    // A range with an end before its start is no range with an end.
+    std::optional<qint64> end = start ? GetUploadEndPosition(request) : std::nullopt;
+    if (end && *end < *start)
+        end.reset();
+    if (start && end && *start > servable.size) {
+        sendPage(Answer::RangeNotSatisfiable, UploadPages::rangeRefusal(servable.size), request,
+                 socketIndex);
+        return;
+    }
     if (!start || *start > servable.size) {
         sendPage(Answer::NotFound, request, socketIndex);
         return;
     }
+    const qint64 last = end ? qMin(*end, servable.size) : servable.size;
     cSocket *socket = m_pool.Sockets(socketIndex);
     const QString client = GetClientVersion(request);
     const QString fileName = servable.info.fileName();
@@ -427,10 +438,14 @@ void cUploadManager::StartUpload(Servable servable, const QByteArray &request, i
                                     m_pool.Sock(socketIndex)->remoteHostIp(), cUpload::Accepted,
                                     servable.size, client, *start);
     }
+    upload->lastPosition = last;
     upload->upRequest = modGlobalThings::GetFirstLine(request);
-    upload->upResponseCode = *start < 2 ? 200 : 206;
+    upload->upResponseCode = end || *start >= 2 ? 206 : 200;
     upload->setFile(std::move(servable.file));
-    sendHead(*upload, UploadPages::replyHead(fileName, *start, servable.size), socketIndex);
+    sendHead(*upload,
+             end ? UploadPages::rangeHead(fileName, *start, last, servable.size)
+                 : UploadPages::replyHead(fileName, *start, servable.size),
+             socketIndex);
     m_uploadSocks.add(upload->key());
 }
 
@@ -480,16 +495,21 @@ QString cUploadManager::uniqueRefusalKey() const
 
 void cUploadManager::sendPage(Answer answer, const QByteArray &request, int socketIndex)
 {
+    sendPage(answer, UploadPages::page(answer), request, socketIndex);
+}
+
+void cUploadManager::sendPage(Answer answer, const QByteArray &page, const QByteArray &request,
+                              int socketIndex)
+{
     cSocket *socket = m_pool.Sockets(socketIndex);
     SocketControl *control = m_pool.Sock(socketIndex);
     const UploadPages::AnswerInfo info = UploadPages::info(answer);
     setLight(3, 2);
     cStat &stat = cStat::instance();
-    if (answer == Answer::NotFound)
+    if (answer == Answer::NotFound || answer == Answer::RangeNotSatisfiable)
         stat.UploadNotFound();
     else if (info.responseCode == 503)
         stat.UploadFull();
-    const QByteArray page = UploadPages::page(answer);
     socket->SendingData = true;
     control->sendData(page);
     stat.SentUploadBytes(page.size());
@@ -561,12 +581,12 @@ void cUploadManager::pump(const QString &key)
     if (upload->upStatus == cUpload::PushConnecting || upload->upStatus == cUpload::Accepted)
         return;
     // A page or refusal has gone, or the whole range has: the upload ends.
-    if (upload->upStatus != cUpload::Sending || upload->upCurrentPosition > upload->upTotalSize) {
+    if (upload->upStatus != cUpload::Sending || upload->upCurrentPosition > upload->lastPosition) {
         endUpload(key, Close::Graceful);
         return;
     }
     cStat &stat = cStat::instance();
-    const qint64 remaining = upload->upTotalSize - upload->upCurrentPosition + 1;
+    const qint64 remaining = upload->lastPosition - upload->upCurrentPosition + 1;
     qint64 granted = 0;
     while (granted < remaining && granted < MaximumRun &&
            stat.CanIUploadNow(MaximumUploadSpeed())) {
@@ -703,8 +723,8 @@ void cUploadManager::endUpload(const QString &key, Close close)
     if (transfer) {
         m_uploadSocks.remove(upload->key());
         LogUploadAction(*upload, upload->upCurrentPosition - upload->upStartPos);
-        // Complete only when every byte went.
-        if (upload->upTotalSize > 0 && upload->upCurrentPosition > upload->upTotalSize) {
+        // Complete only when every byte asked for went.
+        if (upload->upTotalSize > 0 && upload->upCurrentPosition > upload->lastPosition) {
             setLight(2, 2);
             setState(*upload, cUpload::Complete);
             if (upload->upFilename.toLower() != WebPageName) {

@@ -166,6 +166,8 @@ private:
     void StartUpload(Servable servable, const QByteArray &request, int socketIndex);
     void StartGoodWebPageResponse(const QByteArray &request, int socketIndex);
     void sendPage(UploadPages::Answer answer, const QByteArray &request, int socketIndex);
+    void sendPage(UploadPages::Answer answer, const QByteArray &page, const QByteArray &request,
+                  int socketIndex);
     bool isBlockedBrowser(const QByteArray &request) const;
     void sendHead(cUpload &upload, const QByteArray &head, int socketIndex);
     void pump(const QString &key);

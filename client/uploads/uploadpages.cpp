@@ -30,8 +30,23 @@ QByteArray statusLine(Answer answer)
         return "HTTP/1.0 503 Maximum Uploads for YOU Reached";
     case Answer::Duplicate:
         return "HTTP/1.0 503 Duplicate Request";
+    case Answer::RangeNotSatisfiable:
+        return "HTTP/1.0 416 Requested Range Not Satisfiable";
     }
     return {};
+}
+
+// The bytes start..last of a file of size bytes, positions 1-based.
+QByteArray transferHead(const QByteArray &status, const QString &fileName, qint64 start,
+                        qint64 last, qint64 size)
+{
+    QByteArray head = status + CrLf + serverLine();
+    if (fileName.contains(QLatin1Char('.')))
+        head += UploadRequest::GetContentType(modGlobalThings::GetExtension(fileName)) + CrLf;
+    head += "Content-Length: " + QByteArray::number(last - start + 1) + CrLf;
+    head += "Content-Range: bytes " + QByteArray::number(start - 1) + '-' +
+            QByteArray::number(last - 1) + '/' + QByteArray::number(size) + CrLf;
+    return head + CrLf;
 }
 
 } // namespace
@@ -51,6 +66,8 @@ AnswerInfo info(Answer answer)
         return {4, 503, "Maximum per person reached"};
     case Answer::Duplicate:
         return {5, 503, "Duplicate Request"};
+    case Answer::RangeNotSatisfiable:
+        return {1, 416, "Requested Range Not Satisfiable"};
     }
     return {};
 }
@@ -75,15 +92,21 @@ QByteArray page(Answer answer)
 
 QByteArray replyHead(const QString &fileName, qint64 start, qint64 size)
 {
-    QByteArray head =
-        start < 2 ? QByteArrayLiteral("HTTP/1.0 200 OK") : QByteArrayLiteral("HTTP/1.0 206 OK");
-    head += CrLf + serverLine();
-    if (fileName.contains(QLatin1Char('.')))
-        head += UploadRequest::GetContentType(modGlobalThings::GetExtension(fileName)) + CrLf;
-    head += "Content-Length: " + QByteArray::number(size - start + 1) + CrLf;
-    head += "Content-Range: bytes " + QByteArray::number(start - 1) + '-' +
-            QByteArray::number(size - 1) + '/' + QByteArray::number(size) + CrLf;
-    return head + CrLf;
+    return transferHead(start < 2 ? QByteArrayLiteral("HTTP/1.0 200 OK")
+                                  : QByteArrayLiteral("HTTP/1.0 206 OK"),
+                        fileName, start, size, size);
+}
+
+QByteArray rangeHead(const QString &fileName, qint64 start, qint64 last, qint64 size)
+{
+    return transferHead(QByteArrayLiteral("HTTP/1.0 206 OK"), fileName, start, last, size);
+}
+
+QByteArray rangeRefusal(qint64 size)
+{
+    return statusLine(Answer::RangeNotSatisfiable) + CrLf + serverLine() +
+           "Content-Range: bytes */" + QByteArray::number(size) + CrLf + "Content-Length: 0" +
+           CrLf + CrLf;
 }
 
 } // namespace UploadPages

@@ -17,7 +17,8 @@ enum class Answer
     BrowserBlocked,
     TotalFull,
     HostFull,
-    Duplicate
+    Duplicate,
+    RangeNotSatisfiable
 };
 
 // What the record and the statistics make of an answer.
@@ -33,5 +34,9 @@ QByteArray page(Answer answer);
 // The head of a transfer of bytes start..size (start 1-based): 200 from the first byte, else
 // 206; a Content-type line only for a name with a ".".
 QByteArray replyHead(const QString &fileName, qint64 start, qint64 size);
+// The head of a transfer of the closed range start..last (1-based, last at most size): 206.
+QByteArray rangeHead(const QString &fileName, qint64 start, qint64 last, qint64 size);
+// The answer to a closed range that starts behind the file's last byte: no body.
+QByteArray rangeRefusal(qint64 size);
 
 } // namespace UploadPages

@@ -51,6 +51,15 @@ QString properCase(const QString &text)
     return result;
 }
 
+// Where the start of the Range value's first range begins, and the dash behind it (-1 when
+// there is none).
+std::pair<qsizetype, qsizetype> rangeStartAndDash(const QByteArray &range)
+{
+    const qsizetype bytes = range.indexOf("bytes");
+    const qsizetype from = (bytes >= 0 ? bytes + 1 : 0) + 5;
+    return {from, range.indexOf('-', from)};
+}
+
 } // namespace
 
 QByteArray pathText(const QByteArray &request)
@@ -143,9 +152,7 @@ std::optional<qint64> GetUploadStartPosition(const QByteArray &request)
     const QByteArray range = headerValue(request, "range:");
     if (range.isEmpty())
         return 1;
-    const qsizetype bytes = range.indexOf("bytes");
-    const qsizetype from = (bytes >= 0 ? bytes + 1 : 0) + 5;
-    const qsizetype dash = range.indexOf('-', from);
+    const auto [from, dash] = rangeStartAndDash(range);
     if (dash < 0)
         return std::nullopt;
     const QByteArray digits = range.mid(from, dash - from);
@@ -160,6 +167,22 @@ std::optional<qint64> GetUploadStartPosition(const QByteArray &request)
     if (!isNumber || start == std::numeric_limits<qint64>::max())
         return std::nullopt;
     return start + 1;
+}
+
+std::optional<qint64> GetUploadEndPosition(const QByteArray &request)
+{
+    const QByteArray range = headerValue(request, "range:");
+    const qsizetype dash = rangeStartAndDash(range).second;
+    if (dash < 0)
+        return std::nullopt;
+    qsizetype end = dash + 1;
+    while (end < range.size() && range[end] >= '0' && range[end] <= '9')
+        ++end;
+    bool isNumber = false;
+    const qint64 last = range.mid(dash + 1, end - dash - 1).toLongLong(&isNumber);
+    if (!isNumber || last == std::numeric_limits<qint64>::max())
+        return std::nullopt;
+    return last + 1;
 }
 
 QByteArray GetContentType(const QString &extension)

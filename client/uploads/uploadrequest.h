@@ -44,6 +44,9 @@ QString GetClientVersion(const QByteArray &request);
 // The 1-based first position asked for: 1 without a Range header; none when its start is
 // not a number.
 std::optional<qint64> GetUploadStartPosition(const QByteArray &request);
+// The 1-based last position a range with an end asks for ("bytes=0-99" gives 100); none for
+// an open range or without one. Of a list of ranges only the first counts.
+std::optional<qint64> GetUploadEndPosition(const QByteArray &request);
 
 // The Content-type line for a lower-case extension.
 QByteArray GetContentType(const QString &extension);

@@ -1,3 +1,4 @@
+#include "chunkinghttpserver.h"
 #include "cinifile.h"
 #include "downloadfixture.h"
 #include "downloadsfile.h"
@@ -33,6 +34,8 @@ class TestEngine : public QObject
 
 private slots:
     void wholeFileInPieces();
+    void chunkedRepliesGoOnAtOnce_data();
+    void chunkedRepliesGoOnAtOnce();
     void resumeRequests_data();
     void resumeRequests();
     void refusedReplies_data();
@@ -92,6 +95,35 @@ void TestEngine::wholeFileInPieces()
     QCOMPARE(seen, QList<int>({4, 0, 2, 3, 6}));
     // Completed downloads are not saved for the next run.
     QVERIFY(fileBytes(globals().ProgramFolder + QStringLiteral("/downloads.txt")).isEmpty());
+}
+
+void TestEngine::chunkedRepliesGoOnAtOnce_data()
+{
+    QTest::addColumn<bool>("keepsConnections");
+    QTest::addColumn<int>("connections");
+    QTest::newRow("HTTP/1.1: every request on the one connection") << true << 1;
+    QTest::newRow("HTTP/1.0: a new connection for each request") << false << 6;
+}
+
+void TestEngine::chunkedRepliesGoOnAtOnce()
+{
+    QFETCH(bool, keepsConnections);
+    QFETCH(int, connections);
+    DownloadFixture f;
+    // Real time: a reply that is waited on instead of ended takes a minute to be given up.
+    TimeScale::setFactor(1);
+    const QByteArray content = pattern(3000000);
+    ChunkingHttpServer server(content, 512 * 1024, keepsConnections);
+    cDownload *d = f.add("chunked.bin", content.size(), {f.source(1, server.port())});
+    QVERIFY(d);
+    QTRY_COMPARE_WITH_TIMEOUT(d->downStatus(), int(cDownload::StatusCompleted), 5000);
+    const auto sha256 = [](const QByteArray &bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    };
+    QCOMPARE(sha256(fileBytes(donePath(QStringLiteral("chunked.bin")))), sha256(content));
+    // 512 KiB a reply: six requests, each for the rest.
+    QCOMPARE(server.requests().size(), 6);
+    QCOMPARE(server.connections(), connections);
 }
 
 void TestEngine::resumeRequests_data()

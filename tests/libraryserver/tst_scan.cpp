@@ -25,6 +25,7 @@ private slots:
     void deletedFileKeepsItsRow();
     void sizeChangeRewritesTheRow();
     void newFileOfLaterScan();
+    void untellableMp3HitCarriesNoDescription();
     void downloadsAndWithdrawals();
     void downloadOutsideTheSharedFolders_data();
     void downloadOutsideTheSharedFolders();
@@ -222,6 +223,22 @@ void tst_Scan::newFileOfLaterScan()
     QVERIFY(file);
     QCOMPARE(file->fileName(), QStringLiteral("Later.Txt"));
     QCOMPARE(file->filePath(), canonical(m_top.path()) + QStringLiteral("Mixed/"));
+}
+
+void tst_Scan::untellableMp3HitCarriesNoDescription()
+{
+    // A free-format frame (bit-rate index 0): the rates cannot be told.
+    QByteArray bytes("\xFF\xFB\x00\x00", 4);
+    bytes.resize(20000, '\0');
+    QFile free(path("free.mp3"));
+    QVERIFY(free.open(QIODevice::WriteOnly) && free.write(bytes) == bytes.size());
+    free.close();
+    const int count = m_db->FileCount().value();
+    QCOMPARE(scan(m_proxy, {m_top.path()}), count + 1);
+    const std::optional<cFile> file = itemNamed(m_db, QStringLiteral("free.mp3"));
+    QVERIFY(file);
+    QCOMPARE(file->fileInfo(), QStringLiteral("Unknown"));
+    QCOMPARE(file->fileHitstring(), hitRecord(quint32(count), 20000, "free.mp3", ""));
 }
 
 void tst_Scan::downloadsAndWithdrawals()

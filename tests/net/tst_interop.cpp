@@ -5,8 +5,10 @@
 // it always saw.
 
 #include "currentservent.h"
+#include "currentserventlink.h"
 #include "nodenetwork.h"
 #include "scriptedpeer.h"
+#include "timescale.h"
 #include "wiremessages.h"
 
 #include <QDeadlineTimer>
@@ -23,6 +25,30 @@ const QHostAddress PeerAddress(QStringLiteral("127.0.0.5"));
 constexpr double NodeTimeScale = 0.2;
 constexpr int PingEveryMs = int(10000 * NodeTimeScale);
 constexpr int LinkKeptMs = int(30000 * NodeTimeScale);
+
+// Three minutes of a silent link at a tenth: the peer gives up after 3 s of silence, and the
+// node pings a link it has been silent on for 1.5 s.
+constexpr double SilentLinkTimeScale = 0.1;
+constexpr int SilentLinkKeptMs = 180000;
+
+// The time scale of the nodes started, and of this process, while it lives.
+class ScaledTime
+{
+public:
+    explicit ScaledTime(double factor) : m_before(qgetenv("CORV_TIME_SCALE"))
+    {
+        qputenv("CORV_TIME_SCALE", QByteArray::number(factor));
+        TimeScale::setFactor(factor);
+    }
+    ~ScaledTime()
+    {
+        qputenv("CORV_TIME_SCALE", m_before);
+        TimeScale::setFactor(m_before.toDouble());
+    }
+
+private:
+    QByteArray m_before;
+};
 
 QByteArray messagesAfter(const ScriptedPeer &peer, const QByteArray &handshake)
 {
@@ -57,6 +83,7 @@ private slots:
     void initTestCase();
     void currentServentKeepsItsLink();
     void plainPeerSeesTodaysBytes();
+    void silentLinkIsKept();
 };
 
 void tst_Interop::initTestCase()
@@ -186,6 +213,37 @@ void tst_Interop::plainPeerSeesTodaysBytes()
     const QByteArray hit = waitMessage(peer, ok, WireMessages::QueryHit, queryGuid);
     QVERIFY(!hit.isEmpty());
     QVERIFY(hit.contains(QByteArray("river song.mp3") + '\0' + '\0' + "CORV"));
+}
+
+void tst_Interop::silentLinkIsKept()
+{
+    const ScaledTime scaled(SilentLinkTimeScale);
+    QTemporaryDir home;
+    QVERIFY(writeNodeSettings(home, NodeAddress, false, 5));
+    NodeProcess node(QStringLiteral(CORVNODE_BIN));
+    const QString port = startNode(node, home, NodeAddress);
+    QVERIFY(!port.isEmpty());
+
+    CurrentServentLink link(PeerAddress, QHostAddress(NodeAddress), port.toUShort());
+    QVERIFY(link.open());
+    // Nothing flows on the link but what the node sends to keep it.
+    QVERIFY2(!link.peer().waitClosed(int(TimeScale::ms(SilentLinkKeptMs))),
+             "the peer closed the silent link");
+    QVERIFY(!link.closedForSilence());
+
+    // The pong to the peer's ping, our first ping, then pings that only the peer answers.
+    const QList<QByteArray> messages = link.messages();
+    QVERIFY(messages.size() > 3);
+    QCOMPARE(WireMessages::functionOf(messages.at(0)), WireMessages::Pong);
+    for (qsizetype i = 1; i < messages.size(); ++i) {
+        const QByteArray &message = messages.at(i);
+        QCOMPARE(WireMessages::functionOf(message), WireMessages::Ping);
+        QCOMPARE(message.size(), 23);
+        if (i > 1) {
+            QCOMPARE(WireMessages::ttlOf(message), 1);
+            QCOMPARE(WireMessages::hopsOf(message), 0);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Interop)

@@ -42,8 +42,13 @@ void ScriptedPeer::wire()
 
 void ScriptedPeer::readAvailable()
 {
-    if (m_reading)
-        m_received.append(m_socket->readAll());
+    if (!m_reading)
+        return;
+    const QByteArray bytes = m_socket->readAll();
+    if (bytes.isEmpty())
+        return;
+    m_received.append(bytes);
+    emit dataReceived();
 }
 
 bool ScriptedPeer::waitUntil(const std::function<bool()> &done, int timeoutMs)

@@ -43,6 +43,10 @@ public:
     void stopReading();
     quint16 localPort() const { return m_socket->localPort(); }
 
+signals:
+    // Bytes came in and were added to received().
+    void dataReceived();
+
 private:
     void wire();
     void readAvailable();

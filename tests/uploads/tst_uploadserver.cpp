@@ -85,6 +85,8 @@ private slots:
     void cleanupTestCase();
     void curlGetsTheFileAndTheHead();
     void curlRangeAndRawName();
+    void curlClosedRange_data();
+    void curlClosedRange();
     void wgetWholeAndContinued();
     void browsersAreBlockedWithoutReferer();
     void traversalGetsNothing();
@@ -195,6 +197,48 @@ void tst_UploadServer::curlRangeAndRawName()
                  .exitCode,
              0);
     QCOMPARE(readFile(out), pattern(3000));
+}
+
+void tst_UploadServer::curlClosedRange_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("contentRange");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("first hundred") << "bytes=0-99" << QByteArray("206 OK")
+                                   << QByteArray("bytes 0-99/5000") << m_song.left(100);
+    QTest::newRow("second hundred") << "bytes=100-199" << QByteArray("206 OK")
+                                    << QByteArray("bytes 100-199/5000") << m_song.mid(100, 100);
+    QTest::newRow("end behind the file") << "bytes=4900-9999" << QByteArray("206 OK")
+                                         << QByteArray("bytes 4900-4999/5000") << m_song.mid(4900);
+    QTest::newRow("a list answered as its first")
+        << "bytes=10-19,30-39" << QByteArray("206 OK") << QByteArray("bytes 10-19/5000")
+        << m_song.mid(10, 10);
+    QTest::newRow("start behind the file")
+        << "bytes=5000-5999" << QByteArray("416 Requested Range Not Satisfiable")
+        << QByteArray("bytes */5000") << QByteArray();
+}
+
+void tst_UploadServer::curlClosedRange()
+{
+    QFETCH(QString, range);
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, contentRange);
+    QFETCH(QByteArray, body);
+    const QString head = m_work.filePath(QStringLiteral("head"));
+    const QString out = m_work.filePath(QStringLiteral("out"));
+    QFile::remove(out); // curl writes no file for an empty body
+    QCOMPARE(curl({QStringLiteral("-H"), QStringLiteral("Range: ") + range, QStringLiteral("-D"),
+                   head, QStringLiteral("-o"), out, url(QStringLiteral("/get/1/song.mp3"))})
+                 .exitCode,
+             0);
+    const QByteArray received = readFile(head);
+    QVERIFY2(received.startsWith("HTTP/1.0 " + status + "\r\n"), received.constData());
+    QVERIFY2(received.contains("\r\nContent-Range: " + contentRange + "\r\n"),
+             received.constData());
+    QVERIFY2(received.contains("\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n"),
+             received.constData());
+    QCOMPARE(QFile::exists(out) ? readFile(out) : QByteArray(), body);
 }
 
 void tst_UploadServer::wgetWholeAndContinued()
