@@ -371,7 +371,8 @@ void cPop3Session::sendTop()
 {
     m_inMultiLine = false;
     m_reply.clear();
-    const QByteArray command = "TOP " + QByteArray::number(m_TopNumber) + " 0 ";
+    // Without a closing blank: a server may count it as one more argument and refuse.
+    const QByteArray command = "TOP " + QByteArray::number(m_TopNumber) + " 0";
     send(command, QString::fromLatin1(command));
 }
 

@@ -101,6 +101,9 @@ cConfigDialog::cConfigDialog(cMailChecker &checker, QWidget *parent)
     LoadResStrings(this, checker.Texts());
     breakCaption(m_replaySound);
     CaptionFit::fitCaptions(this, {{m_port, QStringLiteral("65535")}});
+    // Its controls stand where they were placed, so a larger window would only add empty
+    // room; and a window manager offers no maximise box for a window of one size.
+    setFixedSize(size());
     load();
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());

@@ -84,8 +84,8 @@ private slots:
             QStringLiteral("\"+OK"),          QStringLiteral("\"USER first\""),
             QStringLiteral("\"PASS xxxxx\""), QStringLiteral("\"STAT\""),
             QStringLiteral("\"LAST\""),       QStringLiteral("\"-ERR"),
-            QStringLiteral("\"UIDL\""),       QStringLiteral("\"TOP 1 0 \""),
-            QStringLiteral("\"TOP 2 0 \""),   QStringLiteral("\"QUIT\"")};
+            QStringLiteral("\"UIDL\""),       QStringLiteral("\"TOP 1 0\""),
+            QStringLiteral("\"TOP 2 0\""),    QStringLiteral("\"QUIT\"")};
         qsizetype at = 0;
         for (const QString &step : expected) {
             const qsizetype found = log.indexOf(step, at);
@@ -118,8 +118,8 @@ private slots:
         QVERIFY(m_server.deliver(user, message("A3")));
         QString log = fixture.cycle();
         QCOMPARE(box.NewCount, qint16(1));
-        QVERIFY2(log.contains(QStringLiteral("\"TOP 3 0 \"")), qPrintable(log));
-        QVERIFY(!log.contains(QStringLiteral("\"TOP 2 0 \"")));
+        QVERIFY2(log.contains(QStringLiteral("\"TOP 3 0\"")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("\"TOP 2 0\"")));
         QCOMPARE(box.Headers[1].Subject, QStringLiteral("A3"));
 
         // Nothing new: the held rows stay, no TOP is sent.
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(m_server.deliver(user, message("A4")));
         log = fixture.cycle();
         QCOMPARE(box.NewCount, qint16(1));
-        QVERIFY2(log.contains(QStringLiteral("\"TOP 4 0 \"")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("\"TOP 4 0\"")), qPrintable(log));
         QCOMPARE(box.Headers[1].Subject, QStringLiteral("A4"));
         QCOMPARE(box.NewestUID, m_server.uidls(user, QStringLiteral("pw")).value(3));
     }
@@ -155,8 +155,8 @@ private slots:
         const Mailbox &box = checker.Mailboxes[0];
         QCOMPARE(box.LastNumber, qint16(2));
         QCOMPARE(box.NewCount, qint16(1));
-        QVERIFY2(log.contains(QStringLiteral("\"TOP 3 0 \"")), qPrintable(log));
-        QVERIFY(!log.contains(QStringLiteral("\"TOP 1 0 \"")));
+        QVERIFY2(log.contains(QStringLiteral("\"TOP 3 0\"")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("\"TOP 1 0\"")));
         QCOMPARE(box.Headers[1].Subject, QStringLiteral("S3"));
     }
 

@@ -120,7 +120,7 @@ private slots:
         fixture.start();
         fixture.cycle();
         const QList<QByteArray> expected = {"USER u", "PASS secret", "STAT",     "LAST",
-                                            "UIDL",   "TOP 1 0 ",    "TOP 2 0 ", "QUIT"};
+                                            "UIDL",   "TOP 1 0",     "TOP 2 0", "QUIT"};
         QCOMPARE(server.commands(), expected);
     }
 
