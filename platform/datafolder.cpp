@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLockFile>
 #include <QStandardPaths>
 
 namespace {
@@ -42,6 +43,22 @@ QString resolve(const QString &program, const QStringList &arguments)
     if (!QDir().mkpath(folder))
         return {};
     return folder;
+}
+
+Lock lock(const QString &folder, const QString &program)
+{
+    Lock result;
+    result.file = std::make_unique<QLockFile>(folder + u'/' + program + QLatin1String(".lock"));
+    // Stale only when its process is gone, however old: a copy runs for days.
+    result.file->setStaleLockTime(0);
+    if (result.file->tryLock(0)) {
+        result.state = Lock::State::Held;
+        return result;
+    }
+    result.state = result.file->error() == QLockFile::LockFailedError ? Lock::State::InUse
+                                                                      : Lock::State::Failed;
+    result.file.reset();
+    return result;
 }
 
 } // namespace DataFolder

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -23,6 +24,11 @@ using Octets = std::array<quint8, 4>;
 QString twoDigits(qint32 n)
 {
     return QString::number(n).rightJustified(2, u'0');
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
 }
 
 // Exactly four decimal numbers from 0 to 255 joined by "." (leading zeros allowed).
@@ -170,6 +176,19 @@ bool IsRoutableIP(const QString &ip)
     return octets && isRoutable(*octets, globals().LANEnvironment);
 }
 
+QString UnroutableReason(const QString &ip)
+{
+    const std::optional<Octets> octets = parseIPv4(ip);
+    if (!octets)
+        return QStringLiteral("not an address");
+    if (isRoutable(*octets, globals().LANEnvironment))
+        return {};
+    if (isRoutable(*octets, true))
+        return QStringLiteral(
+            "private address, counted on a LAN with LANEnvironment=True in corvalen.ini");
+    return QStringLiteral("address not routable");
+}
+
 bool ValidateForcedIP(const QString &text)
 {
     QString address = text;
@@ -194,6 +213,34 @@ bool IsValidHostOrIP(const QString &text)
     const bool hasLetter =
         std::any_of(lower.cbegin(), lower.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; });
     return hasLetter || parseIPv4(text).has_value();
+}
+
+bool IsValidHostEntry(const QString &text)
+{
+    const qsizetype colon = text.indexOf(u':');
+    const QString host = colon < 0 ? text : text.left(colon);
+    if (colon >= 0) {
+        const QString port = text.mid(colon + 1);
+        if (port.isEmpty() || port.size() > 5 || !std::all_of(port.cbegin(), port.cend(), isDigit))
+            return false;
+        const uint value = port.toUInt();
+        if (value < 1 || value > 65535)
+            return false;
+    }
+    // Digits and dots only: an address, four numbers from 0 to 255.
+    if (std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c == u'.' || isDigit(c); }))
+        return parseIPv4(host).has_value();
+    // A host name: labels of letters, digits and inner hyphens, joined by dots.
+    if (host.size() > 253)
+        return false;
+    const QStringList labels = host.split(u'.');
+    return std::all_of(labels.cbegin(), labels.cend(), [](const QString &label) {
+        return !label.isEmpty() && label.size() <= 63 && !label.startsWith(u'-') &&
+               !label.endsWith(u'-') && std::all_of(label.cbegin(), label.cend(), [](QChar c) {
+                   return isDigit(c) || c == u'-' || (c >= u'a' && c <= u'z') ||
+                          (c >= u'A' && c <= u'Z');
+               });
+    });
 }
 
 bool IsAlwaysAllowed(const QString &host)

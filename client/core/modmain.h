@@ -24,9 +24,14 @@ QByteArray HexGuidToString(const QString &hex); // empty when not hexadecimal
 // Addresses. Private, loopback, link-local, "this network", multicast and reserved
 // addresses are not routable; with LANEnvironment on, the private ones are.
 bool IsRoutableIP(const QString &ip);
+// Why IsRoutableIP refuses the address, for the log; empty when it does not.
+QString UnroutableReason(const QString &ip);
 // Checks a forced own address (a host name is resolved first); sets ForcedIPResolved.
 bool ValidateForcedIP(const QString &text);
 bool IsValidHostOrIP(const QString &text);
+// A host typed by hand (the connect box, the saved hosts): a host name or a dotted address,
+// optionally followed by ":" and a port from 1 to 65535.
+bool IsValidHostEntry(const QString &text);
 bool IsAlwaysAllowed(const QString &host);
 
 // The own port and address as MyPortBytes and MyIPBytes.

@@ -387,8 +387,11 @@ void cConnectionManager::FloodFromCatcher()
                 AddNewConnection(host);
             break;
         }
-        if (modMain::IsRoutableIP(address))
+        const QString refusal = modMain::UnroutableReason(address);
+        if (refusal.isEmpty())
             AddNewConnection(host);
+        else
+            emit hostRefused(host, refusal);
     }
     m_flooding = false;
 }

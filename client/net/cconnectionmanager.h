@@ -145,6 +145,8 @@ signals:
     void statusChanged(const QString &key, int socketIndex, int status);
     void connectionClosed(const QString &key, int socketIndex, int reason);
     void hostNameResolved(const QString &key, const QString &name);
+    // A host of the host cache that is not tried because of its address, and why.
+    void hostRefused(const QString &host, const QString &reason);
     // BlockSelected added an address that was not blocked yet.
     void blockedAddressAdded(const QString &address);
     void showSocketStats(int socketIndex);

@@ -414,8 +414,13 @@ void MessageRouter::pushForMe(cSocket &socket, const QByteArray &message)
     const quint16 port = uint16At(message, 47);
     // Anyone on the network can send a push: we only connect where a servent could be
     // listening, never to ourselves, and only a few at a time.
-    if (port == 0 || !modMain::IsRoutableIP(address) || isOwnAddress(address) ||
-        cSpamTester::BlackListed(address)) {
+    QString refusal = port == 0 ? QStringLiteral("no port") : modMain::UnroutableReason(address);
+    if (refusal.isEmpty() && isOwnAddress(address))
+        refusal = QStringLiteral("our own address");
+    if (refusal.isEmpty() && cSpamTester::BlackListed(address))
+        refusal = QStringLiteral("blocked");
+    if (!refusal.isEmpty()) {
+        emit pushRefused(socket.mvarSockIndex, address, port, refusal);
         drop(socket, message, "push address refused");
         return;
     }

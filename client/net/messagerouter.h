@@ -57,6 +57,9 @@ signals:
     // A message not handled, or handled but not forwarded, and why ("dead" pings and queries
     // are still answered).
     void messageDropped(int socketIndex, const QByteArray &message, const QString &reason);
+    // A push for one of our files that we do not answer because of the address it names
+    // (one we cannot or must not connect to), and why.
+    void pushRefused(int socketIndex, const QString &address, quint16 port, const QString &reason);
     // A peer's goodbye: its code and text.
     void byeReceived(int socketIndex, int code, const QString &text);
 

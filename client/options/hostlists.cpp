@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "modmain.h"
+#include "prompt.h"
 
 namespace {
 
@@ -33,16 +34,31 @@ bool HostLists::inCombo(const QString &text)
     return globals().SavedHostsList.contains(text, Qt::CaseInsensitive);
 }
 
+bool HostLists::acceptHostEntry(const QString &text)
+{
+    if (modMain::IsValidHostEntry(text))
+        return true;
+    Prompt::ask({QStringLiteral("Invalid Host"),
+                 QStringLiteral("\"%1\" is not a host name or address. Enter a host name or an "
+                                "address such as 1.2.3.4, optionally followed by \":\" and a "
+                                "port from 1 to 65535, such as 1.2.3.4:6346.")
+                     .arg(text),
+                 Prompt::Buttons::Ok, Prompt::Icon::Warning});
+    return false;
+}
+
 bool HostLists::AddNewIP(List list, const QString &text)
 {
-    // The whole text is checked before a port is cut: "1.2.3.4:6346" is no address.
-    if (text.isEmpty() || !modMain::IsValidHostOrIP(text))
+    if (text.isEmpty())
         return false;
     if (list == Saved) {
-        if (inCombo(text))
+        if (!acceptHostEntry(text) || inCombo(text))
             return false;
         globals().SavedHostsList.append(text);
     } else {
+        // The whole text is checked before a port is cut: "1.2.3.4:6346" is no address.
+        if (!modMain::IsValidHostOrIP(text))
+            return false;
         const QString host = text.section(QLatin1Char(':'), 0, 0);
         if (host.isEmpty() || !keyedStore(list).add(host))
             return false;

@@ -32,7 +32,8 @@ public:
 
     // A typed host: refused when empty, not a host name or address, or already held.
     // Blocked and always-allowed entries lose a ":port"; a saved host keeps it and is held
-    // already when the connect box has it in any letter case.
+    // already when the connect box has it in any letter case. A saved host that is not a
+    // host name or address with an optional port is refused with a message.
     bool AddNewIP(List list, const QString &text);
     // Removes the entry from the store; from the connect box every entry spelled exactly so.
     bool RemoveIP(List list, const QString &entry);
@@ -54,6 +55,9 @@ public:
 
     // True when the connect box holds the text in any letter case.
     static bool inCombo(const QString &text);
+    // A host typed for the connect box or the saved hosts: true when it is a host name or
+    // dotted address, optionally with ":" and a port; anything else is refused with a message.
+    static bool acceptHostEntry(const QString &text);
 
 signals:
     void hostsChanged(HostLists::List list);

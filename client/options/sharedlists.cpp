@@ -44,7 +44,7 @@ void pickFolder(cLibrary &library, const std::function<void()> &done)
 
 bool addExtension(cLibrary &library, const QString &text)
 {
-    if (text.isEmpty() || inListbox(library.lstExt, text))
+    if (text.trimmed().isEmpty() || inListbox(library.lstExt, text))
         return false;
     library.lstExt.append(text);
     return true;

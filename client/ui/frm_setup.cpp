@@ -172,7 +172,7 @@ void frm_Setup::buildConnectionPage()
     layout->addWidget(cmb_Speed, 0, Qt::AlignLeft);
     layout->addSpacing(tw(240));
     layout->addWidget(wrappedLabel(
-        QStringLiteral("If you are behind a firewall or cannot accepting incoming connections "
+        QStringLiteral("If you are behind a firewall or cannot accept incoming connections "
                        "for any other reason you should check Firewalled."),
         page));
     layout->addWidget(chkFirewall);

@@ -78,7 +78,7 @@ HostScreenControls::HostScreenControls(frm_Main &window)
 void HostScreenControls::ConnectToEnteredHost()
 {
     const QString text = m_box.currentText();
-    if (text.isEmpty())
+    if (text.isEmpty() || !HostLists::acceptHostEntry(text))
         return;
     m_window.engine().connections().AddNewConnection(text);
     if (HostLists::inCombo(text))

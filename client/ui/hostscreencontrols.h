@@ -22,7 +22,8 @@ public:
 
     // Connects to the host typed in the connect box (port 6346 when it names none) and
     // remembers the text among the saved hosts once, in any letter case, even when the
-    // manager refuses the connection. An empty box does nothing.
+    // manager refuses the connection. An empty box does nothing; a text that is no host name
+    // or address with an optional port is refused with a message, neither tried nor saved.
     void ConnectToEnteredHost();
 
     QMenu &mnuConnectionsPop() const { return *m_menu; }

@@ -5,6 +5,7 @@
 #include "frm_main.h"
 #include "mainwindowstartup.h"
 #include "programversion.h"
+#include "prompt.h"
 #include "startupsequence.h"
 #include "terminationwatcher.h"
 
@@ -12,6 +13,25 @@
 #include <QCommandLineParser>
 #include <QPointer>
 #include <QTextStream>
+
+namespace {
+
+// Another copy keeps this data folder: nothing here is read or written. The user is told,
+// and the program ends once the box is answered (or when asked to stop).
+int sayAlreadyRunning(QApplication &app, QTextStream &err, const QString &folder)
+{
+    const QString text = QStringLiteral("Corvalen is already running with this data folder");
+    err << text << ": " << folder << Qt::endl;
+    DesktopPrompts::install();
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app,
+                     [] { QCoreApplication::exit(0); });
+    Prompt::ask({QStringLiteral("Corvalen"), text, Prompt::Buttons::Ok, Prompt::Icon::Information},
+                [](Prompt::Answer) { QCoreApplication::exit(0); });
+    return app.exec();
+}
+
+} // namespace
 
 // Corvalen: the splash and, on a first start, the setup wizard, then the main window over
 // the engine. Start-up's progress and the listening port are also told on standard output.
@@ -38,6 +58,14 @@ int main(int argc, char *argv[])
     const QString folder = DataFolder::resolve(QStringLiteral("corvalen"), app.arguments());
     if (folder.isEmpty()) {
         err << "Corvalen: cannot make its data folder\n";
+        return 1;
+    }
+    // Taken before anything of the folder is read, held until the last file is written.
+    const DataFolder::Lock lock = DataFolder::lock(folder, QStringLiteral("corvalen"));
+    if (lock.state == DataFolder::Lock::State::InUse)
+        return sayAlreadyRunning(app, err, folder);
+    if (lock.state != DataFolder::Lock::State::Held) {
+        err << "Corvalen: cannot make the lock file in its data folder " << folder << "\n";
         return 1;
     }
     QHostAddress bindAddress;

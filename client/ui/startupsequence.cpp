@@ -193,6 +193,16 @@ void StartupSequence::createEngine()
 {
     m_engine = std::make_unique<cNetworkEngine>();
     m_engine->setBindAddress(m_options.bindAddress);
+    // A push or a cached host refused for its address leaves no record: the log tells why.
+    connect(&m_engine->router(), &MessageRouter::pushRefused, this,
+            [this](int, const QString &address, quint16 port, const QString &why) {
+                emit said(
+                    QStringLiteral("Push refused for %1:%2: %3").arg(address).arg(port).arg(why));
+            });
+    connect(&m_engine->connections(), &cConnectionManager::hostRefused, this,
+            [this](const QString &host, const QString &why) {
+                emit said(QStringLiteral("Host refused %1: %2").arg(host, why));
+            });
     if (!m_options.libraryProgram.isEmpty() &&
         !m_engine->startLibraryServer(m_options.libraryProgram))
         emit said(QStringLiteral("No shared files: ") + m_engine->errorString());

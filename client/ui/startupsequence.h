@@ -54,7 +54,8 @@ public:
 signals:
     // A progress line, as the splash shows it.
     void progress(const QString &line);
-    // What the program tells on its standard output besides: the listening port.
+    // What the program tells on its standard output besides: the listening port, and the
+    // pushes refused for their address.
     void said(const QString &line);
     // The window is up and start-up is over.
     void finished();

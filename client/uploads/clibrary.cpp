@@ -120,8 +120,11 @@ void cLibrary::RescanFiles()
     db->setScanAll(g.ShareAllFileTypes);
     g.LibraryScanning = true;
     QString extensions;
-    for (const QString &extension : std::as_const(lstExt))
-        extensions += extension + QLatin1Char(';');
+    for (const QString &extension : std::as_const(lstExt)) {
+        // A blank entry names no extension: handed on, it would read as ";;".
+        if (!extension.trimmed().isEmpty())
+            extensions += extension + QLatin1Char(';');
+    }
     db->setFileExtensions(extensions);
     db->setMaxHits(g.MaxHitsReturned);
     db->setWatchMyDirectories(MonitorFilesChecked);
@@ -332,6 +335,7 @@ void cLibrary::NewDownload()
     LibraryRows.append(added);
     LibraryRowIcons.append(0);
     m_sortIndex.append(row);
+    RefreshPageRow();
     UpdateLibraryTotals();
     m_rowCount = row + 1;
     if (m_list && m_list->isShown())
@@ -374,10 +378,21 @@ void cLibrary::DeleteSelected()
         }
         if (watching)
             self->setWatchMyDirectories(true);
+        self->RefreshPageRow();
         self->UpdateLibraryTotals();
         if (self->m_list && self->m_list->isShown())
             self->m_list->RedrawVisibleRows();
     });
+}
+
+void cLibrary::RefreshPageRow()
+{
+    if (LibraryRows.isEmpty())
+        return;
+    // The server rewrites the page of shared files with every change of the list: its row
+    // shows the page as it is now.
+    if (const std::optional<cFile> page = Item(0))
+        LibraryRows[0].size = QString::number(qint64(page->fileSize()));
 }
 
 bool cLibrary::deleteRow(int row)

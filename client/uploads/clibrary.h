@@ -142,6 +142,8 @@ private:
     // A scan that cannot end with ScanDone: queries and uploads are served again.
     void abandonScan(const QString &why);
     bool deleteRow(int row);
+    // Row 0, the page of shared files, takes the size of the page the server wrote last.
+    void RefreshPageRow();
     void Sharing_SearchHit(const QByteArray &theQuery, const QByteArray &Hit, short NumberofHits,
                            const QByteArray &GUID, short SocketIndex);
     void UpdateLibraryTotals();

@@ -748,10 +748,10 @@ void cUploadManager::endUpload(const QString &key, Close close)
         upload->upActiveCSocket = false;
         upload->upRemove = 1;
     } else {
-        // A refusal or page: its bytes were counted as they went.
+        // A refusal or page: its bytes were counted as they went. No file went, so it has no
+        // speed; a page of a few hundred bytes sent within a tick would make one up.
         const qint32 elapsed = tickDiff(now, upload->upTime);
-        if (elapsed != 0)
-            upload->AveSpeed = float(double(upload->upTotalSize - 1) / elapsed);
+        upload->AveSpeed = 0;
         upload->upTimeToShow = qint32(std::nearbyint(elapsed / 1000.0));
         LogUploadAction(*upload, upload->upCurrentPosition);
         upload->upActiveCSocket = false;

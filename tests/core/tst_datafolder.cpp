@@ -1,6 +1,7 @@
 #include "datafolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +49,27 @@ private slots:
         const QString folder = DataFolder::resolve("corvalen", {"prog", "--home", "rel"});
         QDir::setCurrent(before);
         QCOMPARE(folder, m_dir.filePath("rel"));
+    }
+
+    // One holder at a time; released, the folder is free again. (Other processes and a
+    // killed holder: the program tests.)
+    void lockHasOneHolder()
+    {
+        const QString folder = m_dir.filePath("locked");
+        QVERIFY(QDir().mkpath(folder));
+        {
+            const DataFolder::Lock held = DataFolder::lock(folder, "corvalen");
+            QCOMPARE(held.state, DataFolder::Lock::State::Held);
+            QVERIFY(QFile::exists(folder + "/corvalen.lock"));
+            const DataFolder::Lock second = DataFolder::lock(folder, "corvalen");
+            QCOMPARE(second.state, DataFolder::Lock::State::InUse);
+            QVERIFY(!second.file);
+            QCOMPARE(DataFolder::lock(folder, "tarnbell").state, DataFolder::Lock::State::Held);
+        }
+        QVERIFY(!QFile::exists(folder + "/corvalen.lock"));
+        QCOMPARE(DataFolder::lock(folder, "corvalen").state, DataFolder::Lock::State::Held);
+        QCOMPARE(DataFolder::lock(m_dir.filePath("missing"), "corvalen").state,
+                 DataFolder::Lock::State::Failed);
     }
 };
 

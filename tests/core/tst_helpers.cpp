@@ -268,6 +268,43 @@ private slots:
         QCOMPARE(IsValidHostOrIP(text), valid);
     }
 
+    // A host typed by hand: one rule for the connect box and the saved hosts.
+    void validHostEntry_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("address and port") << "1.2.3.4:6346" << true;
+        QTest::newRow("address") << "1.2.3.4" << true;
+        QTest::newRow("name") << "localhost" << true;
+        QTest::newRow("name and port") << "Peer-1.Example.com:65535" << true;
+        QTest::newRow("port 1") << "peer.example:1" << true;
+        QTest::newRow("garbage") << "!!!garbage###" << false;
+        QTest::newRow("address out of range") << "999.999.1.1:99999" << false;
+        QTest::newRow("address 256") << "1.2.3.256" << false;
+        QTest::newRow("three numbers") << "1.2.3" << false;
+        QTest::newRow("port not a number") << "localhost:abc" << false;
+        QTest::newRow("port 0") << "localhost:0" << false;
+        QTest::newRow("port 65536") << "localhost:65536" << false;
+        QTest::newRow("empty port") << "localhost:" << false;
+        QTest::newRow("signed port") << "localhost:+80" << false;
+        QTest::newRow("two ports") << "localhost:80:81" << false;
+        QTest::newRow("port only") << ":6346" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blank inside") << "peer example" << false;
+        QTest::newRow("blank after") << "1.2.3.4 " << false;
+        QTest::newRow("empty label") << "peer..example" << false;
+        QTest::newRow("hyphen at a label's edge") << "-peer.example" << false;
+        QTest::newRow("label of 64") << QString(64, u'a') + ".example" << false;
+        QTest::newRow("underscore") << "peer_1.example" << false;
+        QTest::newRow("other digits") << QString::fromUtf8("peer:\u0663\u0664") << false;
+    }
+    void validHostEntry()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(IsValidHostEntry(text), valid);
+    }
+
     void ownAddressAndPort()
     {
         QCOMPARE(globals().MyIPBytes, QByteArray(4, '\0'));

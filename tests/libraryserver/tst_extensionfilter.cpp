@@ -26,6 +26,9 @@ void tst_ExtensionFilter::accepts_data()
     QTest::newRow("a lone dot shares nothing") << ".;" << false << "a." << false;
     QTest::newRow("dotted entry, no fragment match") << ".p3;" << false << "a.mp3" << false;
     QTest::newRow("dotted entry among others") << "txt;.avi;ogg;" << false << "film.avi" << true;
+    QTest::newRow("empty entry, no extension") << "txt;;mp3;" << false << "README" << false;
+    QTest::newRow("empty entry, name ends in a dot") << ";;" << false << "a." << false;
+    QTest::newRow("blank entry, no extension") << "txt; ;" << false << "Makefile" << false;
     QTest::newRow("empty list") << "" << false << "a.txt" << false;
     QTest::newRow("empty list, share all") << "" << true << "a.txt" << true;
 }

@@ -113,14 +113,16 @@ void tst_HostsList::sortDirections_data()
     QTest::addColumn<int>("direction");
     QTest::addColumn<QStringList>("locations");
 
-    // Records in the order made: Alpha 5, (none) 1, Zed 3, beta 2, Mid 4.
+    // Records in the order made: Alpha 5, (none) 1, Zed 3, beta 2, Mid 4. The record without
+    // a location shows its host in the column instead.
+    const QString none = QStringLiteral("127.0.2.2:100");
     QTest::newRow("bandwidth, slowest first")
-        << 10 << 0 << QStringList{"", "beta", "Zed", "Mid", "Alpha"};
+        << 10 << 0 << QStringList{none, "beta", "Zed", "Mid", "Alpha"};
     QTest::newRow("bandwidth, fastest first")
-        << 10 << 1 << QStringList{"Alpha", "Mid", "Zed", "beta", ""};
+        << 10 << 1 << QStringList{"Alpha", "Mid", "Zed", "beta", none};
     // No location sorts as "Z": after Zed going down, small letters above every capital.
-    QTest::newRow("location, Z to A") << 0 << 0 << QStringList{"beta", "Zed", "", "Mid", "Alpha"};
-    QTest::newRow("location, A to Z") << 0 << 1 << QStringList{"Alpha", "Mid", "", "Zed", "beta"};
+    QTest::newRow("location, Z to A") << 0 << 0 << QStringList{"beta", "Zed", none, "Mid", "Alpha"};
+    QTest::newRow("location, A to Z") << 0 << 1 << QStringList{"Alpha", "Mid", none, "Zed", "beta"};
 }
 
 void tst_HostsList::sortDirections()

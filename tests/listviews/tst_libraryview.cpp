@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -64,6 +65,12 @@ private:
     int rowOf(const QString &name) const;
     void selectOnly(int row);
     QString sharedPath(const QString &name) const { return m_shared + QLatin1Char('/') + name; }
+    // The size of the page of shared files as the server last wrote it.
+    QString pageSize() const
+    {
+        return QString::number(
+            QFileInfo(m_home->filePath(QStringLiteral("MyWebpage.html"))).size());
+    }
 
     std::unique_ptr<QTemporaryDir> m_home;
     QString m_shared;
@@ -209,10 +216,13 @@ void tst_LibraryView::scanDoneShowsTheTotals()
     QVERIFY(lib.RescanEnabled);
     QVERIFY(!globals().LibraryScanning);
     QCOMPARE(shown().GetItemCount(), 3);
-    // The lists as handed over: every extension followed by ";", the empty one too; the
+    // The page of shared files is row 0, with the size of the page as written.
+    QCOMPARE(lib.LibraryRows.first().name, QStringLiteral("MyWebpage.html"));
+    QCOMPARE(lib.LibraryRows.first().size, pageSize());
+    // The lists as handed over: every extension followed by ";", the empty one left out; the
     // settings texts rebuilt from the lists.
     QCOMPARE(lib.lstExt, QStringList({"txt", "", "sh"}));
-    QCOMPARE(lib.Sharing().fileDB()->fileExtensions(), QStringLiteral("txt;;sh;"));
+    QCOMPARE(lib.Sharing().fileDB()->fileExtensions(), QStringLiteral("txt;sh;"));
     QCOMPARE(globals().SharedExtensions, QStringLiteral("txt;sh"));
     QVERIFY(lib.Sharing().fileDB()->watchMyDirectories());
     QVERIFY(lib.ExtensionBoxEnabled);
@@ -289,6 +299,8 @@ void tst_LibraryView::newDownloadComesLast()
     QCOMPARE(lib.LibraryRowIcons.size(), 4);
     QCOMPARE(lib.FilesSharedText, QStringLiteral("Number of files shared: 4"));
     QCOMPARE(shown().rows().GetRowDisplay(3).colour, RowColours::Green);
+    // The page of shared files now lists c.txt too: its row shows the page's new size.
+    QCOMPARE(lib.LibraryRows.first().size, pageSize());
 }
 
 void tst_LibraryView::deleteAsksFirst()
@@ -329,6 +341,8 @@ void tst_LibraryView::deleteAsksFirst()
     };
     QTRY_VERIFY_WITH_TIMEOUT(!pageText().contains("b.txt"), LibraryWaitMs);
     QVERIFY(pageText().contains("a.txt"));
+    // Its row shows the page as it is now, not as it was before the delete.
+    QCOMPARE(lib.LibraryRows.first().size, QString::number(pageText().size()));
 
     // Nothing selected: only the totals.
     shown().SetRowState(-1, 0);

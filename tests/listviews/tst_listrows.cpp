@@ -35,6 +35,7 @@ private slots:
     void hostsRow_data();
     void hostsRow();
     void hostsRowTexts();
+    void failedHostsRowNamesItsHost();
     void hostsBestWidth();
     void libraryIcon_data();
     void libraryIcon();
@@ -177,6 +178,21 @@ void tst_ListRows::hostsRowTexts()
     QCOMPARE(missing.codes, QList<int>(16, 0));
     QCOMPARE(missing.colour, RowColours::Black);
     QCOMPARE(rows.GetRowDisplay(-1).texts, QStringList(16));
+}
+
+// The Host column is hidden by default: a row without a location, such as a connection that
+// was refused before anything was learnt of it, names its host in the first column.
+void tst_ListRows::failedHostsRowNamesItsHost()
+{
+    cConnection &record = addConnection();
+    record.connConnectionAddy = QStringLiteral("nowhere.example:6346");
+    record.connStatus = cConnection::StatusRefused;
+    HostsListRows rows(m_engine->connections());
+    const RowDisplay row = rows.GetRowDisplay(0);
+    QCOMPARE(row.texts.at(0), QStringLiteral("nowhere.example:6346"));
+    QCOMPARE(row.colour, RowColours::Red);
+    record.connLocationName = QStringLiteral("Norway");
+    QCOMPARE(rows.GetRowDisplay(0).texts.at(0), QStringLiteral("Norway"));
 }
 
 void tst_ListRows::hostsBestWidth()

@@ -41,6 +41,7 @@ private slots:
     void twoNodesConnectAndSeeTheClose();
     void networkWord_data();
     void networkWord();
+    void privateHostIsRefusedWithItsReason();
 };
 
 void tst_Node::twoNodesConnectAndSeeTheClose_data()
@@ -136,6 +137,23 @@ void tst_Node::networkWord()
         const QRegularExpression connected(QStringLiteral(" connected$"));
         QVERIFY2(b.lines().filter(connected).isEmpty(), qPrintable(b.lines().join('\n')));
     }
+}
+
+// Off a LAN a host of the cache with a private address is not tried, and the node says why.
+// (A loopback address: were it tried, nothing would leave the machine.)
+void tst_Node::privateHostIsRefusedWithItsReason()
+{
+    QTemporaryDir home;
+    QVERIFY(writeSettings(home));
+    QFile hosts(home.filePath(QStringLiteral("hosts.txt")));
+    QVERIFY(hosts.open(QIODevice::WriteOnly) && hosts.write("127.0.0.9:6346\n") > 0);
+    hosts.close();
+    NodeProcess node(QStringLiteral(CORVNODE_BIN));
+    QVERIFY(!startNode(node, home, AddressA.toString()).isEmpty());
+    QVERIFY(!waitLine(node, QStringLiteral("host refused 127\\.0\\.0\\.9:6346 reason private "
+                                           "address, .*LANEnvironment=True.*"))
+                 .isEmpty());
+    QVERIFY(!node.lines().join(QLatin1Char('\n')).contains(QLatin1String("127.0.0.9:6346 socket")));
 }
 
 QTEST_MAIN(tst_Node)

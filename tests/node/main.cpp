@@ -2,6 +2,7 @@
 #include "clibrary.h"
 #include "cnetworkengine.h"
 #include "cstat.h"
+#include "datafolder.h"
 #include "fakelibrary.h"
 #include "globals.h"
 #include "modmain.h"
@@ -72,6 +73,17 @@ int main(int argc, char *argv[])
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         err << "corvnode: --home DIR is required\n";
         return 2;
+    }
+    // One copy per data folder, shared with the client: the same lock file.
+    const DataFolder::Lock lock =
+        DataFolder::lock(QDir(folder).absolutePath(), QStringLiteral("corvalen"));
+    if (lock.state != DataFolder::Lock::State::Held) {
+        err << "corvnode: "
+            << (lock.state == DataFolder::Lock::State::InUse
+                    ? "another running copy holds the data folder "
+                    : "cannot make the lock file in the data folder ")
+            << folder << "\n";
+        return 1;
     }
     QHostAddress bindAddress;
     if (parser.isSet(bind) && (!bindAddress.setAddress(parser.value(bind)) ||

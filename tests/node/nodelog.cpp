@@ -3,6 +3,7 @@
 #include "cconnectionmanager.h"
 #include "clibrary.h"
 #include "cmsg.h"
+#include "csocket.h"
 #include "cuploadmanager.h"
 #include "frmsockets.h"
 #include "messagerouter.h"
@@ -67,6 +68,16 @@ NodeLog::NodeLog(frmSockets &pool, cConnectionManager &connections, MessageRoute
             [this](const QString &address, const QString &why) {
                 line(QStringLiteral("rejected %1 %2").arg(address, why));
             });
+    connect(&router, &MessageRouter::pushRefused, this,
+            [this, &pool](int index, const QString &address, quint16 port, const QString &why) {
+                const cSocket *socket = pool.Sockets(index);
+                line(QStringLiteral("push refused for %1:%2 from %3 socket %4 reason %5")
+                         .arg(address)
+                         .arg(port)
+                         .arg(socket ? socket->mvarListKey : QString())
+                         .arg(index)
+                         .arg(why));
+            });
     connect(&router, &MessageRouter::byeReceived, this,
             [this](int index, int code, const QString &text) {
                 line(
@@ -97,6 +108,10 @@ NodeLog::NodeLog(frmSockets &pool, cConnectionManager &connections, MessageRoute
         m_searchGood = good;
         line(good ? QStringLiteral("search good") : QStringLiteral("search not good"));
     });
+    connect(&connections, &cConnectionManager::hostRefused, this,
+            [this](const QString &host, const QString &why) {
+                line(QStringLiteral("host refused %1 reason %2").arg(host, why));
+            });
     connect(&connections, &cConnectionManager::hostNameResolved, this,
             [this](const QString &key, const QString &name) {
                 line(QStringLiteral("resolved %1 %2").arg(key, name));

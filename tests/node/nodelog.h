@@ -18,6 +18,8 @@ class frmSockets;
 //   listening 127.0.0.2:6346
 //   accepted socket 0 from 127.0.0.3
 //   rejected 127.0.0.9 blocked
+//   push refused for 192.168.0.5:6346 from 127.0.0.3:6346 socket 0 reason private address, ...
+//   host refused 192.168.0.9:6346 reason private address, ...
 //   connection 127.0.0.3:6346 socket 0 connected
 //   closed 127.0.0.3:6346 socket 0 reason 10000
 //   recv ping socket 0 ttl 7 hops 0 length 0

@@ -40,6 +40,8 @@ private slots:
     void hostLists();
     void blockedEntryIsWhatTheFilterSees();
     void savedHostsTellTheConnectBox();
+    void typedSavedHosts_data();
+    void typedSavedHosts();
     void spamList_data();
     void spamList();
     void ignoredExtensions_data();
@@ -130,6 +132,44 @@ void tst_OptionLists::savedHostsTellTheConnectBox()
     QCOMPARE(changed.count(), 2);
     QCOMPARE(changed.at(1).at(0).value<HostLists::List>(), HostLists::Saved);
     QVERIFY(globals().SavedHostsList.isEmpty());
+}
+
+// The saved hosts take what the connect box takes: a host name or address with an optional
+// port. Anything else is refused with a message and not saved; a repeat is refused silently.
+void tst_OptionLists::typedSavedHosts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("address and port") << "1.2.3.4:6346" << true << false;
+    QTest::newRow("name") << "localhost" << true << false;
+    QTest::newRow("garbage") << "!!!garbage###" << false << true;
+    QTest::newRow("address and port out of range") << "999.999.1.1:99999" << false << true;
+    QTest::newRow("port not a number") << "localhost:abc" << false << true;
+    QTest::newRow("held already") << "Peer.Example:6346" << false << false;
+    QTest::newRow("empty") << "" << false << false;
+}
+
+void tst_OptionLists::typedSavedHosts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, saved);
+    QFETCH(bool, told);
+    QStringList questions;
+    Prompt::setAsker([&questions](const Prompt::Question &question, Prompt::Reply reply) {
+        questions.append(question.text);
+        reply(Prompt::Answer::Ok);
+    });
+    globals().SavedHostsList = QStringList{"peer.example:6346"};
+    HostLists lists;
+    QCOMPARE(lists.AddNewIP(HostLists::Saved, text), saved);
+    Prompt::setAsker({});
+    QCOMPARE(globals().SavedHostsList.contains(text), saved);
+    QCOMPARE(globals().SavedHostsList.size(), saved ? 2 : 1);
+    QCOMPARE(questions.size(), told ? 1 : 0);
+    if (told)
+        QVERIFY2(questions.first().contains(QLatin1Char('"') + text + QLatin1Char('"')),
+                 qPrintable(questions.first()));
 }
 
 void tst_OptionLists::spamList_data()

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +64,8 @@ private slots:
     void emptyConnectBoxDoesNothing();
     void connectRemembersTheHostOnce_data();
     void connectRemembersTheHostOnce();
+    void typedHostIsChecked_data();
+    void typedHostIsChecked();
     void typedHostShowsInTheOpenOptionsDialog();
     void connectButtonsOfBothLooks_data();
     void connectButtonsOfBothLooks();
@@ -233,10 +236,10 @@ void tst_HostsControls::connectRemembersTheHostOnce_data()
     QTest::addColumn<QString>("again");
     QTest::addColumn<int>("connections");
     // A refused connection is remembered all the same.
-    QTest::newRow("refused port, same text") << "127.0.0.9:0"
-                                             << "127.0.0.9:0" << 0;
-    QTest::newRow("other letter case") << "LocalHost:0"
-                                       << "localhost:0" << 0;
+    QTest::newRow("refused port, same text") << "127.0.0.9:1"
+                                             << "127.0.0.9:1" << 0;
+    QTest::newRow("other letter case") << "LocalHost:1"
+                                       << "localhost:1" << 0;
 }
 
 void tst_HostsControls::connectRemembersTheHostOnce()
@@ -247,13 +250,52 @@ void tst_HostsControls::connectRemembersTheHostOnce()
     loadWindow();
     enter(first);
     enter(again);
-    QCOMPARE(this->connections().ConnectionsOpen(), connections);
+    QTRY_COMPARE_WITH_TIMEOUT(this->connections().ConnectionsOpen(), connections, WaitMs);
     QCOMPARE(globals().SavedHostsList, QStringList{first});
     QComboBox &box = m_window->cmb_New_Connection();
     QCOMPARE(box.count(), 1);
     QCOMPARE(box.itemText(0), first);
     // What is typed stays in the box.
     QCOMPARE(box.currentText(), again);
+}
+
+// The connect box takes what the saved hosts take (the rule's own table is the helpers'
+// test): a host name or address with an optional port; anything else is refused with a
+// message, neither tried nor saved. Accepted hosts stay on the loopback range here.
+void tst_HostsControls::typedHostIsChecked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("address and port") << "127.0.0.9:6346" << true;
+    QTest::newRow("name") << "localhost" << true;
+    QTest::newRow("garbage") << "!!!garbage###" << false;
+    QTest::newRow("address and port out of range") << "999.999.1.1:99999" << false;
+    QTest::newRow("port not a number") << "localhost:abc" << false;
+    QTest::newRow("port 0") << "127.0.0.9:0" << false;
+}
+
+void tst_HostsControls::typedHostIsChecked()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    loadWindow();
+    QStringList questions;
+    Prompt::setAsker([&questions](const Prompt::Question &question, Prompt::Reply reply) {
+        questions.append(question.text);
+        reply(Prompt::Answer::Ok);
+    });
+    QSignalSpy tried(&connections(), &cConnectionManager::statusChanged);
+    // Enter as the user gives it: to the box, which hands it to its line once.
+    QComboBox &box = m_window->cmb_New_Connection();
+    box.setEditText(text);
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(globals().SavedHostsList, accepted ? QStringList{text} : QStringList());
+    QCOMPARE(box.count(), accepted ? 1 : 0);
+    QCOMPARE(tried.isEmpty(), !accepted);
+    QCOMPARE(questions.size(), accepted ? 0 : 1);
+    if (!accepted)
+        QVERIFY2(questions.first().contains(QLatin1Char('"') + text + QLatin1Char('"')),
+                 qPrintable(questions.first()));
 }
 
 void tst_HostsControls::typedHostShowsInTheOpenOptionsDialog()
@@ -268,10 +310,10 @@ void tst_HostsControls::typedHostShowsInTheOpenOptionsDialog()
     QVERIFY(saved);
     QCOMPARE(saved->count(), 0);
     QComboBox &box = startup.window().cmb_New_Connection();
-    box.setEditText(QStringLiteral("127.0.0.9:0"));
+    box.setEditText(QStringLiteral("127.0.0.9:1"));
     QTest::keyClick(box.lineEdit(), Qt::Key_Return);
     QCOMPARE(saved->count(), 1);
-    QCOMPARE(saved->item(0)->text(), QStringLiteral("127.0.0.9:0"));
+    QCOMPARE(saved->item(0)->text(), QStringLiteral("127.0.0.9:1"));
     QCOMPARE(box.count(), 1);
 }
 

@@ -12,6 +12,7 @@
 #include "nginxserver.h"
 #include "programversion.h"
 #include "prompt.h"
+#include "screenshotpath.h"
 #include "startupsequence.h"
 #include "startupwindow.h"
 
@@ -250,7 +251,7 @@ void tst_Startup::firstStartRunsTheWizard()
     QVERIFY(QTest::qWaitForWindowExposed(m_sequence->wizard()));
     QVERIFY(!QFile::exists(ini())); // nothing is written before the wizard ran
     QVERIFY(!m_sequence->window());
-    m_sequence->splash()->grab().save("splash.png");
+    m_sequence->splash()->grab().save(screenshotPath("splash.png"));
 
     // I Accept, then through the pages with the offered folders (made on Yes); Done.
     for (int click = 0; click < 5; ++click)
@@ -484,7 +485,7 @@ void tst_Startup::withTheMainWindow()
     QCOMPARE(listed, globals().SavedHostsList);
     QCOMPARE(listed.mid(listed.size() - 2), QStringList({"peer.example:6347", "127.0.0.9"}));
     QCOMPARE(box.currentText(), globals().DefaultHostCache);
-    again.grab().save("startup-window.png");
+    again.grab().save(screenshotPath("startup-window.png"));
     again.Unload();
 }
 

@@ -26,6 +26,7 @@ class tst_PushUpload : public QObject
 
 private slots:
     void pushIsAnsweredWithTheFile();
+    void pushRefusedForItsAddressIsLogged();
 };
 
 void tst_PushUpload::pushIsAnsweredWithTheFile()
@@ -70,6 +71,38 @@ void tst_PushUpload::pushIsAnsweredWithTheFile()
     // B's record: pushing, GIV sent, sending, complete.
     for (const int state : {7, 8, 10, 13})
         QVERIFY(!waitLine(b, QStringLiteral("upload state %1 a b\\.mp3\\d+").arg(state)).isEmpty());
+}
+
+// Off a LAN a push naming a private address is refused, and B's log says so with the reason
+// and the connection it came on. B shares nothing here, so nothing could connect out even if
+// the check let the push through.
+void tst_PushUpload::pushRefusedForItsAddressIsLogged()
+{
+    QTemporaryDir home;
+    QVERIFY(writeNodeSettings(home, AddressB, false, 5));
+    QFile ini(home.filePath(QStringLiteral("corvalen.ini")));
+    QVERIFY(ini.open(QIODevice::ReadWrite));
+    const QByteArray settings =
+        ini.readAll().replace("LANEnvironment=True", "LANEnvironment=False");
+    QVERIFY(ini.resize(0) && ini.write(settings) == settings.size());
+    ini.close();
+    ScriptedServer neighbour{QHostAddress(AddressA)};
+    NodeProcess b(QStringLiteral(CORVNODE_BIN));
+    const QString neighbourKey = AddressA + QLatin1Char(':') + QString::number(neighbour.port());
+    QVERIFY(!startNode(b, home, AddressB, {QStringLiteral("--connect"), neighbourKey}).isEmpty());
+    const QString servent = waitLine(b, QStringLiteral("servent [0-9A-F]{32}")).section(' ', 1);
+    const auto connection = neighbour.waitForPeer();
+    QVERIFY(connection && connection->waitFor("GNUTELLA CONNECT/0.4\n\n"));
+    connection->send("GNUTELLA OK\n\n");
+
+    connection->send(WireMessages::push(WireMessages::newGuid(), 7, 0,
+                                        modMain::HexGuidToString(servent), 1,
+                                        QStringLiteral("192.168.0.5"), 6346));
+    QVERIFY(
+        !waitLine(b, QStringLiteral("push refused for 192\\.168\\.0\\.5:6346 from %1 socket \\d+ "
+                                    "reason private address, .*LANEnvironment=True.*")
+                         .arg(QRegularExpression::escape(neighbourKey)))
+             .isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_PushUpload)

@@ -558,12 +558,16 @@ void tst_UploadManager::endingRules()
     upload->upCurrentPosition = position;
     upload->upResponseCode = qint16(code);
     upload->upRequest = "GET /get/1/a.mp3 HTTP/1.0";
+    QTest::qSleep(3); // a page sent within a few milliseconds
     m_uploads->KillAnUpload(upload->key());
     m_uploads->KillAnUpload(upload->key()); // a second end changes nothing
 
     QCOMPARE(upload->upStatus, finalState);
     QVERIFY(!upload->upActiveCSocket);
     QCOMPARE(upload->upRemove, qint16(remove));
+    // A refusal sent no file: no speed is made up from its page.
+    if (finalState <= cUpload::BrowserBlocked)
+        QCOMPARE(upload->AveSpeed, 0.0f);
     QCOMPARE(cStat::instance().UploadsComplete, completed);
     const QStringList log = logLines();
     QCOMPARE(log.size(), logged < 0 ? 0 : 1);

@@ -46,7 +46,10 @@ bool HostsListRows::cellText(const cConnection &record, int column, QString &tex
 {
     switch (column) {
     case 0:
-        text = record.connLocationName;
+        // The host stands in for an unknown location: the Host column is hidden by default,
+        // and a row, a failed one above all, must say which host it is.
+        text =
+            record.connLocationName.isEmpty() ? record.connConnectionAddy : record.connLocationName;
         return true;
     case 1:
         text = record.connConnectionAddy;

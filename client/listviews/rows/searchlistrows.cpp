@@ -103,11 +103,11 @@ QList<EmptyListLine> SearchListRows::searchLines(const QString &firstLine)
         {QStringLiteral("Sub-search by shift+enter or right-click the search button"),
          QPoint(4, 20), RowColours::Black}};
     lines += legend(
-        {{13, QStringLiteral("The server is available and has successfully completed atleast 1 "
+        {{13, QStringLiteral("The server is available and has successfully completed at least 1 "
                              "upload")},
          {14, QStringLiteral("The server status is unknown ")},
          {15, QStringLiteral("The server is currently full")},
-         {16, QStringLiteral("The server is available and has successfully completed atleast 1 "
+         {16, QStringLiteral("The server is available and has successfully completed at least 1 "
                              "upload and is firewalled")},
          {17, QStringLiteral("The server status is unknown and is firewalled")},
          {18, QStringLiteral("The server is currently full and firewalled")}},

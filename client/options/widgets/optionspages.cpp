@@ -265,7 +265,7 @@ void connectionPage(OptionsControls &c, QWidget *page)
     c.chkFirewall =
         captioned<QCheckBox>(firewall, "chkFirewall", "Firewalled", 120, 300, 1815, 255);
     label(c, firewall, 8,
-          "If you are behind a firewall or cannot accepting incoming connections for any other "
+          "If you are behind a firewall or cannot accept incoming connections for any other "
           "reason you should set this option.",
           120, 660, 6645, 435);
 }
@@ -295,7 +295,7 @@ void appearancePage(OptionsControls &c, QWidget *page)
     c.chkDoDNS =
         captioned<QCheckBox>(c.framDisplay, "chkDoDNS", "Look up hostnames ", 120, 300, 2400, 255);
     c.framBWMonitor =
-        frame(c.framDisplay, "framBWMonitor", "Bandwidth Moniitor", 2640, 150, 2310, 885);
+        frame(c.framDisplay, "framBWMonitor", "Bandwidth Monitor", 2640, 150, 2310, 885);
     c.chkDisplayGraph =
         captioned<QCheckBox>(c.framBWMonitor, "chkDisplayGraph", "Enabled", 120, 270, 1500, 255);
     label(c, c.framBWMonitor, 24, "Maximum [KBps]", 120, 570, 1440, 255);
