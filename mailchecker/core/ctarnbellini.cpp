@@ -102,7 +102,11 @@ QString cTarnbellIni::readText(const QString &section, const QString &key,
     const qsizetype nul = value.indexOf(QChar(0));
     if (nul >= 0)
         value.truncate(nul);
-    return value.left(MaxValueLength);
+    // A character beyond the basic plane is two code units: the cut keeps both or neither.
+    qsizetype length = qMin(value.size(), MaxValueLength);
+    if (length < value.size() && value.at(length - 1).isHighSurrogate())
+        --length;
+    return value.left(length);
 }
 
 qint64 cTarnbellIni::readNumber(const QString &section, const QString &key, const QString &fallback,
