@@ -22,8 +22,12 @@ QString flagText(bool on)
 
 // The value of `key` in `section` of an INI file's raw bytes, as they stand: the scrambled
 // password is bytes, not text in any encoding. Empty when missing.
-QByteArray rawValue(const QByteArray &bytes, const QByteArray &section, const QByteArray &key)
+QByteArray rawValue(QByteArray bytes, const QByteArray &section, const QByteArray &key)
 {
+    // Byte-order marks at the start belong to no line, as the INI reader takes them; the
+    // first write drops them.
+    while (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
     bool inSection = false;
     for (QByteArray line : bytes.split('\n')) {
         if (line.endsWith('\r'))

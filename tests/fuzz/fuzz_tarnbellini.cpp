@@ -3,8 +3,9 @@
 // held moves out of it once and for all; the settings written and loaded again are the same;
 // a log entry is appended whole; a request writes PROCNOW.SEM and waits for the busy marks.
 //
-// The first byte chooses which semaphore files the server's folder holds; the rest is the
-// file.
+// The first byte chooses which semaphore files the server's folder holds (bits 0 to 2) and
+// the mailbox the configuration dialog writes (the rest, modulo 10); the rest of the input is
+// the file.
 
 #include "cmailchecker.h"
 #include "cmdaemon.h"
@@ -129,7 +130,8 @@ void checkSemaphores(quint8 marks)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput::ensureApplication();
-    const quint8 marks = size > 0 ? data[0] : 0;
+    const quint8 mode = size > 0 ? data[0] : 0;
+    const int written = (mode >> 3) % cMailChecker::MailboxCount;
     const QString iniPath = dataFile("Tarnbell.ini");
     const QString secretsPath = dataFile("secrets.ini");
     writeFile(iniPath, FuzzInput::afterFirst(data, size));
@@ -145,18 +147,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                        "a password moves out of Tarnbell.ini once");
 
     {
-        // The configuration dialog closes and every mailbox is acknowledged.
+        // The configuration dialog closes on a mailbox, which is then acknowledged.
         cMailChecker checker(FuzzInput::scratch().path());
         checker.LoadSettings(cLanguageTexts::EnglishBase);
-        for (int i = 0; i < cMailChecker::MailboxCount; ++i) {
-            checker.WriteMailbox(i);
-            checker.Ini().WriteMailboxUIDL(i, checker.Mailboxes[i].UIDL);
-        }
+        checker.WriteMailbox(written);
+        checker.Ini().WriteMailboxUIDL(written, checker.Mailboxes[written].UIDL);
         checker.SetGeneralSettings(checker.General);
-        checkReceiveLog(checker.Mailboxes[0].Name);
+        checkReceiveLog(checker.Mailboxes[written].Name);
     }
     FuzzInput::require(start() == first, "settings written and loaded again are the same");
 
-    checkSemaphores(marks);
+    checkSemaphores(mode & 7);
     return 0;
 }

@@ -264,7 +264,8 @@ def pop3reply():
 
 def tarnbellini():
     # The first byte: which of ONLINE.SEM (1), PREDIAL.SEM (2) and an older PROCNOW.SEM (4)
-    # the mail server's folder holds; the rest is Tarnbell.ini.
+    # the mail server's folder holds, and 8 times the mailbox written; the rest is
+    # Tarnbell.ini.
     example = (b"[MailBox0]\r\nName=Home\r\nUser=ann\r\nPassword=\x9d\x9e\x9f\r\n"
                b"RemoteHost=pop.example.org\r\nRemotePort=110\r\nEnabled=1\r\nLastMail=0\r\n"
                b"UIDL=uid-7\r\n[MailBox1]\r\nName=Work\r\nRemotePort=995\r\nEnabled=0\r\n"
@@ -276,22 +277,26 @@ def tarnbellini():
         "example": b"\x00" + example,
         "example-server-busy": b"\x01" + example,
         "example-server-dialing": b"\x06" + example,
-        "numbers-at-the-start": b"\x00[MailBox2]\nEnabled=2\nLastMail=-1\nRemotePort=995abc\n"
+        "numbers-at-the-start": b"\x10[MailBox2]\nEnabled=2\nLastMail=-1\nRemotePort=995abc\n"
                                 b"[General]\nInterval= 2.5e1x\nNotifyType=99999\nDoubleClick=\n"
                                 b"ReceiveLog=1\n",
-        "empty-port": b"\x00[MailBox3]\nRemotePort=\nEnabled=on\n",
-        "long-name": b"\x00[MailBox4]\nName=" + b"n" * 300 + b"\nUser=" + "é".encode() * 200 +
+        "empty-port": b"\x18[MailBox3]\nRemotePort=\nEnabled=on\n",
+        "long-name": b"\x20[MailBox4]\nName=" + b"n" * 300 + b"\nUser=" + "é".encode() * 200 +
                      b"\n",
-        "long-name-beyond-the-basic-plane": b"\x00[MailBox4]\nName=" + "😀".encode() * 150 +
+        "long-name-beyond-the-basic-plane": b"\x20[MailBox4]\nName=" + "😀".encode() * 150 +
                                             b"\n",
-        "quotes-and-blanks": b"\x00[mailbox5]\nname = \" padded \" \nuser='q'\nUIDL=\"\"\n"
+        "quotes-and-blanks": b"\x28[mailbox5]\nname = \" padded \" \nuser='q'\nUIDL=\"\"\n"
                              b"[general]\nMailProgram=\"\"x\"\"\n",
-        "passwords-that-are-no-text": b"\x00[MailBox6]\nPassword=\xf3\xe0x\xde\n[MailBox7]\n"
+        "passwords-that-are-no-text": b"\x30[MailBox6]\nPassword=\xf3\xe0x\xde\n[MailBox7]\n"
                                       b"Password= \" \x80\x00\x01\" \n[MailBox8]\nPassword=\n",
-        "nul-in-values": b"\x00[MailBox9]\nName=before\x00after\nUser=\x00\n",
+        "nul-in-values": b"\x48[MailBox9]\nName=before\x00after\nUser=\x00\n",
         "unknown-keys-and-sections": b"\x00; kept\n[Other]\nKey=1\n[MailBox0]\nColour=red\n"
                                      b"[MailBox10]\nName=spare\n",
         "latin1-and-bom": b"\x00\xef\xbb\xbf[MailBox0]\r\nName=M\xfcller\r\n",
+        # Found by the fuzzer: a password under the file's byte-order mark moves out at once;
+        # left in the file, the next write stored its bytes as UTF-8 and garbled it.
+        "password-after-byte-order-mark": b"\x00\xef\xbb\xbf[MailBox0]\r\n"
+                                          b"Password=\x9d\x9e\x9f\r\n",
     }
 
 
