@@ -12,7 +12,11 @@ QList<QByteArray> readLines(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QList<QByteArray> lines = file.readAll().split('\n');
+    QByteArray bytes = file.readAll();
+    // Marks at the file's start are an editor's and belong to no title; one later is text.
+    while (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QList<QByteArray> lines = bytes.split('\n');
     // The text after the last LF is a line only when it holds something.
     if (lines.last().isEmpty())
         lines.removeLast();
@@ -36,7 +40,9 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 
 QString decodeTitle(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A mark at the start is kept as text: the title is written back with it.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = utf8.decode(bytes);
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }

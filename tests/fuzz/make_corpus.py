@@ -320,6 +320,12 @@ def listfiles():
         "carriage-returns": files(b"a\r\xff1\r\r\n\rb\xff1\r\n", b"c\r\r\n", b"d\r\r\n\r"),
         "control-characters": files(b"tab\there\xff1\r\nbell\x07\xff1\r\n\x1b[0m\xff0\r\n"),
         "stars": files(b"*\xff1\r\nfree*offer\xff1\r\n", b"*\xff0\r\n", b"*\r\n"),
+        "file-starting-with-a-mark": files(b"\xef\xbb\xbfCasino\xff1\r\n", b"\xef\xbb\xbf",
+                                           b"\xef\xbb\xbf\xef\xbb\xbfBanned\r\n"),
+        # A mark that starts a title (not the file) stays in it, so that the title is written
+        # back and read again the same.
+        "title-starting-with-a-mark": files(b"x\xff1\r\n\xef\xbb\xbfabc\xff1\r\n", b"",
+                                            b"x\r\n\xef\xbb\xbfabc\r\n"),
     }
 
 
@@ -346,6 +352,8 @@ def sharedlist():
         "binary": b"abc\x00def" + trailer,
         "escaped-controls": body(b"tab%09here", b"bell%07", b"nul%00nul", b"%7F"),
         "separator-cut-by-trailer": b"one" + sep + b"two%0D%0A%F",
+        # A title that starts with an escaped byte-order mark keeps it through popups.ini.
+        "title-starting-with-a-mark": body(b"%EF%BB%BF%EF%BB%BFabc", b"%EF%BB%BFdef"),
     }
 
 
