@@ -59,6 +59,14 @@ bool fitsReadField(const QString &text)
     return text.size() <= 255 && !text.contains(QChar(0));
 }
 
+// A text as a line of the file carries it: a write turns a carriage return that a line held
+// inside into a blank, so that no value breaks the file apart.
+QString written(QString text)
+{
+    text.replace(u'\r', u' ');
+    return text;
+}
+
 Settings settingsOf(const cMailChecker &checker)
 {
     Settings settings;
@@ -66,14 +74,17 @@ Settings settingsOf(const cMailChecker &checker)
         const Mailbox &box = checker.Mailboxes[i];
         for (const QString &text : {box.Name, box.User, box.RemoteHost, box.UIDL})
             FuzzInput::require(fitsReadField(text), "a text read has at most 255 characters");
-        settings.mailboxes.append({box.Name, box.User, box.Password, box.RemoteHost,
-                                   QString::number(box.RemotePort), QString::number(box.Enabled),
-                                   QString::number(box.LastMail), box.UIDL});
+        settings.mailboxes.append({written(box.Name), written(box.User), box.Password,
+                                   written(box.RemoteHost), QString::number(box.RemotePort),
+                                   QString::number(box.Enabled), QString::number(box.LastMail),
+                                   written(box.UIDL)});
     }
-    settings.general = checker.General;
-    for (const QString &text :
-         {settings.general.MailProgram, settings.general.SoundFile, settings.general.MDaemonPath})
-        FuzzInput::require(fitsReadField(text), "a text read has at most 255 characters");
+    GeneralSettings &general = settings.general;
+    general = checker.General;
+    for (QString *text : {&general.MailProgram, &general.SoundFile, &general.MDaemonPath}) {
+        FuzzInput::require(fitsReadField(*text), "a text read has at most 255 characters");
+        *text = written(*text);
+    }
     return settings;
 }
 

@@ -295,6 +295,9 @@ def tarnbellini():
         "latin1-and-bom": b"\x00\xef\xbb\xbf[MailBox0]\r\nName=M\xfcller\r\n",
         # Found by the fuzzer: a password under the file's byte-order mark moves out at once;
         # left in the file, the next write stored its bytes as UTF-8 and garbled it.
+        # Found by the fuzzer: a carriage return inside a value is written back as a blank.
+        "carriage-return-inside-a-value": b"\x00[General]\r\nSoundFile=a\rb\r\n[MailBox0]\r\n"
+                                          b"Name=x\ry\r\n",
         "password-after-byte-order-mark": b"\x00\xef\xbb\xbf[MailBox0]\r\n"
                                           b"Password=\x9d\x9e\x9f\r\n",
     }
