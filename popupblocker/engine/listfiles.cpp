@@ -12,11 +12,7 @@ QList<QByteArray> readLines(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = file.readAll();
-    // Marks at the file's start are an editor's and belong to no title; one later is text.
-    while (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QList<QByteArray> lines = bytes.split('\n');
+    QList<QByteArray> lines = file.readAll().split('\n');
     // The text after the last LF is a line only when it holds something.
     if (lines.last().isEmpty())
         lines.removeLast();
@@ -38,11 +34,13 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
-QString decodeTitle(const QByteArray &bytes)
+QString decodeTitle(QByteArray bytes)
 {
-    // A mark at the start is kept as text: the title is written back with it.
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    // Byte-order marks that start a line are an editor's, never part of a title. All of them
+    // go: a title read never starts with one, which a write would put at a line's start.
+    while (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }

@@ -293,11 +293,18 @@ def tarnbellini():
         "unknown-keys-and-sections": b"\x00; kept\n[Other]\nKey=1\n[MailBox0]\nColour=red\n"
                                      b"[MailBox10]\nName=spare\n",
         "latin1-and-bom": b"\x00\xef\xbb\xbf[MailBox0]\r\nName=M\xfcller\r\n",
-        # Found by the fuzzer: a password under the file's byte-order mark moves out at once;
-        # left in the file, the next write stored its bytes as UTF-8 and garbled it.
         # Found by the fuzzer: a carriage return inside a value is written back as a blank.
         "carriage-return-inside-a-value": b"\x00[General]\r\nSoundFile=a\rb\r\n[MailBox0]\r\n"
                                           b"Name=x\ry\r\n",
+        # Found by the fuzzer: the move takes a password from the line the INI reader reads it
+        # from (the first section of the name), so that no password it leaves is garbled by the
+        # next write and moved again.
+        "password-in-a-second-section": b"\x00[MailBox0]\r\nName=Home\r\n[Other]\r\n"
+                                        b"[MailBox0]\r\nPassword=\x9d\x9e\x9f\r\n",
+        "section-after-a-no-break-space": b"\x00\xa0[MailBox0]\r\nPassword=\x9d\x9e\x9f\r\n"
+                                          b"[MailBox0]\r\nPassword=\x9a\x9b\r\n",
+        # Found by the fuzzer: a password under the file's byte-order mark moves out at once;
+        # left in the file, the next write stored its bytes as UTF-8 and garbled it.
         "password-after-byte-order-mark": b"\x00\xef\xbb\xbf[MailBox0]\r\n"
                                           b"Password=\x9d\x9e\x9f\r\n",
     }
@@ -325,10 +332,11 @@ def listfiles():
         "stars": files(b"*\xff1\r\nfree*offer\xff1\r\n", b"*\xff0\r\n", b"*\r\n"),
         "file-starting-with-a-mark": files(b"\xef\xbb\xbfCasino\xff1\r\n", b"\xef\xbb\xbf",
                                            b"\xef\xbb\xbf\xef\xbb\xbfBanned\r\n"),
-        # A mark that starts a title (not the file) stays in it, so that the title is written
-        # back and read again the same.
-        "title-starting-with-a-mark": files(b"x\xff1\r\n\xef\xbb\xbfabc\xff1\r\n", b"",
-                                            b"x\r\n\xef\xbb\xbfabc\r\n"),
+        # Byte-order marks that start a line belong to no title, however many there are: a
+        # title read never starts with one that its write would put at the file's start.
+        "title-starting-with-marks": files(b"x\xff1\r\n\xef\xbb\xbf\xef\xbb\xbfabc\xff1\r\n",
+                                           b"\xef\xbb\xbf\xef\xbb\xbfabc\xff0\r\n",
+                                           b"x\r\n\xef\xbb\xbf\xef\xbb\xbfabc\r\n"),
     }
 
 
@@ -355,8 +363,9 @@ def sharedlist():
         "binary": b"abc\x00def" + trailer,
         "escaped-controls": body(b"tab%09here", b"bell%07", b"nul%00nul", b"%7F"),
         "separator-cut-by-trailer": b"one" + sep + b"two%0D%0A%F",
-        # A title that starts with an escaped byte-order mark keeps it through popups.ini.
-        "title-starting-with-a-mark": body(b"%EF%BB%BF%EF%BB%BFabc", b"%EF%BB%BFdef"),
+        # Byte-order marks that start a title are dropped, so that it reads the same from
+        # popups.ini.
+        "title-starting-with-marks": body(b"%EF%BB%BF%EF%BB%BFabc", b"%EF%BB%BFdef"),
     }
 
 
