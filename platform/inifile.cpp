@@ -131,12 +131,15 @@ qsizetype IniFile::findKey(qsizetype sectionLine, const QString &key) const
     return -1;
 }
 
-std::optional<QString> IniFile::value(const QString &section, const QString &key) const
+qsizetype IniFile::lineOf(const QString &section, const QString &key) const
 {
     const qsizetype sectionLine = findSection(section);
-    if (sectionLine < 0)
-        return std::nullopt;
-    const qsizetype keyLine = findKey(sectionLine, key);
+    return sectionLine < 0 ? -1 : findKey(sectionLine, key);
+}
+
+std::optional<QString> IniFile::value(const QString &section, const QString &key) const
+{
+    const qsizetype keyLine = lineOf(section, key);
     if (keyLine < 0)
         return std::nullopt;
     const QString &line = m_lines[keyLine];

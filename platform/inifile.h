@@ -39,6 +39,9 @@ public:
     void remove(const QString &section, const QString &key);
 
     QStringList lines() const { return m_lines; }
+    // The index of the line that value() reads for the key (the file's line number counted
+    // from 0, marks at its start left out); -1 when the section or the key is absent.
+    qsizetype lineOf(const QString &section, const QString &key) const;
 
 private:
     qsizetype findSection(const QString &section) const;

@@ -103,7 +103,7 @@ void cPop3Session::ConnectMailbox()
         return;
     }
     // A fresh socket per attempt: nothing of an abandoned connection can reach the new one.
-    auto *socket = new QTcpSocket(this);
+    QTcpSocket *socket = m_socketFactory ? m_socketFactory(this) : new QTcpSocket(this);
     m_socket = socket;
     connect(socket, &QTcpSocket::connected, this, &cPop3Session::onConnected);
     connect(socket, &QTcpSocket::readyRead, this, &cPop3Session::onReadyRead);

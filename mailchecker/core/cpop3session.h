@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 class QTcpSocket;
@@ -43,6 +44,11 @@ public:
     bool isActive() const { return m_box != nullptr; }
     quint16 LocalPort() const { return m_localPort; }
 
+    // Makes the socket of each connection attempt, parented to the session; a plain
+    // QTcpSocket unless set. Lets the dialogue run over a socket that needs no network.
+    using SocketFactory = std::function<QTcpSocket *(QObject *parent)>;
+    void setSocketFactory(SocketFactory factory) { m_socketFactory = std::move(factory); }
+
 signals:
     // failure: the session ended in state 0 with its StatusText set.
     void ended(bool failure);
@@ -77,6 +83,7 @@ private:
 
     const cLanguageTexts &m_texts;
     const cReceiveLog &m_log;
+    SocketFactory m_socketFactory;
     Mailbox *m_box = nullptr;
     QTcpSocket *m_socket = nullptr;
     quint16 m_localPort = FirstLocalPort;

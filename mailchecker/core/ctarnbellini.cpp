@@ -20,33 +20,26 @@ QString flagText(bool on)
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// The value of `key` in `section` of an INI file's raw bytes, as they stand: the scrambled
-// password is bytes, not text in any encoding. Empty when missing.
-QByteArray rawValue(const QByteArray &bytes, const QByteArray &section, const QByteArray &key)
+// The value of `key` in `section` as its line in the file's raw bytes holds it: the
+// scrambled password is bytes, not text in any encoding. The line is the one the INI reader
+// reads the key from, so that the key the move removes is the key it read. Empty when missing.
+QByteArray rawValue(QByteArray bytes, const IniFile &ini, const QString &section,
+                    const QString &key)
 {
-    bool inSection = false;
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.startsWith('[')) {
-            const qsizetype close = trimmed.indexOf(']');
-            inSection =
-                close > 0 &&
-                trimmed.mid(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (!inSection || equals < 0 ||
-            line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) != 0)
-            continue;
-        QByteArray value = line.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
-    return {};
+    const qsizetype index = ini.lineOf(section, key);
+    if (index < 0)
+        return {};
+    // The reader's lines: marks at the file's start left out, carriage returns at a line's end.
+    while (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QByteArray line = bytes.split('\n').value(index);
+    while (line.endsWith('\r'))
+        line.chop(1);
+    QByteArray value = line.mid(line.indexOf('=') + 1).trimmed();
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return value;
 }
 
 } // namespace
@@ -78,10 +71,11 @@ void cTarnbellIni::MovePasswords() const
         return;
     const QByteArray bytes = file.readAll();
     file.close();
+    const IniFile ini(m_iniPath);
     SecretsFile secrets(m_secretsPath);
     for (int index = 0; index < MailboxCount; ++index) {
         const QString section = sectionName(index);
-        const QByteArray stored = rawValue(bytes, section.toLatin1(), PasswordKey.toLatin1());
+        const QByteArray stored = rawValue(bytes, ini, section, PasswordKey);
         if (stored.isEmpty())
             continue;
         const QString password = QString::fromLatin1(ScramblePassword(stored));
@@ -102,7 +96,11 @@ QString cTarnbellIni::readText(const QString &section, const QString &key,
     const qsizetype nul = value.indexOf(QChar(0));
     if (nul >= 0)
         value.truncate(nul);
-    return value.left(MaxValueLength);
+    // A character beyond the basic plane is two code units: the cut keeps both or neither.
+    qsizetype length = qMin(value.size(), MaxValueLength);
+    if (length < value.size() && value.at(length - 1).isHighSurrogate())
+        --length;
+    return value.left(length);
 }
 
 qint64 cTarnbellIni::readNumber(const QString &section, const QString &key, const QString &fallback,

@@ -34,8 +34,12 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
-QString decodeTitle(const QByteArray &bytes)
+QString decodeTitle(QByteArray bytes)
 {
+    // Byte-order marks that start a line are an editor's, never part of a title. All of them
+    // go: a title read never starts with one, which a write would put at a line's start.
+    while (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;

@@ -22,7 +22,7 @@ bool writeChecked(const QString &path, const QList<TitleEntry> &entries, bool wi
 QStringList readPlain(const QString &path);
 bool writePlain(const QString &path, const QStringList &titles);
 
-QString decodeTitle(const QByteArray &bytes);
+QString decodeTitle(QByteArray bytes);
 
 // Replaces the file by the bytes: a temporary file beside it, renamed over it when complete.
 bool writeAll(const QString &path, const QByteArray &bytes);

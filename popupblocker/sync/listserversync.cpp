@@ -4,7 +4,6 @@
 #include "inifile.h"
 #include "internettransfer.h"
 #include "listfiles.h"
-#include "matchinlist.h"
 #include "popupengine.h"
 #include "prompt.h"
 #include "sharedlist.h"
@@ -468,20 +467,17 @@ void ListServerSync::DownloadAndMerge(Step done)
 
 void ListServerSync::mergeFrom(qsizetype from, Step done)
 {
-    TitleList &black = m_engine.blackList();
-    TitleList &banned = m_engine.bannedList();
     const qsizetype end = qMin(from + MergeSlice, m_pieces.size());
     for (qsizetype index = from; index < end; ++index) {
-        const QByteArray &piece = m_pieces.at(index);
-        if (!piece.isEmpty()) {
-            const QString title = SharedList::titleOf(piece);
-            if (!SharedList::isMergeable(title) || MatchInList(black, title, true) ||
-                MatchInList(banned, title, true)) {
-                ++m_skippedCount;
-            } else {
-                m_engine.AddToBlackList(title, true, true);
-                ++m_addedCount;
-            }
+        switch (SharedList::merge(m_pieces.at(index), m_engine)) {
+        case SharedList::Merged::Added:
+            ++m_addedCount;
+            break;
+        case SharedList::Merged::Skipped:
+            ++m_skippedCount;
+            break;
+        case SharedList::Merged::Nothing:
+            break;
         }
         const qsizetype counted = m_addedCount + m_skippedCount;
         const QString downloaded = QStringLiteral("Downloaded: ") + QString::number(index + 1);

@@ -1,6 +1,8 @@
 #include "sharedlist.h"
 
 #include "listfiles.h"
+#include "matchinlist.h"
+#include "popupengine.h"
 #include "titlelist.h"
 
 #include <algorithm>
@@ -87,6 +89,18 @@ bool isMergeable(const QString &title)
             return true;
     }
     return false;
+}
+
+Merged merge(const QByteArray &piece, PopupEngine &engine)
+{
+    if (piece.isEmpty())
+        return Merged::Nothing;
+    const QString title = titleOf(piece);
+    if (!isMergeable(title) || MatchInList(engine.blackList(), title, true) ||
+        MatchInList(engine.bannedList(), title, true))
+        return Merged::Skipped;
+    engine.AddToBlackList(title, true, true);
+    return Merged::Added;
 }
 
 QString refusal(const QByteArray &body, bool tooLarge)

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class PopupEngine;
+
 // The list server's shared list: a body of URL-escaped titles separated by the escaped
 // CR LF 0xFF, and seven trailing characters that belong to no title.
 namespace SharedList {
@@ -30,6 +32,16 @@ QString titleOf(const QByteArray &piece);
 // Titles that are too long, and titles of stars and blanks only (they would cover every
 // window), are never merged.
 bool isMergeable(const QString &title);
+
+enum class Merged
+{
+    Nothing, // an empty piece
+    Added,
+    Skipped
+};
+// One piece into the engine's black list: its title is skipped when it may not be merged or
+// the black or banned list covers it already, else added checked.
+Merged merge(const QByteArray &piece, PopupEngine &engine);
 
 // Why the body is refused; empty when it is fine.
 QString refusal(const QByteArray &body, bool tooLarge);

@@ -206,8 +206,173 @@ def helpers():
     }
 
 
+def pop3reply():
+    # The first byte: 1 LastMail on, 2 an acknowledged uid ("uid-2"), 4 and 8 the count of the
+    # previous poll (0, 2, 5, 32767), 32 to 224 the piece size (1, 2, 3, 5, 8, 64, 512, whole).
+    def mode(last_mail=False, acknowledged=False, previous=0, piece=7):
+        return bytes([int(last_mail) | int(acknowledged) << 1 | previous << 2 | piece << 5])
+
+    login = b"+OK ready\r\n+OK\r\n+OK\r\n"
+
+    def header(n):
+        return (b"+OK\r\nReturn-Path: <a@example.org>\r\nFrom: Ann <a@example.org>\r\n"
+                b"To: me@example.org\r\nSubject: Message %d\r\nX-Priority: 3\r\n"
+                b"Date: Mon, 1 Jan 2024 10:00:00 +0000\r\n\r\n.\r\n" % n)
+
+    def listing(count):
+        return b"+OK\r\n" + b"".join(b"%d uid-%d\r\n" % (n, n) for n in range(1, count + 1)) + \
+            b".\r\n"
+
+    first_poll = login + b"+OK 3 1234\r\n-ERR no LAST\r\n" + listing(3) + \
+        header(1) + header(2) + header(3) + b"+OK bye\r\n"
+    return {
+        "first-poll": mode() + first_poll,
+        "first-poll-byte-by-byte": mode(piece=0) + first_poll,
+        "first-poll-in-threes": mode(piece=2) + first_poll,
+        # The acknowledged uid is message 2 of 7 numbered 5 here: TOP 6 and TOP 7.
+        "acknowledged-five-of-seven": mode(acknowledged=True, previous=2) + login +
+        b"+OK 7 9000\r\n+OK 5\r\n+OK\r\n1 a\r\n2 b\r\n3 c\r\n4 d\r\n5 uid-2\r\n6 f\r\n7 g\r\n"
+        b".\r\n" + header(6) + header(7) + b"+OK\r\n",
+        "acknowledged-is-newest": mode(acknowledged=True) + login + b"+OK 2 10\r\n+OK 0\r\n"
+        b"+OK\r\n1 uid-1\r\n2 uid-2\r\n.\r\n+OK\r\n",
+        "last-mail": mode(last_mail=True, previous=1) + login + b"+OK 8 100\r\n+OK 6\r\n" +
+        listing(8) + header(7) + header(8) + b"+OK\r\n",
+        "uidl-refused": mode(previous=1) + login + b"+OK 4 40\r\n+OK 1\r\n-ERR no UIDL\r\n" +
+        header(3) + header(4) + b"+OK\r\n",
+        "top-refused": mode() + login + b"+OK 2 20\r\n-ERR\r\n" + listing(2) + b"-ERR no TOP\r\n"
+        b"+OK\r\n",
+        "empty-mailbox": mode() + login + b"+OK 0 0\r\n+OK 0\r\n+OK\r\n.\r\n+OK\r\n",
+        "count-falls": mode(previous=2) + login + b"+OK 1 10\r\n+OK 0\r\n" + listing(1) +
+        header(1) + b"+OK\r\n",
+        "greeting-refused": mode() + b"-ERR go away\r\n",
+        "user-locked": mode() + b"+OK\r\n-ERR [IN-USE] mailbox lock held\r\n",
+        "password-refused": mode() + b"+OK\r\n+OK\r\n-ERR\r\n",
+        "stat-not-a-number": mode() + login + b"+OK x\r\n",
+        "stat-beyond-the-field": mode(previous=3) + login + b"+OK 99999 1\r\n-ERR\r\n"
+        b"-ERR\r\n-ERR\r\n",
+        "stuffed-dots": mode() + login + b"+OK 1 5\r\n+OK 0\r\n+OK\r\n1 ..uid\r\n.\r\n"
+        b"+OK\r\n..Subject: not a header\r\nSubject: dotted\r\n\r\n..body\r\n.\r\n+OK\r\n",
+        "folded-and-repeated-headers": mode() + login + b"+OK 1 5\r\n+OK 0\r\n" + listing(1) +
+        b"+OK\r\nDelivered-To: x@y\r\nTO: first@y\r\nTo: second@y\r\nSubject: a\r\n b\r\n"
+        b"FROM:\t tabbed \r\n\r\nFrom: body\r\n.\r\n+OK\r\n",
+        "listing-past-the-count": mode() + login + b"+OK 2 5\r\n+OK 0\r\n+OK\r\n1 a\r\n9 z\r\n"
+        b"-1 m\r\nx y\r\n2\r\n.\r\n" + header(2) + b"+OK\r\n",
+        "lone-line-ends": mode() + b"+OK\n+OK\r+OK\r\n+OK\r\n",
+        "server-closes-early": mode() + login + b"+OK 3 1\r\n+OK 0\r\n+OK\r\n1 a\r\n",
+    }
+
+
+def tarnbellini():
+    # The first byte: which of ONLINE.SEM (1), PREDIAL.SEM (2) and an older PROCNOW.SEM (4)
+    # the mail server's folder holds, and 8 times the mailbox written; the rest is
+    # Tarnbell.ini.
+    example = (b"[MailBox0]\r\nName=Home\r\nUser=ann\r\nPassword=\x9d\x9e\x9f\r\n"
+               b"RemoteHost=pop.example.org\r\nRemotePort=110\r\nEnabled=1\r\nLastMail=0\r\n"
+               b"UIDL=uid-7\r\n[MailBox1]\r\nName=Work\r\nRemotePort=995\r\nEnabled=0\r\n"
+               b"[General]\r\nInterval=5\r\nNotifyType=3\r\nTrayType=1\r\nDoubleClick=0\r\n"
+               b"MailProgram=mail --new\r\nSoundFile=/sounds/NewMail.wav\r\n"
+               b"MDaemonPath=/srv/mdaemon\r\nMDaemonActivate=1\r\nReplaySound=0\r\n")
+    return {
+        "missing-file": b"\x00",
+        "example": b"\x00" + example,
+        "example-server-busy": b"\x01" + example,
+        "example-server-dialing": b"\x06" + example,
+        "numbers-at-the-start": b"\x10[MailBox2]\nEnabled=2\nLastMail=-1\nRemotePort=995abc\n"
+                                b"[General]\nInterval= 2.5e1x\nNotifyType=99999\nDoubleClick=\n"
+                                b"ReceiveLog=1\n",
+        "empty-port": b"\x18[MailBox3]\nRemotePort=\nEnabled=on\n",
+        "long-name": b"\x20[MailBox4]\nName=" + b"n" * 300 + b"\nUser=" + "é".encode() * 200 +
+                     b"\n",
+        "long-name-beyond-the-basic-plane": b"\x20[MailBox4]\nName=" + "😀".encode() * 150 +
+                                            b"\n",
+        "quotes-and-blanks": b"\x28[mailbox5]\nname = \" padded \" \nuser='q'\nUIDL=\"\"\n"
+                             b"[general]\nMailProgram=\"\"x\"\"\n",
+        "passwords-that-are-no-text": b"\x30[MailBox6]\nPassword=\xf3\xe0x\xde\n[MailBox7]\n"
+                                      b"Password= \" \x80\x00\x01\" \n[MailBox8]\nPassword=\n",
+        "nul-in-values": b"\x48[MailBox9]\nName=before\x00after\nUser=\x00\n",
+        "unknown-keys-and-sections": b"\x00; kept\n[Other]\nKey=1\n[MailBox0]\nColour=red\n"
+                                     b"[MailBox10]\nName=spare\n",
+        "latin1-and-bom": b"\x00\xef\xbb\xbf[MailBox0]\r\nName=M\xfcller\r\n",
+        # Found by the fuzzer: a carriage return inside a value is written back as a blank.
+        "carriage-return-inside-a-value": b"\x00[General]\r\nSoundFile=a\rb\r\n[MailBox0]\r\n"
+                                          b"Name=x\ry\r\n",
+        # Found by the fuzzer: the move takes a password from the line the INI reader reads it
+        # from (the first section of the name), so that no password it leaves is garbled by the
+        # next write and moved again.
+        "password-in-a-second-section": b"\x00[MailBox0]\r\nName=Home\r\n[Other]\r\n"
+                                        b"[MailBox0]\r\nPassword=\x9d\x9e\x9f\r\n",
+        "section-after-a-no-break-space": b"\x00\xa0[MailBox0]\r\nPassword=\x9d\x9e\x9f\r\n"
+                                          b"[MailBox0]\r\nPassword=\x9a\x9b\r\n",
+        # Found by the fuzzer: a password under the file's byte-order mark moves out at once;
+        # left in the file, the next write stored its bytes as UTF-8 and garbled it.
+        "password-after-byte-order-mark": b"\x00\xef\xbb\xbf[MailBox0]\r\n"
+                                          b"Password=\x9d\x9e\x9f\r\n",
+    }
+
+
+def listfiles():
+    # popups.ini, expopups.ini and banned.ini, each after the two NULs that end the one before.
+    def files(popups, expopups=b"", banned=b""):
+        return popups + b"\0\0" + expopups + b"\0\0" + banned
+
+    return {
+        "lists": files(b"Casino\xff1\r\nFree Stuff\xff0\r\nabc\xff7\r\nabc\xffx\r\n",
+                       b"Excluded\xff1\r\nMy Bank\xff0\r\n", b"Banned Title\r\n\r\nOther\r\n"),
+        "missing-files": b"",
+        "empty-black-list": files(b"", b"", b"\r\n"),
+        "title-holding-0xff": files(b"a\xffb\xff1\r\n\xff\xff0\r\n"),
+        "short-lines": files(b"a\r\nx\r\n\r\n1\r\n", b"\r\nz\r\n", b"\r\n\r\n"),
+        "latin1-titles": files(b"M\xfcller \xbb Sale\xff1\r\n", b"Caf\xe9\xff0\r\n",
+                               b"Gr\xfc\xdfe\r\n"),
+        "utf8-titles": files("Müller » Sale".encode() + b"\xff1\r\n", "Café".encode() +
+                             b"\xff0\r\n", "Grüße".encode() + b"\r\n"),
+        "line-feeds-only": files(b"one\xff1\ntwo\xff0\nthree\xff1", b"ex\xff0\n", b"b1\nb2"),
+        "carriage-returns": files(b"a\r\xff1\r\r\n\rb\xff1\r\n", b"c\r\r\n", b"d\r\r\n\r"),
+        "control-characters": files(b"tab\there\xff1\r\nbell\x07\xff1\r\n\x1b[0m\xff0\r\n"),
+        "stars": files(b"*\xff1\r\nfree*offer\xff1\r\n", b"*\xff0\r\n", b"*\r\n"),
+        "file-starting-with-a-mark": files(b"\xef\xbb\xbfCasino\xff1\r\n", b"\xef\xbb\xbf",
+                                           b"\xef\xbb\xbf\xef\xbb\xbfBanned\r\n"),
+        # Byte-order marks that start a line belong to no title, however many there are: a
+        # title read never starts with one that its write would put at the file's start.
+        "title-starting-with-marks": files(b"x\xff1\r\n\xef\xbb\xbf\xef\xbb\xbfabc\xff1\r\n",
+                                           b"\xef\xbb\xbf\xef\xbb\xbfabc\xff0\r\n",
+                                           b"x\r\n\xef\xbb\xbf\xef\xbb\xbfabc\r\n"),
+    }
+
+
+def sharedlist():
+    sep = b"%0D%0A%FF"
+    trailer = b"<!-- -->"[:7]
+
+    def body(*titles):
+        return sep.join(titles) + trailer
+
+    return {
+        "three-titles": body(b"Free+Offer%21", b"New+Casino", b"Win%20a%20Prize"),
+        "decodings": body(b"a%0D%0Ab", b"50%25OFF", b"a%%41", b"abc%", b"%4", b"M%FCller",
+                          b"%C3%BCber", b"ends%00", b"%"),
+        "covered-titles": body(b"Casino", b"CASINO", b"free+big+offer", b"Unticked+one",
+                               b"Forbidden+fruit", b"forbidden"),
+        "stars-and-blanks": body(b"*", b"+*+", b"%2A%20", b"a*"),
+        "empty-pieces": body(b"", b"", b"x", b"") + sep,
+        "long-title": body(b"x" * 1001, b"y" * 1000),
+        "short-body": b"abc",
+        "trailer-only": trailer,
+        "empty": b"",
+        "error-page": b"<html><body><h1>404 Not Found</h1></body></html>\r\n",
+        "binary": b"abc\x00def" + trailer,
+        "escaped-controls": body(b"tab%09here", b"bell%07", b"nul%00nul", b"%7F"),
+        "separator-cut-by-trailer": b"one" + sep + b"two%0D%0A%F",
+        # Byte-order marks that start a title are dropped, so that it reads the same from
+        # popups.ini.
+        "title-starting-with-marks": body(b"%EF%BB%BF%EF%BB%BFabc", b"%EF%BB%BFdef"),
+    }
+
+
 TARGETS = {"framing": framing, "intake": intake, "queryhit": queryhit, "inifile": inifile,
-           "settings": settings, "hosts": hosts, "mp3": mp3, "helpers": helpers}
+           "settings": settings, "hosts": hosts, "mp3": mp3, "helpers": helpers,
+           "pop3reply": pop3reply, "tarnbellini": tarnbellini, "listfiles": listfiles,
+           "sharedlist": sharedlist}
 
 
 def main():
