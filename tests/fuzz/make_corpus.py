@@ -356,6 +356,9 @@ def droppedlink():
         "ftp": plain + b"ftp://10.0.0.5/x.zip",
         "not-a-link": plain + b"some words",
         "utf8-name": plain + "http://10.0.0.5:6346/get/4/Über Größe.mp3".encode(),
+        # Found by the fuzzer: a peer's address with a ";" is not taken, since downloads.txt
+        # could not give it back.
+        "get-link-host-with-semicolon": plain + b"http://10.0;0.5:6346/get/12/song.mp3?x=1",
     }
 
 
