@@ -359,6 +359,8 @@ def droppedlink():
         # Found by the fuzzer: a peer's address with a ";" is not taken, since downloads.txt
         # could not give it back.
         "get-link-host-with-semicolon": plain + b"http://10.0;0.5:6346/get/12/song.mp3?x=1",
+        # Found by the fuzzer: a link of a peer without a host is no link.
+        "get-link-without-host": plain + b"http://:0056346/get/12/)",
     }
 
 
