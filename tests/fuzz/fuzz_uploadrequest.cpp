@@ -173,15 +173,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         net.control(slot).forget();
     }
     const QByteArray stream = FuzzInput::afterFirst(data, size);
-    net.deliver(slot, stream, qsizetype(data[0] >> 2) * 4 + 1);
+    const qsizetype piece = qsizetype(data[0] >> 2) * 4 + 1;
+    net.deliver(slot, stream, piece);
 
     // Any other stream is the intake's: a connect, a push answer, or refused.
     if (stream.left(3).toUpper() != "GET")
         return 0;
     const QByteArray sent = net.control(slot).sent();
     const qsizetype headEnd = sent.indexOf("\r\n\r\n");
+    // In time: the pieces before the one that ends the head stay within the cap.
     const qsizetype requestEnd = stream.indexOf("\r\n\r\n");
-    const bool ended = requestEnd >= 0 && requestEnd + 4 <= cSocket::MaxRequestHeader;
+    const bool ended =
+        requestEnd >= 0 && (requestEnd + 3) / piece * piece <= cSocket::MaxRequestHeader;
     FuzzInput::require(ended == !sent.isEmpty(),
                        "a request is answered exactly when its head has ended in time");
     if (sent.isEmpty())

@@ -245,6 +245,10 @@ def uploadrequest():
         "push-connection-no-request": mode(1, 1, 63) + b"HELLO" * 1100,
         "one-byte-pieces": mode(1, 0, 0) + get(b"/get/2/a%20b.mp3", b"Range: bytes=10-\r\n"),
         "head-never-ends": web + b"GET /" + b"x" * 5200,
+        # Found by the fuzzer: a head that ends in the piece that takes the stream past the
+        # cap has ended in time.
+        "head-ends-in-the-piece-past-the-cap": web + get(
+            b"/get/1/song.mp3", b"X-Pad: " + b"p" * 4986 + b"\r\n"),
         "bytes-after-head": web + get(b"/get/1/song.mp3") + b"GET /get/2/a%20b.mp3 HTTP/1.0\r\n\r\n",
     }
 
