@@ -159,11 +159,13 @@ void cDownloadManager::AddNewDownload(const QByteArray &name, qint64 size,
                                       const QList<cDownloadServer> &offered)
 {
     // A name or an address (a web link's whole text) that would break a request line or
-    // downloads.txt is not taken in.
+    // downloads.txt is not taken in: no line break or NUL, and no ";" in a peer's address,
+    // where the file would read it as the field after the address.
     QList<cDownloadServer> sources;
     for (const cDownloadServer &source : offered) {
         const QString &address = source.dlsIP;
-        if (!address.contains(u'\r') && !address.contains(u'\n') && !address.contains(QChar()))
+        if (!address.contains(u'\r') && !address.contains(u'\n') && !address.contains(QChar()) &&
+            (source.isWebLink() || !address.contains(u';')))
             sources.append(source);
     }
     if (sources.isEmpty() || LocalName::make(name).isEmpty() || size < -1)

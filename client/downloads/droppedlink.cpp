@@ -84,7 +84,8 @@ std::optional<DroppedLink> DroppedLink::parse(const QString &text)
     const QString &host = parts.at(0);
     const qsizetype colon = host.indexOf(QLatin1Char(':'));
     if (parts.at(1) == GetPart) {
-        if (colon < 0 || parts.size() < 4)
+        // The host is the source's address: without one there is no peer to ask.
+        if (colon <= 0 || parts.size() < 4)
             return std::nullopt;
         const std::optional<qint32> port = wholeNumber(host.section(QLatin1Char(':'), 1, 1));
         const std::optional<qint32> fileIndex = wholeNumber(parts.at(2));

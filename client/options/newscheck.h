@@ -46,6 +46,10 @@ public:
     // one comparable number; nullopt when it is not one.
     static std::optional<quint64> versionNumber(const QString &text);
 
+    // Reads the whole reply of the update host, as the fetch does once the server has closed:
+    // shows its news and, when it announces a newer version, says so and asks.
+    void judge(const QByteArray &reply);
+
 signals:
     void newsChanged(const QString &text);
     // The fetch ended, whatever its outcome.
@@ -61,7 +65,6 @@ private:
     void restartIdle();
     // Ends the fetch showing the text.
     void fail(const QString &text);
-    void judge(const QByteArray &reply);
     void closeSocket();
     QString webSite() const { return m_webSite ? m_webSite() : QString(); }
 

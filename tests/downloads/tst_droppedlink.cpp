@@ -39,6 +39,8 @@ void TestDroppedLink::parse_data()
         << "http://10.0.0.5:6346:9/get/1/a" << true << QByteArray("a") << "10.0.0.5" << 6346 << 1;
     QTest::newRow("get link without port")
         << "http://10.0.0.5/get/12/song.mp3" << false << QByteArray() << QString() << 0 << 0;
+    QTest::newRow("get link without host")
+        << "http://:6346/get/12/song.mp3" << false << QByteArray() << QString() << 0 << 0;
     QTest::newRow("get link without name")
         << "http://10.0.0.5:6346/get/12" << false << QByteArray() << QString() << 0 << 0;
     QTest::newRow("get link with a word for index")

@@ -369,10 +369,190 @@ def sharedlist():
     }
 
 
+def uploadrequest():
+    def mode(web, push, piece):
+        return bytes([web | push << 1 | piece << 2])
+
+    def get(target, headers=b"", version=b" HTTP/1.0"):
+        return b"GET " + target + version + b"\r\n" + headers + b"\r\n"
+
+    web = mode(1, 0, 63)
+    return {
+        "file": web + get(b"/get/1/song.mp3", b"User-Agent: LimeWire 1.8\r\n"),
+        "range-from-1000": web + get(b"/get/1/song.mp3", b"Range: bytes=1000-\r\n"),
+        "range-with-blank": web + get(b"/get/1/song.mp3", b"Range: bytes 1000-2000\r\n"),
+        "range-from-0": web + get(b"/get/1/song.mp3", b"Range: bytes=0-\r\n"),
+        "range-last-byte": web + get(b"/get/1/song.mp3", b"Range: bytes=4999-\r\n"),
+        "range-past-end": web + get(b"/get/1/song.mp3", b"Range: bytes=5000-\r\n"),
+        "range-not-a-number": web + get(b"/get/1/song.mp3", b"Range: bytes=-500\r\n"),
+        "stale-index-by-name": web + get(b"/get/9/A%20B.mp3"),
+        "escape-not-decoded": web + get(b"/get/7/a%5fb.mp3"),
+        "version-in-lower-case": web + get(b"/get/1/song.mp3", version=b" http/1.0"),
+        "no-version": web + get(b"/get/1/song.mp3", version=b""),
+        "one-byte-file": web + get(b"/get/3/one.bin"),
+        "empty-file": web + get(b"/get/4/empty.txt"),
+        "name-without-dot": web + get(b"/get/5/README"),
+        "file-outside-shared-folder": web + get(b"/get/6/secret.txt"),
+        "dot-dot-escaped": web + get(b"/get/1/..%2f..%2foutside%2fsecret.txt"),
+        "web-page": web + get(b"/"),
+        "web-page-off": mode(0, 0, 63) + get(b"/index.html"),
+        "favicon-off": mode(0, 0, 63) + get(b"/favicon.ico"),
+        "browser-without-referer": web + get(
+            b"/get/1/song.mp3", b"User-Agent: Mozilla/4.0 (compatible; MSIE 5.5)\r\n"),
+        "browser-with-referer": web + get(
+            b"/get/1/song.mp3",
+            b"User-Agent: Mozilla/4.0 (compatible; MSIE 5.5)\r\nReferer: http://127.0.0.1/\r\n"),
+        "lower-case-get": web + b"get /GET/1/song.mp3 HTTP/1.0\r\n\r\n",
+        "push-connection": mode(1, 1, 63) + get(b"/get/1/song.mp3"),
+        "push-connection-web-page": mode(1, 1, 63) + get(b"/"),
+        "push-connection-no-request": mode(1, 1, 63) + b"HELLO" * 1100,
+        "one-byte-pieces": mode(1, 0, 0) + get(b"/get/2/a%20b.mp3", b"Range: bytes=10-\r\n"),
+        "head-never-ends": web + b"GET /" + b"x" * 5200,
+        # Found by the fuzzer: a head that ends in the piece that takes the stream past the
+        # cap has ended in time.
+        "head-ends-in-the-piece-past-the-cap": web + get(
+            b"/get/1/song.mp3", b"X-Pad: " + b"p" * 4986 + b"\r\n"),
+        "bytes-after-head": web + get(b"/get/1/song.mp3") + b"GET /get/2/a%20b.mp3 HTTP/1.0\r\n\r\n",
+    }
+
+
+PUSH_SERVENT = b"0123456789ABCDEF0123456789ABCDEF"
+
+
+def downloadreply():
+    def mode(resume, known, ignore, piece):
+        return bytes([resume | known << 1 | ignore << 2 | piece << 3])
+
+    earlier = bytes(ord("a") + i % 23 for i in range(1000))
+    body = bytes((i * 7) & 0xFF for i in range(5000))
+    resumed = earlier[990:] + body[1000:]
+    ok = b"HTTP/1.0 200 OK\r\n"
+    partial = b"HTTP/1.0 206 OK\r\n"
+    return {
+        "whole-file": mode(0, 1, 0, 31) + ok + b"Content-Length: 5000\r\n\r\n" + body,
+        "range-with-total": mode(1, 1, 0, 31) + partial +
+        b"Content-Range: bytes 990-4999/5000\r\nContent-Length: 4010\r\n\r\n" + resumed,
+        "range-with-equals-no-total": mode(1, 0, 0, 31) + partial +
+        b"Content-Range: bytes=990-4999\r\nContent-Length: 4010\r\n\r\n" + resumed,
+        "200-to-a-resume": mode(1, 1, 0, 31) + ok + b"Content-Length: 5000\r\n\r\n" + body,
+        "no-length": mode(0, 0, 0, 31) + ok + b"\r\n" + body[:100],
+        "206-from-500-to-a-first-request": mode(0, 1, 0, 31) + partial +
+        b"Content-Range: bytes 500-4999/5000\r\n\r\n" + body[500:],
+        "server-version": mode(0, 1, 0, 31) + ok +
+        b"Server: LimeWire/1.8 (build 7)\r\nContent-Length: 5000\r\n\r\n" + body[:10],
+        "busy": mode(0, 1, 0, 31) + b"HTTP/1.0 503 Busy\r\n\r\n",
+        "not-found": mode(0, 1, 0, 31) + b"HTTP/1.0 404 Not Found\r\n\r\n" + body[:100],
+        "one-word": mode(0, 1, 0, 31) + b"HELLO\r\n\r\n",
+        "resume-differs-go-on": mode(1, 1, 1, 31) + partial +
+        b"Content-Range: bytes 990-4999/5000\r\n\r\n" + body[990:],
+        "resume-differs-give-up": mode(1, 1, 0, 31) + partial +
+        b"Content-Range: bytes 990-4999/5000\r\n\r\n" + body[990:],
+        "asterisk-total": mode(1, 0, 0, 31) + partial + b"Content-Range: bytes 990-999/*\r\n\r\n",
+        "size-contradicts": mode(0, 1, 0, 31) + ok + b"Content-Length: 4999\r\n\r\n" + body,
+        "head-never-ends": mode(0, 0, 0, 31) + b"Z" * 5200,
+        "blank-line-first": mode(0, 1, 0, 31) + b"\r\n\r\n" + ok + b"\r\n",
+        "one-byte-pieces": mode(0, 1, 0, 0) + ok + b"Content-Length: 5000\r\n\r\n" + body[:40],
+    }
+
+
+def pushrequest():
+    def giv(index, servent, name):
+        return b"GIV " + index + b":" + servent + b"/" + name + b"\n\n"
+
+    return {
+        "as-sent": b"\x7f" + giv(b"5", PUSH_SERVENT, b"Pushed.bin"),
+        "lower-case-hex-name-in-other-case": b"\x7f" + giv(b"5", PUSH_SERVENT.lower(),
+                                                         b"pUSHED.BIN"),
+        "other-file-index": b"\x7f" + giv(b"9", PUSH_SERVENT, b"Pushed.bin"),
+        "second-servent": b"\x7f" + giv(b"6", b"FEDCBA9876543210FEDCBA9876543210", b"pushed.bin"),
+        "name-with-slash": b"\x7f" + giv(b"7", PUSH_SERVENT, b"dir/Song Two.mp3"),
+        "other-servent": b"\x7f" + giv(b"5", b"F" * 32, b"Pushed.bin"),
+        "other-name": b"\x7f" + giv(b"5", PUSH_SERVENT, b"Other.bin"),
+        "no-slash": b"\x7f" + b"GIV 5:" + PUSH_SERVENT + b"Pushed.bin\n\n",
+        "short-identifier": b"\x7f" + giv(b"5", PUSH_SERVENT[:30], b"Pushed.bin"),
+        "upload-side-example": b"\x7f" + giv(b"5", b"0102030405060708090A0B0C0D0E0F10", b"a b.mp3"),
+        "crlf-block": b"\x7f" + b"GIV 5:" + PUSH_SERVENT + b"/Pushed.bin\r\n\r\n",
+        "reply-in-same-piece": b"\x7f" + giv(b"5", PUSH_SERVENT, b"Pushed.bin") +
+        b"HTTP/1.0 200 OK\r\n\r\n",
+        "one-byte-pieces": b"\x00" + giv(b"5", PUSH_SERVENT, b"Pushed.bin"),
+        "never-ends": b"\x7f" + b"GIV " + b"9" * 5200,
+    }
+
+
+def downloadsfile():
+    servent = b"0123456789ABCDEF0123456789ABCDEF"
+    other = b"FEDCBA9876543210FEDCBA9876543210"
+
+    def source(ip=b"10.0.0.5", port=b"6346", index=b"17", ident=servent, push=b"False",
+               speed=b"56"):
+        return b"Server=" + b";".join([ip, port, index, ident, push, speed]) + b"\r\n"
+
+    return {
+        "group-with-alternate": b"File=song.mp3;/home/m/corvalen/temp/4711song.mp3;4000000\r\n" +
+        source() + source(b"10.0.0.9", index=b"3", ident=other, push=b"True", speed=b"1000"),
+        "windows-temp-path": b"File=song.mp3;C:\\client\\temp\\4711song.mp3;4000000\r\n" + source(),
+        "two-sources-same-servent": b"File=a.mp3;;100\r\n" + source() + source(b"10.0.0.9"),
+        "last-line-a-head": b"File=a.mp3;;100\r\n" + source() + b"File=b.mp3;;200\r\n",
+        "name-with-semicolon": b"File=a;b.mp3;;100\r\n" + source(),
+        "blank-line": b"File=a.mp3;;100\r\n\r\n" + source() + b"File=b.mp3;;5\r\n" + source(),
+        "head-without-source": b"File=a.mp3;;100\r\nFile=b.mp3;;200\r\n" + source(),
+        "web-link": b"File=x.zip;;-1\r\n" + source(b"http://host.example/a;b/x.zip", b"80",
+                                                     b"-99", b"", b"False", b"0"),
+        "keys-in-other-case": b"FILE=a.mp3;;100\r\nsErVeR=10.0.0.5;6346;1;;False;0\r\n",
+        "bad-numbers": b"File=a.mp3;;1e3\r\n" + source() + b"File=b.mp3;;5\r\n" +
+        source(port=b"70000"),
+        "same-name-and-size-twice": b"File=a.mp3;;100\r\n" + source() + b"File=A.mp3;;100\r\n" +
+        source(b"10.0.0.9", ident=other),
+        "lf-only": b"File=a.mp3;;100\n" + source().replace(b"\r\n", b"\n"),
+        "empty": b"",
+    }
+
+
+def droppedlink():
+    plain, uris, both = b"\x00", b"\x01", b"\x02"
+    return {
+        "get-link-in-capitals": plain + b"HTTP://10.0.0.5:6346/GET/12/My%20Song.MP3",
+        "get-link-with-query": plain + b"http://10.0.0.5:6346/get/12/song.mp3?x=1",
+        "get-link-without-port": plain + b"http://10.0.0.5/get/12/song.mp3",
+        "get-link-port-0": plain + b"http://10.0.0.5:0/get/1/a.mp3",
+        "escapes": plain + b"http://h:1/get/0/%20%21%22%23%24%26%27%28%29%2A%2b%2C%2d",
+        "plain-link": plain + b"http://10.0.0.5/music/a%2fb%25c.mp3",
+        "plain-link-with-port": uris + b"http://10.0.0.5:8080/files/x.zip\r\n",
+        "uri-list-with-comment": uris + b"# dropped\r\nhttp://10.0.0.5:6346/get/3/a.mp3\r\n",
+        "both-forms": both + b"http://Host.Example:8080/A%20B.zip",
+        "ftp": plain + b"ftp://10.0.0.5/x.zip",
+        "not-a-link": plain + b"some words",
+        "utf8-name": plain + "http://10.0.0.5:6346/get/4/Über Größe.mp3".encode(),
+        # Found by the fuzzer: a peer's address with a ";" is not taken, since downloads.txt
+        # could not give it back.
+        "get-link-host-with-semicolon": plain + b"http://10.0;0.5:6346/get/12/song.mp3?x=1",
+        # Found by the fuzzer: a link of a peer without a host is no link.
+        "get-link-without-host": plain + b"http://:0056346/get/12/)",
+    }
+
+
+def newsreply():
+    head = b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"
+    return {
+        "same-version": head + b"CorvalenVersion=1.0.5\r\nFirst news\r\nSecond news\r\n",
+        "newer-version": head + b"CorvalenVersion=1.1.0\nFirst news\nSecond news\n",
+        "older-version": head + b"CorvalenVersion=0.9\r\nNews\r\n",
+        "no-version": head + b"Just some news\r\n",
+        "version-without-line-end": head + b"News\r\nCorvalenVersion=1.1.0",
+        "version-with-letters": head + b"CorvalenVersion=1.x\r\nNews\r\n",
+        "no-head": b"CorvalenVersion=1.0.5\r\nNews\r\n",
+        "latin1-news": head + b"CorvalenVersion=1.0.5\r\nM\xfcller\r\n",
+        "empty": b"",
+    }
+
+
 TARGETS = {"framing": framing, "intake": intake, "queryhit": queryhit, "inifile": inifile,
            "settings": settings, "hosts": hosts, "mp3": mp3, "helpers": helpers,
            "pop3reply": pop3reply, "tarnbellini": tarnbellini, "listfiles": listfiles,
-           "sharedlist": sharedlist}
+           "sharedlist": sharedlist,
+           "uploadrequest": uploadrequest, "downloadreply": downloadreply,
+           "pushrequest": pushrequest, "downloadsfile": downloadsfile, "droppedlink": droppedlink,
+           "newsreply": newsreply}
 
 
 def main():
