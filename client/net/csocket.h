@@ -88,6 +88,10 @@ public:
     // The control's written total at the last housekeeping tick that found the send backlog
     // above the close line; -1 when the last tick did not.
     qint64 stalledBacklogMark = -1;
+    // The written total while bytes wait to be written, and the tick since which it stands;
+    // -1 while nothing waits.
+    qint64 idleBacklogMark = -1;
+    quint32 idleBacklogSince = 0;
 
     qint16 SocketType() const { return mvarSocketType; }
     void setSocketType(qint16 kind) { mvarSocketType = kind; }

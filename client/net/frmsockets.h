@@ -31,6 +31,8 @@ public:
     static constexpr int HousekeepingInterval = 2000;
     static constexpr qint32 HandshakeTimeout = 10000;
     static constexpr qint32 PingTimeout = 10000;
+    // A messaging peer that takes no byte of a waiting backlog for this long reads nothing.
+    static constexpr qint32 BacklogIdleTimeout = 30000;
 
     // Close reasons.
     static constexpr int ReasonTimeOut = 10053;
@@ -141,6 +143,9 @@ private:
     // A messaging socket above BacklogClose at this tick and the last with nothing written
     // in between: its peer has stopped reading.
     bool backlogStalled(int index);
+    // A messaging socket with bytes waiting of which none was written for BacklogIdleTimeout:
+    // broadcasts skip it long before the close line, so only the time tells.
+    bool backlogIdle(int index, quint32 now);
     void onSendProgress(int index, qint64 bytesRemaining);
     void onSendComplete(int index);
     void onError(int index, int number, const QString &description);
