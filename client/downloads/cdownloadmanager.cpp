@@ -801,8 +801,16 @@ void cDownloadManager::ResumeDownloads(const QStringList &keys)
         cDownload *d = download(key);
         if (d && isStopped(d->downStatus()))
             QueueMe(*d);
+        else if (d && d->downStatus() == cDownload::StatusCompleted && d->bCantMoveFile)
+            retryMove(*d);
     }
     FloodDownloads();
+}
+
+void cDownloadManager::retryMove(cDownload &download)
+{
+    download.MoveCompletedFile();
+    statusChanged(download);
 }
 
 void cDownloadManager::ClearCompletedDownloads()
@@ -989,7 +997,9 @@ void cDownloadManager::SaveDownloadsForNextSession()
 {
     QList<DownloadsFile::Entry> entries;
     for (const cDownload *d : std::as_const(m_downloads)) {
-        if (d->downStatus() == cDownload::StatusCompleted)
+        // A finished file that could not be moved is moved at the next start.
+        if (d->downStatus() == cDownload::StatusCompleted &&
+            !(d->bCantMoveFile && !d->downTempFileName.isEmpty()))
             continue;
         DownloadsFile::Entry entry;
         entry.name = d->downFilename;
@@ -1045,9 +1055,19 @@ void cDownloadManager::AddDownloadFromLastSession(const QByteArray &name,
         d->CurrentServer = sources.first();
         d->downHostAddress = d->CurrentServer.dlsIP;
         m_downloads.append(d);
-        QueueMe(*d);
+        // A temporary file that holds the whole file is a finished download whose move failed.
+        const bool finished =
+            size > 0 && !d->downTempFileName.isEmpty() && d->downCurrentSize == size;
+        if (finished) {
+            d->setDownStatus(cDownload::StatusCompleted);
+            d->UpdateInactive();
+        } else {
+            QueueMe(*d);
+        }
         // In the file's order, sorted or not, until the next re-sort.
         placeNewDownload(false);
+        if (finished)
+            retryMove(*d);
     }
     for (qsizetype i = 1; i < sources.size(); ++i)
         d->AddAlternateServer(sources[i]);
