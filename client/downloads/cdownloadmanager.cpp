@@ -997,7 +997,8 @@ void cDownloadManager::SaveDownloadsForNextSession()
 {
     QList<DownloadsFile::Entry> entries;
     for (const cDownload *d : std::as_const(m_downloads)) {
-        // A finished file that could not be moved is moved at the next start.
+        // A finished file that could not be moved comes back at the next start: its source
+        // confirms the file's end, and the move runs again.
         if (d->downStatus() == cDownload::StatusCompleted &&
             !(d->bCantMoveFile && !d->downTempFileName.isEmpty()))
             continue;
@@ -1055,19 +1056,9 @@ void cDownloadManager::AddDownloadFromLastSession(const QByteArray &name,
         d->CurrentServer = sources.first();
         d->downHostAddress = d->CurrentServer.dlsIP;
         m_downloads.append(d);
-        // A temporary file that holds the whole file is a finished download whose move failed.
-        const bool finished =
-            size > 0 && !d->downTempFileName.isEmpty() && d->downCurrentSize == size;
-        if (finished) {
-            d->setDownStatus(cDownload::StatusCompleted);
-            d->UpdateInactive();
-        } else {
-            QueueMe(*d);
-        }
+        QueueMe(*d);
         // In the file's order, sorted or not, until the next re-sort.
         placeNewDownload(false);
-        if (finished)
-            retryMove(*d);
     }
     for (qsizetype i = 1; i < sources.size(); ++i)
         d->AddAlternateServer(sources[i]);

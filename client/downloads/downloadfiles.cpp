@@ -54,8 +54,13 @@ QString copyIntoFolder(const QString &sourcePath, const QString &folder, QString
             return QString();
         }
     }
-    if (!copy.flush() || ::fsync(copy.handle()) != 0) {
+    if (!copy.flush()) {
         error = copy.errorString();
+        return QString();
+    }
+    // Written back before the name is given: a late write error is one too.
+    if (::fsync(copy.handle()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
         return QString();
     }
     copy.setPermissions(source.permissions());
