@@ -190,6 +190,15 @@ void IniFile::remove(const QString &section, const QString &key)
         m_lines.removeAt(keyLine);
 }
 
+void IniFile::dropLinesWithoutValue()
+{
+    m_lines.removeIf([](const QString &line) {
+        const QString trimmed = line.trimmed();
+        return !trimmed.isEmpty() && !trimmed.startsWith(u';') && !sectionName(line) &&
+               !line.contains(u'=');
+    });
+}
+
 QString readIniValue(const QString &path, const QString &section, const QString &key,
                      const QString &fallback)
 {

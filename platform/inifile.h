@@ -37,6 +37,9 @@ public:
     void setValueOrRemove(const QString &section, const QString &key,
                           const std::optional<QString> &value);
     void remove(const QString &section, const QString &key);
+    // Drops every line that holds text but neither a section, a "key=value" nor a ";" comment:
+    // what is left of a line cut short, which nothing reads.
+    void dropLinesWithoutValue();
 
     QStringList lines() const { return m_lines; }
     // The index of the line that value() reads for the key (the file's line number counted

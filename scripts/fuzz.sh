@@ -52,14 +52,18 @@ mkdir -p "$findings" "$work"
 cp -n tests/fuzz/corpus/"$target"/* "$work"/ 2>/dev/null || true
 log="$build/fuzz_$target.log"
 status=0
+# A finding ends the run early: the rate is over the time it ran.
+started="$(date +%s%N)"
 ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen \
   "$build/bin/fuzz_$target" -max_total_time="$seconds" -max_len=70000 -timeout=20 \
   -artifact_prefix="$findings/" -print_final_stats=1 "$work" >"$log" 2>&1 || status=$?
+ran_ms="$(( ($(date +%s%N) - started) / 1000000 ))"
+[ "$ran_ms" -gt 0 ] || ran_ms=1
 
 runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
 found="$(find "$findings" -type f | wc -l)"
-echo "fuzz $target: ${runs:-0} runs in ${seconds} s, $(( ${runs:-0} / seconds )) runs/s," \
-  "$found findings (log $log)"
+echo "fuzz $target: ${runs:-0} runs in $(( ran_ms / 1000 )).$(printf '%03d' $(( ran_ms % 1000 ))) s" \
+  "($seconds asked), $(( ${runs:-0} * 1000 / ran_ms )) runs/s, $found findings (log $log)"
 if [ "$status" -ne 0 ] || [ "$found" -gt 0 ]; then
   grep -m5 -E "ERROR|fuzz rule broken|SUMMARY" "$log" || true
   exit 1

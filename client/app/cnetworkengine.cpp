@@ -131,7 +131,8 @@ void cNetworkEngine::initializeManagers()
 cStat::StatusFigures cNetworkEngine::statusFigures() const
 {
     return {m_hosts.HostCacheCount(), m_connections.ConnectionsOpen(),
-            m_connections.ConnectionsEstablished(), m_uploads.transferringCount()};
+            m_connections.ConnectionsEstablished(), m_uploads.transferringCount(),
+            !m_library || m_library->libraryAvailable()};
 }
 
 void cNetworkEngine::statsTick()

@@ -114,6 +114,7 @@ void cIniFile::Write_Ini_File()
     IniFile file;
     if (!file.load(Ini_File))
         return; // a file that exists but cannot be read is the user's: it is not replaced
+    file.dropLinesWithoutValue();
     for (const SettingsKey &key : settingsKeys()) {
         std::optional<QString> value;
         if (key.key == QLatin1String("SavedHosts"))
@@ -135,6 +136,7 @@ void cIniFile::WriteSetupOptions()
     IniFile file;
     if (!file.load(Ini_File))
         return;
+    file.dropLinesWithoutValue();
     for (const QString &name : setupOptionKeys()) {
         const SettingsKey *key = findSettingsKey(name);
         file.setValue(key->section, key->key, settingText(*key, g));
@@ -174,22 +176,22 @@ void cIniFile::LoadSavedIPS()
     }
 }
 
+bool cIniFile::banIsSaved(const QString &ban)
+{
+    const QString key = permBanKey(ban);
+    return !key.contains(u';') && !key.contains(u'\r') && !key.contains(u'\n') &&
+           !key.contains(QChar(0));
+}
+
 // An entry may be network text (a banned query): IniFile turns its line breaks and NULs
 // into blanks on the write, so that no entry can break the file apart.
 QString cIniFile::Save_Perm_Bans() const
 {
-    // One ";"-joined line without an escape: an entry holding ";" is saved by its key, and a
-    // key that the line cannot carry bans for this run only.
-    const auto unsavable = [](const QString &text) {
-        return text.contains(u';') || text.contains(u'\r') || text.contains(u'\n') ||
-               text.contains(QChar(0));
-    };
+    // One ";"-joined line without an escape: an entry holding ";" is saved by its key.
     QStringList bans;
     for (const QString &ban : globals().PermBanList.items()) {
-        const QString key = permBanKey(ban);
-        if (unsavable(key))
-            continue;
-        bans.append(ban.contains(u';') ? key : ban);
+        if (banIsSaved(ban))
+            bans.append(ban.contains(u';') ? permBanKey(ban) : ban);
     }
     return bans.join(u';');
 }

@@ -41,6 +41,10 @@ public:
     void Load_Perm_Bans();
     void LoadSavedIPS();
     QString Save_Perm_Bans() const;
+    // Whether the write keeps a ban for the next run: the one ";"-joined line carries its key.
+    // A key holding ";", a line break or a NUL would come back as another key, so such a ban
+    // holds for this run only.
+    static bool banIsSaved(const QString &ban);
     std::optional<QString> SaveSavedIPS() const; // nullopt for an empty connect box
     QString SaveAlwaysAllowIPS() const;
 

@@ -340,18 +340,19 @@ void cDownload::MoveCompletedFile()
     tempFile.reset();
 
     QString finalPath;
+    QString why = QStringLiteral("the temporary file is missing");
     if (DownloadFiles::usableTempFile(downTempFileName, globals().TempDirectory)) {
         // Bytes beyond the size (an old longer file written over) do not belong to the file.
         if (downTotalSize >= 0 && QFileInfo(downTempFileName).size() > downTotalSize)
             QFile::resize(downTempFileName, downTotalSize);
-        finalPath =
-            DownloadFiles::moveIntoFolder(downTempFileName, folder, LocalName::make(downFilename));
+        finalPath = DownloadFiles::moveIntoFolder(downTempFileName, folder,
+                                                  LocalName::make(downFilename), &why);
     }
     if (finalPath.isEmpty()) {
         bCantMoveFile = true;
         if (watchOff)
             library->setWatchMyDirectories(true);
-        AddInfoLine(QStringLiteral("Unable to move file moved from temp directory"));
+        AddInfoLine(QStringLiteral("Unable to move file moved from temp directory: ") + why);
         return;
     }
     bCantMoveFile = false;

@@ -836,8 +836,16 @@ void cDownloadManager::ResumeDownloads(const QStringList &keys)
         cDownload *d = download(key);
         if (d && isStopped(d->downStatus()))
             QueueMe(*d);
+        else if (d && d->downStatus() == cDownload::StatusCompleted && d->bCantMoveFile)
+            retryMove(*d);
     }
     FloodDownloads();
+}
+
+void cDownloadManager::retryMove(cDownload &download)
+{
+    download.MoveCompletedFile();
+    statusChanged(download);
 }
 
 void cDownloadManager::ClearCompletedDownloads()
@@ -1024,7 +1032,10 @@ void cDownloadManager::SaveDownloadsForNextSession()
 {
     QList<DownloadsFile::Entry> entries;
     for (const cDownload *d : std::as_const(m_downloads)) {
-        if (d->downStatus() == cDownload::StatusCompleted)
+        // A finished file that could not be moved comes back at the next start: its source
+        // confirms the file's end, and the move runs again.
+        if (d->downStatus() == cDownload::StatusCompleted &&
+            !(d->bCantMoveFile && !d->downTempFileName.isEmpty()))
             continue;
         DownloadsFile::Entry entry;
         entry.name = d->downFilename;

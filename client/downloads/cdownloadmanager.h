@@ -121,7 +121,7 @@ public:
     void ForceDownloadNow();
     void DeleteTempSelectedDownloads(bool bMove);
     // Stopped and waiting downloads go to the end of the queue, then queued downloads start
-    // up to the limit.
+    // up to the limit; a finished file that could not be moved is moved again.
     void ResumeSelectedDownloads();
     void ResumeDownloads(const QStringList &keys);
     void ClearCompletedDownloads();
@@ -159,6 +159,8 @@ signals:
     void infoRequested(const QString &info);
 
 private:
+    // Moves a finished file once more and shows the outcome.
+    void retryMove(cDownload &download);
     void setLight(int colour, bool blinking);
     void removeFromQueue(cDownload &download);
     // False when the record was not in the collection.

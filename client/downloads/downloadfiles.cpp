@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,10 +18,113 @@ namespace {
 
 constexpr quint32 CreateAttempts = 100;
 constexpr quint32 NumberRange = 10001; // 0 to 10000
+constexpr qint64 CopyChunk = 1 << 20;
 
 QString canonicalFolder(const QString &folder)
 {
     return QFileInfo(folder).canonicalFilePath();
+}
+
+// A complete copy of the file under a temporary name in the folder (a dot name, so that it
+// is not taken for a finished file), with the file's permissions; empty with the reason when
+// it cannot be written, and then nothing of it is left.
+QString copyIntoFolder(const QString &sourcePath, const QString &folder, QString &error)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        error = source.errorString();
+        return QString();
+    }
+    QTemporaryFile copy(folder + QStringLiteral("/.moving-XXXXXX"));
+    if (!copy.open()) {
+        error = copy.errorString();
+        return QString();
+    }
+    QByteArray chunk(CopyChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = source.read(chunk.data(), chunk.size());
+        if (got < 0) {
+            error = source.errorString();
+            return QString(); // the copy removes itself
+        }
+        if (got == 0)
+            break;
+        if (copy.write(chunk.constData(), got) != got) {
+            error = copy.errorString();
+            return QString();
+        }
+    }
+    if (!copy.flush()) {
+        error = copy.errorString();
+        return QString();
+    }
+    // Written back before the name is given: a late write error is one too.
+    if (::fsync(copy.handle()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }
+    copy.setPermissions(source.permissions());
+    copy.setAutoRemove(false);
+    return copy.fileName();
+}
+
+// The next free name from try i on; empty when all are taken or the folder changed.
+QString freeName(const QString &target, const QString &localName, int &i)
+{
+    for (; i <= MoveRetries; ++i) {
+        const QString path = target + QLatin1Char('/') + numberedName(localName, i);
+        if (QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() != target)
+            return QString();
+        // A name held by anything, a dangling link too, is taken.
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return path;
+    }
+    return QString();
+}
+
+QString moveInto(const QString &tempPath, const QString &folder, const QString &localName,
+                 QString &error)
+{
+    if (localName.isEmpty() || !QDir().mkpath(folder)) {
+        error = QStringLiteral("cannot make the folder ") + folder;
+        return QString();
+    }
+    const QString target = canonicalFolder(folder);
+    if (target.isEmpty()) {
+        error = QStringLiteral("cannot find the folder ") + folder;
+        return QString();
+    }
+    // What is renamed into place: the temporary file, or its copy in the folder.
+    QString source = tempPath;
+    for (int i = 0;; ++i) {
+        const QString path = freeName(target, localName, i);
+        if (path.isEmpty())
+            break;
+        if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) ==
+            0) {
+            if (source != tempPath)
+                QFile::remove(tempPath);
+            return path;
+        }
+        const int failure = errno;
+        if (failure == EXDEV && source == tempPath) {
+            source = copyIntoFolder(tempPath, target, error);
+            if (source.isEmpty())
+                return QString();
+            --i; // the same name again, now from the folder itself
+            continue;
+        }
+        if (QFileInfo::exists(path))
+            continue; // taken in between
+        error = QString::fromLocal8Bit(std::strerror(failure));
+        if (source != tempPath)
+            QFile::remove(source);
+        return QString();
+    }
+    error = QStringLiteral("every name is taken");
+    if (source != tempPath)
+        QFile::remove(source);
+    return QString();
 }
 
 } // namespace
@@ -83,26 +191,14 @@ QString numberedName(const QString &localName, int i)
     return localName.left(dot) + QStringLiteral("[%1].").arg(i) + localName.mid(dot + 1);
 }
 
-QString moveIntoFolder(const QString &tempPath, const QString &folder, const QString &localName)
+QString moveIntoFolder(const QString &tempPath, const QString &folder, const QString &localName,
+                       QString *error)
 {
-    if (localName.isEmpty() || !QDir().mkpath(folder))
-        return QString();
-    const QString target = canonicalFolder(folder);
-    if (target.isEmpty())
-        return QString();
-    for (int i = 0; i <= MoveRetries; ++i) {
-        const QString path = target + QLatin1Char('/') + numberedName(localName, i);
-        if (QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() != target)
-            return QString();
-        // A name held by anything, a dangling link too, is taken.
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            continue;
-        if (QFile::rename(tempPath, path))
-            return path;
-        if (!QFileInfo::exists(path))
-            return QString(); // not a taken name: the move itself failed
-    }
-    return QString();
+    QString reason;
+    const QString path = moveInto(tempPath, folder, localName, reason);
+    if (error)
+        *error = reason;
+    return path;
 }
 
 } // namespace DownloadFiles

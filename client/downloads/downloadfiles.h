@@ -25,9 +25,13 @@ bool usableTempFile(const QString &path, const QString &tempFolder);
 std::unique_ptr<QFile> openTempFile(const QString &path);
 
 // Moves the finished file into the folder under localName, or "name[i].ext" for i up to
-// MoveRetries while the name is taken (the "[i]" before the name's first "."). The final
-// path, or empty when every name was taken or the move failed; nothing is deleted then.
-QString moveIntoFolder(const QString &tempPath, const QString &folder, const QString &localName);
+// MoveRetries while the name is taken (the "[i]" before the name's first "."). From another
+// filesystem the file is copied under a temporary name in the folder first, and only the
+// complete copy is renamed into place; the temporary file goes once that is done. The final
+// path, or empty with the reason in error when every name was taken or the move failed: the
+// temporary file then stays as it was and nothing is left in the folder.
+QString moveIntoFolder(const QString &tempPath, const QString &folder, const QString &localName,
+                       QString *error = nullptr);
 // The candidate of try i (0 the name itself).
 QString numberedName(const QString &localName, int i);
 

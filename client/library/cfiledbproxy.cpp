@@ -190,5 +190,10 @@ void cFileDBProxy::onProcessFinished(int exitCode, QProcess::ExitStatus exitStat
         QDBusConnection::disconnectFromPeer(m_connectionName);
         m_connectionName.clear();
     }
+    // The proxy may start a new server at once: the ended one's handler is still running.
+    m_process->disconnect(this);
+    m_process->deleteLater();
+    m_process = nullptr;
+    m_folder.reset();
     emit serverDied(reason);
 }

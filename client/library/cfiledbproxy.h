@@ -13,7 +13,8 @@ class cFileDBInterface;
 // Corvalen's side of the library server: starts its own corvdb on a socket in a private
 // folder, connects to it peer to peer and hands out the generated interface for calls.
 // corvdb's events come out as this object's signals; serverDied tells that corvdb ended
-// while connected. Releasing the proxy disconnects, and corvdb then ends by itself.
+// while connected, after which start() may run again. Releasing the proxy disconnects, and
+// corvdb then ends by itself.
 class cFileDBProxy : public QObject
 {
     Q_OBJECT

@@ -92,6 +92,10 @@ public:
     qint64 stalledBacklogMark = -1;
     // The tick of the last message sent on the link; none before the first.
     std::optional<quint32> lastMessageSent;
+    // The written total while bytes wait to be written, and the tick since which it stands;
+    // -1 while nothing waits.
+    qint64 idleBacklogMark = -1;
+    quint32 idleBacklogSince = 0;
 
     qint16 SocketType() const { return mvarSocketType; }
     void setSocketType(qint16 kind) { mvarSocketType = kind; }

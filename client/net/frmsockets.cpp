@@ -391,6 +391,22 @@ void frmSockets::pingSilentLinks(quint32 now)
     }
 }
 
+bool frmSockets::backlogIdle(int index, quint32 now)
+{
+    cSocket *socket = m_records[index];
+    if (unwrittenBytes(index, 0) <= 0) {
+        socket->idleBacklogMark = -1;
+        return false;
+    }
+    const qint64 written = m_controls[index]->bytesWrittenTotal();
+    if (socket->idleBacklogMark != written) {
+        socket->idleBacklogMark = written;
+        socket->idleBacklogSince = now;
+        return false;
+    }
+    return tickDiff(now, socket->idleBacklogSince) >= TimeScale::ms(BacklogIdleTimeout);
+}
+
 void frmSockets::onError(int index, int number, const QString &description)
 {
     cSocket *socket = m_records[index];
@@ -481,6 +497,14 @@ void frmSockets::housekeeping()
         // last tick is taken for gone.
         if (socket->mvarNegotiated && socket->mvarSocketType < cSocket::KindUpload &&
             backlogStalled(i)) {
+            KillThisSocket(i, ReasonSendBacklog);
+            continue;
+        }
+        if (socket->mvarNegotiated && socket->mvarSocketType < cSocket::KindUpload &&
+            backlogIdle(i, now)) {
+            qWarning("connections: closed %s: it took no byte of the %lld waiting for it in %d s",
+                     qPrintable(socket->mvarListKey), qlonglong(Sock(i)->bytesToWrite()),
+                     BacklogIdleTimeout / 1000);
             KillThisSocket(i, ReasonSendBacklog);
             continue;
         }

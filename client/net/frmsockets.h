@@ -33,6 +33,8 @@ public:
     static constexpr qint32 PingTimeout = 10000;
     // A link we have sent nothing on for this long gets a ping, so its peer keeps it.
     static constexpr qint32 SilentLinkPing = 15000;
+    // A messaging peer that takes no byte of a waiting backlog for this long reads nothing.
+    static constexpr qint32 BacklogIdleTimeout = 30000;
 
     // Close reasons.
     static constexpr int ReasonTimeOut = 10053;
@@ -144,6 +146,9 @@ private:
     // in between: its peer has stopped reading.
     bool backlogStalled(int index);
     void pingSilentLinks(quint32 now);
+    // A messaging socket with bytes waiting of which none was written for BacklogIdleTimeout:
+    // broadcasts skip it long before the close line, so only the time tells.
+    bool backlogIdle(int index, quint32 now);
     void onSendProgress(int index, qint64 bytesRemaining);
     void onSendComplete(int index);
     void onError(int index, int number, const QString &description);

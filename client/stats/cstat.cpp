@@ -63,7 +63,9 @@ void cStat::UpdateStats(quint32 nowTick, const StatusFigures &figures)
                 QLatin1String(" Downloads using ") + FormatSpeed(InstantInDownloads);
     else
         line += QLatin1String("         No Downloads");
-    if (figures.transferringUploads != 0)
+    if (!figures.libraryAvailable)
+        line += QLatin1String(", Library not available");
+    else if (figures.transferringUploads != 0)
         line += QLatin1String(", ") + QString::number(figures.transferringUploads) +
                 QLatin1String(" Uploads using ") + FormatSpeed(InstantOutUploads);
     else

@@ -118,6 +118,9 @@ public:
         int connectionsOpen = 0;
         int connectionsEstablished = 0;
         int transferringUploads = 0;
+        // False while no library server answers: the line says so in place of the uploads,
+        // which cannot be served then.
+        bool libraryAvailable = true;
     };
     // The once-a-second statistics step: the rates first, then the status line and the tray
     // tip (the line's host part).

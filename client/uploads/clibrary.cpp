@@ -15,6 +15,7 @@
 #include "sharedfileactions.h"
 #include "shellsortorder.h"
 #include "tickcount.h"
+#include "timescale.h"
 #include "uploadreceiver.h"
 
 #include <QDBusPendingReply>
@@ -31,9 +32,10 @@ cLibrary::cLibrary(frmSockets &pool, QObject *parent)
     connect(m_sharing, &cFileDBProxy::ScanDone, this, &cLibrary::Sharing_ScanDone);
     connect(m_sharing, &cFileDBProxy::SearchHit, this, &cLibrary::Sharing_SearchHit);
     // The server's errors and folder changes are its own business (a changed folder's rescan
-    // ends in ScanDone); only its death matters to a scan that is running.
-    connect(m_sharing, &cFileDBProxy::serverDied, this,
-            [this](const QString &reason) { abandonScan(reason); });
+    // ends in ScanDone); only its death matters.
+    connect(m_sharing, &cFileDBProxy::serverDied, this, &cLibrary::serverDied);
+    m_restartTimer.setSingleShot(true);
+    connect(&m_restartTimer, &QTimer::timeout, this, &cLibrary::restartServer);
     FillSharedDirs();
     FillSharedExtensions();
     const Globals &g = globals();
@@ -45,17 +47,60 @@ cLibrary::~cLibrary() = default;
 
 bool cLibrary::start(const QString &program, const QString &home)
 {
-    if (!m_sharing->start(program, home))
+    m_program = program;
+    m_home = home;
+    return startServer();
+}
+
+bool cLibrary::startServer()
+{
+    if (!m_sharing->start(m_program, m_home))
         return false;
     cFileDBInterface *db = m_sharing->fileDB();
     db->setVersionNumber(programVersionText());
     db->setWebpageHeader(globals().WebpageHeader);
+    m_runningSince.start();
     return true;
 }
 
 QString cLibrary::errorString() const
 {
     return m_sharing->errorString();
+}
+
+bool cLibrary::libraryAvailable() const
+{
+    return m_sharing->isConnected();
+}
+
+qint64 cLibrary::restartDelayMs(int restarts)
+{
+    if (restarts <= 0)
+        return 0;
+    return std::min<qint64>(qint64(1000) << std::min(restarts - 1, 6), 60000);
+}
+
+void cLibrary::serverDied(const QString &reason)
+{
+    abandonScan(reason);
+    // Nothing is shared while no server answers.
+    Globals &g = globals();
+    g.SharedFilesBytes = g.SharedKBBytes = modGlobalThings::LongToString(0);
+    if (m_runningSince.isValid() && m_runningSince.elapsed() >= TimeScale::ms(StableRunMs))
+        m_restarts = 0;
+    m_restartTimer.start(int(TimeScale::ms(restartDelayMs(m_restarts++))));
+    emit displayChanged();
+}
+
+void cLibrary::restartServer()
+{
+    if (!startServer()) {
+        qWarning().noquote() << QStringLiteral("The library server was not started again: %1")
+                                    .arg(m_sharing->errorString());
+        m_restartTimer.start(int(TimeScale::ms(restartDelayMs(m_restarts++))));
+        return;
+    }
+    RescanFiles();
 }
 
 QStringList cLibrary::splitSetting(const QString &setting)

@@ -8,12 +8,14 @@
 #include "sharedfiles.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
 #include <QStringList>
+#include <QTimer>
 
 class MonitorReceiver;
 class cFileDBProxy;
@@ -42,8 +44,17 @@ public:
 
     // Starts the library server with home as its program folder and hands it the version and
     // the page header. False with the reason in errorString() when the server is not there.
+    // A server that ends unexpectedly is started again and given the folders and settings
+    // anew, at once, then after restartDelayMs while it keeps dying.
     bool start(const QString &program, const QString &home);
     QString errorString() const;
+    // Whether a library server answers; while none does, pongs announce no shared files.
+    bool libraryAvailable() const;
+    // The wait before the next start of a server that ended, after restarts starts in a row:
+    // none, then 1, 2, 4 ... seconds, at most 60. A server that ran StableRunMs starts the
+    // count again.
+    static constexpr qint64 StableRunMs = 60000;
+    static qint64 restartDelayMs(int restarts);
     cFileDBProxy &Sharing() const { return *m_sharing; }
 
     void setMonitor(MonitorReceiver *monitor) { m_monitor = monitor; }
@@ -138,6 +149,9 @@ private:
         QPointer<cSocket> socket; // the connection that asked, not whatever holds its slot now
     };
 
+    bool startServer();
+    void serverDied(const QString &reason);
+    void restartServer();
     void Sharing_ScanDone();
     // A scan that cannot end with ScanDone: queries and uploads are served again.
     void abandonScan(const QString &why);
@@ -154,6 +168,11 @@ private:
 
     frmSockets &m_pool;
     cFileDBProxy *m_sharing;
+    QString m_program;
+    QString m_home;
+    QTimer m_restartTimer;
+    QElapsedTimer m_runningSince;
+    int m_restarts = 0;
     MonitorReceiver *m_monitor = nullptr;
     QHash<QByteArray, PendingQuery> m_pending;
     QQueue<QByteArray> m_pendingOrder;

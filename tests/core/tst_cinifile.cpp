@@ -162,6 +162,19 @@ private slots:
         QCOMPARE(stored("Searches", "SpySortOn"), "True");
     }
 
+    void lineCutShortIsDropped()
+    {
+        // The file was cut inside a key; the key's whole line follows (a later write).
+        writeFile(sameVersionFile("[Shared]\nMaxHitsRet\nMaxHitsReturned=40\n; own note\n"));
+        m_store.Get_Ini_File();
+        QCOMPARE(globals().MaxHitsReturned, qint16(40));
+        m_store.Write_Ini_File();
+        const QStringList lines = fileLines();
+        QVERIFY(!lines.contains(QStringLiteral("MaxHitsRet")));
+        QVERIFY(lines.contains(QStringLiteral("MaxHitsReturned=40")));
+        QVERIFY(lines.contains(QStringLiteral("; own note")));
+    }
+
     void unreadableIdentifierIsReplaced()
     {
         writeFile(sameVersionFile("[Network]\nClientID=not hex at all\n"));

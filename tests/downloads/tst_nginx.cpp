@@ -84,6 +84,7 @@ private slots:
     void resumeAgainstNginx_data();
     void resumeAgainstNginx();
     void diskFull();
+    void downloadsFolderFull();
 
 private:
     QTemporaryDir m_www;
@@ -260,6 +261,48 @@ void TestNginx::diskFull()
     QVERIFY(!node.waitForLine(line(QStringLiteral("download %1 done .*").arg(key)), TransferMs)
                  .isEmpty());
     QCOMPARE(sha256(fileBytes(home.done() + QStringLiteral("/big.bin"))), sha256(m_big));
+    node.sendLine(QStringLiteral("quit"));
+    QVERIFY(node.waitForFinished());
+}
+
+void TestNginx::downloadsFolderFull()
+{
+    if (QProcess::execute(QStringLiteral("unshare"),
+                          {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+        QSKIP("unshare -rm is not allowed here (no user namespaces): the full folder cannot be "
+              "made without privileges");
+    NodeHome home;
+    QVERIFY(home.ok);
+    QVERIFY(QDir().mkpath(home.done()));
+    const QString key = QStringLiteral("big.bin%1").arg(m_big.size());
+    NodeProcess node(QStringLiteral("unshare"));
+    // The download folder becomes a 4 MiB tmpfs, 2.5 MiB of it taken by a filler; the
+    // temporary folder stays on another filesystem, so the finished file is copied.
+    QVERIFY(node.start({QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("mount -t tmpfs -o size=4m tmpfs \"$1\" && "
+                                       "head -c 2621440 /dev/zero > \"$1/filler\" && "
+                                       "exec \"$2\" --home \"$3\" --bind 127.0.0.1 --port 0"),
+                        QStringLiteral("sh"), home.done(), QStringLiteral(CORVNODE_BIN),
+                        home.home.path()}));
+    QVERIFY(!node.waitForLine(line(QStringLiteral("servent .*"))).isEmpty());
+    node.sendLine(downloadCommand(QStringLiteral("big.bin"), m_big.size(), m_nginx.port(), 1));
+    QVERIFY(!node.waitForLine(
+                     line(QStringLiteral("download %1 status 6 Unable to move temp file").arg(key)),
+                     TransferMs)
+                 .isEmpty());
+    // Nothing of the file in the folder, under its name, a numbered one or a temporary one.
+    const QString inside = QStringLiteral("/proc/%1/root%2").arg(node.processId()).arg(home.done());
+    QCOMPARE(QDir(inside).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
+    QCOMPARE(sha256(fileBytes(onlyFile(home.temp()))), sha256(m_big));
+
+    QVERIFY(QFile::remove(inside + QStringLiteral("/filler")));
+    node.sendLine(QStringLiteral("requeue ") + key);
+    const QString done =
+        node.waitForLine(line(QStringLiteral("download %1 done .*").arg(key)), TransferMs);
+    QCOMPARE(done.section(QLatin1Char(' '), 3), home.done() + QStringLiteral("/big.bin"));
+    QCOMPARE(QDir(inside).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
+    QCOMPARE(sha256(fileBytes(inside + QStringLiteral("/big.bin"))), sha256(m_big));
+    QVERIFY(QDir(home.temp()).isEmpty());
     node.sendLine(QStringLiteral("quit"));
     QVERIFY(node.waitForFinished());
 }

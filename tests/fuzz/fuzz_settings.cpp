@@ -34,9 +34,9 @@ QStringList settingsTexts()
         if (!lists.contains(key.key))
             texts.append(written(settingText(key, g)));
     }
-    // A ban whose key holds a NUL would be written as another key: it bans for this run only.
+    // A ban whose key a line cannot carry bans for this run only.
     QStringList savedBans = g.PermBanList.items();
-    savedBans.removeIf([](const QString &ban) { return permBanKey(ban).contains(QChar(0)); });
+    savedBans.removeIf([](const QString &ban) { return !cIniFile::banIsSaved(ban); });
     for (const QStringList &list : {g.SavedHostsList, g.AlwaysAllowList.items(), savedBans}) {
         QStringList entries = list;
         entries.removeAll(QString());

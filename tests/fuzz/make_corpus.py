@@ -172,6 +172,9 @@ def settings():
         "nul-in-latin1-list": b"[Hosts]\nSavedHosts=\xa5\xc4\x9d;1.X\x003.4;\n",
         # Found by the fuzzer: a ban whose key holds a NUL is not written; the others are.
         "nul-in-ban-key": b"[Searches]\nPermanentSpam=free=\x00\x00spam;kept ban\n",
+        # Found by the fuzzer: a lone carriage return stays in a value when the file is read;
+        # a ban whose key holds one is not written either.
+        "cr-in-ban-key": b"[Searches]\nPermanentSpam=a\rb\n",
     }
 
 

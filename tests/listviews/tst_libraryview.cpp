@@ -51,7 +51,7 @@ private slots:
     void converters();
     void scanDoneShowsTheTotals();
     void noFolderStillScans();
-    void serverDeathEndsTheScan();
+    void deadServerIsStartedAgain();
     void newDownloadComesLast();
     void deleteAsksFirst();
     void deleteTakesALinkNotItsTarget();
@@ -246,7 +246,7 @@ void tst_LibraryView::noFolderStillScans()
     QCOMPARE(lib.FilesSharedText, QStringLiteral("Number of files shared: 1"));
 }
 
-void tst_LibraryView::serverDeathEndsTheScan()
+void tst_LibraryView::deadServerIsStartedAgain()
 {
     // Enough files that the scan is still running when the server is killed.
     for (int i = 0; i < 400; ++i)
@@ -257,26 +257,41 @@ void tst_LibraryView::serverDeathEndsTheScan()
     QVERIFY(port > 0);
     cLibrary &lib = library();
     QSignalSpy died(&lib.Sharing(), &cFileDBProxy::serverDied);
+    QSignalSpy updated(&lib, &cLibrary::libraryUpdated);
     lib.RescanFiles();
     QVERIFY(globals().LibraryScanning);
     QCOMPARE(::kill(pid_t(lib.Sharing().processId()), SIGKILL), 0);
     QVERIFY(died.wait(LibraryWaitMs));
+
+    // A new server is started at once and scans the folders again.
+    QVERIFY(updated.wait(LibraryWaitMs));
+    QVERIFY(lib.libraryAvailable());
     QVERIFY(!globals().LibraryScanning);
     QVERIFY(lib.RescanEnabled);
+    QCOMPARE(lib.FilesSharedText, QStringLiteral("Number of files shared: 403"));
 
-    // Uploads are no longer refused as busy: without the library the file is not found.
+    // Uploads are no longer refused as busy: the new server's table serves the file.
     QProcess curl;
     curl.start(QStringLiteral("curl"),
                {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                 QStringLiteral("-w"), QStringLiteral("%{http_code}"),
                 QStringLiteral("http://%1:%2/get/1/a.txt").arg(ClientAddress).arg(port)});
     QTRY_VERIFY_WITH_TIMEOUT(curl.state() == QProcess::NotRunning, LibraryWaitMs);
-    QCOMPARE(curl.readAllStandardOutput(), QByteArray("404"));
+    QCOMPARE(curl.readAllStandardOutput(), QByteArray("200"));
 
-    // A rescan without a server ends at once.
+    // A second death soon after waits a second before the next start: meanwhile no library
+    // is announced, and a rescan without a server ends at once.
+    QCOMPARE(::kill(pid_t(lib.Sharing().processId()), SIGKILL), 0);
+    QVERIFY(died.wait(LibraryWaitMs));
+    QVERIFY(!lib.libraryAvailable());
+    QVERIFY(!m_engine->statusFigures().libraryAvailable);
+    QCOMPARE(globals().SharedFilesBytes, QByteArray(4, '\0'));
+    QCOMPARE(globals().SharedKBBytes, QByteArray(4, '\0'));
     lib.RescanFiles();
     QVERIFY(!globals().LibraryScanning);
     QVERIFY(lib.RescanEnabled);
+    QVERIFY(updated.wait(LibraryWaitMs));
+    QVERIFY(lib.libraryAvailable());
 }
 
 void tst_LibraryView::newDownloadComesLast()

@@ -1,20 +1,37 @@
 // Two corvnode processes on loopback, B sharing a folder through its own library server: a
-// query from A for a shared file's name comes back from B as our query hit, byte for byte.
+// query from A for a shared file's name comes back from B as our query hit, byte for byte,
+// and again soon after B's library server was killed.
 
 #include "modglobalthings.h"
 #include "nodenetwork.h"
 #include "scriptedpeer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
 const QString AddressA = QStringLiteral("127.0.0.5");
 const QString AddressB = QStringLiteral("127.0.0.6");
 constexpr int LibraryWaitMs = 30000;
+
+// The processes a node started (its library server), from the node's main thread.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QList<qint64> children;
+    if (!file.open(QIODevice::ReadOnly))
+        return children;
+    for (const QByteArray &child : file.readAll().split(' '))
+        if (!child.trimmed().isEmpty())
+            children.append(child.trimmed().toLongLong());
+    return children;
+}
 
 } // namespace
 
@@ -24,6 +41,7 @@ class tst_SharedNode : public QObject
 
 private slots:
     void queryIsAnsweredFromTheSharedFolder();
+    void queryIsAnsweredAgainAfterTheLibraryServerIsKilled();
 };
 
 void tst_SharedNode::queryIsAnsweredFromTheSharedFolder()
@@ -75,6 +93,46 @@ void tst_SharedNode::queryIsAnsweredFromTheSharedFolder()
     QCOMPARE(trailer.left(8), QByteArray("CORV") + QByteArray::fromHex("021C0318"));
     QCOMPARE(trailer.at(11), '\0');
     QCOMPARE(hit.right(16).toHex().toUpper(), servent.toLatin1());
+}
+
+void tst_SharedNode::queryIsAnsweredAgainAfterTheLibraryServerIsKilled()
+{
+    QTemporaryDir homeA, homeB, shared;
+    QFile file(shared.filePath(QStringLiteral("river song.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(1000, 'x')) == 1000);
+    file.close();
+    QVERIFY(writeNodeSettings(homeA, AddressA, false, 5));
+    QVERIFY(writeNodeSettings(homeB, AddressB, false, 5, {QStringLiteral("SharedExtensions=txt")}));
+
+    NodeProcess b(QStringLiteral(CORVNODE_BIN));
+    const QString portB = startNode(b, homeB, AddressB, {QStringLiteral("--share"), shared.path()});
+    QVERIFY(!portB.isEmpty());
+    QVERIFY(!waitLine(b, QStringLiteral("library scanned 2"), LibraryWaitMs).isEmpty());
+    NodeProcess a(QStringLiteral(CORVNODE_BIN));
+    QVERIFY(!startNode(a, homeA, AddressA,
+                       {QStringLiteral("--connect"), AddressB + QLatin1Char(':') + portB})
+                 .isEmpty());
+    QVERIFY(!waitLine(a, QStringLiteral("connection .* socket 0 connected")).isEmpty());
+
+    const QList<qint64> library = childrenOf(b.processId());
+    QCOMPARE(library.size(), 1);
+    QCOMPARE(::kill(pid_t(library.first()), SIGKILL), 0);
+    QElapsedTimer sinceKill;
+    sinceKill.start();
+    // A new query every second until one is answered.
+    const QRegularExpression hit = nodeLine(QStringLiteral("hit slot 0 servent [0-9A-F]{32} "
+                                                           "results 1 from ") +
+                                            QRegularExpression::escape(AddressB) + ".*");
+    QString answer;
+    while (answer.isEmpty() && sinceKill.elapsed() < 10000) {
+        a.sendLine(QStringLiteral("query river"));
+        answer = a.waitForLine(hit, 1000);
+    }
+    QVERIFY2(!answer.isEmpty(), qPrintable(b.lines().join(u'\n')));
+    QVERIFY2(sinceKill.elapsed() < 10000, qPrintable(QString::number(sinceKill.elapsed())));
+    const QList<qint64> restarted = childrenOf(b.processId());
+    QCOMPARE(restarted.size(), 1);
+    QVERIFY(restarted.first() != library.first());
 }
 
 QTEST_GUILESS_MAIN(tst_SharedNode)

@@ -9,6 +9,7 @@
 #include "tickcount.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -72,6 +73,7 @@ private slots:
     void backlogRules_data();
     void backlogRules();
     void peerThatStopsReadingIsDropped();
+    void peerThatNeverReadsIsClosedWhileTrafficFlows();
     void closeByPeerAndErrors();
     void listenPort_data();
     void listenPort();
@@ -344,6 +346,53 @@ void tst_SocketPool::peerThatStopsReadingIsDropped()
     QTRY_COMPARE_WITH_TIMEOUT(kills.size(), 1, ScriptedPeer::DefaultTimeoutMs);
     QCOMPARE(killReason(kills, 0), int(frmSockets::ReasonSendBacklog));
     QCOMPARE(f.pool->ConnectedSockets().count(), 0);
+}
+
+void tst_SocketPool::peerThatNeverReadsIsClosedWhileTrafficFlows()
+{
+    PoolFixture f;
+    QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
+    ScriptedServer readingServer, stalledServer;
+    auto reading = establishOutgoing(f, readingServer);
+    QVERIFY(reading);
+    auto stalled = establishOutgoing(f, stalledServer);
+    QVERIFY(stalled);
+    stalled->stopReading();
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("closed 127\\.0\\.0\\.1:%1: it took no "
+                                                        "byte of the \\d+ waiting for it in 30 s")
+                                             .arg(stalledServer.port())));
+
+    // Queries go out one after another, each taken by the reading peer before the next. The
+    // stalled peer's bytes back up once the system's buffers are full; broadcasts then skip it.
+    const qsizetype before = reading->received().size();
+    QByteArray sent;
+    SocketControl *stalledControl = f.pool->Sock(1);
+    qint64 taken = stalledControl->bytesWrittenTotal();
+    QElapsedTimer sinceTaken; // since the stalled peer's side last took a byte
+    sinceTaken.start();
+    for (int i = 0; kills.isEmpty() && sinceTaken.elapsed() <= TimeScale::ms(45000) && i < 100000;
+         ++i) {
+        QByteArray message = QByteArray::number(i).leftJustified(16, '.') +
+                             QByteArray("\x80\x07\x00", 3) + QByteArray("\xa3\x0f\x00\x00", 4) +
+                             QByteArray(2, '\0') + QByteArray(4000, 'a') + QByteArray(1, '\0');
+        modMain::BroadcastSearch(*f.pool, message, -1);
+        sent += message;
+        QVERIFY(reading->waitForBytes(before + sent.size()));
+        QTest::qWait(2);
+        if (kills.isEmpty() && stalledControl->bytesWrittenTotal() != taken) {
+            taken = stalledControl->bytesWrittenTotal();
+            sinceTaken.restart();
+        }
+    }
+    QCOMPARE(kills.size(), 1);
+    QCOMPARE(killReason(kills, 1), int(frmSockets::ReasonSendBacklog));
+    const qint64 quiet = sinceTaken.elapsed();
+    QVERIFY2(quiet >= TimeScale::ms(30000) - TimeScale::ms(frmSockets::HousekeepingInterval) &&
+                 quiet <= TimeScale::ms(40000),
+             qPrintable(QString::number(quiet)));
+    QCOMPARE(reading->received().mid(before), sent);
+    QCOMPARE(f.pool->ConnectedSockets().count(), 1);
 }
 
 void tst_SocketPool::closeByPeerAndErrors()
