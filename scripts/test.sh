@@ -1,13 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test.
+# Installs what is missing, then builds and runs every test twice: with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-test), and in the build the programs are run from
+# (RelWithDebInfo, build-test-rel). The second run happens whatever the first gave; the
+# script fails when either failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
-build_dir=${CORV_TEST_BUILD_DIR:-build-test}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORV_SANITIZE=ON -DBUILD_TESTING=ON
-cmake --build "$build_dir"
+sanitizer_dir=${CORV_TEST_BUILD_DIR:-build-test}
+release_dir=${CORV_TEST_RELEASE_BUILD_DIR:-build-test-rel}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+
+# Configures, builds and tests one build folder; the cmake options follow the folder.
+suite() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=ON "$@" &&
+    cmake --build "$dir" &&
+    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+}
+
+sanitizer_result=passed
+release_result=passed
+suite "$sanitizer_dir" -DCMAKE_BUILD_TYPE=Debug -DCORV_SANITIZE=ON || sanitizer_result=FAILED
+suite "$release_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORV_SANITIZE=OFF ||
+  release_result=FAILED
+
+echo
+echo "Sanitizer build ($sanitizer_dir): $sanitizer_result"
+echo "RelWithDebInfo build ($release_dir): $release_result"
+[ "$sanitizer_result" = passed ] && [ "$release_result" = passed ]

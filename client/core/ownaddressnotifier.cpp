@@ -2,6 +2,5 @@
 
 OwnAddressNotifier &OwnAddressNotifier::instance()
 {
-    static OwnAddressNotifier notifier;
-    return notifier;
+    return applicationOwned<OwnAddressNotifier>();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "applicationowned.h"
+
 #include <QObject>
 #include <QString>
 
@@ -17,5 +19,6 @@ signals:
     void ownAddressSet(const QString &address);
 
 private:
-    OwnAddressNotifier() = default;
+    explicit OwnAddressNotifier(QObject *parent) : QObject(parent) {}
+    friend OwnAddressNotifier &applicationOwned<OwnAddressNotifier>();
 };

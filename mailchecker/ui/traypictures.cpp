@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -100,11 +99,7 @@ QPixmap pixmap(int number)
 
 QIcon icon(int number)
 {
-    static QHash<int, QIcon> made;
-    auto it = made.find(number);
-    if (it == made.end())
-        it = made.insert(number, QIcon(pixmap(number)));
-    return *it;
+    return QIcon(pixmap(number));
 }
 
 QPixmap banner()

@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSoundEffect>
 #include <QUrl>
+
+// What became of each sound, for tests that watch a program from outside
+// (QT_LOGGING_RULES=sound.state.debug=true).
+Q_LOGGING_CATEGORY(lcSoundState, "sound.state", QtWarningMsg)
 
 EffectPlayer::EffectPlayer() = default;
 EffectPlayer::~EffectPlayer() = default;
@@ -17,9 +22,13 @@ void EffectPlayer::play(const QString &file)
     // A fresh effect per request: QSoundEffect keeps a loaded source even when the file
     // changed, and an effect that failed to load stays failed.
     m_effect = std::make_unique<QSoundEffect>();
-    QObject::connect(m_effect.get(), &QSoundEffect::statusChanged, m_effect.get(), [this]() {
-        if (m_effect->status() == QSoundEffect::Error)
+    QObject::connect(m_effect.get(), &QSoundEffect::statusChanged, m_effect.get(), [this, file]() {
+        if (m_effect->status() == QSoundEffect::Ready)
+            qCDebug(lcSoundState, "sound loaded \"%s\"", qPrintable(file));
+        if (m_effect->status() == QSoundEffect::Error) {
+            qCDebug(lcSoundState, "sound failed \"%s\"", qPrintable(file));
             beep();
+        }
     });
     m_effect->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
     m_effect->play();

@@ -1,15 +1,26 @@
 #include "sound.h"
 
+#include "applicationowned.h"
 #include "effectplayer.h"
 #include "recordingplayer.h"
 
 namespace Sound {
 namespace {
 
+// The player ends with the application object: by the time static destructors run, Qt
+// Multimedia's sample cache is gone, and an effect that outlived it would release its sample
+// into freed memory.
+class PlayerHolder : public QObject
+{
+public:
+    explicit PlayerHolder(QObject *parent) : QObject(parent) {}
+
+    std::unique_ptr<SoundPlayer> player;
+};
+
 std::unique_ptr<SoundPlayer> &installed()
 {
-    static std::unique_ptr<SoundPlayer> current;
-    return current;
+    return applicationOwned<PlayerHolder>().player;
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 // The program's sound output. Until a player is installed the first use picks one: the
 // recording sink when the environment variable CORV_SOUND_RECORD names a file, else the
-// Qt Multimedia player.
+// Qt Multimedia player. The player belongs to the application object and ends with it.
 namespace Sound {
 
 void play(const QString &file);

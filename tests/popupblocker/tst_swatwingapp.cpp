@@ -227,6 +227,33 @@ private slots:
                                    m_home.path().toUtf8() + "\""));
     }
 
+    // With the real sound player, which the other starts replace by a record: the effect of
+    // the kill sound must be gone before Qt Multimedia's own globals at exit.
+    void endsCleanlyAfterItsSound()
+    {
+        QProcess swatwing;
+        m_output.clear();
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("CORV_SOUND_RECORD"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("swatwing.state.debug=true;sound.state.debug=true"));
+        swatwing.setProcessEnvironment(env);
+        swatwing.start(QStringLiteral(SWATWING_BIN), {QStringLiteral("--home"), m_home.path()});
+        QVERIFY(swatwing.waitForStarted(30000));
+        QVERIFY2(waitActive(swatwing), qPrintable(m_output));
+
+        TestWindowsProcess helper;
+        QVERIFY(helper.start());
+        QVERIFY(helper.open(QStringLiteral("prize"), QStringLiteral("IEFrame"),
+                            QStringLiteral("Free Prize - Browser")));
+        QVERIFY(helper.waitFor(QStringLiteral("close prize"), 30000));
+        // Loaded, or failed on a machine without sound: either way Qt Multimedia holds it.
+        QVERIFY2(waitFor(swatwing, QRegularExpression(
+                                       QStringLiteral("sound (loaded|failed) \".*THUNDER.WAV\""))),
+                 qPrintable(m_output));
+        stopCleanly(swatwing);
+    }
+
     void trayIconUnderTrayer()
     {
         m_display.stop();

@@ -7,7 +7,9 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
+#include <poll.h>
 #include <sys/prctl.h>
 
 namespace {
@@ -15,6 +17,8 @@ namespace {
 constexpr int StartTimeoutMs = 60000;
 constexpr int StartAttempts = 3;
 constexpr int StrutTimeoutMs = 10000;
+// How long one probe window waits to be mapped by the window manager.
+constexpr int ProbeTimeoutMs = 2000;
 
 // The root window property `name` is set, read on a fresh connection.
 bool rootHasProperty(const QString &display, const char *name)
@@ -79,6 +83,75 @@ bool selectionOwned(const QString &display, const char *selection)
     }
     xcb_disconnect(c);
     return owned;
+}
+
+// The type of the next event on `c` that is one of `types` (a MapNotify, ...), 0 when none
+// came within waitMs.
+uint8_t nextEvent(xcb_connection_t *c, std::initializer_list<uint8_t> types, int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+            const uint8_t type = event->response_type & 0x7f;
+            free(event);
+            if (std::find(types.begin(), types.end(), type) != types.end())
+                return type;
+        }
+        if (deadline.hasExpired() || xcb_connection_has_error(c))
+            return 0;
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&fd, 1, int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+bool clientListHolds(xcb_connection_t *c, xcb_window_t root, xcb_atom_t clientList,
+                     xcb_window_t window)
+{
+    auto *prop = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, clientList, XCB_ATOM_WINDOW, 0, 65536), nullptr);
+    bool held = false;
+    if (prop) {
+        const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(prop));
+        held = std::count(ids, ids + xcb_get_property_value_length(prop) / 4, window) > 0;
+        free(prop);
+    }
+    return held;
+}
+
+// Openbox announces itself before it serves its first events, and it never manages a window
+// whose map request came in between. So the window manager is ready once it has managed a
+// probe window of ours: put into a frame, then mapped (a probe the server mapped at once, with
+// no window manager between, does not count). The probe then goes, and leaves the client list.
+bool managesWindows(const QString &display)
+{
+    xcb_connection_t *c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool managed = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const char *name = "_NET_CLIENT_LIST";
+        auto *atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_window_t probe = xcb_generate_id(c);
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK,
+                          &mask);
+        xcb_map_window(c, probe);
+        xcb_flush(c);
+        managed = nextEvent(c, {XCB_REPARENT_NOTIFY, XCB_MAP_NOTIFY}, ProbeTimeoutMs) ==
+                      XCB_REPARENT_NOTIFY &&
+                  nextEvent(c, {XCB_MAP_NOTIFY}, ProbeTimeoutMs) == XCB_MAP_NOTIFY;
+        xcb_destroy_window(c, probe);
+        xcb_flush(c);
+        if (managed && atom) {
+            const QDeadlineTimer deadline(ProbeTimeoutMs);
+            while (clientListHolds(c, screen->root, atom->atom, probe) && !deadline.hasExpired())
+                QThread::msleep(10); // polling interval
+        }
+        free(atom);
+    }
+    xcb_disconnect(c);
+    return managed;
 }
 
 void stopProcess(std::unique_ptr<QProcess> &process)
@@ -158,7 +231,7 @@ TestDisplay::StartResult TestDisplay::startWindowManager(QString &ended)
     if (!m_windowManager)
         return StartResult::Failed;
     const Wait wait = waitFor(m_windowManager.get(), [](const TestDisplay &d) {
-        return rootHasProperty(d.m_name, "_NET_SUPPORTING_WM_CHECK");
+        return rootHasProperty(d.m_name, "_NET_SUPPORTING_WM_CHECK") && managesWindows(d.m_name);
     });
     if (wait == Wait::TimedOut) {
         fail(QStringLiteral("openbox did not get ready"));
