@@ -21,10 +21,14 @@ suite() {
     ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
 }
 
+# Line tables are all the debug information a failing test's stack needs; they make the same
+# code as full debug information, with a good part less to compile and link.
 sanitizer_result=passed
 release_result=passed
-suite "$sanitizer_dir" -DCMAKE_BUILD_TYPE=Debug -DCORV_SANITIZE=ON || sanitizer_result=FAILED
-suite "$release_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORV_SANITIZE=OFF ||
+suite "$sanitizer_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCORV_SANITIZE=ON ||
+  sanitizer_result=FAILED
+suite "$release_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCORV_SANITIZE=OFF ||
   release_result=FAILED
 
 echo
