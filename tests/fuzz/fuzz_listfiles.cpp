@@ -32,25 +32,6 @@ bool same(const Lists &a, const Lists &b)
     return same(a.black, b.black) && same(a.exclusion, b.exclusion) && same(a.banned, b.banned);
 }
 
-QString listFile(const char *name)
-{
-    return FuzzInput::scratch().filePath(QString::fromLatin1(name));
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    FuzzInput::require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                           file.write(bytes) == bytes.size(),
-                       "the scratch file is written");
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // As the program starts.
 Lists load(PopupEngine &engine)
 {
@@ -87,12 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     qsizetype from = 0;
     for (int i = 0; i < 3; ++i) {
         const qsizetype cut = i < 2 ? bytes.indexOf(QByteArray(2, '\0'), from) : -1;
-        writeFile(listFile(names[i]), cut < 0 ? bytes.mid(from) : bytes.mid(from, cut - from));
+        FuzzInput::writeFile(FuzzInput::scratchFile(names[i]),
+                             cut < 0 ? bytes.mid(from) : bytes.mid(from, cut - from));
         from = cut < 0 ? bytes.size() : cut + 2;
     }
 
     NoWindows windows;
-    PopupEngine engine(windows, FuzzInput::scratch().path(), listFile("swatwing.ini"));
+    PopupEngine engine(windows, FuzzInput::scratch().path(),
+                       FuzzInput::scratchFile("swatwing.ini"));
     const Lists first = load(engine);
     FuzzInput::require(breaksNoLine(first.black) && breaksNoLine(first.exclusion) &&
                            breaksNoLine(first.banned),
@@ -102,12 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                        "exclusion entries carry no check");
 
     save(engine);
-    const QByteArray saved[] = {readFile(listFile(names[0])), readFile(listFile(names[1])),
-                                readFile(listFile(names[2]))};
+    const QByteArray saved[] = {FuzzInput::readFile(FuzzInput::scratchFile(names[0])),
+                                FuzzInput::readFile(FuzzInput::scratchFile(names[1])),
+                                FuzzInput::readFile(FuzzInput::scratchFile(names[2]))};
     FuzzInput::require(same(load(engine), first), "lists saved and loaded again are the same");
     save(engine);
     for (int i = 0; i < 3; ++i)
-        FuzzInput::require(readFile(listFile(names[i])) == saved[i],
+        FuzzInput::require(FuzzInput::readFile(FuzzInput::scratchFile(names[i])) == saved[i],
                            "saved lists save the same bytes again");
     return 0;
 }

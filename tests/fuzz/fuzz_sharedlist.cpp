@@ -16,19 +16,6 @@
 
 namespace {
 
-QString listFile(const char *name)
-{
-    return FuzzInput::scratch().filePath(QString::fromLatin1(name));
-}
-
-void writeFile(const char *name, const QByteArray &bytes)
-{
-    QFile file(listFile(name));
-    FuzzInput::require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                           file.write(bytes) == bytes.size(),
-                       "the scratch file is written");
-}
-
 bool same(const QList<TitleEntry> &a, const QList<TitleEntry> &b)
 {
     return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
@@ -72,13 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput::ensureApplication();
     const QByteArray body = FuzzInput::whole(data, size);
-    writeFile("popups.ini", "Casino\xff"
-                            "1\r\nfree*offer\xff"
-                            "1\r\nUnticked*\xff"
-                            "0\r\n");
-    writeFile("banned.ini", "Forbidden*\r\n\r\n");
+    FuzzInput::writeFile(FuzzInput::scratchFile("popups.ini"), "Casino\xff"
+                                                               "1\r\nfree*offer\xff"
+                                                               "1\r\nUnticked*\xff"
+                                                               "0\r\n");
+    FuzzInput::writeFile(FuzzInput::scratchFile("banned.ini"), "Forbidden*\r\n\r\n");
     NoWindows windows;
-    PopupEngine engine(windows, FuzzInput::scratch().path(), listFile("swatwing.ini"));
+    PopupEngine engine(windows, FuzzInput::scratch().path(),
+                       FuzzInput::scratchFile("swatwing.ini"));
     engine.LoadBlackList();
 
     // A refused body is not merged at all.

@@ -16,25 +16,6 @@
 
 namespace {
 
-QString dataFile(const char *name)
-{
-    return FuzzInput::scratch().filePath(QString::fromLatin1(name));
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    FuzzInput::require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                           file.write(bytes) == bytes.size(),
-                       "the scratch file is written");
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // What Tarnbell.ini and secrets.ini give a program that starts.
 struct Settings
 {
@@ -98,28 +79,30 @@ Settings start()
 // The receive log appends each entry whole, as its record.
 void checkReceiveLog(const QString &text)
 {
-    cReceiveLog log(dataFile("receive.log"));
+    cReceiveLog log(FuzzInput::scratchFile("receive.log"));
     const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5));
     log.setClock([when] { return when; });
     log.setEnabled(true);
-    const QByteArray before = readFile(log.path());
+    const QByteArray before = FuzzInput::readFile(log.path());
     log.WriteReceiveLog(7, text);
-    FuzzInput::require(readFile(log.path()) == before + cReceiveLog::record(7, when, text),
+    FuzzInput::require(FuzzInput::readFile(log.path()) ==
+                           before + cReceiveLog::record(7, when, text),
                        "a log entry is appended whole");
 }
 
 // The semaphores in a folder of our own (the path the file names is never written to).
 void checkSemaphores(quint8 marks)
 {
-    const QString folder = dataFile("mdaemon");
+    const QString folder = FuzzInput::scratchFile("mdaemon");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     if (marks & 1)
-        writeFile(folder + QStringLiteral("/ONLINE.SEM"), {});
+        FuzzInput::writeFile(folder + QStringLiteral("/ONLINE.SEM"), {});
     if (marks & 2)
         QDir(folder).mkdir(QStringLiteral("PREDIAL.SEM"));
     if (marks & 4)
-        writeFile(folder + QStringLiteral("/PROCNOW.SEM"), "an older and longer request\r\n");
+        FuzzInput::writeFile(folder + QStringLiteral("/PROCNOW.SEM"),
+                             "an older and longer request\r\n");
     cMDaemon server;
     server.setMDaemonPath(folder);
     int cycles = 0;
@@ -127,7 +110,8 @@ void checkSemaphores(quint8 marks)
     server.Request();
     server.MDaemonTick();
     FuzzInput::require(server.MDaemonState() == cMDaemon::Waiting &&
-                           readFile(folder + QStringLiteral("/PROCNOW.SEM")) == "Process Now\r\n",
+                           FuzzInput::readFile(folder + QStringLiteral("/PROCNOW.SEM")) ==
+                               "Process Now\r\n",
                        "a request writes PROCNOW.SEM and waits");
     server.MDaemonTick();
     const bool busy = marks & 3;
@@ -143,18 +127,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzInput::ensureApplication();
     const quint8 mode = size > 0 ? data[0] : 0;
     const int written = (mode >> 3) % cMailChecker::MailboxCount;
-    const QString iniPath = dataFile("Tarnbell.ini");
-    const QString secretsPath = dataFile("secrets.ini");
-    writeFile(iniPath, FuzzInput::afterFirst(data, size));
+    const QString iniPath = FuzzInput::scratchFile("Tarnbell.ini");
+    const QString secretsPath = FuzzInput::scratchFile("secrets.ini");
+    FuzzInput::writeFile(iniPath, FuzzInput::afterFirst(data, size));
     QFile::remove(secretsPath);
-    QFile::remove(dataFile("receive.log"));
+    QFile::remove(FuzzInput::scratchFile("receive.log"));
 
     const Settings first = start();
     // The passwords left Tarnbell.ini at the first start: a second start moves nothing.
-    const QByteArray ini = readFile(iniPath);
-    const QByteArray secrets = readFile(secretsPath);
-    FuzzInput::require(start() == first && readFile(iniPath) == ini &&
-                           readFile(secretsPath) == secrets,
+    const QByteArray ini = FuzzInput::readFile(iniPath);
+    const QByteArray secrets = FuzzInput::readFile(secretsPath);
+    FuzzInput::require(start() == first && FuzzInput::readFile(iniPath) == ini &&
+                           FuzzInput::readFile(secretsPath) == secrets,
                        "a password moves out of Tarnbell.ini once");
 
     {

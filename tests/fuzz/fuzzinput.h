@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -42,6 +43,26 @@ inline void require(bool holds, const char *rule)
         return;
     std::fprintf(stderr, "fuzz rule broken: %s\n", rule);
     std::abort();
+}
+
+inline QString scratchFile(const char *name)
+{
+    return scratch().filePath(QString::fromLatin1(name));
+}
+
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                file.write(bytes) == bytes.size(),
+            "the scratch file is written");
+}
+
+// The file's bytes; empty when it is missing.
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The bytes cut into pieces of the size (at least 1) and handed to feed one by one; feed
