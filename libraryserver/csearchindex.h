@@ -57,7 +57,7 @@ public:
 
 private:
     static constexpr qsizetype TrigramLength = 3;
-    // Rows of names and records freed in place of one list.
+    // Rows of records freed in place of one list; the names go at once, being one buffer.
     static constexpr qsizetype ReleasedRowsPerList = 64;
 
     // Where a row's name lies in m_nameBytes.
