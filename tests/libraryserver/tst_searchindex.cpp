@@ -164,13 +164,16 @@ cFileRow fileRow(qint32 row, const QString &name)
     return file;
 }
 
-QString failure(const Mismatch &mismatch, qsizetype names, const char *when)
+// QVERIFY2 builds its message also when the check holds: nothing to tell then.
+QString failure(const std::optional<Mismatch> &mismatch, qsizetype names, const char *when)
 {
+    if (!mismatch)
+        return QString();
     return QStringLiteral("seed %1, %2 names, %3: %4 gives %5 from the index, %6 from the walk")
         .arg(Seed)
         .arg(names)
-        .arg(QLatin1String(when), QString::fromUtf8(mismatch.query),
-             QString::fromUtf8(mismatch.indexed), QString::fromUtf8(mismatch.reference));
+        .arg(QLatin1String(when), QString::fromUtf8(mismatch->query),
+             QString::fromUtf8(mismatch->indexed), QString::fromUtf8(mismatch->reference));
 }
 
 // A table as the library object would rebuild it from its rows.
@@ -223,7 +226,7 @@ void tst_SearchIndex::randomLibraries()
     const bool largest = names >= 50000;
     const int queries = largest ? 40 : names >= 5000 ? 150 : 400;
     std::optional<Mismatch> mismatch = firstMismatch(index, index, shown, random, queries);
-    QVERIFY2(!mismatch, qPrintable(failure(*mismatch, names, "after the build")));
+    QVERIFY2(!mismatch, qPrintable(failure(mismatch, names, "after the build")));
 
     // Rounds of adds, withdrawals, returns and renames, each followed row by row.
     for (int round = 0; round < (largest ? 1 : 4); ++round) {
@@ -249,7 +252,7 @@ void tst_SearchIndex::randomLibraries()
         cSearchIndex fresh;
         fresh.RebuildSearchIndex(table);
         mismatch = firstMismatch(index, fresh, shown, random, queries / 4);
-        QVERIFY2(!mismatch, qPrintable(failure(*mismatch, table.FileIDMax(), "after changes")));
+        QVERIFY2(!mismatch, qPrintable(failure(mismatch, table.FileIDMax(), "after changes")));
     }
 }
 
@@ -290,7 +293,7 @@ void tst_SearchIndex::millionNamesCommonWords()
             QVERIFY2(compare(query, maxHits), query.constData());
     }
     std::optional<Mismatch> mismatch = firstMismatch(index, index, sample, random, 20);
-    QVERIFY2(!mismatch, qPrintable(failure(*mismatch, Names, "after the build")));
+    QVERIFY2(!mismatch, qPrintable(failure(mismatch, Names, "after the build")));
 
     // Withdrawals, returns and renames spread over the rows reach the lists in their middle.
     for (int change = 0; change < 2000; ++change) {
@@ -311,7 +314,7 @@ void tst_SearchIndex::millionNamesCommonWords()
     for (const QByteArray &query : fixed)
         QVERIFY2(compare(query, 0), query.constData());
     mismatch = firstMismatch(index, index, sample, random, 20);
-    QVERIFY2(!mismatch, qPrintable(failure(*mismatch, Names, "after changes")));
+    QVERIFY2(!mismatch, qPrintable(failure(mismatch, Names, "after changes")));
 }
 
 void tst_SearchIndex::edgeCases_data()
