@@ -1,7 +1,7 @@
 // Prints how long corvdb's matcher takes per query at 100,000 and 1,000,000 names, through
-// the index and through the walk over every name, what the index costs beside the names,
-// how long the event loop waits during the end-of-scan rebuild, and how a scan compares
-// with `find -type f` over the same tree.
+// the index from the moment a rebuilt index took over and through the walk over every name, what
+// the index costs beside the names, how long the event loop waits during the end-of-scan rebuild,
+// and how a scan compares with `find -type f` over the same tree.
 #include "cdirectoryscan.h"
 #include "cextensionfilter.h"
 #include "cfiletable.h"
@@ -113,16 +113,32 @@ void benchmarkQueries(int names)
                           {"two words", "Night Blue"},
                           {"no hit (absent sequence)", "nothing here"},
                           {"no hit (words never together)", "storm gold light"}};
+    // The kinds take turns from the moment the rebuilt index took over, so that each kind's
+    // median counts its first query after the swap, which is also shown on its own.
     const int runs = names >= 1000000 ? 11 : 31;
-    for (const Kind &kind : kinds) {
+    const auto kindCount = qsizetype(std::size(kinds));
+    QList<QList<double>> times(kindCount);
+    QList<qint16> hits(kindCount);
+    for (int r = 0; r < runs; ++r) {
+        for (qsizetype k = 0; k < kindCount; ++k) {
+            QElapsedTimer timer;
+            timer.start();
+            hits[k] = cQueryMatcher::DoSearch(index, kinds[k].query, 255).count;
+            times[k].append(double(timer.nsecsElapsed()) / 1000.0);
+        }
+    }
+    for (qsizetype k = 0; k < kindCount; ++k) {
+        const Kind &kind = kinds[k];
         const QList<QByteArray> words = cQueryMatcher::DoSearchWords(kind.query);
-        qint16 hits = 0;
-        const double indexed = medianMicroseconds(
-            runs, [&] { hits = cQueryMatcher::DoSearch(index, kind.query, 255).count; });
+        const double first = times[k].constFirst();
+        std::sort(times[k].begin(), times[k].end());
+        const double indexed = times[k].at(runs / 2);
         const double linear = medianMicroseconds(
             runs, [&] { cQueryMatcher::join(index, index.linearMatchingRows(words, 255)); });
-        std::printf("  %-30s \"%s\" %3d hits: index %9.1f us, walk %9.1f us, %7.1f times faster\n",
-                    kind.what, kind.query.constData(), hits, indexed, linear, linear / indexed);
+        std::printf("  %-30s \"%s\" %3d hits: index %7.1f us (first after the swap %7.1f us), "
+                    "walk %9.1f us, %7.1f times faster\n",
+                    kind.what, kind.query.constData(), hits[k], indexed, first, linear,
+                    linear / indexed);
     }
 }
 

@@ -22,25 +22,18 @@ quint32 cPostingList::readGap(const std::string &gaps, size_t &offset)
     }
 }
 
-cPostingList::Block cPostingList::encode(const std::vector<quint32> &rows, size_t from, size_t to)
+size_t cPostingList::gapsEnd(size_t block) const
 {
-    Block block;
-    block.first = rows[from];
-    block.last = rows[to - 1];
-    block.count = quint32(to - from);
-    for (size_t i = from + 1; i < to; ++i)
-        appendGap(block.gaps, rows[i] - rows[i - 1]);
-    block.gaps.shrink_to_fit();
-    return block;
+    return block + 1 < m_blocks.size() ? m_blocks[block + 1].offset : m_gaps.size();
 }
 
-std::vector<quint32> cPostingList::decode(const Block &block)
+std::vector<quint32> cPostingList::decode(size_t block) const
 {
     std::vector<quint32> rows;
-    rows.reserve(block.count + 1);
-    rows.push_back(block.first);
-    for (size_t offset = 0; offset < block.gaps.size();)
-        rows.push_back(rows.back() + readGap(block.gaps, offset));
+    rows.reserve(m_blocks[block].count + 1);
+    rows.push_back(m_blocks[block].first);
+    for (size_t offset = m_blocks[block].offset, end = gapsEnd(block); offset < end;)
+        rows.push_back(rows.back() + readGap(m_gaps, offset));
     return rows;
 }
 
@@ -53,18 +46,25 @@ size_t cPostingList::blockFor(quint32 row) const
 
 void cPostingList::replace(size_t block, const std::vector<quint32> &rows)
 {
-    if (rows.empty()) {
-        m_blocks.erase(m_blocks.begin() + qsizetype(block));
-        return;
+    const size_t from = m_blocks[block].offset;
+    const size_t to = gapsEnd(block);
+    // A block grown by inserts is split so that a change never re-encodes much.
+    const size_t parts = rows.empty() ? 0 : rows.size() <= 2 * BlockSize ? 1 : 2;
+    std::vector<Block> blocks;
+    std::string gaps;
+    for (size_t part = 0; part < parts; ++part) {
+        const size_t begin = rows.size() * part / parts;
+        const size_t end = rows.size() * (part + 1) / parts;
+        blocks.push_back(
+            Block{rows[begin], rows[end - 1], quint32(end - begin), from + gaps.size()});
+        for (size_t i = begin + 1; i < end; ++i)
+            appendGap(gaps, rows[i] - rows[i - 1]);
     }
-    if (rows.size() <= 2 * BlockSize) {
-        m_blocks[block] = encode(rows, 0, rows.size());
-        return;
-    }
-    // Split a block grown by inserts so that a change never re-encodes much.
-    const size_t half = rows.size() / 2;
-    m_blocks[block] = encode(rows, 0, half);
-    m_blocks.insert(m_blocks.begin() + qsizetype(block) + 1, encode(rows, half, rows.size()));
+    m_gaps.replace(from, to - from, gaps);
+    for (size_t later = block + 1; later < m_blocks.size(); ++later)
+        m_blocks[later].offset = m_blocks[later].offset - (to - from) + gaps.size();
+    const auto at = m_blocks.begin() + qsizetype(block);
+    m_blocks.insert(m_blocks.erase(at), blocks.begin(), blocks.end());
 }
 
 void cPostingList::insert(quint32 row)
@@ -82,13 +82,12 @@ void cPostingList::insert(quint32 row)
     }
     if (m_blocks.empty() || m_blocks.back().last < row) {
         if (m_blocks.empty() || m_blocks.back().count >= BlockSize) {
-            m_blocks.push_back(Block{row, row, 1, {}});
+            m_blocks.push_back(Block{row, row, 1, m_gaps.size()});
         } else {
             Block &last = m_blocks.back();
-            appendGap(last.gaps, row - last.last);
+            appendGap(m_gaps, row - last.last);
             last.last = row;
-            if (++last.count == BlockSize)
-                last.gaps.shrink_to_fit(); // full: no more appends
+            ++last.count;
         }
         ++m_size;
         return;
@@ -97,7 +96,7 @@ void cPostingList::insert(quint32 row)
     // Between two blocks: the earlier one takes it when it has room.
     if (m_blocks[block].first > row && block > 0 && m_blocks[block - 1].count < BlockSize)
         --block;
-    std::vector<quint32> rows = decode(m_blocks[block]);
+    std::vector<quint32> rows = decode(block);
     const auto at = std::lower_bound(rows.begin(), rows.end(), row);
     if (at != rows.end() && *at == row)
         return;
@@ -118,7 +117,7 @@ void cPostingList::remove(quint32 row)
     const size_t block = blockFor(row);
     if (block == m_blocks.size() || m_blocks[block].first > row)
         return;
-    std::vector<quint32> rows = decode(m_blocks[block]);
+    std::vector<quint32> rows = decode(block);
     const auto at = std::lower_bound(rows.begin(), rows.end(), row);
     if (at == rows.end() || *at != row)
         return;
@@ -135,7 +134,7 @@ bool cPostingList::bitmapContains(quint32 row) const
 void cPostingList::makeBitmap(quint32 rowCount)
 {
     m_bitmap.assign((rowCount + 63) / 64, 0);
-    for (const Block &block : m_blocks) {
+    for (size_t block = 0; block < m_blocks.size(); ++block) {
         for (const quint32 row : decode(block)) {
             if (row / 64 >= m_bitmap.size())
                 m_bitmap.resize(row / 64 + 1);
@@ -143,6 +142,7 @@ void cPostingList::makeBitmap(quint32 rowCount)
         }
     }
     m_blocks = {};
+    m_gaps = {};
     m_isBitmap = true;
 }
 
@@ -152,18 +152,15 @@ void cPostingList::squeeze(quint32 rowCount)
         makeBitmap(rowCount);
     m_bitmap.shrink_to_fit();
     m_blocks.shrink_to_fit();
-    if (!m_blocks.empty())
-        m_blocks.back().gaps.shrink_to_fit();
+    m_gaps.shrink_to_fit();
 }
 
 qsizetype cPostingList::bytes() const
 {
     qsizetype total = qsizetype(m_bitmap.capacity() * sizeof(quint64)) +
                       qsizetype(m_blocks.capacity() * sizeof(Block));
-    for (const Block &block : m_blocks) {
-        if (block.gaps.capacity() > std::string().capacity()) // beyond the inline buffer
-            total += qsizetype(block.gaps.capacity()) + 1;
-    }
+    if (m_gaps.capacity() > std::string().capacity()) // beyond the inline buffer
+        total += qsizetype(m_gaps.capacity()) + 1;
     return total;
 }
 
@@ -176,18 +173,10 @@ cPostingList::Cursor::Cursor(const cPostingList &list) : m_list(&list)
 void cPostingList::Cursor::enterBlock(size_t block)
 {
     m_block = block;
-    m_offset = 0;
-    if (!atEnd())
+    if (!atEnd()) {
+        m_offset = m_list->m_blocks[block].offset;
         m_row = m_list->m_blocks[block].first;
-}
-
-void cPostingList::Cursor::next()
-{
-    const Block &block = m_list->m_blocks[m_block];
-    if (m_offset < block.gaps.size())
-        m_row += readGap(block.gaps, m_offset);
-    else
-        enterBlock(m_block + 1);
+    }
 }
 
 void cPostingList::Cursor::seek(quint32 target)
@@ -204,7 +193,6 @@ void cPostingList::Cursor::seek(quint32 target)
             return;
     }
     // The block's last row is at or after target, so the walk stops inside it.
-    const Block &block = blocks[m_block];
     while (m_row < target)
-        m_row += readGap(block.gaps, m_offset);
+        m_row += readGap(m_list->m_gaps, m_offset);
 }

@@ -6,8 +6,11 @@
 #include <vector>
 
 // A sorted set of row numbers, kept small: blocks of up to BlockSize rows, each holding its
-// first and last row and the gaps between the rest as variable-length numbers (one byte for
-// a gap below 128). A cursor walks the rows in order and skips whole blocks when seeking.
+// first and last row, the gaps between the rest being variable-length numbers (one byte for
+// a gap below 128) in one buffer shared by every block of the list. A cursor walks the rows
+// in order and skips whole blocks when seeking. A list is two allocations however long it
+// grows, so that a large index is a few big blocks of memory, not a swarm of small ones that
+// the allocator would still be sorting out when the next queries come after it is freed.
 //
 // A list that holds a large share of the rows is better kept as a bitmap, one bit per row:
 // at that density it is hardly larger than the gaps, a row is tested in one step, and two
@@ -44,36 +47,38 @@ public:
         quint32 row() const { return m_row; }
         // Moves to the first row at or after target (or to the end).
         void seek(quint32 target);
-        void next();
 
     private:
         void enterBlock(size_t block);
 
         const cPostingList *m_list;
         size_t m_block = 0;
-        size_t m_offset = 0; // into the block's gaps
+        size_t m_offset = 0; // into the list's gaps
         quint32 m_row = 0;
     };
 
 private:
+    // A block's gaps start at offset in m_gaps and end where the next block's start.
     struct Block
     {
         quint32 first = 0;
         quint32 last = 0;
         quint32 count = 0;
-        std::string gaps;
+        size_t offset = 0;
     };
 
-    static Block encode(const std::vector<quint32> &rows, size_t from, size_t to);
-    static std::vector<quint32> decode(const Block &block);
     static void appendGap(std::string &gaps, quint32 gap);
     static quint32 readGap(const std::string &gaps, size_t &offset);
+    size_t gapsEnd(size_t block) const;
+    std::vector<quint32> decode(size_t block) const;
     // The first block whose last row is at or after row.
     size_t blockFor(quint32 row) const;
+    // Puts rows in the place of the block's, in two blocks when they have grown too many.
     void replace(size_t block, const std::vector<quint32> &rows);
     void makeBitmap(quint32 rowCount);
 
     std::vector<Block> m_blocks;
+    std::string m_gaps;
     std::vector<quint64> m_bitmap;
     bool m_isBitmap = false;
     qsizetype m_size = 0;

@@ -57,7 +57,12 @@ std::optional<QList<QByteArray>> cQueryMatcher::DoSearch2Words(const QByteArray 
 
 cQueryMatcher::Answer cQueryMatcher::join(const cSearchIndex &index, const QList<qint32> &rows)
 {
+    // One allocation for the answer: a growing one would ask the allocator again and again.
+    qsizetype bytes = 0;
+    for (const qint32 row : rows)
+        bytes += index.record(row).size();
     Answer answer;
+    answer.hits.reserve(bytes);
     for (const qint32 row : rows)
         append(answer, index.record(row));
     return answer;

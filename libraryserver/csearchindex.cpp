@@ -10,7 +10,7 @@
 
 namespace {
 
-quint32 trigramAt(const QByteArray &text, qsizetype i)
+quint32 trigramAt(QByteArrayView text, qsizetype i)
 {
     return quint32(quint8(text[i])) << 16 | quint32(quint8(text[i + 1])) << 8 |
            quint32(quint8(text[i + 2]));
@@ -18,7 +18,7 @@ quint32 trigramAt(const QByteArray &text, qsizetype i)
 
 } // namespace
 
-QList<quint32> cSearchIndex::trigrams(const QByteArray &text)
+QList<quint32> cSearchIndex::trigrams(QByteArrayView text)
 {
     QList<quint32> keys;
     if (text.size() < TrigramLength)
@@ -31,7 +31,7 @@ QList<quint32> cSearchIndex::trigrams(const QByteArray &text)
     return keys;
 }
 
-QList<quint8> cSearchIndex::distinctBytes(const QByteArray &text)
+QList<quint8> cSearchIndex::distinctBytes(QByteArrayView text)
 {
     std::array<bool, 256> seen{};
     QList<quint8> bytes;
@@ -42,7 +42,36 @@ QList<quint8> cSearchIndex::distinctBytes(const QByteArray &text)
     return bytes;
 }
 
-void cSearchIndex::addPostings(qint32 row, const QByteArray &name)
+QByteArrayView cSearchIndex::name(qsizetype row) const
+{
+    const NameSpan &span = m_nameSpans[size_t(row)];
+    return QByteArrayView(m_nameBytes.data() + span.start, span.size);
+}
+
+void cSearchIndex::setName(qint32 row, QByteArrayView name)
+{
+    NameSpan &span = m_nameSpans[size_t(row)];
+    m_replacedNameBytes += span.size;
+    span = NameSpan{qsizetype(m_nameBytes.size()), name.size()};
+    m_nameBytes.insert(m_nameBytes.end(), name.begin(), name.end());
+    if (m_replacedNameBytes > qsizetype(m_nameBytes.size()) / 2)
+        compactNames();
+}
+
+void cSearchIndex::compactNames()
+{
+    std::vector<char> bytes;
+    bytes.reserve(m_nameBytes.size() - size_t(m_replacedNameBytes));
+    for (NameSpan &span : m_nameSpans) {
+        const auto from = m_nameBytes.cbegin() + span.start;
+        span.start = qsizetype(bytes.size());
+        bytes.insert(bytes.end(), from, from + span.size);
+    }
+    m_nameBytes = std::move(bytes);
+    m_replacedNameBytes = 0;
+}
+
+void cSearchIndex::addPostings(qint32 row, QByteArrayView name)
 {
     for (const quint32 key : trigrams(name))
         m_trigrams[key].insert(quint32(row));
@@ -50,7 +79,7 @@ void cSearchIndex::addPostings(qint32 row, const QByteArray &name)
         m_bytes[byte].insert(quint32(row));
 }
 
-void cSearchIndex::removePostings(qint32 row, const QByteArray &name)
+void cSearchIndex::removePostings(qint32 row, QByteArrayView name)
 {
     for (const quint32 key : trigrams(name)) {
         const auto list = m_trigrams.find(key);
@@ -75,7 +104,9 @@ void cSearchIndex::RebuildSearchIndex(const cFileTable &table)
 
 void cSearchIndex::beginRebuild(qint32 rowCount)
 {
-    m_names = QList<QByteArray>(rowCount);
+    m_nameBytes = {};
+    m_nameSpans.assign(size_t(rowCount), NameSpan());
+    m_replacedNameBytes = 0;
     m_records = QList<QByteArray>(rowCount);
     m_trigrams.clear();
     m_bytes = {};
@@ -87,9 +118,9 @@ void cSearchIndex::rebuildRow(const cFileTable &table, qint32 row)
 {
     if (!table.isAvailable(row))
         return;
-    m_names[row] = searchName(table.row(row).name);
+    setName(row, searchName(table.row(row).name));
     m_records[row] = table.row(row).hitRecord;
-    addPostings(row, m_names.at(row));
+    addPostings(row, name(row));
 }
 
 bool cSearchIndex::squeezeSome(qsizetype count)
@@ -102,7 +133,7 @@ bool cSearchIndex::squeezeSome(qsizetype count)
         for (cPostingList &list : m_bytes)
             m_toSqueeze.push_back(&list);
     }
-    const auto rows = quint32(m_names.size());
+    const auto rows = quint32(size());
     for (; count > 0 && !m_toSqueeze.empty(); --count) {
         m_toSqueeze.back()->squeeze(rows);
         m_toSqueeze.pop_back();
@@ -122,11 +153,16 @@ bool cSearchIndex::releaseSome(qsizetype count)
             --count;
         }
     }
-    const qsizetype rows = std::max<qsizetype>(0, m_names.size() - count * ReleasedRowsPerList);
-    m_names.resize(rows);
-    m_records.resize(std::min(rows, m_records.size()));
+    const qsizetype rows = std::max<qsizetype>(0, m_records.size() - count * ReleasedRowsPerList);
+    m_records.resize(rows);
+    if (rows == 0) {
+        m_records = {};
+        m_nameBytes = {};
+        m_nameSpans = {};
+        m_replacedNameBytes = 0;
+    }
     m_toSqueeze.clear();
-    return !m_trigrams.isEmpty() || !m_names.isEmpty() ||
+    return !m_trigrams.isEmpty() || !m_records.isEmpty() || !m_nameSpans.empty() ||
            std::any_of(m_bytes.cbegin(), m_bytes.cend(),
                        [](const cPostingList &list) { return !list.isEmpty(); });
 }
@@ -135,14 +171,14 @@ void cSearchIndex::updateRow(const cFileTable &table, qint32 row)
 {
     const bool shared = row < table.FileIDMax() && table.isAvailable(row);
     const QByteArray name = shared ? searchName(table.row(row).name) : QByteArray();
-    if (row >= m_names.size()) {
-        m_names.resize(row + 1);
+    if (row >= size()) {
+        m_nameSpans.resize(size_t(row) + 1);
         m_records.resize(row + 1);
     }
-    if (m_names.at(row) != name) {
-        removePostings(row, m_names.at(row));
+    if (this->name(row) != name) {
+        removePostings(row, this->name(row));
         addPostings(row, name);
-        m_names[row] = name;
+        setName(row, name);
     }
     m_records[row] = shared ? table.row(row).hitRecord : QByteArray();
 }
@@ -169,15 +205,15 @@ const cPostingList *cSearchIndex::smallestListFor(const QByteArray &word) const
 
 bool cSearchIndex::holdsAll(qint32 row, const QList<QByteArray> &words) const
 {
-    const QByteArray &name = m_names.at(row);
-    return !name.isEmpty() && std::all_of(words.cbegin(), words.cend(),
-                                          [&](const QByteArray &w) { return name.contains(w); });
+    const QByteArrayView text = name(row);
+    return !text.isEmpty() && std::all_of(words.cbegin(), words.cend(),
+                                          [&](const QByteArray &w) { return text.contains(w); });
 }
 
 QList<qint32> cSearchIndex::linearMatchingRows(const QList<QByteArray> &words, qint16 limit) const
 {
     QList<qint32> rows;
-    for (qint32 r = 0; r < m_names.size() && rows.size() < limit; ++r) {
+    for (qint32 r = 0; r < size() && rows.size() < limit; ++r) {
         if (holdsAll(r, words))
             rows.append(r);
     }
@@ -249,21 +285,34 @@ QList<qint32> cSearchIndex::matchingRows(const QList<QByteArray> &words, qint16 
 QList<qint32> cSearchIndex::bitmapMatchingRows(const std::vector<const cPostingList *> &bitmaps,
                                                const QList<QByteArray> &words, qint16 limit) const
 {
+    std::vector<const quint64 *> bits;
     size_t wordCount = bitmaps.front()->bitmap().size();
-    for (const cPostingList *bitmap : bitmaps)
+    for (const cPostingList *bitmap : bitmaps) {
+        bits.push_back(bitmap->bitmap().data());
         wordCount = std::min(wordCount, bitmap->bitmap().size());
+    }
+    // The bitmaps are joined a stretch of rows at a time in loops the compiler turns into
+    // vector instructions; a stretch holds few enough rows that joining it past the last hit
+    // costs next to nothing.
+    constexpr size_t StretchWords = 64;
+    std::array<quint64, StretchWords> common;
     QList<qint32> rows;
-    for (size_t w = 0; w < wordCount; ++w) {
-        quint64 common = ~quint64(0);
-        for (const cPostingList *bitmap : bitmaps)
-            common &= bitmap->bitmap()[w];
-        for (; common; common &= common - 1) {
-            const auto row = qint32(w * 64 + size_t(std::countr_zero(common)));
-            if (!holdsAll(row, words))
-                continue;
-            rows.append(row);
-            if (rows.size() == limit)
-                return rows;
+    for (size_t from = 0; from < wordCount; from += StretchWords) {
+        const size_t count = std::min(StretchWords, wordCount - from);
+        std::copy_n(bits.front() + from, count, common.begin());
+        for (size_t b = 1; b < bits.size(); ++b) {
+            for (size_t w = 0; w < count; ++w)
+                common[w] &= bits[b][from + w];
+        }
+        for (size_t w = 0; w < count; ++w) {
+            for (quint64 left = common[w]; left; left &= left - 1) {
+                const auto row = qint32((from + w) * 64 + size_t(std::countr_zero(left)));
+                if (!holdsAll(row, words))
+                    continue;
+                rows.append(row);
+                if (rows.size() == limit)
+                    return rows;
+            }
         }
     }
     return rows;
@@ -282,8 +331,5 @@ qsizetype cSearchIndex::indexBytes() const
 
 qsizetype cSearchIndex::nameBytes() const
 {
-    qsizetype total = 0;
-    for (const QByteArray &name : m_names)
-        total += name.size();
-    return total;
+    return qsizetype(m_nameBytes.size()) - m_replacedNameBytes;
 }

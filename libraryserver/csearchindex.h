@@ -3,6 +3,7 @@
 #include "cpostinglist.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -15,7 +16,8 @@ class cFileTable;
 // What queries are matched against: per row of the file table, the lower-case name and the
 // ready-made hit record of an available row (both empty for any other row), and an inverted
 // index over the names. Names are UTF-8, so a byte substring test is a character substring
-// test.
+// test. The names lie one after the other in one buffer: a million of them are one block of
+// memory to walk and to free, not a million.
 //
 // The index maps every three-byte sequence of a name to the rows holding it, and every single
 // byte to the rows holding that byte (for query words of one or two bytes). A name holds a
@@ -43,8 +45,8 @@ public:
     // The same answer from a test of every name in row order: what the index must agree with.
     QList<qint32> linearMatchingRows(const QList<QByteArray> &words, qint16 limit) const;
 
-    qsizetype size() const { return m_names.size(); }
-    const QByteArray &name(qsizetype row) const { return m_names.at(row); }
+    qsizetype size() const { return qsizetype(m_nameSpans.size()); }
+    QByteArrayView name(qsizetype row) const;
     const QByteArray &record(qsizetype row) const { return m_records.at(row); }
 
     // What the index costs beside the names, and the bytes of the names it covers.
@@ -55,13 +57,23 @@ public:
 
 private:
     static constexpr qsizetype TrigramLength = 3;
-    // Rows of names and records freed in place of one list.
+    // Rows of records freed in place of one list; the names go at once, being one buffer.
     static constexpr qsizetype ReleasedRowsPerList = 64;
 
-    static QList<quint32> trigrams(const QByteArray &text);
-    static QList<quint8> distinctBytes(const QByteArray &text);
-    void addPostings(qint32 row, const QByteArray &name);
-    void removePostings(qint32 row, const QByteArray &name);
+    // Where a row's name lies in m_nameBytes.
+    struct NameSpan
+    {
+        qsizetype start = 0;
+        qsizetype size = 0;
+    };
+
+    static QList<quint32> trigrams(QByteArrayView text);
+    static QList<quint8> distinctBytes(QByteArrayView text);
+    void addPostings(qint32 row, QByteArrayView name);
+    void removePostings(qint32 row, QByteArrayView name);
+    // Gives row the name, leaving the bytes of its old one behind until they are many.
+    void setName(qint32 row, QByteArrayView name);
+    void compactNames();
     // The shortest of the lists a name must be in to hold word; none for the empty word.
     const cPostingList *smallestListFor(const QByteArray &word) const;
     bool holdsAll(qint32 row, const QList<QByteArray> &words) const;
@@ -69,7 +81,9 @@ private:
     QList<qint32> bitmapMatchingRows(const std::vector<const cPostingList *> &bitmaps,
                                      const QList<QByteArray> &words, qint16 limit) const;
 
-    QList<QByteArray> m_names;
+    std::vector<char> m_nameBytes;
+    std::vector<NameSpan> m_nameSpans;
+    qsizetype m_replacedNameBytes = 0; // in m_nameBytes, of names no row has now
     QList<QByteArray> m_records;
     QHash<quint32, cPostingList> m_trigrams;
     std::array<cPostingList, 256> m_bytes;

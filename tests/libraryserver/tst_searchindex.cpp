@@ -1,6 +1,7 @@
 // The indexed matcher against the linear walk over the same names: random libraries and
 // random queries must get identical answers, also after rows are added, withdrawn and
-// renamed, in the index alone and through a running library object.
+// renamed, in the index alone and through a running library object, and at a million names
+// where a few words recur in every seventh name.
 #include "cfiledb.h"
 #include "cfiletable.h"
 #include "cquerymatcher.h"
@@ -163,13 +164,16 @@ cFileRow fileRow(qint32 row, const QString &name)
     return file;
 }
 
-QString failure(const Mismatch &mismatch, qsizetype names, const char *when)
+// QVERIFY2 builds its message also when the check holds: nothing to tell then.
+QString failure(const std::optional<Mismatch> &mismatch, qsizetype names, const char *when)
 {
+    if (!mismatch)
+        return QString();
     return QStringLiteral("seed %1, %2 names, %3: %4 gives %5 from the index, %6 from the walk")
         .arg(Seed)
         .arg(names)
-        .arg(QLatin1String(when), QString::fromUtf8(mismatch.query),
-             QString::fromUtf8(mismatch.indexed), QString::fromUtf8(mismatch.reference));
+        .arg(QLatin1String(when), QString::fromUtf8(mismatch->query),
+             QString::fromUtf8(mismatch->indexed), QString::fromUtf8(mismatch->reference));
 }
 
 // A table as the library object would rebuild it from its rows.
@@ -192,6 +196,7 @@ class tst_SearchIndex : public QObject
 private slots:
     void randomLibraries_data();
     void randomLibraries();
+    void millionNamesCommonWords();
     void edgeCases_data();
     void edgeCases();
     void throughTheLibraryObject();
@@ -221,7 +226,7 @@ void tst_SearchIndex::randomLibraries()
     const bool largest = names >= 50000;
     const int queries = largest ? 40 : names >= 5000 ? 150 : 400;
     std::optional<Mismatch> mismatch = firstMismatch(index, index, shown, random, queries);
-    QVERIFY2(!mismatch, qPrintable(failure(*mismatch, names, "after the build")));
+    QVERIFY2(!mismatch, qPrintable(failure(mismatch, names, "after the build")));
 
     // Rounds of adds, withdrawals, returns and renames, each followed row by row.
     for (int round = 0; round < (largest ? 1 : 4); ++round) {
@@ -247,8 +252,69 @@ void tst_SearchIndex::randomLibraries()
         cSearchIndex fresh;
         fresh.RebuildSearchIndex(table);
         mismatch = firstMismatch(index, fresh, shown, random, queries / 4);
-        QVERIFY2(!mismatch, qPrintable(failure(*mismatch, table.FileIDMax(), "after changes")));
+        QVERIFY2(!mismatch, qPrintable(failure(mismatch, table.FileIDMax(), "after changes")));
     }
+}
+
+void tst_SearchIndex::millionNamesCommonWords()
+{
+    // Each of seven words is in every seventh name, so their lists are bitmaps and an answer
+    // stops at its cap early; paired with a rarer word it lies deep in the rows.
+    constexpr int Names = 1000000;
+    const QStringList common{"love", "night", "blue", "river", "dance", "fire", "heart"};
+    QRandomGenerator random(Seed);
+    cFileTable table;
+    QStringList sample; // names to take query pieces from, from every part of the rows
+    for (int i = 0; i < Names; ++i) {
+        // Short names: the index's build is what costs most here under the sanitizers.
+        const QString name =
+            QStringLiteral("%1 %2 %3").arg(common.at(i % common.size()), randomWord(random)).arg(i);
+        table.addRow(fileRow(i, name));
+        if (i % 5000 == 0)
+            sample << name;
+    }
+    cSearchIndex index;
+    index.RebuildSearchIndex(table);
+    table.takeChangedRows();
+
+    const QByteArray fixed[] = {"river",      "RIVER blue",      "Night 99",    "heart 999999",
+                                "love dance", "fire 7",          "e",           "er",
+                                "river 99",   " blue 12 mp3",    "zzz",         "love 5 fire",
+                                "9999",       "dance \xe9t\xe9", "night blue 9"};
+    const auto compare = [&](const QByteArray &query, qint16 maxHits) {
+        const cQueryMatcher::Answer a = cQueryMatcher::DoSearch(index, query, maxHits);
+        const cQueryMatcher::Answer b = referenceDoSearch(index, query, maxHits);
+        const cQueryMatcher::Answer a2 = cQueryMatcher::DoSearch2(index, query, maxHits);
+        const cQueryMatcher::Answer b2 = referenceDoSearch2(index, query, maxHits);
+        return a.hits == b.hits && a.count == b.count && a2.hits == b2.hits && a2.count == b2.count;
+    };
+    for (const QByteArray &query : fixed) {
+        for (const qint16 maxHits : {qint16(0), qint16(1), qint16(40)})
+            QVERIFY2(compare(query, maxHits), query.constData());
+    }
+    std::optional<Mismatch> mismatch = firstMismatch(index, index, sample, random, 20);
+    QVERIFY2(!mismatch, qPrintable(failure(mismatch, Names, "after the build")));
+
+    // Withdrawals, returns and renames spread over the rows reach the lists in their middle.
+    for (int change = 0; change < 2000; ++change) {
+        const qint32 row = qint32(random.bounded(Names));
+        switch (random.bounded(3)) {
+        case 0:
+            table.setAvailable(row, false);
+            break;
+        case 1:
+            table.setAvailable(row, true);
+            break;
+        default:
+            table.rewriteRow(row, fileRow(row, randomName(random)), 0);
+        }
+    }
+    for (const qint32 row : table.takeChangedRows())
+        index.updateRow(table, row);
+    for (const QByteArray &query : fixed)
+        QVERIFY2(compare(query, 0), query.constData());
+    mismatch = firstMismatch(index, index, sample, random, 20);
+    QVERIFY2(!mismatch, qPrintable(failure(mismatch, Names, "after changes")));
 }
 
 void tst_SearchIndex::edgeCases_data()
