@@ -874,7 +874,7 @@ void frm_Main::ShowUploadScreen(bool OnOff, bool Resizing)
     m_cmdArray[2]->setText(LoadResString(ResAbortSelected));
     m_cmdArray[3]->setText(LoadResString(ResClearCompleted));
     showActionButtons({SkinSheet::Uploads0, SkinSheet::Uploads1},
-                      {{2, QRect(90, 900, 1440, 360)}, {3, QRect(90, 1320, 1440, 360)}});
+                      {{2, QRect(90, 900, 1560, 360)}, {3, QRect(90, 1320, 1560, 360)}});
     for (QWidget *w : std::initializer_list<QWidget *>{m_chkAutoClearUploads, m_txtMaxUL,
                                                        m_txtMaxULPerson, m_txtMaxUploadSpeed})
         w->show();
@@ -914,9 +914,9 @@ void frm_Main::ShowDownloadScreen(bool OnOff, bool Resizing)
     m_cmdArray[3]->setText(LoadResString(ResClearCompleted));
     m_cmdArray[4]->setText(LoadResString(ResResumeSelected));
     showActionButtons({SkinSheet::Downloads0, SkinSheet::Downloads0 + 1, SkinSheet::Downloads2},
-                      {{2, QRect(90, 900, 1440, 360)},
-                       {3, QRect(90, 1320, 1440, 360)},
-                       {4, QRect(1590, 900, 1440, 360)}});
+                      {{2, QRect(90, 900, 1560, 360)},
+                       {3, QRect(90, 1320, 1560, 360)},
+                       {4, QRect(1710, 900, 1560, 360)}});
     m_chkAutoRetryDownload->show();
     focusList();
 }

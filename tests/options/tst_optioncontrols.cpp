@@ -348,15 +348,24 @@ void tst_OptionControls::foldersAndExplore()
     const QString before = f.c().Save_Path->text();
     click(f.c().cmd_Save_Path);
     QCOMPARE(f.pathQuestions.last().title, QStringLiteral("Select a folder:"));
-    QCOMPARE(f.pathQuestions.last().folder, f.home.path()); // none browsed yet
+    // Each picker opens at the folder it changes.
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(f.pathQuestions.last().folder, before);
     QCOMPARE(f.c().Save_Path->text(), before);
 
     f.nextFolder = "/srv/down loads";
     click(f.c().cmd_Save_Path);
     QCOMPARE(f.c().Save_Path->text(), QStringLiteral("/srv/down loads"));
     f.nextFolder = "/srv/partial#1";
+    const QString partial = f.c().lblTempPath->text();
     click(f.c().cmdSetTempPath);
+    QCOMPARE(f.pathQuestions.last().folder, partial);
+    // Again, cancelled: at the folders chosen.
+    f.nextFolder = std::nullopt;
+    click(f.c().cmd_Save_Path);
     QCOMPARE(f.pathQuestions.last().folder, QStringLiteral("/srv/down loads"));
+    click(f.c().cmdSetTempPath);
+    QCOMPARE(f.pathQuestions.last().folder, QStringLiteral("/srv/partial#1"));
     QCOMPARE(f.c().lblTempPath->text(), QStringLiteral("/srv/partial#1"));
     // Nothing is stored before the apply.
     QVERIFY(globals().DownloadsDirectory != "/srv/down loads");

@@ -109,16 +109,22 @@ QRect SkinSheet::captionRoom(Element element, bool pressed)
 
 QFont SkinSheet::captionFont(Element element, bool pressed)
 {
-    // One size for both states, so that a press does not change it: the largest at which the
-    // bold caption fits.
+    // One size for both states, so that a press does not change it, and for every button of
+    // the same width, so that a row of them looks alike: the largest at which each of their
+    // bold captions fits.
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(true);
     const int room = captionRoom(element, false).width();
     int pixels = LargestCaptionPixels;
-    for (; pixels > SmallestCaptionPixels; --pixels) {
-        font.setPixelSize(pixels);
-        if (QFontMetrics(font).horizontalAdvance(caption(element)) <= room)
-            break;
+    for (int e = ScreenButton0; e <= Downloads2; ++e) {
+        const auto other = Element(e);
+        if (captionRoom(other, false).width() != room)
+            continue;
+        for (; pixels > SmallestCaptionPixels; --pixels) {
+            font.setPixelSize(pixels);
+            if (QFontMetrics(font).horizontalAdvance(caption(other)) <= room)
+                break;
+        }
     }
     font.setPixelSize(pixels);
     font.setBold(pressed);
