@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -69,9 +70,17 @@ constexpr int rowTop(int first, int row)
 
 StatsFrame::StatsFrame(QWidget *parent)
     : QGroupBox(QStringLiteral("Statistics"), parent),
-      m_link(new QLabel(QStringLiteral("View Message Breakdown")))
+      m_link(new QLabel(QStringLiteral("View Message Breakdown"))), m_area(new QScrollArea(this)),
+      m_sheet(new QWidget(this))
 {
-    QGroupBox *messages = group(this,
+    // The groups lie on a sheet of their designed size; a frame narrower or lower than that
+    // scrolls it instead of cutting figures off. Both are see-through: the frame's own look
+    // stays behind them.
+    m_area->setObjectName(QStringLiteral("statsArea"));
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->viewport()->setAutoFillBackground(false);
+    m_sheet->setObjectName(QStringLiteral("statsSheet"));
+    QGroupBox *messages = group(m_sheet,
                                 {"Gnutella Messages",
                                  {120, 210, 10050, 2415},
                                  {2460, 3960, 4620, 6300, 7800, 8460},
@@ -117,7 +126,7 @@ StatsFrame::StatsFrame(QWidget *parent)
     m_options[1]->setObjectName(QStringLiteral("optStat(1)"));
     connect(m_options[1], &QRadioButton::toggled, this, &StatsFrame::viewChanged);
 
-    group(this, {"File Transfers", {4860, 2640, 3570, 2445}, {1980}, 120, FigureWidth},
+    group(m_sheet, {"File Transfers", {4860, 2640, 3570, 2445}, {1980}, 120, FigureWidth},
           {{"Downloads Completed", {25}, rowTop(300, 0)},
            {"Uploads Completed", {26}, rowTop(300, 1)},
            {"Upload Requests", {84}, rowTop(300, 2)},
@@ -126,7 +135,8 @@ StatsFrame::StatsFrame(QWidget *parent)
            {"404 Responses", {86}, rowTop(300, 5)},
            {"Reported Speed", {6}, rowTop(300, 6)}},
           m_values);
-    group(this, {"Message Overview", {120, 2640, 4650, 2445}, {900, 2400, 3060}, 120, FigureWidth},
+    group(m_sheet,
+          {"Message Overview", {120, 2640, 4650, 2445}, {900, 2400, 3060}, 120, FigureWidth},
           {{"Total", {15, 55, 60}, 300},
            {"Good", {65, 66, 67}, 300 + 255 * 1},
            {"No Route", {16, 56, 61}, 300 + 255 * 2},
@@ -138,19 +148,19 @@ StatsFrame::StatsFrame(QWidget *parent)
           m_values);
     for (const int index : {55, 66, 56, 57, 58, 59, 82, 88})
         m_values[size_t(index)]->resize(tw(ShareWidth), RowHeight);
-    group(this, {"Searches", {4410, 5130, 3960, 1425}, {870, 2370}, 120, FigureWidth},
+    group(m_sheet, {"Searches", {4410, 5130, 3960, 1425}, {870, 2370}, 120, FigureWidth},
           {{"Of You", {22, 71}, rowTop(300, 0)},
            {"Matches", {23, 72}, rowTop(300, 1)},
            {"Spam", {24, 73}, rowTop(300, 2)},
            {"Virus ", {80, 20}, rowTop(300, 3)}},
           m_values);
-    group(this, {"Bandwidth Overview", {120, 5130, 4200, 1425}, {1110, 2610}, 120, FigureWidth},
+    group(m_sheet, {"Bandwidth Overview", {120, 5130, 4200, 1425}, {1110, 2610}, 120, FigureWidth},
           {{"Messages", {69, 70}, rowTop(300, 0)},
            {"Downloads ", {74, 78}, rowTop(300, 1)},
            {"Uploads ", {75, 79}, rowTop(300, 2)},
            {"Total", {21, 68}, rowTop(300, 3)}},
           m_values);
-    group(this, {"Network", {8460, 5130, 2520, 1425}, {930}, 120, FigureWidth},
+    group(m_sheet, {"Network", {8460, 5130, 2520, 1425}, {930}, 120, FigureWidth},
           {{"Uptime", {14}, rowTop(300, 0)},
            {"Hosts", {28}, rowTop(300, 1)},
            {"Files", {29}, rowTop(300, 2)},
@@ -159,7 +169,16 @@ StatsFrame::StatsFrame(QWidget *parent)
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
-    resize(tw(11100), tw(6735));
+    m_sheet->resize(tw(11100), tw(6735));
+    m_area->setWidget(m_sheet);
+    m_sheet->setAutoFillBackground(false);
+    resize(m_sheet->size());
+}
+
+void StatsFrame::resizeEvent(QResizeEvent *event)
+{
+    QGroupBox::resizeEvent(event);
+    m_area->setGeometry(rect());
 }
 
 QLabel *StatsFrame::value(int index) const
