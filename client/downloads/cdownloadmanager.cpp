@@ -115,8 +115,11 @@ void cDownloadManager::setAutoClearCompleted(bool clearWhenDone)
 
 void cDownloadManager::setMaximumDownloadsTotal(qint32 maximum)
 {
+    const bool changed = maximum != m_maximumDownloadsTotal;
     m_maximumDownloadsTotal = maximum;
     SetDownloadStatusIcon();
+    if (changed)
+        emit maximumDownloadsTotalChanged(maximum);
     FloodDownloads();
 }
 

@@ -151,6 +151,8 @@ signals:
     void downloadStatusChanged(const QString &key, int status, const QString &text);
     void downloadFinished(const QString &key, const QString &path);
     void lightChanged(int colour, bool blinking);
+    // The most downloads at once changed (by the user, or to 0 by a full disk).
+    void maximumDownloadsTotalChanged(qint32 maximum);
     // Find More Hosts: a new search for the file (the search manager's
     // StartNewSearchFromOtherScreen), then the search screen.
     void searchRequested(const QString &name, qint64 size);

@@ -68,8 +68,14 @@ DownloadScreenControls::DownloadScreenControls(frm_Main &window)
         connect(&window.cmdArray(i), &QPushButton::clicked, this, [this, i] { cmdArray_Click(i); });
     connect(&named<QCheckBox>(window, "chkAutoRetryDownload"), &QCheckBox::clicked, this,
             &DownloadScreenControls::chkAutoRetryDownload_Click);
-    new CappedNumberBox(named<QLineEdit>(window, "txt_MaxDL"), MaxDownloadsCap,
-                        [this](qint64 value) { txt_MaxDL_Change(value); });
+    auto &maxDL = named<QLineEdit>(window, "txt_MaxDL");
+    new CappedNumberBox(maxDL, MaxDownloadsCap, [this](qint64 value) { txt_MaxDL_Change(value); });
+    // A limit set elsewhere (a full disk sets 0) shows in the box.
+    connect(&m_downloads, &cDownloadManager::maximumDownloadsTotalChanged, &maxDL,
+            [&maxDL](qint32 maximum) {
+                if (maxDL.text() != QString::number(maximum))
+                    maxDL.setText(QString::number(maximum));
+            });
 
     // Find More Hosts asks for the search screen; Connection Info shows the log.
     connect(&m_downloads, &cDownloadManager::screenRequested, &window, &frm_Main::ShowScreen);

@@ -19,6 +19,7 @@
 #include "globals.h"
 #include "graphcontrols.h"
 #include "graphframe.h"
+#include "helppages.h"
 #include "hostscreencontrols.h"
 #include "hostslistrows.h"
 #include "librarylistrows.h"
@@ -105,13 +106,13 @@ void setTop(QWidget *widget, int twips)
     widget->move(widget->x(), tw(twips));
 }
 
-// A caption wider in this font than its designed room pushes the box beside it to the right,
-// so that no part of the caption hides under the box.
-void keepClearOf(const QLabel *caption, QWidget *box)
+// A control wider in this font than its designed room pushes the control beside it to the
+// right, so that no part of its text hides under the neighbour.
+void keepClearOf(const QWidget *control, QWidget *neighbour)
 {
-    const int captionEnd = caption->x() + caption->width() + tw(45);
-    if (box->x() < captionEnd)
-        box->move(captionEnd, box->y());
+    const int end = control->x() + control->width() + tw(45);
+    if (neighbour->x() < end)
+        neighbour->move(end, neighbour->y());
 }
 
 // Each step of a routine runs on its own: one that fails is skipped and the next runs.
@@ -267,7 +268,9 @@ void frm_Main::createControls()
     m_txtKeepConUp = placed(new QLineEdit(this), "txt_KeepConUp", 4890, 2745, 645, 285);
     m_txtKeepConUp->setAlignment(Qt::AlignCenter);
     m_txtKeepConUp->setToolTip(QStringLiteral(" Number of connections kept up. "));
+    keepClearOf(m_chkAutoConnect, m_txtKeepConUp);
     m_label[0] = placed(new QLabel(QStringLiteral("hosts"), this), indexed("label", 0), 5610, 2790);
+    keepClearOf(m_txtKeepConUp, m_label[0]);
     m_label[0]->setToolTip(QStringLiteral(" Number of outgoing connections kept up. "));
     m_chkAllowIncoming = placed(new QCheckBox(QStringLiteral("Allow incoming connections"), this),
                                 "chkAllowIncoming", 3450, 3180);
@@ -294,9 +297,11 @@ void frm_Main::createControls()
     m_label[5] = placed(new QLabel(QStringLiteral("Maximum upload speed [KBps]"), this),
                         indexed("label", 5), 1710, 5400);
     m_label[5]->setToolTip(QStringLiteral("This the maximum upload speed allowed"));
-    m_txtMaxUploadSpeed = placed(new QLineEdit(this), "txt_MaxUploadSpeed", 4110, 5370, 585, 285);
+    // Wide enough for its cap, 2000000000.
+    m_txtMaxUploadSpeed = placed(new QLineEdit(this), "txt_MaxUploadSpeed", 4110, 5370, 1215, 285);
     m_chkAutoClearUploads = placed(new QCheckBox(QStringLiteral("Auto-clear "), this),
                                    "chkAutoClearUploads", 4920, 5400);
+    keepClearOf(m_txtMaxUploadSpeed, m_chkAutoClearUploads);
     placed(skinButton(SkinSheet::Uploads0), indexed("Butt_Uploads", 0), 90, 5310, 1440, 360);
     placed(skinButton(SkinSheet::Uploads1), indexed("Butt_Uploads", 1), 90, 4920, 1440, 360);
 
@@ -304,6 +309,7 @@ void frm_Main::createControls()
     m_label[7] = placed(new QLabel(QStringLiteral("Maximum downloads at once"), this),
                         indexed("label", 7), 3300, 3990);
     m_txtMaxDL = placed(new QLineEdit(this), "txt_MaxDL", 5475, 3930, 585, 285);
+    keepClearOf(m_label[7], m_txtMaxDL);
     m_chkAutoRetryDownload = placed(new QCheckBox(QStringLiteral("Auto-retry"), this),
                                     "chkAutoRetryDownload", 3300, 4350);
     placed(skinButton(SkinSheet::Downloads0), indexed("Butt_Downloads", 0), 90, 3960, 1440, 360);
@@ -345,6 +351,7 @@ void frm_Main::createControls()
     m_label[1] = placed(new QLabel(QStringLiteral("Minimum size [KB]"), this), indexed("label", 1),
                         4770, 1740);
     m_txtMinSize = placed(new QLineEdit(this), "txtMinSize", 6150, 1710, 1005, 285);
+    keepClearOf(m_label[1], m_txtMinSize);
     m_txtMinSize->setToolTip(QStringLiteral(" Sets a minumum file size for the results. "));
     placed(skinButton(SkinSheet::Search), QStringLiteral("Butt_Search"), 3690, 1260);
     skinButton(SkinSheet::Search)->setToolTip(QStringLiteral("Right Click To Search Results"));
@@ -519,6 +526,7 @@ void frm_Main::Load(const Progress &progress)
 
     say("Initializing Hosts");
     m_cmbNewConnection->setEditText(g.DefaultHostCache);
+    showStartOfConnectBox();
     m_txtKeepConUp->setText(QString::number(g.MaximumHosts));
     tickQuietly(m_chkAllowIncoming, g.AllowIncoming);
     connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect, g.AllowIncoming);
@@ -576,8 +584,11 @@ void frm_Main::Load(const Progress &progress)
     say("Initializing Monitor");
     tickQuietly(m_chkMonitor, g.MonitorOn);
     tickQuietly(m_chkHits, g.MonitorHits);
-    if (cLibrary *library = m_engine.library())
+    if (cLibrary *library = m_engine.library()) {
         layOut(library->lvManager, *library, ListLayout::Library);
+        connect(library, &cLibrary::displayChanged, this, &frm_Main::showLibraryTotals);
+        showLibraryTotals();
+    }
 
     m_lvMonitor->applyWidths(monitorWidthsFrom(g.MonitorWidths));
     m_picSplit->move(g.SplitterPosition, m_picSplit->y());
@@ -588,6 +599,9 @@ void frm_Main::Load(const Progress &progress)
     m_graph.Enabled = g.GraphOn;
     m_skin->SetNewSkin(g.SkinName);
     m_skin->setStatus(g.Skinning);
+    // Without a help site the help controls are greyed, like the dialogs' help buttons.
+    m_cmdArray[1]->setEnabled(HelpPages::available());
+    skinButton(SkinSheet::Title0).setEnabled(HelpPages::available());
     m_lights.InitFirstTime();
 
     m_currentScreen = StartupSettings::lastScreen(g.LastScreen);
@@ -860,7 +874,7 @@ void frm_Main::ShowUploadScreen(bool OnOff, bool Resizing)
     m_cmdArray[2]->setText(LoadResString(ResAbortSelected));
     m_cmdArray[3]->setText(LoadResString(ResClearCompleted));
     showActionButtons({SkinSheet::Uploads0, SkinSheet::Uploads1},
-                      {{2, QRect(90, 900, 1440, 360)}, {3, QRect(90, 1320, 1440, 360)}});
+                      {{2, QRect(90, 900, 1560, 360)}, {3, QRect(90, 1320, 1560, 360)}});
     for (QWidget *w : std::initializer_list<QWidget *>{m_chkAutoClearUploads, m_txtMaxUL,
                                                        m_txtMaxULPerson, m_txtMaxUploadSpeed})
         w->show();
@@ -900,9 +914,9 @@ void frm_Main::ShowDownloadScreen(bool OnOff, bool Resizing)
     m_cmdArray[3]->setText(LoadResString(ResClearCompleted));
     m_cmdArray[4]->setText(LoadResString(ResResumeSelected));
     showActionButtons({SkinSheet::Downloads0, SkinSheet::Downloads0 + 1, SkinSheet::Downloads2},
-                      {{2, QRect(90, 900, 1440, 360)},
-                       {3, QRect(90, 1320, 1440, 360)},
-                       {4, QRect(1590, 900, 1440, 360)}});
+                      {{2, QRect(90, 900, 1560, 360)},
+                       {3, QRect(90, 1320, 1560, 360)},
+                       {4, QRect(1710, 900, 1560, 360)}});
     m_chkAutoRetryDownload->show();
     focusList();
 }
@@ -1053,6 +1067,18 @@ void frm_Main::ShowMonitorScreen(bool OnOff, bool Resizing)
     onItsOwn([this] { updateNumberToShow(); });
 }
 
+void frm_Main::showLibraryTotals()
+{
+    // Until the first scan ends the labels keep their bare captions.
+    const cLibrary *library = m_engine.library();
+    if (!library || library->FilesSharedText.isEmpty())
+        return;
+    m_label[2]->setText(library->FilesSharedText);
+    m_label[6]->setText(library->SizeSharedText);
+    m_label[2]->adjustSize();
+    m_label[6]->adjustSize();
+}
+
 void frm_Main::updateNumberToShow()
 {
     globals().NumberToShow = m_lvMonitor->rowsPerPage();
@@ -1145,6 +1171,14 @@ void frm_Main::fillConnectBox(const QStringList &hosts)
     m_cmbNewConnection->clear();
     m_cmbNewConnection->addItems(hosts);
     m_cmbNewConnection->setEditText(typed);
+    showStartOfConnectBox();
+}
+
+void frm_Main::showStartOfConnectBox()
+{
+    // A host name longer than the box shows its start, not its port.
+    if (QLineEdit *edit = m_cmbNewConnection->lineEdit(); edit && !edit->hasFocus())
+        edit->setCursorPosition(0);
 }
 
 void frm_Main::setReportedSpeed(const QString &text)

@@ -194,6 +194,8 @@ private:
     void showScreen(int screen, bool OnOff, bool Resizing);
     void moveMonitorList(int left, int top, int width, int height);
     void updateNumberToShow();
+    // The library's totals in the monitor screen's labels 2 and 6.
+    void showLibraryTotals();
     void placeTitleButtons();
     void refreshLastScreen();
     void refreshPlainTexts();
@@ -209,6 +211,7 @@ private:
     void mirrorSearchScreen();
     void writeWindowValues();
     void syncConnectionBoxes();
+    void showStartOfConnectBox();
     void minimise();
     void hideOptionsDialog();
     void showPressedScreenButton(int screen);

@@ -188,10 +188,13 @@ void frm_Setup::buildDownloadsPage()
     QPushButton *cmd_download = button("cmd_download", QStringLiteral("Change Folder"), page);
     QPushButton *cmdSetTempPath = button("cmdSetTempPath", QStringLiteral("Change Folder"), page);
     connect(cmd_download, &QPushButton::clicked, this, [this] {
-        chooseFolder([this](const QString &path) { lbl_Download_Path->setText(path); });
+        chooseFolder(lbl_Download_Path->text(),
+                     [this](const QString &path) { lbl_Download_Path->setText(path); });
     });
-    connect(cmdSetTempPath, &QPushButton::clicked, this,
-            [this] { chooseFolder([this](const QString &path) { lblTempPath->setText(path); }); });
+    connect(cmdSetTempPath, &QPushButton::clicked, this, [this] {
+        chooseFolder(lblTempPath->text(),
+                     [this](const QString &path) { lblTempPath->setText(path); });
+    });
 
     auto *layout = new QGridLayout(page);
     layout->addWidget(wrappedLabel(QStringLiteral("Please select the folder you wish to "
@@ -250,7 +253,10 @@ void frm_Setup::buildSharedPage()
     connect(opt_share[1], &QRadioButton::toggled, txt_Ext, &QLineEdit::setEnabled);
 
     connect(cmd_Add_Share_Folder, &QPushButton::clicked, this, [this] {
-        chooseFolder([this](const QString &path) {
+        // Beside the folder shared last.
+        const QString last =
+            lstShare->count() > 0 ? lstShare->item(lstShare->count() - 1)->text() : QString();
+        chooseFolder(last, [this](const QString &path) {
             if (!ListContains(lstShare, path))
                 lstShare->addItem(path);
         });
@@ -327,9 +333,13 @@ void frm_Setup::buildDonePage()
 void frm_Setup::placePages()
 {
     QSize page(tw(PageWidth), tw(PageHeight));
+    for (QGroupBox *p : m_pages)
+        page.setWidth(std::max(page.width(), p->minimumSizeHint().width()));
+    // Wrapped texts take the height they need at that width; the controls keep theirs.
     for (QGroupBox *p : m_pages) {
         page.setHeight(std::max(page.height(), p->minimumSizeHint().height()));
-        page.setWidth(std::max(page.width(), p->minimumSizeHint().width()));
+        if (p->hasHeightForWidth())
+            page.setHeight(std::max(page.height(), p->heightForWidth(page.width())));
     }
     for (QGroupBox *p : m_pages)
         p->setGeometry(tw(PageLeft), tw(PageTop), page.width(), page.height());
@@ -461,12 +471,14 @@ void frm_Setup::ensureFolder(SetupFolders::Folder which, const QString &path,
     });
 }
 
-void frm_Setup::chooseFolder(const std::function<void(const QString &)> &chosen)
+void frm_Setup::chooseFolder(const QString &start,
+                             const std::function<void(const QString &)> &chosen)
 {
     QPointer<frm_Setup> self(this);
     Prompt::PathQuestion question;
     question.kind = Prompt::PathQuestion::Kind::Folder;
     question.title = QStringLiteral("Select a folder:");
+    question.folder = start.isEmpty() ? globals().ProgramFolder : start;
     Prompt::choosePath(question, [self, chosen](const std::optional<QString> &path) {
         if (self && path && !path->isEmpty())
             chosen(*path);

@@ -72,7 +72,8 @@ private:
     // cannot be made, keeps the page.
     void ensureFolder(SetupFolders::Folder which, const QString &path,
                       const std::function<void()> &then);
-    void chooseFolder(const std::function<void(const QString &)> &chosen);
+    // The chooser opens at start (the folder being changed), else at the program folder.
+    void chooseFolder(const QString &start, const std::function<void(const QString &)> &chosen);
     void addExtension();
     void finish();
 

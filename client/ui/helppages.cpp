@@ -17,6 +17,11 @@ QUrl forScreen(int screen, const QString &site)
     return QUrl(site + QStringLiteral("/helpfile/") + QLatin1String(pages.at(size_t(screen))));
 }
 
+bool available()
+{
+    return !globals().WebSite.isEmpty();
+}
+
 void open(int screen)
 {
     const QUrl page = forScreen(screen, globals().WebSite);

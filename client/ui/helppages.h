@@ -8,6 +8,8 @@ namespace HelpPages {
 
 // site + "/helpfile/" + the screen's page; empty when site is empty or the screen has none.
 QUrl forScreen(int screen, const QString &site);
+// Whether the settings name a help site at all.
+bool available();
 // Opens the screen's page on the site the settings name; nothing while WebSite is empty.
 void open(int screen);
 

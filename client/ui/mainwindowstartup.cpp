@@ -10,7 +10,6 @@
 #include "hostlistspage.h"
 #include "hostscreencontrols.h"
 #include "mainwindowoptionslink.h"
-#include "newscheck.h"
 #include "newspage.h"
 #include "optionsactions.h"
 #include "sharedfilespage.h"
@@ -27,8 +26,8 @@ StartupOptionCalls MainWindowStartup::optionCalls()
 {
     frmOptions &dialog = *m_options;
     StartupOptionCalls calls;
-    if (NewsCheck::hostSet())
-        calls.fetchNews = [&dialog] { dialog.news().cmdNews_Click(); };
+    // Without an update host the news action only says so; it contacts nobody.
+    calls.fetchNews = [&dialog] { dialog.news().cmdNews_Click(); };
     calls.openListenPort = [&dialog] { dialog.actions().cmd_Update_Click(); };
     calls.rescanFiles = [&dialog] { dialog.sharedFiles().RescanFiles(); };
     return calls;

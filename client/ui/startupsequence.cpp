@@ -231,10 +231,11 @@ void StartupSequence::makeTemporaryFolder()
 
 void StartupSequence::checkForNews()
 {
-    if (!globals().CheckForUpdates || !m_actions.fetchNews)
+    if (!globals().CheckForUpdates)
         return;
     report(QStringLiteral("Checking for New Version"));
-    m_actions.fetchNews();
+    if (m_actions.fetchNews)
+        m_actions.fetchNews();
 }
 
 void StartupSequence::placeWindow()

@@ -3,9 +3,11 @@
 #include "prompt.h"
 #include "urlopener.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -87,9 +89,22 @@ void showMessageBox(QWidget *parent, const Prompt::Question &question, Prompt::R
     box->open();
 }
 
+// The folder itself, else its nearest folder that exists: a missing one would open the
+// chooser in the working folder.
+QString existingFolder(QString folder)
+{
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder || parent == QLatin1String("."))
+            return QString();
+        folder = parent;
+    }
+    return folder;
+}
+
 void showFileDialog(QWidget *parent, const Prompt::PathQuestion &question, Prompt::PathReply reply)
 {
-    auto *dialog = new QFileDialog(parent, question.title, question.folder);
+    auto *dialog = new QFileDialog(parent, question.title, existingFolder(question.folder));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     using Kind = Prompt::PathQuestion::Kind;
     if (question.kind == Kind::Folder) {
@@ -139,6 +154,10 @@ void showColourDialog(QWidget *parent, const Prompt::ColourQuestion &question,
     // them anew.
     for (int i = 0; i < int(question.customColours.size()); ++i)
         QColorDialog::setCustomColor(i, QColor::fromRgb(question.customColours.at(size_t(i))));
+    // Modal to the window it was asked from (open() makes it window-modal), not to every
+    // window of the program, as it is without a parent.
+    if (!parent)
+        parent = QApplication::activeWindow();
     auto *dialog = new QColorDialog(QColor::fromRgb(question.colour), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Our own dialog everywhere, so that the custom colours are the ones asked for.

@@ -123,6 +123,7 @@ private slots:
     void titleBarDragMovesTheWindow();
     void edgeDragResizesToTheMinimum();
     void maximisedSkinnedWindowFillsTheWorkArea();
+    void skinsOffKeepsTheTitleBarOnScreen();
     void trayIconDocks();
     void miniWindowStaysOnTopOffTheTaskbar_data();
     void miniWindowStaysOnTopOffTheTaskbar();
@@ -201,6 +202,23 @@ void tst_ChromeX::maximisedSkinnedWindowFillsTheWorkArea()
     QVERIFY(expected.height() < 800); // the tray's strut
     m_window->showMaximized();
     QTRY_COMPARE_WITH_TIMEOUT(m_window->frameGeometry(), expected, WaitMs);
+}
+
+void tst_ChromeX::skinsOffKeepsTheTitleBarOnScreen()
+{
+    if (bare())
+        QSKIP("the title bar is the window manager's");
+    showSkinned();
+    m_window->move(100, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->frameGeometry().topLeft(), QPoint(100, 0), WaitMs);
+    const QSize size = m_window->size();
+    m_window->skin().setStatus(false);
+    // The frame starts where the bare window did; the client area is below its title bar.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible() && m_window->geometry().y() > 0, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->frameGeometry().topLeft(), QPoint(100, 0), WaitMs);
+    QCOMPARE(m_window->size(), size);
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 screenshotPath("x-skins-off-root.png")});
 }
 
 void tst_ChromeX::trayIconDocks()

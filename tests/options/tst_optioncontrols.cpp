@@ -73,6 +73,7 @@ void tst_OptionControls::port_data()
     QTest::newRow("free") << "free";
     QTest::newRow("zero") << "zero";
     QTest::newRow("held") << "held";
+    QTest::newRow("above the last port") << "above";
 }
 
 void tst_OptionControls::port()
@@ -80,10 +81,29 @@ void tst_OptionControls::port()
     QFETCH(QString, kind);
     QTcpServer holder;
     QVERIFY(holder.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-    const quint16 port = kind == "free" ? reserveLoopbackPort() : kind == "held" ? holder.serverPort() : 0;
+    const quint16 port = kind == "free"   ? reserveLoopbackPort()
+                         : kind == "held" ? holder.serverPort()
+                                          : 0;
     f.dialog->hide();
     f.c().txt_Port->setText(QString::number(port));
     click(f.c().cmd_Update);
+    if (kind == "above") {
+        // Typed as it stands, refused with a word, the listener left as it was.
+        const quint16 listening = f.engine->pool().listenPort();
+        const qint32 setting = globals().Port;
+        f.questions.clear();
+        f.showPageOf(f.c().txt_Port);
+        f.c().txt_Port->clear();
+        QTest::keyClicks(f.c().txt_Port, QStringLiteral("99999"));
+        QCOMPARE(f.c().txt_Port->text(), QStringLiteral("99999"));
+        click(f.c().cmd_Update);
+        QCOMPARE(f.questions.size(), 1);
+        QCOMPARE(f.questions.first().title, QStringLiteral("Invalid Port"));
+        QVERIFY(f.questions.first().text.startsWith(QLatin1String("99999 is not a port")));
+        QCOMPARE(f.engine->pool().listenPort(), listening);
+        QCOMPARE(globals().Port, setting);
+        return;
+    }
 
     QLabel *label = f.c().lbl_Port;
     if (kind == "free") {
@@ -140,7 +160,7 @@ void tst_OptionControls::keyFilters_data()
     QTest::newRow("port above 65535") << "txt_Port"
                                       << "655369"
                                       << ""
-                                      << "6553";
+                                      << "655369";
     QTest::newRow("port ctrl keys") << "txt_Port"
                                     << "12"
                                     << ""
@@ -328,15 +348,24 @@ void tst_OptionControls::foldersAndExplore()
     const QString before = f.c().Save_Path->text();
     click(f.c().cmd_Save_Path);
     QCOMPARE(f.pathQuestions.last().title, QStringLiteral("Select a folder:"));
-    QCOMPARE(f.pathQuestions.last().folder, f.home.path()); // none browsed yet
+    // Each picker opens at the folder it changes.
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(f.pathQuestions.last().folder, before);
     QCOMPARE(f.c().Save_Path->text(), before);
 
     f.nextFolder = "/srv/down loads";
     click(f.c().cmd_Save_Path);
     QCOMPARE(f.c().Save_Path->text(), QStringLiteral("/srv/down loads"));
     f.nextFolder = "/srv/partial#1";
+    const QString partial = f.c().lblTempPath->text();
     click(f.c().cmdSetTempPath);
+    QCOMPARE(f.pathQuestions.last().folder, partial);
+    // Again, cancelled: at the folders chosen.
+    f.nextFolder = std::nullopt;
+    click(f.c().cmd_Save_Path);
     QCOMPARE(f.pathQuestions.last().folder, QStringLiteral("/srv/down loads"));
+    click(f.c().cmdSetTempPath);
+    QCOMPARE(f.pathQuestions.last().folder, QStringLiteral("/srv/partial#1"));
     QCOMPARE(f.c().lblTempPath->text(), QStringLiteral("/srv/partial#1"));
     // Nothing is stored before the apply.
     QVERIFY(globals().DownloadsDirectory != "/srv/down loads");

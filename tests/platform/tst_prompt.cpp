@@ -139,6 +139,42 @@ private slots:
         QCOMPARE(replies.last(), std::optional<QString>());
     }
 
+    void missingFolderOpensAtItsNearestParent()
+    {
+        DesktopPrompts::install();
+        QTemporaryDir dir;
+        Prompt::PathQuestion question;
+        question.kind = Prompt::PathQuestion::Kind::Folder;
+        question.folder = dir.filePath(QStringLiteral("not yet/made"));
+        QList<std::optional<QString>> replies;
+        Prompt::choosePath(question,
+                           [&replies](const std::optional<QString> &p) { replies.append(p); });
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())));
+        QCOMPARE(dialog->directory().absolutePath(), dir.path());
+        dialog->reject();
+        QTRY_COMPARE(replies.size(), 1);
+    }
+
+    void colourDialogIsModalToTheActiveWindowOnly()
+    {
+        DesktopPrompts::install();
+        QWidget owner;
+        QWidget other;
+        owner.show();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner) && QTest::qWaitForWindowExposed(&other));
+        QApplication::setActiveWindow(&owner);
+        QTRY_COMPARE(QApplication::activeWindow(), &owner);
+        std::optional<quint32> reply;
+        Prompt::chooseColour({}, [&reply](const std::optional<quint32> &c) { reply = c; });
+        QColorDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget())));
+        QCOMPARE(dialog->parentWidget(), &owner);
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        dialog->reject();
+    }
+
     void saveDialogOffersTheNameAndReplacesWithoutAsking()
     {
         DesktopPrompts::install();

@@ -585,15 +585,15 @@ void tst_ChromeControls::refreshLastScreen_data()
     QTest::newRow("uploads") << 1 << false
                              << QStringList{"Butt_Uploads(0) 90 900 1440 360",
                                             "Butt_Uploads(1) 90 1320 1440 360"}
-                             << QStringList{"cmdArray(2) 90 900 1440 360 Abort Selected",
-                                            "cmdArray(3) 90 1320 1440 360 Clear Completed"};
+                             << QStringList{"cmdArray(2) 90 900 1560 360 Abort Selected",
+                                            "cmdArray(3) 90 1320 1560 360 Clear Completed"};
     QTest::newRow("downloads") << 2 << false
                                << QStringList{"Butt_Downloads(0) 90 900 1440 360",
                                               "Butt_Downloads(1) 1590 900 1440 360",
                                               "Butt_Downloads(2) 90 1320 1440 360"}
-                               << QStringList{"cmdArray(2) 90 900 1440 360 Abort Selected",
-                                              "cmdArray(3) 90 1320 1440 360 Clear Completed",
-                                              "cmdArray(4) 1590 900 1440 360 Resume Selected"};
+                               << QStringList{"cmdArray(2) 90 900 1560 360 Abort Selected",
+                                              "cmdArray(3) 90 1320 1560 360 Clear Completed",
+                                              "cmdArray(4) 1710 900 1560 360 Resume Selected"};
     QTest::newRow("search") << 3 << false
                             << QStringList{"Butt_Search 3690 1260 960 360",
                                            "Butt_Search_Stop 4710 1260 960 360",

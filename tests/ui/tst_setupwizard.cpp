@@ -39,6 +39,7 @@ private slots:
     void missingFolders_data();
     void missingFolders();
     void downloadFolderSharedOnce();
+    void pickersStartAtTheFolderShown();
     void extensions();
     void sharingChoice();
     void cannotBeClosed();
@@ -91,6 +92,7 @@ private:
     QList<Prompt::Question> m_asked;
     QList<Answer> m_answers; // taken in turn; Yes or OK when used up
     QList<QString> m_chosenFolders;
+    QStringList m_startFolders; // where each folder picker opened
     int m_declined = 0;
     int m_completed = 0;
 };
@@ -111,6 +113,7 @@ void tst_SetupWizard::init()
     m_asked.clear();
     m_answers.clear();
     m_chosenFolders.clear();
+    m_startFolders.clear();
     m_declined = m_completed = 0;
     Prompt::setAsker([this](const Prompt::Question &question, Prompt::Reply reply) {
         m_asked.append(question);
@@ -119,7 +122,8 @@ void tst_SetupWizard::init()
         if (reply)
             reply(answer);
     });
-    Prompt::setPathAsker([this](const Prompt::PathQuestion &, Prompt::PathReply reply) {
+    Prompt::setPathAsker([this](const Prompt::PathQuestion &question, Prompt::PathReply reply) {
+        m_startFolders.append(question.folder);
         reply(m_chosenFolders.isEmpty() ? std::nullopt
                                         : std::optional<QString>(m_chosenFolders.takeFirst()));
     });
@@ -360,6 +364,15 @@ void tst_SetupWizard::downloadFolderSharedOnce()
     list->item(2)->setSelected(true);
     click("cmdRemoveSharedDirectory");
     QCOMPARE(items("lstShare"), (QStringList{"/srv/music", download, "/srv/books"}));
+}
+
+void tst_SetupWizard::pickersStartAtTheFolderShown()
+{
+    toDownloads();
+    setFolders(QStringLiteral("/srv/complete"), QStringLiteral("/srv/partial"));
+    click("cmd_download");
+    click("cmdSetTempPath");
+    QCOMPARE(m_startFolders, QStringList({"/srv/complete", "/srv/partial"}));
 }
 
 void tst_SetupWizard::extensions()

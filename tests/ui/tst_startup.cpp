@@ -86,15 +86,18 @@ const QStringList WindowLines = {"Initializing Hosts", "Initializing Uploads",
                                  "Initializing Downloads", "Initializing Searches",
                                  "Initializing Monitor"};
 
-QStringList linesWith(bool wizard)
+// CheckForUpdates is on unless the settings say otherwise.
+QStringList linesWith(bool wizard, bool checkingForUpdates = true)
 {
     QStringList lines{"Loading Ini File"};
     if (wizard)
         lines << "Running Corvalen Configuration Wizard";
     lines << "Loading GUI" << WindowLines << "Loading Saved Hosts"
           << "Loading Spam Settings"
-          << "Loading Saved Hosts"
-          << "Setting up main screen"
+          << "Loading Saved Hosts";
+    if (checkingForUpdates)
+        lines << "Checking for New Version";
+    lines << "Setting up main screen"
           << "Positioning main screen"
           << "Finalizing GUI Setup"
           << "Scanning Shared Files";
@@ -516,17 +519,19 @@ void tst_Startup::newsAtStartup()
     startSequence(true);
     QVERIFY(runToTheEnd());
 
-    // The line comes after the saved host lists, before the own address is set.
-    QStringList lines = linesWith(false);
-    if (fetched)
-        lines.insert(lines.indexOf("Setting up main screen"), "Checking for New Version");
-    QCOMPARE(m_sequence->progressLines(), lines);
+    // The line comes after the saved host lists, before the own address is set, whenever the
+    // check is on; without an update host the news only says so.
+    const bool checking = checkForUpdates == QLatin1String("True");
+    QCOMPARE(m_sequence->progressLines(), linesWith(false, checking));
     frmOptions &options = m_mainWindow->options();
     const QPlainTextEdit &news = *options.controls().txtNews;
     if (fetched) {
         QTRY_COMPARE_WITH_TIMEOUT(news.toPlainText(), QStringLiteral("The news of the day.\n"),
                                   30000);
         QVERIFY(nginx.accessLog().contains("GET /update.txt HTTP/1.0"));
+    } else if (checking) {
+        QCOMPARE(news.toPlainText(), QStringLiteral("No update host is set."));
+        QVERIFY(!nginx.accessLog().contains("GET /update.txt"));
     } else {
         QVERIFY(!options.news().news().isFetching());
         QVERIFY(news.toPlainText().trimmed().isEmpty());

@@ -140,6 +140,7 @@ private slots:
     void monitorBanAndSplitter();
     void statisticsOptionsAndSkins();
     void trayAndMiniWindow();
+    void diskFullStopsDownloads();
     void droppedLinkThenExit();
 
 private:
@@ -492,13 +493,39 @@ void tst_WalkFirstRun::monitorBanAndSplitter()
     QTRY_VERIFY_WITH_TIMEOUT(globals().PermBanList.contains(permBanKey(asked)), WaitMs);
     QVERIFY(!options().controls().lstSpamSearches->findItems(asked, Qt::MatchContains).isEmpty());
 
-    // The library's menu.
+    // The library's menu rescans the shared folder: the totals show what it holds.
     MainListView &list = window().vlv();
-    menu = listMenu(list, 0);
+    const QString song = QFileInfo(m_setup.song).fileName();
+    int songRow = WalkInput::findRow(*list.model(), song);
+    QVERIFY(songRow >= 0);
+    menu = listMenu(list, songRow);
     QVERIFY(menu);
     shot(*menu, QStringLiteral("menu-library.png"));
-    QVERIFY(WalkInput::captions(*menu).contains(QStringLiteral("&Rescan Your Library")));
-    closeMenu(menu);
+    QVERIFY(WalkInput::choose(*menu, QStringLiteral("&Rescan Your Library")));
+    QTRY_VERIFY_WITH_TIMEOUT(!globals().LibraryScanning, WaitMs);
+    auto *files = control<QLabel>(QStringLiteral("label(2)"));
+    auto *size = control<QLabel>(QStringLiteral("label(6)"));
+    QVERIFY(files->isVisible() && size->isVisible());
+    const QString filesCaption = QStringLiteral("Number of files shared: ");
+    QTRY_VERIFY_WITH_TIMEOUT(files->text().startsWith(filesCaption), WaitMs);
+    const int shared = files->text().mid(filesCaption.size()).toInt();
+    QVERIFY2(shared >= 1, qPrintable(files->text()));
+    const QString sizeBefore = size->text();
+    QVERIFY(sizeBefore.startsWith(QLatin1String("Size of files shared: ")));
+    window().repaint();
+    shot(window(), QStringLiteral("library-totals.png"));
+
+    // Deleted from the library: the totals count one file less, the row stays.
+    QTRY_VERIFY_WITH_TIMEOUT((songRow = WalkInput::findRow(*list.model(), song)) >= 0, WaitMs);
+    m_client->answer(QStringLiteral("Confirm File Delete"), Prompt::Answer::Yes);
+    menu = listMenu(list, songRow);
+    QVERIFY(menu);
+    QVERIFY(WalkInput::choose(*menu, QStringLiteral("&Delete Selected Files")));
+    QTRY_COMPARE_WITH_TIMEOUT(files->text(), cLibrary::filesSharedText(shared - 1), WaitMs);
+    QVERIFY(size->text() != sizeBefore);
+    QVERIFY(m_client->takeAskedTitles().contains(QStringLiteral("Confirm File Delete")));
+    QVERIFY(!QFileInfo::exists(QDir(globals().DownloadsDirectory).filePath(song)));
+    QVERIFY(WalkInput::findRow(*list.model(), song) >= 0);
 
     // The splitter dropped near the left edge: the monitor keeps 50 pixels.
     QWidget *split = control(QStringLiteral("picSplit"));
@@ -619,6 +646,26 @@ void tst_WalkFirstRun::trayAndMiniWindow()
     QTRY_VERIFY_WITH_TIMEOUT(!DesktopTools::windowProperty(window(), "_NET_WM_STATE")
                                   .contains(QLatin1String("_NET_WM_STATE_ABOVE")),
                              WaitMs);
+}
+
+void tst_WalkFirstRun::diskFullStopsDownloads()
+{
+    // A full disk sets the most downloads at once to 0: the box shows it; the user sets it
+    // back.
+    pressKey(Qt::Key_F4, frm_Main::DownloadScreen);
+    auto *atOnce = control<QLineEdit>(QStringLiteral("txt_MaxDL"));
+    QVERIFY(atOnce->isVisible());
+    const QString before = atOnce->text();
+    QVERIFY(before.toInt() > 0);
+    m_client->answer(QStringLiteral("Hard Drive Full"), Prompt::Answer::Ok);
+    engine().downloads().HandleDiskFull();
+    QVERIFY(m_client->takeAskedTitles().contains(QStringLiteral("Hard Drive Full")));
+    QCOMPARE(engine().downloads().MaximumDownloadsTotal(), 0);
+    QCOMPARE(atOnce->text(), QStringLiteral("0"));
+    window().repaint();
+    shot(window(), QStringLiteral("downloads-disk-full.png"));
+    WalkInput::retype(*atOnce, before);
+    QCOMPARE(engine().downloads().MaximumDownloadsTotal(), before.toInt());
 }
 
 void tst_WalkFirstRun::droppedLinkThenExit()

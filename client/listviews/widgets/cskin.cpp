@@ -200,9 +200,19 @@ void cSkin::applyFlags(Qt::WindowFlags flags)
         return;
     // A change of flags re-creates the native window: keep where and how big it was.
     const QRect geometry = m_window.geometry();
+    const QPoint frameTopLeft = m_window.frameGeometry().topLeft();
+    const bool gainsFrame = m_window.windowFlags().testFlag(Qt::FramelessWindowHint) &&
+                            !flags.testFlag(Qt::FramelessWindowHint);
     const bool visible = m_window.isVisible();
     m_window.setWindowFlags(flags);
-    m_window.setGeometry(geometry);
+    if (gainsFrame) {
+        // The window manager's title bar goes where the bare window's top edge was, not
+        // above it: a move places the frame, not the client area.
+        m_window.resize(geometry.size());
+        m_window.move(frameTopLeft);
+    } else {
+        m_window.setGeometry(geometry);
+    }
     if (visible)
         m_window.show();
 }

@@ -27,6 +27,9 @@ void SkinButton::setPressed(bool pressed)
 void SkinButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // A button that does nothing now shows faded.
+    if (!isEnabled())
+        painter.setOpacity(0.4);
     painter.drawImage(QPoint(0, 0), shownImage());
 }
 

@@ -1,5 +1,6 @@
 #include "skinsheet.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
@@ -12,8 +13,11 @@ QRect buttonRect(int x, int y, int width)
     return QRect(x, y, width, 24);
 }
 
+constexpr int LargestCaptionPixels = 11;
+constexpr int SmallestCaptionPixels = 7;
+
 // A raised button with its caption; pressed it is sunken and its caption one pixel lower.
-void paintButton(QPainter &p, const QRect &rect, const QString &caption, bool pressed)
+void paintButton(QPainter &p, const QRect &rect, SkinSheet::Element element, bool pressed)
 {
     const QRect inner = rect.adjusted(0, 0, -1, -1);
     p.fillRect(rect, pressed ? Face.darker(115) : Face);
@@ -23,12 +27,10 @@ void paintButton(QPainter &p, const QRect &rect, const QString &caption, bool pr
     p.setPen(pressed ? Qt::white : Ink);
     p.drawLine(inner.bottomLeft(), inner.bottomRight());
     p.drawLine(inner.topRight(), inner.bottomRight());
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(11);
-    font.setBold(pressed);
-    p.setFont(font);
+    p.setFont(SkinSheet::captionFont(element, pressed));
     p.setPen(Ink);
-    p.drawText(rect.translated(pressed ? 1 : 0, pressed ? 1 : 0), Qt::AlignCenter, caption);
+    p.drawText(SkinSheet::captionRoom(element, pressed).translated(rect.topLeft()), Qt::AlignCenter,
+               SkinSheet::caption(element));
 }
 
 void paintTitleGlyph(QPainter &p, const QRect &rect, int button, bool pressed)
@@ -73,7 +75,9 @@ void paintTitleBar(QPainter &p, const QRect &rect)
                QStringLiteral("Corvalen"));
 }
 
-QString caption(SkinSheet::Element element)
+} // namespace
+
+QString SkinSheet::caption(Element element)
 {
     static const char *const screens[] = {"Hosts",   "Uploads",    "Downloads", "Search",
                                           "Monitor", "Statistics", "Options"};
@@ -97,7 +101,35 @@ QString caption(SkinSheet::Element element)
     }
 }
 
-} // namespace
+QRect SkinSheet::captionRoom(Element element, bool pressed)
+{
+    const QRect room = QRect(QPoint(0, 0), normalRect(element).size()).adjusted(3, 2, -4, -3);
+    return pressed ? room.translated(1, 1) : room;
+}
+
+QFont SkinSheet::captionFont(Element element, bool pressed)
+{
+    // One size for both states, so that a press does not change it, and for every button of
+    // the same width, so that a row of them looks alike: the largest at which each of their
+    // bold captions fits.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    const int room = captionRoom(element, false).width();
+    int pixels = LargestCaptionPixels;
+    for (int e = ScreenButton0; e <= Downloads2; ++e) {
+        const auto other = Element(e);
+        if (captionRoom(other, false).width() != room)
+            continue;
+        for (; pixels > SmallestCaptionPixels; --pixels) {
+            font.setPixelSize(pixels);
+            if (QFontMetrics(font).horizontalAdvance(caption(other)) <= room)
+                break;
+        }
+    }
+    font.setPixelSize(pixels);
+    font.setBold(pressed);
+    return font;
+}
 
 QRect SkinSheet::normalRect(Element element)
 {
@@ -144,8 +176,8 @@ QImage SkinSheet::builtIn()
     QPainter p(&sheet);
     for (int e = ScreenButton0; e <= Downloads2; ++e) {
         const auto element = Element(e);
-        paintButton(p, normalRect(element), caption(element), false);
-        paintButton(p, pressedRect(element), caption(element), true);
+        paintButton(p, normalRect(element), element, false);
+        paintButton(p, pressedRect(element), element, true);
     }
     paintTitleBar(p, normalRect(TitleBar));
     for (int button = 0; button < 4; ++button) {

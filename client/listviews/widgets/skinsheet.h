@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
 
@@ -37,6 +38,13 @@ public:
     static QRect pressedRect(Element element);
 
     static QImage builtIn();
+    // The built-in sheet's caption of a button (empty for the title bar and its glyphs), the
+    // font it is painted in, pressed or not, and the room it has in the button's own
+    // coordinates: inside the bevel, clear of the edges, the pressed caption one pixel lower
+    // and to the right. The size is the largest that fits the bold caption.
+    static QString caption(Element element);
+    static QFont captionFont(Element element, bool pressed);
+    static QRect captionRoom(Element element, bool pressed);
     // The part of a sheet under rect; where rect passes the sheet's edge, the sheet's
     // background colour.
     static QImage cut(const QImage &sheet, const QRect &rect);

@@ -80,7 +80,9 @@ frmOptions::frmOptions(cNetworkEngine &engine, OptionsWindowLink *window, QWidge
     m_c.picOptions[0]->raise();
     connect(m_c.tbsOptions, &TabStrip::currentChanged, this, &frmOptions::showPage);
 
-    m_c.txt_Port->setValidator(new DigitsValidator(m_c.txt_Port, 65535));
+    // Digits only; a number above the last port is refused when it is applied.
+    m_c.txt_Port->setValidator(new DigitsValidator(m_c.txt_Port));
+    m_c.txt_Port->setMaxLength(9);
     m_c.txt_Push_Tries->setValidator(new DigitsValidator(m_c.txt_Push_Tries));
     m_c.txt_Search_Num_To_Return->setValidator(new DigitsValidator(m_c.txt_Search_Num_To_Return));
 

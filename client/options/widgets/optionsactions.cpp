@@ -33,6 +33,7 @@ OptionsActions::OptionsActions(const OptionsControls &controls, cNetworkEngine &
     connect(m_c.chkSkin, &QCheckBox::toggled, this, &OptionsActions::chkSkin_Click);
     connect(m_c.cmd_Change_Skin, &QPushButton::clicked, this, [this] {
         pickFolder("Select your skins folder:",
+                   m_skinFolder.isEmpty() ? globals().SkinDirectory : m_skinFolder,
                    [this](const QString &path) { setSkinFolder(path); });
     });
     connect(m_c.cmd_Rescan_Skins, &QPushButton::clicked, this, &OptionsActions::refreshSkinFiles);
@@ -44,11 +45,11 @@ OptionsActions::OptionsActions(const OptionsControls &controls, cNetworkEngine &
             [] { UrlOpener::open(QUrl(siteAddress({}))); });
 
     connect(m_c.cmd_Save_Path, &QPushButton::clicked, this, [this] {
-        pickFolder("Select a folder:",
+        pickFolder("Select a folder:", m_c.Save_Path->text(),
                    [this](const QString &path) { m_c.Save_Path->setText(path); });
     });
     connect(m_c.cmdSetTempPath, &QPushButton::clicked, this, [this] {
-        pickFolder("Select a folder:",
+        pickFolder("Select a folder:", m_c.lblTempPath->text(),
                    [this](const QString &path) { m_c.lblTempPath->setText(path); });
     });
     connect(m_c.cmdBrowseDownloads, &QPushButton::clicked, this,
@@ -81,7 +82,7 @@ QString OptionsActions::siteAddress(const QString &path)
     return site.isEmpty() ? QString() : site + path;
 }
 
-void OptionsActions::pickFolder(const QString &title,
+void OptionsActions::pickFolder(const QString &title, const QString &current,
                                 const std::function<void(const QString &)> &chosen)
 {
     Globals &g = globals();
@@ -90,7 +91,7 @@ void OptionsActions::pickFolder(const QString &title,
     Prompt::PathQuestion question;
     question.kind = Prompt::PathQuestion::Kind::Folder;
     question.title = title;
-    question.folder = g.LastBrowsedFolder;
+    question.folder = current.isEmpty() ? g.LastBrowsedFolder : current;
     Prompt::choosePath(question, [chosen](const std::optional<QString> &path) {
         if (!path)
             return;
@@ -160,6 +161,19 @@ void OptionsActions::chkDisplayGraph_Click()
 
 void OptionsActions::cmd_Update_Click()
 {
+    // 0 switches listening off; a number no port can have is refused, not cut to one.
+    bool isNumber = false;
+    const qint64 port = m_c.txt_Port->text().trimmed().toLongLong(&isNumber);
+    if (isNumber && port > 65535) {
+        Prompt::Question question;
+        question.title = QStringLiteral("Invalid Port");
+        question.text = QStringLiteral("%1 is not a port: a port is a number from 1 to 65535, "
+                                       "or 0 to switch listening off.")
+                            .arg(m_c.txt_Port->text().trimmed());
+        question.icon = Prompt::Icon::Warning;
+        Prompt::ask(question);
+        return;
+    }
     m_engine.pool().Init_Listen_Port(m_c.txt_Port->text());
 }
 

@@ -35,7 +35,9 @@ public:
     static QString siteAddress(const QString &path);
 
 private:
-    void pickFolder(const QString &title, const std::function<void(const QString &)> &chosen);
+    // The chooser opens at current, the folder being changed, else where the last one ended.
+    void pickFolder(const QString &title, const QString &current,
+                    const std::function<void(const QString &)> &chosen);
     void explore(const QLabel *folder);
     void applyNetworkWord();
     void resetNetworkWord();

@@ -109,7 +109,7 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 
 void aboutPage(OptionsControls &c, QWidget *page)
 {
-    c.Frame6 = frame(page, "Frame6", "About", 60, 90, 6885, 5025);
+    c.Frame6 = frame(page, "Frame6", "About", 60, 90, 6885, 5070);
     QLabel *version = label(c, c.Frame6, 20, "Corvalen Version", 120, 300, 4455, 255);
     QFont bold = version->font();
     bold.setBold(true);
@@ -144,21 +144,21 @@ void downloadsPage(OptionsControls &c, QWidget *page)
 {
     c.fram_Dl = frame(page, "fram_Dl", "Complete Downloads", 60, 90, 6885, 1635);
     label(c, c.fram_Dl, 0,
-          "Set the folder where your downloads are saved to when they are completed.", 120, 270,
+          "Set the folder where your downloads are saved to when they are completed.", 120, 300,
           6645, 255);
     c.Save_Path = folderLabel(c.fram_Dl, "Save_Path", 120, 600);
     c.cmd_Save_Path = button(c.fram_Dl, "cmd_Save_Path", "Change Folder", 120, 1110, 1695, 375);
     c.cmdBrowseDownloads =
-        button(c.fram_Dl, "cmdBrowseDownloads", "View Folder Contents", 1935, 1110, 1695, 375);
+        button(c.fram_Dl, "cmdBrowseDownloads", "View Folder Contents", 1935, 1110, 2115, 375);
 
     c.Frame5 = frame(page, "Frame5", "Partial Downloads", 60, 1800, 6885, 1815);
     label(c, c.Frame5, 19,
-          "Set the folder where your downloads are saved to until they are completed.", 120, 270,
+          "Set the folder where your downloads are saved to until they are completed.", 120, 300,
           6645, 255);
     c.lblTempPath = folderLabel(c.Frame5, "lblTempPath", 120, 600);
     c.cmdSetTempPath = button(c.Frame5, "cmdSetTempPath", "Change Folder", 120, 1080, 1695, 375);
     c.cmdViewTempPath =
-        button(c.Frame5, "cmdViewTempPath", "View Folder Contents", 1935, 1080, 1695, 375);
+        button(c.Frame5, "cmdViewTempPath", "View Folder Contents", 1935, 1080, 2115, 375);
     QLabel *sameDrive =
         label(c, c.Frame5, 21, "This must be on the same filesystem as the download directory.",
               120, 1530, 6645, 240);
@@ -350,11 +350,11 @@ void searchPage(OptionsControls &c, QWidget *page)
         frame(page, "framIgnoreExtensions", "Search Results File Types", 60, 90, 3400, 3345);
     c.chkIgnoreExtensions =
         captioned<QCheckBox>(c.framIgnoreExtensions, "chkIgnoreExtensions",
-                             "Ignore results with these extensions", 120, 225, 3165, 420);
+                             "Ignore results with these extensions", 120, 285, 3165, 420);
     breakCaption(c.chkIgnoreExtensions);
     const ListGroup ignored = listGroup(c.framIgnoreExtensions, "txtNewIgnoreExtension",
                                         "cmdAddIgnoreExtension", "lstIgnoreExtensions",
-                                        "cmdRemoveIgnoreExtension", "cmdClearIgnoreExtension", 660);
+                                        "cmdRemoveIgnoreExtension", "cmdClearIgnoreExtension", 750);
     c.txtNewIgnoreExtension = ignored.text;
     c.cmdAddIgnoreExtension = ignored.add;
     c.lstIgnoreExtensions = ignored.list;

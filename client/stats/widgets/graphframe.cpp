@@ -58,16 +58,18 @@ GraphFrame::GraphFrame(cGrapher &graph, QWidget *parent)
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
+    // The legend starts below the frame's title, however tall the style draws it.
+    const int legendTop = std::max(LegendTop, contentsRect().top());
     for (int line = 0; line < cGrapher::RateLines; ++line) {
         auto *name = new QLabel(QString::fromLatin1(LineNames[line]), this);
         auto *value = new QLabel(QStringLiteral("--"), this);
-        name->move(tw(90), LegendTop + LegendRow * line);
-        value->setGeometry(LegendValueLeft, LegendTop + LegendRow * line,
+        name->move(tw(90), legendTop + LegendRow * line);
+        value->setGeometry(LegendValueLeft, legendTop + LegendRow * line,
                            PictureLeft - LegendValueLeft - 4, LegendRow);
         m_legend[size_t(line)] = name;
         m_legend[size_t(line + cGrapher::RateLines)] = value;
     }
-    m_max->move(tw(90), LegendTop + LegendRow * cGrapher::RateLines + tw(30));
+    m_max->move(tw(90), legendTop + LegendRow * cGrapher::RateLines + tw(30));
     // The picture's height is fixed: the scale is taken from it before the first layout.
     m_picture->setGeometry(pictureArea());
     graph.setPictureSize(m_picture->size());

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -15,6 +16,9 @@ constexpr int tw(int twips)
 }
 
 constexpr int RowHeight = tw(195);
+// A count, size or rate cell shows 999,999,999,999 whole; a share cell 100%.
+constexpr int FigureWidth = 1440;
+constexpr int ShareWidth = 600;
 
 struct Row
 {
@@ -32,11 +36,9 @@ struct Group
     int valueWidth;
 };
 
-// A group frame with a caption per row and its value labels in the columns; a value whose
-// column is given as a pair (index, left) stands elsewhere.
+// A group frame with a caption per row and its value labels in the columns.
 QGroupBox *group(QWidget *parent, const Group &g, const std::initializer_list<Row> &rows,
-                 std::array<QLabel *, 90> &values,
-                 const std::initializer_list<std::pair<int, int>> &moved = {})
+                 std::array<QLabel *, 90> &values)
 {
     auto *box = new QGroupBox(QString::fromLatin1(g.caption), parent);
     box->setGeometry(tw(g.twips.x()), tw(g.twips.y()), tw(g.twips.width()), tw(g.twips.height()));
@@ -47,11 +49,7 @@ QGroupBox *group(QWidget *parent, const Group &g, const std::initializer_list<Ro
                              RowHeight);
         auto column = g.columns.begin();
         for (const int index : row.values) {
-            int left = *column++;
-            for (const auto &[movedIndex, movedLeft] : moved) {
-                if (movedIndex == index)
-                    left = movedLeft;
-            }
+            const int left = *column++;
             auto *value = new QLabel(QStringLiteral("--"), box);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             value->setGeometry(tw(left), tw(row.top), tw(g.valueWidth), RowHeight);
@@ -72,14 +70,22 @@ constexpr int rowTop(int first, int row)
 
 StatsFrame::StatsFrame(QWidget *parent)
     : QGroupBox(QStringLiteral("Statistics"), parent),
-      m_link(new QLabel(QStringLiteral("View Message Breakdown")))
+      m_link(new QLabel(QStringLiteral("View Message Breakdown"))), m_area(new QScrollArea(this)),
+      m_sheet(new QWidget(this))
 {
-    QGroupBox *messages = group(this,
+    // The groups lie on a sheet of their designed size; a frame narrower or lower than that
+    // scrolls it instead of cutting figures off. Both are see-through: the frame's own look
+    // stays behind them.
+    m_area->setObjectName(QStringLiteral("statsArea"));
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->viewport()->setAutoFillBackground(false);
+    m_sheet->setObjectName(QStringLiteral("statsSheet"));
+    QGroupBox *messages = group(m_sheet,
                                 {"Gnutella Messages",
-                                 {120, 210, 7875, 2415},
-                                 {2460, 3600, 4125, 5190, 6360, 6885},
+                                 {120, 210, 10050, 2415},
+                                 {2460, 3960, 4620, 6300, 7800, 8460},
                                  1350,
-                                 480},
+                                 ShareWidth},
                                 {{"Total", {0, 31, 37, 7, 43, 49}, 570},
                                  {"Ping", {1, 32, 38, 8, 44, 50}, 960},
                                  {"Pong", {2, 33, 39, 9, 45, 51}, 1230},
@@ -90,12 +96,16 @@ StatsFrame::StatsFrame(QWidget *parent)
     // Counts and rates are wider than the shares between them.
     for (int row = 0; row < 6; ++row) {
         for (const int index : {row, 37 + row, 7 + row, 49 + row})
-            m_values[size_t(index)]->resize(tw(975), RowHeight);
+            m_values[size_t(index)]->resize(tw(FigureWidth), RowHeight);
     }
-    auto *incoming = new QLabel(QStringLiteral("Incoming"), messages);
-    incoming->move(tw(3510), tw(300));
-    auto *outgoing = new QLabel(QStringLiteral("Outgoing"), messages);
-    outgoing->move(tw(6330), tw(300));
+    // Each heading centred over its three columns.
+    const auto heading = [messages](const char *caption, int left, int right) {
+        auto *label = new QLabel(QString::fromLatin1(caption), messages);
+        label->adjustSize();
+        label->move((tw(left) + tw(right) - label->width()) / 2, tw(300));
+    };
+    heading("Incoming", 2460, 4620 + FigureWidth);
+    heading("Outgoing", 6300, 8460 + FigureWidth);
     m_link->setParent(messages);
     m_link->setObjectName(QStringLiteral("lblStatDisplay"));
     QFont underlined = m_link->font();
@@ -103,7 +113,7 @@ StatsFrame::StatsFrame(QWidget *parent)
     m_link->setFont(underlined);
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->setStyleSheet(QStringLiteral("color: blue"));
-    m_link->move(tw(120), tw(270));
+    m_link->move(tw(120), tw(300));
     m_link->installEventFilter(this);
     auto *viewBy = new QLabel(QStringLiteral("View by:"), messages);
     viewBy->move(tw(120), tw(1230));
@@ -116,7 +126,7 @@ StatsFrame::StatsFrame(QWidget *parent)
     m_options[1]->setObjectName(QStringLiteral("optStat(1)"));
     connect(m_options[1], &QRadioButton::toggled, this, &StatsFrame::viewChanged);
 
-    group(this, {"File Transfers", {4140, 2640, 3855, 2445}, {1980}, 120, 1700},
+    group(m_sheet, {"File Transfers", {4860, 2640, 3570, 2445}, {1980}, 120, FigureWidth},
           {{"Downloads Completed", {25}, rowTop(300, 0)},
            {"Uploads Completed", {26}, rowTop(300, 1)},
            {"Upload Requests", {84}, rowTop(300, 2)},
@@ -125,7 +135,8 @@ StatsFrame::StatsFrame(QWidget *parent)
            {"404 Responses", {86}, rowTop(300, 5)},
            {"Reported Speed", {6}, rowTop(300, 6)}},
           m_values);
-    group(this, {"Message Overview", {120, 2640, 3945, 2445}, {1080, 2490, 3195}, 120, 660},
+    group(m_sheet,
+          {"Message Overview", {120, 2640, 4650, 2445}, {900, 2400, 3060}, 120, FigureWidth},
           {{"Total", {15, 55, 60}, 300},
            {"Good", {65, 66, 67}, 300 + 255 * 1},
            {"No Route", {16, 56, 61}, 300 + 255 * 2},
@@ -135,34 +146,39 @@ StatsFrame::StatsFrame(QWidget *parent)
            {"Dead", {81, 82, 83}, 300 + 255 * 6},
            {"Expired", {89, 88, 87}, 300 + 255 * 7}},
           m_values);
-    for (const int index : {15, 65, 16, 17, 18, 19, 81, 89}) {
-        QLabel *label = m_values[size_t(index)];
-        label->setGeometry(tw(780), label->y(), tw(1260), RowHeight);
-    }
-    group(this, {"Searches", {3570, 5130, 2385, 1425}, {870, 1800}, 120, 840},
-          {{"Of You", {22, 71}, rowTop(270, 0)},
-           {"Matches", {23, 72}, rowTop(270, 1)},
-           {"Spam", {24, 73}, rowTop(270, 2)},
-           {"Virus ", {80, 20}, rowTop(270, 3)}},
-          m_values, {{80, 1110}});
-    m_values[80]->resize(tw(600), RowHeight);
-    group(this, {"Bandwidth Overview", {120, 5130, 3405, 1425}, {1110, 2460}, 120, 885},
-          {{"Messages", {69, 70}, rowTop(270, 0)},
-           {"Downloads ", {74, 78}, rowTop(270, 1)},
-           {"Uploads ", {75, 79}, rowTop(270, 2)},
-           {"Total", {21, 68}, rowTop(270, 3)}},
+    for (const int index : {55, 66, 56, 57, 58, 59, 82, 88})
+        m_values[size_t(index)]->resize(tw(ShareWidth), RowHeight);
+    group(m_sheet, {"Searches", {4410, 5130, 3960, 1425}, {870, 2370}, 120, FigureWidth},
+          {{"Of You", {22, 71}, rowTop(300, 0)},
+           {"Matches", {23, 72}, rowTop(300, 1)},
+           {"Spam", {24, 73}, rowTop(300, 2)},
+           {"Virus ", {80, 20}, rowTop(300, 3)}},
           m_values);
-    group(this, {"Network", {6000, 5130, 1995, 1425}, {930}, 120, 960},
-          {{"Uptime", {14}, rowTop(270, 0)},
-           {"Hosts", {28}, rowTop(270, 1)},
-           {"Files", {29}, rowTop(270, 2)},
-           {"Files Size", {30}, rowTop(270, 3)}},
-          m_values, {{29, 600}});
-    m_values[29]->resize(tw(1290), RowHeight);
+    group(m_sheet, {"Bandwidth Overview", {120, 5130, 4200, 1425}, {1110, 2610}, 120, FigureWidth},
+          {{"Messages", {69, 70}, rowTop(300, 0)},
+           {"Downloads ", {74, 78}, rowTop(300, 1)},
+           {"Uploads ", {75, 79}, rowTop(300, 2)},
+           {"Total", {21, 68}, rowTop(300, 3)}},
+          m_values);
+    group(m_sheet, {"Network", {8460, 5130, 2520, 1425}, {930}, 120, FigureWidth},
+          {{"Uptime", {14}, rowTop(300, 0)},
+           {"Hosts", {28}, rowTop(300, 1)},
+           {"Files", {29}, rowTop(300, 2)},
+           {"Files Size", {30}, rowTop(300, 3)}},
+          m_values);
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
-    resize(tw(8115), tw(6735));
+    m_sheet->resize(tw(11100), tw(6735));
+    m_area->setWidget(m_sheet);
+    m_sheet->setAutoFillBackground(false);
+    resize(m_sheet->size());
+}
+
+void StatsFrame::resizeEvent(QResizeEvent *event)
+{
+    QGroupBox::resizeEvent(event);
+    m_area->setGeometry(rect());
 }
 
 QLabel *StatsFrame::value(int index) const

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QRadioButton;
+class QScrollArea;
 class StatsScreen;
 
 // The statistics screen's frame (fraStats): six group frames of captions and value labels
@@ -31,9 +32,12 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     std::array<QLabel *, 90> m_values{};
     std::array<QRadioButton *, 2> m_options{};
     QLabel *m_link;
+    QScrollArea *m_area;
+    QWidget *m_sheet;
 };
