@@ -268,10 +268,8 @@ private slots:
         m_engine->prefs().ShowTabsText = false;
         m_engine->prefs().ScrambleText = true;
         w.PreferencesOK = false;
-        // Wide enough for every caption.
-        w.resize(800, 404);
         w.ApplyDisplayOptions();
-        QCOMPARE(w.tsPanels->tabText(0), QStringLiteral("PopUps")); // not applied
+        QVERIFY(!qobject_cast<ScrambleDelegate *>(w.lvTitles->itemDelegate())); // not applied
         w.PreferencesOK = true;
         w.ApplyDisplayOptions();
         for (int i = 0; i < w.tsPanels->count(); ++i)
@@ -288,7 +286,10 @@ private slots:
         m_engine->prefs().ShowTabsText = true;
         m_engine->prefs().ScrambleText = false;
         w.ApplyDisplayOptions();
-        QCOMPARE(w.tsPanels->tabText(w.tabIndex("tsSync")), QStringLiteral("Synchronize"));
+        // The default width has no room for the captions; a wider window shows them.
+        QVERIFY(w.tsPanels->tabText(0).isEmpty());
+        w.resize(800, 404);
+        QTRY_COMPARE(w.tsPanels->tabText(w.tabIndex("tsSync")), QStringLiteral("Synchronize"));
         QVERIFY(!qobject_cast<ScrambleDelegate *>(w.lvTitles->itemDelegate()));
     }
 
