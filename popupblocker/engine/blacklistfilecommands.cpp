@@ -109,9 +109,11 @@ void BlackListFileCommands::mergeFrom(const QString &file)
 {
     if (!QFileInfo(file).isReadable())
         return;
-    // Lines too short to hold a title are skipped, as the loader does.
-    for (const TitleEntry &entry : ListFiles::readChecked(file))
+    // Lines are read as the loader reads them.
+    ListFiles::ReadNotes notes;
+    for (const TitleEntry &entry : ListFiles::readChecked(file, &notes))
         m_engine.AddToBlackList(TitleList::cleanTitle(entry.text), entry.checked, false);
+    PopupEngine::reportLongLines(file, notes.tooLong);
     m_engine.UpdateListCount();
     m_engine.BlackListChanged = true;
     m_engine.SaveListFile(m_engine.BlackListFile);

@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace ListFiles {
 namespace {
 
@@ -21,6 +23,20 @@ QList<QByteArray> readLines(const QString &path)
             line.chop(1);
     }
     return lines;
+}
+
+// The title the bytes hold; nothing, counted in `notes`, when it is too long to be one.
+std::optional<QString> titleOf(const QByteArray &bytes, ReadNotes *notes)
+{
+    // A character takes at most four bytes, so far longer bytes are not decoded at all.
+    if (bytes.size() <= 4 * MaxLineLength) {
+        QString title = decodeTitle(bytes);
+        if (title.size() <= MaxLineLength)
+            return title;
+    }
+    if (notes)
+        ++notes->tooLong;
+    return std::nullopt;
 }
 
 } // namespace
@@ -45,14 +61,20 @@ QString decodeTitle(QByteArray bytes)
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
-QList<TitleEntry> readChecked(const QString &path)
+QList<TitleEntry> readChecked(const QString &path, ReadNotes *notes)
 {
     QList<TitleEntry> entries;
     for (const QByteArray &line : readLines(path)) {
-        if (line.size() < 2)
+        if (line.isEmpty())
             continue;
+        const bool marked = line.size() >= 2 && line.at(line.size() - 2) == '\xff';
+        const std::optional<QString> title = titleOf(marked ? line.chopped(2) : line, notes);
+        if (!title)
+            continue;
+        if (!marked && notes)
+            notes->unmarked = true;
         const char digit = line.back();
-        entries.append({decodeTitle(line.chopped(2)), digit >= '1' && digit <= '9'});
+        entries.append({*title, !marked || (digit >= '1' && digit <= '9')});
     }
     return entries;
 }
@@ -69,11 +91,13 @@ bool writeChecked(const QString &path, const QList<TitleEntry> &entries, bool wi
     return writeAll(path, bytes);
 }
 
-QStringList readPlain(const QString &path)
+QStringList readPlain(const QString &path, ReadNotes *notes)
 {
     QStringList titles;
-    for (const QByteArray &line : readLines(path))
-        titles.append(decodeTitle(line));
+    for (const QByteArray &line : readLines(path)) {
+        if (const std::optional<QString> title = titleOf(line, notes))
+            titles.append(*title);
+    }
     return titles;
 }
 

@@ -11,15 +11,26 @@
 // temporary file, so a failed write leaves the previous list in place.
 namespace ListFiles {
 
-// "popups.ini" and "expopups.ini": per line the title, 0xFF, a digit, CR LF. The loader drops
-// the last two bytes of each line and skips lines shorter than that; the digit "1" to "9"
-// means checked. A missing file gives an empty list.
-QList<TitleEntry> readChecked(const QString &path);
+// Titles longer than this many characters are skipped: no title is that long, and one such
+// line would be matched against every window on every check pass.
+constexpr qsizetype MaxLineLength = 4096;
+
+// What a reader noticed beside the titles it returns.
+struct ReadNotes
+{
+    qsizetype tooLong = 0; // lines skipped for their length
+    bool unmarked = false; // a checked-list line without the 0xFF mark was read
+};
+
+// "popups.ini" and "expopups.ini": per line the title, 0xFF, a digit, CR LF; the digit "1" to
+// "9" means checked. A line typed by hand without the mark is a checked title as it stands;
+// empty lines are skipped. A missing file gives an empty list.
+QList<TitleEntry> readChecked(const QString &path, ReadNotes *notes = nullptr);
 // The digit is "1" for checked entries when `withChecks`, else always "0".
 bool writeChecked(const QString &path, const QList<TitleEntry> &entries, bool withChecks);
 
 // "banned.ini" and "popups.dat": one title per line, empty lines included.
-QStringList readPlain(const QString &path);
+QStringList readPlain(const QString &path, ReadNotes *notes = nullptr);
 bool writePlain(const QString &path, const QStringList &titles);
 
 QString decodeTitle(QByteArray bytes);

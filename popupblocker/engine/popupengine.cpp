@@ -5,12 +5,15 @@
 #include "inifile.h"
 #include "listfiles.h"
 #include "matchinlist.h"
+#include "prompt.h"
 #include "safetexts.h"
 #include "sound.h"
 #include "urlopener.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QTime>
 
 const QString PopupEngine::EngineBlackList = QStringLiteral("Black List");
@@ -28,6 +31,11 @@ constexpr int MonitorAfterCloseMs = 10;
 constexpr int FlashStepMs = 250;
 constexpr int FlashSteps = 9;
 constexpr quint16 HotKeyDisableTicks = 15;
+
+QString stateTip(const QString &word)
+{
+    return QStringLiteral("Swat Wing is: ") + word;
+}
 constexpr int SmartFloor = 5000;
 constexpr int PageWindowFactor = 3;
 
@@ -113,7 +121,7 @@ void PopupEngine::MarkDetected(const QString &text, quint32 handle)
 void PopupEngine::showState(int icon, const QString &word)
 {
     m_tray.showIcon(icon);
-    m_tray.setTip(QStringLiteral("Swat Wing is: ") + word);
+    m_tray.setTip(stateTip(word));
     m_tray.setStateText(word);
 }
 
@@ -175,10 +183,21 @@ void PopupEngine::tmrMonitorTimer()
     CheckPending = false;
 
     if (m_prefs.LimitMode) {
-        // The first 2 × LimitWindows + 1 entries stay: about two per allowed window.
-        const qsizetype keep = 2 * qsizetype(m_prefs.LimitWindows) + 1;
-        for (qsizetype i = lvMonitor.count() - 1; i >= qMax<qsizetype>(keep, 0); --i)
-            ClosePopUp(lvMonitor.at(i), EngineLimitMode);
+        // The limit counts windows, not entries: every entry of the first LimitWindows windows
+        // stays, however many texts a window yields.
+        QSet<quint32> kept;
+        QList<qsizetype> beyond;
+        for (qsizetype i = 0; i < lvMonitor.count(); ++i) {
+            const quint32 window = lvMonitor.at(i).tag;
+            if (kept.contains(window))
+                continue;
+            if (kept.size() < m_prefs.LimitWindows)
+                kept.insert(window);
+            else
+                beyond.append(i);
+        }
+        for (auto i = beyond.crbegin(); i != beyond.crend(); ++i)
+            ClosePopUp(lvMonitor.at(*i), EngineLimitMode);
     }
 
     m_checkIndex = 0;
@@ -405,6 +424,9 @@ void PopupEngine::ScanGeoPages()
 void PopupEngine::mnuOpDisableClick()
 {
     m_disabled = !m_disabled;
+    // The row shown below is none of the tick's states, so the next tick shows its own row even
+    // when the mark goes off again before it.
+    TrayState = 0;
     if (m_disabled)
         showState(TrayStateModel::IconDisabled, QStringLiteral("Disabled"));
     else
@@ -433,27 +455,51 @@ void PopupEngine::LoadBlackList()
     BlackListFile = m_programFolder + QStringLiteral("/popups.ini");
     BannedFile = m_programFolder + QStringLiteral("/banned.ini");
     LoadBannedList();
-    m_tray.setTip(QStringLiteral("Swat Wing is: Loading Black List..."));
-    for (const TitleEntry &entry : ListFiles::readChecked(BlackListFile))
+    m_tray.setTip(stateTip(QStringLiteral("Loading Black List...")));
+    ListFiles::ReadNotes notes;
+    for (const TitleEntry &entry : ListFiles::readChecked(BlackListFile, &notes))
         AddToBlackList(entry.text, entry.checked, true);
+    // Lines typed without the mark are written back in the list's own form by the next save.
+    if (notes.unmarked)
+        BlackListChanged = true;
+    reportLongLines(BlackListFile, notes.tooLong);
     UpdateListCount();
 }
 
 void PopupEngine::LoadExclusions()
 {
     lvExclude.clear();
+    ListFiles::ReadNotes notes;
     // The stored digit is not applied: exclusion entries carry no check.
-    for (const TitleEntry &entry : ListFiles::readChecked(exclusionFile()))
+    for (const TitleEntry &entry : ListFiles::readChecked(exclusionFile(), &notes))
         lvExclude.append(entry.text, false);
     emit listReset(&lvExclude);
+    reportLongLines(exclusionFile(), notes.tooLong);
 }
 
 void PopupEngine::LoadBannedList()
 {
     lvBanned.clear();
-    for (const QString &title : ListFiles::readPlain(BannedFile))
+    ListFiles::ReadNotes notes;
+    for (const QString &title : ListFiles::readPlain(BannedFile, &notes))
         lvBanned.append(title, false);
     emit listReset(&lvBanned);
+    reportLongLines(BannedFile, notes.tooLong);
+}
+
+void PopupEngine::reportLongLines(const QString &path, qsizetype skipped)
+{
+    if (skipped == 0)
+        return;
+    Prompt::Question question;
+    question.title = QStringLiteral("Swat Wing");
+    question.text = QStringLiteral("%1 line(s) of \"%2\" hold a title longer than %3 characters "
+                                   "and were skipped.")
+                        .arg(skipped)
+                        .arg(QDir::toNativeSeparators(path))
+                        .arg(ListFiles::MaxLineLength);
+    question.icon = Prompt::Icon::Warning;
+    Prompt::ask(question);
 }
 
 void PopupEngine::SaveBannedList()
@@ -472,6 +518,9 @@ void PopupEngine::SaveListFile(const QString &path)
     m_tray.setTip(QStringLiteral("Please Wait... Saving PopUps!"));
     const bool written = black ? ListFiles::writeChecked(path, lvTitles.entries(), true)
                                : ListFiles::writeChecked(path, lvExclude.entries(), false);
+    // The save is over: the tip names the state again.
+    if (!m_tray.stateText().isEmpty())
+        m_tray.setTip(stateTip(m_tray.stateText()));
     // A failed write keeps the mark, so the next save tries again.
     if (black && written)
         BlackListChanged = false;

@@ -95,6 +95,8 @@ public:
     void SaveListFile(const QString &path);
     void UpdateListCount();
     QString exclusionFile() const;
+    // Tells the user that `skipped` over-long lines of the list file were left out.
+    static void reportLongLines(const QString &path, qsizetype skipped);
 
     // Changes of a list that its views follow; the callers set the marks they need.
     void appendTitle(TitleList &list, const QString &title, bool checked);

@@ -182,6 +182,8 @@ bool InternetTransfer::start(const QUrl &url)
     m_code = 0;
     m_info.clear();
     m_httpStatus = 0;
+    m_proxyStatus = 0;
+    m_http = !ftp;
     m_errorBuffer = QByteArray(CURL_ERROR_SIZE + 1, '\0');
 
     curl_easy_setopt(easy, CURLOPT_URL, url.toEncoded().constData());
@@ -191,6 +193,9 @@ bool InternetTransfer::start(const QUrl &url)
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer.data());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      long(TimeScale::ms(ConnectTimeoutSeconds * 1000)));
+    // No transfer outlasts its connect and idle time-outs together.
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                     long(TimeScale::ms((ConnectTimeoutSeconds + IdleTimeoutSeconds) * 1000)));
     // Less than a byte a second for the idle time fails the transfer.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
@@ -319,6 +324,9 @@ void InternetTransfer::finish(int result)
     long status = 0;
     curl_easy_getinfo(easyOf(m_easy), CURLINFO_RESPONSE_CODE, &status);
     m_httpStatus = status;
+    long proxyStatus = 0;
+    curl_easy_getinfo(easyOf(m_easy), CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+    m_proxyStatus = proxyStatus;
     if (result != CURLE_OK) {
         m_code = result;
         const QString detail = QString::fromUtf8(m_errorBuffer.constData());
@@ -327,4 +335,26 @@ void InternetTransfer::finish(int result)
     }
     releaseEasy();
     emit StateChanged(result == CURLE_OK ? icResponseCompleted : icError);
+}
+
+QString InternetTransfer::failureText() const
+{
+    if (m_code == CURLE_OK)
+        return !m_http || m_httpStatus == 200
+                   ? QString()
+                   : QStringLiteral("HTTP %1 from the list server").arg(m_httpStatus);
+    if (m_useProxy && (m_code == CURLE_PROXY || m_proxyStatus >= 300))
+        return QStringLiteral("The proxy refused the connection");
+    switch (m_code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("The list server did not answer within %1 s").arg(IdleTimeoutSeconds);
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("Wrong user name or password");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Could not connect to the list server");
+    default:
+        return QStringLiteral("The transfer with the list server failed: ") + m_info;
+    }
 }

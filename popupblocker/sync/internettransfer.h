@@ -51,9 +51,9 @@ public:
     void Cancel();
 
     bool StillExecuting() const { return m_easy != nullptr; }
-    // libcurl's code and message of the last failure.
-    int ResponseCode() const { return m_code; }
-    QString ResponseInfo() const { return m_info; }
+    // The cause of the last failure in the user's words; an HTTP status other than 200 counts
+    // as a failure here.
+    QString failureText() const;
     // The last response's status: the HTTP status, or the FTP reply code; 0 for none.
     long httpStatus() const { return m_httpStatus; }
     bool exceededLimit() const { return m_exceeded; }
@@ -96,9 +96,12 @@ private:
     bool m_exceeded = false;
     bool m_connecting = false;
     bool m_firstByte = false;
+    // libcurl's code and message of the last failure.
     int m_code = 0;
     QString m_info;
     long m_httpStatus = 0;
+    long m_proxyStatus = 0; // the proxy's answer to CONNECT
+    bool m_http = false;
     QList<int> m_pending;
     QByteArray m_errorBuffer;
     // Counts transfers, so that states of a cancelled one are dropped.

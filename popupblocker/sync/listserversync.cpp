@@ -155,7 +155,7 @@ void ListServerSync::ftpStateChanged(int state)
                                     : QStringLiteral("Uploading PopUps..."));
         break;
     case InternetTransfer::icError:
-        setAction(QStringLiteral("ERROR: ") + inetCtrl->ResponseInfo());
+        failed(inetCtrl->failureText());
         TransferError = true;
         transferEnded();
         break;
@@ -191,10 +191,20 @@ void ListServerSync::httpStateChanged(int state)
     }
 }
 
-void ListServerSync::showError(int code, const QString &info, Step next, bool withCancel)
+void ListServerSync::failed(const QString &text)
 {
-    Prompt::ask({QStringLiteral("Error"),
-                 QStringLiteral("Error: ") + QString::number(code) + QStringLiteral("\r\n") + info,
+    if (SyncRunning && m_failure.isEmpty())
+        m_failure = text;
+    setAction(text);
+}
+
+void ListServerSync::showError(const InternetTransfer *transfer, Step next, bool withCancel)
+{
+    QString text = transfer->failureText();
+    if (text.isEmpty())
+        text = QStringLiteral("The transfer with the list server could not start");
+    failed(text);
+    Prompt::ask({QStringLiteral("Error"), text,
                  withCancel ? Prompt::Buttons::OkCancel : Prompt::Buttons::Ok,
                  Prompt::Icon::Critical},
                 [next](Prompt::Answer) {
@@ -248,6 +258,7 @@ void ListServerSync::cmdStartClick(bool upload, bool download)
     if (SyncRunning || !readSettings())
         return;
     SyncRunning = true;
+    m_failure.clear();
     m_upload = upload;
     m_download = download;
     m_wasDisabled = m_engine.disabled();
@@ -296,7 +307,7 @@ void ListServerSync::downloadSteps()
 void ListServerSync::finishRun()
 {
     emit cancelEnabledChanged(false);
-    setAction(QStringLiteral("(idle)"));
+    setAction(m_failure.isEmpty() ? QStringLiteral("(idle)") : m_failure);
     if (m_engine.disabled() != m_wasDisabled)
         m_engine.mnuOpDisableClick();
     m_engine.CheckPending = true;
@@ -338,14 +349,14 @@ void ListServerSync::UploadBlackList(Step done)
     GettingBanned = false;
     setUpTransfer(inetCtrl, true);
     if (!inetCtrl->put(ftpUrl(userName + QStringLiteral(".dat")), data)) {
-        showError(inetCtrl->ResponseCode(), inetCtrl->ResponseInfo(), done);
+        showError(inetCtrl, done);
         return;
     }
     waitFor([this, done, userName] {
         if (CancelTransfer) {
             done();
         } else if (TransferError) {
-            showError(inetCtrl->ResponseCode(), inetCtrl->ResponseInfo(), done);
+            showError(inetCtrl, done);
         } else {
             setAction(QStringLiteral("Launching Browser..."));
             Prompt::ask({ProgramTitle,
@@ -375,7 +386,7 @@ void ListServerSync::GetBannedList(Step done)
     if (!m_bannedFile->open() ||
         !inetCtrl->get(ftpUrl(BannedName), m_bannedFile.get(), BannedList::MaxBytes)) {
         GettingBanned = false;
-        showError(inetCtrl->ResponseCode(), inetCtrl->ResponseInfo(), done);
+        showError(inetCtrl, done);
         return;
     }
     waitFor([this, done] {
@@ -389,7 +400,7 @@ void ListServerSync::GetBannedList(Step done)
             if (inetCtrl->exceededLimit())
                 refuse(QStringLiteral("banned list"), BannedList::check({}, true).refusal, done);
             else
-                showError(inetCtrl->ResponseCode(), inetCtrl->ResponseInfo(), done);
+                showError(inetCtrl, done);
         } else {
             setAction(QStringLiteral("Loading Banned List..."));
             acceptBannedList(done);
@@ -432,6 +443,7 @@ void ListServerSync::DownloadAndMerge(Step done)
     QUrl url = httpUrl(SharedListPath);
     url.setQuery(QStringLiteral("FromPopUp=") + QString::number(m_engine.blackList().count()));
     if (!inetGet->get(url, m_body.get(), SharedList::MaxBodyBytes)) {
+        failed(inetGet->failureText());
         endDownload(done);
         return;
     }
@@ -441,15 +453,17 @@ void ListServerSync::DownloadAndMerge(Step done)
             return;
         }
         if (TransferError) {
-            if (inetGet->exceededLimit())
+            if (inetGet->exceededLimit()) {
                 refuse(QStringLiteral("shared list"), SharedList::refusal({}, true),
                        [this, done] { endDownload(done); });
-            else
+            } else {
+                failed(inetGet->failureText());
                 endDownload(done);
+            }
             return;
         }
         if (inetGet->httpStatus() != 200) {
-            setAction(QStringLiteral("ERROR: HTTP ") + QString::number(inetGet->httpStatus()));
+            failed(inetGet->failureText());
             endDownload(done);
             return;
         }
@@ -532,16 +546,16 @@ void ListServerSync::cmdUploadBPClick()
     QFile banned(m_engine.BannedFile);
     const QByteArray data = banned.open(QIODevice::ReadOnly) ? banned.readAll() : QByteArray();
     if (!inetCtrl->put(ftpUrl(BannedName), data)) {
-        showError(inetCtrl->ResponseCode(), inetCtrl->ResponseInfo(), nullptr, true);
+        showError(inetCtrl, nullptr, true);
         return;
     }
     waitFor([this] {
         if (CancelTransfer)
             return;
-        Prompt::ask(
-            {ProgramTitle, QStringLiteral("Done.."), Prompt::Buttons::Ok}, [this](Prompt::Answer) {
-                if (TransferError)
-                    showError(inetCtrl->ResponseCode(), inetCtrl->ResponseInfo(), nullptr, true);
-            });
+        Prompt::ask({ProgramTitle, QStringLiteral("Done.."), Prompt::Buttons::Ok},
+                    [this](Prompt::Answer) {
+                        if (TransferError)
+                            showError(inetCtrl, nullptr, true);
+                    });
     });
 }

@@ -84,7 +84,10 @@ private:
     void ftpStateChanged(int state);
     void httpStateChanged(int state);
     void transferEnded();
-    void showError(int code, const QString &info, Step next, bool withCancel = false);
+    // Shows the transfer's failure in words, in the status line and in a message.
+    void showError(const InternetTransfer *transfer, Step next, bool withCancel = false);
+    // The status line says the failure, and the run ends on the first one it met.
+    void failed(const QString &text);
     void refuse(const QString &what, const QString &reason, Step next);
 
     void afterUpload();
@@ -117,6 +120,7 @@ private:
     bool m_download = false;
     bool m_wasDisabled = false;
     Step m_waiting;
+    QString m_failure; // the first failure of the run
     std::unique_ptr<QTemporaryFile> m_bannedFile;
     std::unique_ptr<QBuffer> m_body;
     QList<QByteArray> m_pieces;

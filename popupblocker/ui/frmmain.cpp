@@ -142,10 +142,12 @@ frmMain::frmMain(PopupEngine &engine, const SwatwingSettings &settings,
     trayCtrl->setIcon(SwatwingPictures::trayIcon(tray.icon()));
 
     PopupLog &log = m_engine.log();
-    connect(&log, &PopupLog::written, this, [&log](qsizetype index) {
+    connect(&log, &PopupLog::written, this, [this, &log](qsizetype index) {
         const PopupLogRow &row = log.at(index);
         qCDebug(lcSwatwingState) << "log row" << row.title << row.engine << row.count.toInt()
                                  << row.blackListEntry;
+        // Every close fits the columns to what they hold now.
+        AutoSizeColumns(lvLog);
     });
 
     // Runs from the window's creation: a later start's request is served even while loading.
@@ -323,7 +325,8 @@ void frmMain::buildPopUpsPane()
     lvMonitor = listView(picPopUps);
     lvMonitor->setModel(new DetectedListModel(m_engine, lvMonitor));
     lvMonitor->setToolTip(QStringLiteral("To add a popup to the black list, just double click it"));
-    txtInfo = new QLabel(TrayStateModel::infoText().trimmed(), picPopUps);
+    // On the list's viewport: the notice covers the empty list below its header.
+    txtInfo = new QLabel(TrayStateModel::infoText().trimmed(), lvMonitor->viewport());
     txtInfo->setAlignment(Qt::AlignCenter);
     txtInfo->setWordWrap(true);
     txtInfo->setEnabled(false);
@@ -527,6 +530,7 @@ void frmMain::FormResize()
     const int stripLeft = px(60);
     const QRect strip(stripLeft, stripTop, central->width() - 2 * stripLeft,
                       central->height() - stripTop - 2);
+    showTabCaptions(strip.width());
     const int tabHeight = tsPanels->sizeHint().height();
     tsPanels->setGeometry(strip.x(), strip.y(), strip.width(), tabHeight);
     const QRect client(strip.x(), strip.y() + tabHeight, strip.width(), strip.height() - tabHeight);
@@ -554,8 +558,9 @@ void frmMain::FormResize()
     lblMonitor->move(ListLeft, monitorTop);
     lvMonitor->setGeometry(ListLeft, monitorTop + px(250), cw - px(225), detectedHeight);
     lvMonitor->setColumnWidth(0, lvMonitor->width() - px(375));
-    txtInfo->setGeometry(
-        lvMonitor->geometry().adjusted(2, 2 + lvMonitor->horizontalHeader()->height(), -2, -2));
+    const int frame = lvMonitor->frameWidth();
+    txtInfo->setGeometry(0, 0, lvMonitor->width() - 2 * frame,
+                         lvMonitor->height() - 2 * frame - lvMonitor->horizontalHeader()->height());
 
     const QSize pane = paneRect.size();
     for (QTableView *list : {lvExclude, lvLog})
@@ -601,9 +606,20 @@ void frmMain::ApplyDisplayOptions()
         scramble->deleteLater();
     }
     lvTitles->viewport()->update();
-    for (int i = 0; i < tsPanels->count(); ++i)
-        tsPanels->setTabText(i, prefs.ShowTabsText ? tsPanels->tabToolTip(i) : QString());
     FormResize();
+}
+
+void frmMain::showTabCaptions(int width)
+{
+    const bool captions = m_engine.prefs().ShowTabsText;
+    for (int i = 0; i < tsPanels->count(); ++i)
+        tsPanels->setTabText(i, captions ? tsPanels->tabToolTip(i) : QString());
+    // A strip too narrow for every caption shows the images only (the captions stay as tool
+    // tips): no tab is hidden behind scroll arrows.
+    if (captions && tsPanels->sizeHint().width() > width) {
+        for (int i = 0; i < tsPanels->count(); ++i)
+            tsPanels->setTabText(i, QString());
+    }
 }
 
 // ---- Tabs

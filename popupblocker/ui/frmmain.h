@@ -53,6 +53,8 @@ public:
     void SaveSettings();
     void ApplyDisplayOptions();
     void FormResize();
+    // The tabs' captions as the display options want them and the strip's width allows.
+    void showTabCaptions(int width);
     void tsPanelsClick(int index);
     // Tray events; button 1 is the left button, 2 the right one.
     void TrayDblClick(int button);

@@ -78,7 +78,7 @@ frmOptions::frmOptions(Preferences &prefs, bool boxPluginLoaded, bool &Preferenc
     chkAutoStart = checkBox(frameGeneral, QStringLiteral("Auto Start"), 4, 6);
     lblAutoStart = helpLabel(frameGeneral,
                              QStringLiteral("Enable this option to have SWG start automatically "
-                                            "every time Windows starts."),
+                                            "every time you log in."),
                              26, 34);
     chkAutoJump = checkBox(frameGeneral, QStringLiteral("Jump to Home Page"), 4, 72);
     txtHomePage = new QLineEdit(frameGeneral);

@@ -27,7 +27,7 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Proxy Setup"));
 
-    // The check box sits on the frame's top edge; it does not switch the boxes on or off.
+    // The check box stands above the frame; it does not switch the boxes on or off.
     auto *frame = new QFrame(this);
     frame->setFrameShape(QFrame::StyledPanel);
     chkEnable = new QCheckBox(QStringLiteral("Use a Proxy Server"), this);
@@ -36,7 +36,7 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
     txtAddress->setMinimumWidth(180);
     txtPort->setMaximumWidth(70);
     auto *fields = new QGridLayout(frame);
-    fields->setContentsMargins(12, 18, 12, 10);
+    fields->setContentsMargins(12, 10, 12, 10);
     fields->addWidget(new QLabel(QStringLiteral("Address:"), frame), 0, 0);
     fields->addWidget(txtAddress, 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("Port:"), frame), 1, 0);
@@ -50,11 +50,10 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(chkEnable);
     layout->addWidget(frame);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    chkEnable->setParent(this);
-    chkEnable->raise();
     connect(cmdOK, &QPushButton::clicked, this, &frmProxy::cmdOKClick);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -64,8 +63,6 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
     txtPort->setText(ini.value(Section, QStringLiteral("Port"), QString()));
 
     adjustSize();
-    chkEnable->move(frame->x() + 8, frame->y() - chkEnable->sizeHint().height() / 2);
-    chkEnable->adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
     SetFlatButtons(this, -1);

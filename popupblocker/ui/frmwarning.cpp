@@ -37,8 +37,7 @@ frmWarning::frmWarning(const QString &settingsFile, const QString &shownName, co
     setWindowIcon(SwatwingPictures::programIcon());
 
     auto *intro = new QLabel(
-        QStringLiteral("The upload process will be logged in the server with your Windows "
-                       "registered name:"),
+        QStringLiteral("The upload process will be logged in the server with your user name:"),
         this);
     lblUserName = bold(new QLabel(shownName, this));
     QPalette red = lblUserName->palette();

@@ -198,10 +198,10 @@ private slots:
                           "1\r\n")
             // An unchecked entry matches nothing: its title goes in again.
             << "free* 1|Great Offer 0|great offer 1|Lottery 1";
-        QTest::newRow("a short line is skipped, the rest merged")
+        QTest::newRow("a line without the mark is a checked title")
             << QByteArray("x\r\nLottery\xff"
                           "7\r\n")
-            << "free* 1|Great Offer 0|Lottery 1";
+            << "free* 1|Great Offer 0|x 1|Lottery 1";
         QTest::newRow("control characters become blanks") << QByteArray("Win\tBig\xff"
                                                                         "1\r\n")
                                                           << "free* 1|Great Offer 0|Win Big 1";

@@ -1,4 +1,5 @@
 #include "enginefixture.h"
+#include "scriptedprompts.h"
 #include "timescale.h"
 
 #include <QElapsedTimer>
@@ -104,13 +105,62 @@ private slots:
             QCOMPARE(row.engine, QStringLiteral("Limit Mode"));
             titles.append(row.title);
         }
-        QCOMPARE(titles, (QStringList{"http://w3.example/", "w3", "http://w2.example/"}));
+        // The limit counts windows: both entries of each window past the first go.
+        QCOMPARE(titles, (QStringList{"http://w3.example/", "w3", "http://w2.example/", "w2"}));
 
         // A fourth window past the limit is closed; the first one never is.
         QVERIFY(f.open("w4", "IEFrame", "w4 - Browser"));
         QVERIFY(f.helper->child("w4", "w4url", "Edit", "http://w4.example/"));
         QVERIFY(f.helper->waitFor("close w4"));
         QVERIFY(f.helper->linesStartingWith("close w1").isEmpty());
+    }
+
+    void overlongListLineIsSkippedAndTheRestWorks()
+    {
+        EngineFixture f;
+        QVERIFY(f.startDisplay());
+        f.writeFile("popups.ini", QByteArray(20 << 20, 'x') +
+                                      "\xff"
+                                      "1\r\n" +
+                                      FreeStar);
+        ScriptedPrompts prompts;
+        PopupEngine &engine = f.makeEngine();
+        engine.prefs().Sound = false;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(f.startEngine());
+        qInfo("a list with a 20 MiB line loaded and checking in %lld ms", clock.elapsed());
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(prompts.asked.size(), 1);
+        QVERIFY(prompts.asked.at(0).text.contains(f.dir.filePath("popups.ini")));
+        QVERIFY(prompts.asked.at(0).text.startsWith("1 line(s)"));
+        QCOMPARE(engine.blackList().count(), 1);
+
+        QVERIFY(f.open("gift", "IEFrame", "Free Gift - Browser"));
+        clock.restart();
+        QVERIFY(f.helper->waitFor("close gift"));
+        qInfo("closed %lld ms after it was mapped", clock.elapsed());
+        QVERIFY(clock.elapsed() < 1000);
+    }
+
+    void limitKeepsTheFirstWindowsOpenedInTurn()
+    {
+        EngineFixture f;
+        QVERIFY(f.startDisplay());
+        PopupEngine &engine = f.makeEngine();
+        engine.prefs().Sound = false;
+        engine.prefs().LimitMode = true;
+        engine.prefs().LimitWindows = 1;
+        QVERIFY(f.startEngine());
+        for (const char *id : {"first", "second", "third"}) {
+            const QString name = QString::fromLatin1(id);
+            QVERIFY(f.open(name, "IEFrame", name + " - Browser"));
+            QVERIFY(f.detected(name) || !f.helper->linesStartingWith("close " + name).isEmpty());
+        }
+        QVERIFY(f.helper->waitFor("close second"));
+        QVERIFY(f.helper->waitFor("close third"));
+        QTest::qWait(500);
+        QVERIFY(f.helper->linesStartingWith("close first").isEmpty());
     }
 
     void controlHaltsAndControlShiftDisables()

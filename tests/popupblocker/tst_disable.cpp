@@ -41,6 +41,29 @@ private slots:
         QVERIFY(!engine.disabled());
     }
 
+    void runEndingWithinOneTickLeavesTheActiveRow()
+    {
+        QTemporaryDir dir;
+        NoWindows windows;
+        PopupEngine engine(windows, dir.path(), dir.filePath("swatwing.ini"));
+        engine.start();
+        QTRY_COMPARE_WITH_TIMEOUT(engine.trayState(), 2, 20000);
+
+        // What a quick synchronisation does between two ticks: blocking off, a save, on again.
+        engine.mnuOpDisableClick();
+        engine.BlackListChanged = true;
+        engine.SaveListFile(engine.BlackListFile);
+        engine.mnuOpDisableClick();
+        QTRY_COMPARE_WITH_TIMEOUT(engine.tray().stateText(), QStringLiteral("Active"), 20000);
+        QCOMPARE(engine.tray().icon(), 102);
+        QCOMPARE(engine.tray().tip(), QStringLiteral("Swat Wing is: Active"));
+
+        // A save on its own leaves the tip on the state once it has ended.
+        engine.BlackListChanged = true;
+        engine.SaveListFile(engine.BlackListFile);
+        QCOMPARE(engine.tray().tip(), QStringLiteral("Swat Wing is: Active"));
+    }
+
     void controlShiftSwitchesBackOnWhileDisabled()
     {
         QTemporaryDir dir;

@@ -2,6 +2,7 @@
 #include "listfiles.h"
 #include "nowindows.h"
 #include "popupengine.h"
+#include "scriptedprompts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -58,9 +59,10 @@ private slots:
                                                        "1\nb\xff"
                                                        "0")
                                          << QStringList{"a", "b"} << QList<bool>{true, false};
-        QTest::newRow("short lines skipped") << QByteArray("\r\nx\r\nab\xff"
-                                                           "1\r\n")
-                                             << QStringList{"ab"} << QList<bool>{true};
+        QTest::newRow("empty lines skipped, a short one whole")
+            << QByteArray("\r\nx\r\nab\xff"
+                          "1\r\n")
+            << QStringList{"x", "ab"} << QList<bool>{true, true};
         QTest::newRow("utf-8 with y umlaut")
             << QByteArray("gift \xc3\xbf\xff"
                           "1\r\n")
@@ -88,6 +90,52 @@ private slots:
             QCOMPARE(engine.blackList().at(i).checked, checks[i]);
         }
         QCOMPARE(engine.tray().countText(), QString::number(titles.size()) + " PopUps");
+    }
+
+    void handWrittenLinesAreKeptWholeAndSavedInTheListForm()
+    {
+        writeAll(path("popups.ini"), "Casino\r\nFree Stuff\r\nabc\xff"
+                                     "0\r\n");
+        PopupEngine engine(m_windows, m_dir.path(), path("swatwing.ini"));
+        engine.LoadBlackList();
+        QCOMPARE(engine.blackList().count(), 3);
+        const QList<TitleEntry> expected{{"Casino", true}, {"Free Stuff", true}, {"abc", false}};
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(engine.blackList().at(i).text, expected[i].text);
+            QCOMPARE(engine.blackList().at(i).checked, expected[i].checked);
+        }
+        engine.SaveListFile(engine.BlackListFile);
+        QCOMPARE(readAll(path("popups.ini")), QByteArray("Casino\xff"
+                                                         "1\r\n"
+                                                         "Free Stuff\xff"
+                                                         "1\r\n"
+                                                         "abc\xff"
+                                                         "0\r\n"));
+    }
+
+    void longLinesAreSkippedWithOneMessage()
+    {
+        const QByteArray longest(ListFiles::MaxLineLength, 'y');
+        writeAll(path("popups.ini"), longest +
+                                         "z\xff"
+                                         "1\r\n" +
+                                         longest +
+                                         "\xff"
+                                         "1\r\n" +
+                                         QByteArray(3 * ListFiles::MaxLineLength, 'w') + "\r\n");
+        writeAll(path("banned.ini"), "ok\r\n" + longest + "+\r\n");
+        ScriptedPrompts prompts;
+        PopupEngine engine(m_windows, m_dir.path(), path("swatwing.ini"));
+        engine.LoadBlackList();
+        QCOMPARE(engine.blackList().count(), 1);
+        QCOMPARE(engine.blackList().at(0).text.size(), ListFiles::MaxLineLength);
+        QCOMPARE(engine.bannedList().count(), 1);
+        // One message per file, naming it and the lines it lost.
+        QCOMPARE(prompts.asked.size(), 2);
+        QVERIFY(prompts.asked.at(0).text.contains(path("banned.ini")));
+        QVERIFY(prompts.asked.at(0).text.startsWith("1 line(s)"));
+        QVERIFY(prompts.asked.at(1).text.contains(path("popups.ini")));
+        QVERIFY(prompts.asked.at(1).text.startsWith("2 line(s)"));
     }
 
     void titlesSurviveSaveAndLoad()

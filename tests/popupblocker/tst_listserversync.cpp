@@ -7,12 +7,16 @@
 #include "nowindows.h"
 #include "popupengine.h"
 #include "prompt.h"
+#include "reservedport.h"
 #include "secretsfile.h"
+#include "timescale.h"
 #include "tinyproxyserver.h"
 #include "urlopener.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -233,8 +237,6 @@ private slots:
         QTest::newRow("binary banned list")
             << QByteArray("abc\0\x01\x02\r\n", 8) << "404" << QByteArray()
             << refusedBanned + "it holds binary data.";
-        QTest::newRow("404") << good << "404" << QByteArray() << "ERROR: HTTP 404";
-        QTest::newRow("redirect") << good << "redirect" << QByteArray() << "ERROR: HTTP 301";
         QTest::newRow("5 MiB body") << good << "python" << QByteArray(5 * 1024 * 1024, 'a')
                                     << refusedShared + "it is larger than 4 MiB.";
         QTest::newRow("binary body") << good << "python" << QByteArray("News\0\0\0\0\0\0\0", 11)
@@ -274,14 +276,77 @@ private slots:
                       QStringLiteral("wrong") + Password);
         makeSync();
         QVERIFY(run(false, true));
-        QCOMPARE(m_asked.size(), 1);
-        QVERIFY2(m_asked.first().startsWith(QStringLiteral("Error|Error: 67\r\n")),
-                 qPrintable(m_asked.first()));
-        QVERIFY(
-            m_actions.contains(QStringLiteral("ERROR: ") + m_sync->ftpTransfer()->ResponseInfo()));
+        QCOMPARE(m_asked, QStringList{"Error|Wrong user name or password"});
         QCOMPARE(readAll(data(QStringLiteral("banned.ini"))), QByteArray("Old*\r\n"));
-        // The shared list still comes.
+        // The shared list still comes, and the run ends saying what failed.
         QCOMPARE(counters(), QStringLiteral("Downloaded: 3|Added: 2   (66%)|Skipped: 1   (33%)"));
+        QCOMPARE(m_sync->actionText(), QStringLiteral("Wrong user name or password"));
+    }
+
+    void failuresSayTheirCause_data()
+    {
+        QTest::addColumn<QString>("http");
+        QTest::addColumn<QString>("ftp");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("404") << "404"
+                             << "ftp"
+                             << "HTTP 404 from the list server";
+        QTest::newRow("redirect") << "redirect"
+                                  << "ftp"
+                                  << "HTTP 301 from the list server";
+        QTest::newRow("silent HTTP server") << "silent"
+                                            << "ftp"
+                                            << "The list server did not answer within 15 s";
+        QTest::newRow("silent FTP server") << "python"
+                                           << "silent"
+                                           << "The list server did not answer within 15 s";
+        QTest::newRow("closed FTP port") << "python"
+                                         << "closed"
+                                         << "Could not connect to the list server";
+        QTest::newRow("proxy refuses CONNECT") << "python"
+                                               << "proxy"
+                                               << "The proxy refused the connection";
+    }
+    void failuresSayTheirCause()
+    {
+        QFETCH(QString, http);
+        QFETCH(QString, ftp);
+        QFETCH(QString, said);
+        // Time-outs a tenth as long: 1.5 s to connect, about 1 s idle.
+        TimeScale::setFactor(0.1);
+        const auto normalTime = qScopeGuard([] { TimeScale::setFactor(1); });
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        if (http == QLatin1String("redirect"))
+            QDir().mkpath(m_nginxRoot.filePath(QStringLiteral("utilities/swatwing/getpopups.php")));
+        const quint16 httpPort = http == QLatin1String("python")   ? m_http.port()
+                                 : http == QLatin1String("silent") ? silent.serverPort()
+                                                                   : m_nginx.port();
+        const quint16 ftpPort = ftp == QLatin1String("silent")   ? silent.serverPort()
+                                : ftp == QLatin1String("closed") ? reserveLoopbackPort()
+                                                                 : m_ftp.port();
+        QVERIFY(ftpPort != 0);
+        pointAt(httpPort, ftpPort);
+        if (ftp == QLatin1String("proxy")) {
+            // nginx is no proxy: it answers CONNECT with an error.
+            set("Proxy", "Use", QStringLiteral("1"));
+            set("Proxy", "Address", QStringLiteral("127.0.0.1"));
+            set("Proxy", "Port", QString::number(m_nginx.port()));
+        }
+        makeSync();
+        QElapsedTimer clock;
+        clock.start();
+        m_sync->cmdStartClick(false, true);
+        // Each of the two transfers ends within its connect and idle time-outs.
+        const qint64 limit = 2 * TimeScale::ms((InternetTransfer::ConnectTimeoutSeconds +
+                                                InternetTransfer::IdleTimeoutSeconds) *
+                                               1000);
+        QVERIFY(QTest::qWaitFor([this] { return !m_sync->SyncRunning; }, limit + 10000));
+        qInfo("the run ended after %lld ms", clock.elapsed());
+        QVERIFY(clock.elapsed() < limit + 5000);
+        QCOMPARE(m_sync->actionText(), said);
+        QVERIFY(!m_engine->disabled());
+        QCOMPARE(titles(m_engine->blackList()).first(), QStringLiteral("news"));
     }
 
     void cancelInBannedStepStillMerges()

@@ -1,9 +1,14 @@
 #include "enginefixture.h"
 #include "frmmain.h"
+#include "frmoptions.h"
+#include "frmproxy.h"
+#include "frmsafesmart.h"
+#include "frmwarning.h"
 #include "inifile.h"
 #include "nowindows.h"
 #include "scrambledelegate.h"
 #include "swatwingsettings.h"
+#include "textfits.h"
 #include "urlopener.h"
 
 #include <QAction>
@@ -13,6 +18,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -263,7 +269,7 @@ private slots:
         m_engine->prefs().ScrambleText = true;
         w.PreferencesOK = false;
         w.ApplyDisplayOptions();
-        QCOMPARE(w.tsPanels->tabText(0), QStringLiteral("PopUps")); // not applied
+        QVERIFY(!qobject_cast<ScrambleDelegate *>(w.lvTitles->itemDelegate())); // not applied
         w.PreferencesOK = true;
         w.ApplyDisplayOptions();
         for (int i = 0; i < w.tsPanels->count(); ++i)
@@ -280,7 +286,10 @@ private slots:
         m_engine->prefs().ShowTabsText = true;
         m_engine->prefs().ScrambleText = false;
         w.ApplyDisplayOptions();
-        QCOMPARE(w.tsPanels->tabText(w.tabIndex("tsSync")), QStringLiteral("Synchronize"));
+        // The default width has no room for the captions; a wider window shows them.
+        QVERIFY(w.tsPanels->tabText(0).isEmpty());
+        w.resize(800, 404);
+        QTRY_COMPARE(w.tsPanels->tabText(w.tabIndex("tsSync")), QStringLiteral("Synchronize"));
         QVERIFY(!qobject_cast<ScrambleDelegate *>(w.lvTitles->itemDelegate()));
     }
 
@@ -299,6 +308,48 @@ private slots:
         QCOMPARE(w.lvLog->model()->index(0, 1).data().toString(), PopupEngine::EngineBoxPlugin);
         QCOMPARE(w.lvLog->model()->headerData(3, Qt::Horizontal).toString(),
                  QStringLiteral("Black List Entry"));
+    }
+
+    // Every tab at the default size and every dialog: each text fits its control, and every
+    // tab is in sight.
+    void everyTextFits()
+    {
+        frmMain &w = load(QStringLiteral("/adm"));
+        m_engine->LogKill(nullptr, PopupEngine::EngineBoxPlugin);
+        w.mnuOpOpenClick();
+        w.resize(344, 404);
+        QTRY_COMPARE(w.size(), QSize(344, 404));
+        // The status bar places its size grip once the window is shown.
+        QTest::qWait(100);
+        QList<TextMisfit> misfits;
+        for (int i = 0; i < w.tsPanels->count(); ++i) {
+            const QString key = w.tsPanels->tabData(i).toString();
+            if (key == QLatin1String("tsHelp"))
+                continue; // opens the help, keeps the pane
+            w.tsPanels->setCurrentIndex(i);
+            saveShot(&w, QStringLiteral("fit-") + key);
+            misfits << textMisfits(&w);
+        }
+
+        Preferences prefs;
+        bool ok = false;
+        frmOptions options(prefs, true, ok);
+        options.show();
+        for (int i = 0; i < 3; ++i) {
+            options.tsOptionsClick(i);
+            saveShot(&options, QStringLiteral("fit-preferences-%1").arg(i));
+            misfits << textMisfits(&options);
+        }
+        frmSafeSmart smart(m_windows, 0, QStringLiteral("Free Gift - Browser"), [](int) {});
+        frmProxy proxy(m_settings->settingsFile());
+        frmWarning consent(m_settings->settingsFile(), QStringLiteral("user"),
+                           QStringLiteral("lists.example"));
+        for (QWidget *dialog : std::initializer_list<QWidget *>{&smart, &proxy, &consent}) {
+            dialog->show();
+            saveShot(dialog, QStringLiteral("fit-") + dialog->metaObject()->className());
+            misfits << textMisfits(dialog);
+        }
+        QVERIFY2(misfits.isEmpty(), qPrintable(describeMisfits(misfits)));
     }
 
     void exitSaves()

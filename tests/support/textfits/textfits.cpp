@@ -176,19 +176,20 @@ std::optional<TextMisfit> spinBoxMisfit(const QAbstractSpinBox *box)
     return TextMisfit{controlName(box), box->text(), needed, box->size(), {}};
 }
 
-// Tabs that do not all fit scroll behind arrows, so some are out of sight.
-std::optional<TextMisfit> tabsMisfit(const QTabWidget *tabs)
+// Tabs that do not all fit scroll behind arrows, so some are out of sight. `holder` is the
+// bar's tab widget, or the bar itself when it stands alone.
+std::optional<TextMisfit> tabsMisfit(const QTabBar *bar, const QWidget *holder)
 {
-    const int needed = tabs->tabBar()->sizeHint().width();
-    if (needed <= tabs->width())
+    const int needed = bar->sizeHint().width();
+    if (needed <= holder->width())
         return std::nullopt;
     QStringList titles;
-    for (int i = 0; i < tabs->count(); ++i)
-        titles << shownText(tabs->tabText(i));
-    return TextMisfit{controlName(tabs),
+    for (int i = 0; i < bar->count(); ++i)
+        titles << shownText(bar->tabText(i));
+    return TextMisfit{controlName(holder),
                       titles.join(QLatin1String(" | ")),
                       QSize(needed, 0),
-                      QSize(tabs->width(), 0),
+                      QSize(holder->width(), 0),
                       {}};
 }
 
@@ -203,7 +204,10 @@ std::optional<TextMisfit> controlMisfit(const QWidget *widget)
     if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget))
         return spinBoxMisfit(spin);
     if (const auto *tabs = qobject_cast<const QTabWidget *>(widget))
-        return tabsMisfit(tabs);
+        return tabsMisfit(tabs->tabBar(), tabs);
+    if (const auto *bar = qobject_cast<const QTabBar *>(widget);
+        bar && !qobject_cast<const QTabWidget *>(bar->parentWidget()))
+        return tabsMisfit(bar, bar);
     return std::nullopt;
 }
 

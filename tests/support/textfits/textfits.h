@@ -21,8 +21,9 @@ struct TextMisfit
 };
 
 // Every visible label, button, check box, radio button, group box title, spin box and tab bar
-// under root (root included) whose text is wider or taller than its control shows it, or runs
-// into a control beside it, measured with the control's own font and style.
+// (of a tab widget or standing alone) under root (root included) whose text is wider or taller
+// than its control shows it, or runs into a control beside it, measured with the control's own
+// font and style.
 QList<TextMisfit> textMisfits(const QWidget *root);
 
 // For controls that paint their own text: the misfit of text drawn with font into room
