@@ -39,8 +39,7 @@ int broadcast(frmSockets &pool, const QByteArray &message, Kind kind, int ttl, i
             pool.ConnectedSockets().Remove(socket->mvarListKey);
             continue;
         }
-        ++socket->mvarMessagesOut;
-        socket->mvarBytesOut += message.size();
+        socket->countSent(message);
         switch (kind) {
         case Kind::Ping:
             ++socket->mvarPingOutOthers;

@@ -92,12 +92,17 @@ int cSocket::SendAMessageNew(const QByteArray &MessageToSend)
         m_pool.ConnectedSockets().Remove(mvarListKey);
         return 0;
     }
-    ++mvarMessagesOut;
-    lastMessageSent = GetTickCount();
-    mvarBytesOut += MessageToSend.size();
+    countSent(MessageToSend);
     cStat::instance().SentMessage(MessageToSend.size());
     emit m_pool.messageSent(mvarSockIndex, MessageToSend);
     return 1;
+}
+
+void cSocket::countSent(const QByteArray &message)
+{
+    ++mvarMessagesOut;
+    mvarBytesOut += message.size();
+    lastMessageSent = GetTickCount();
 }
 
 int cSocket::SendAMessage(const cMSG &MessageToSend)

@@ -90,8 +90,10 @@ public:
     // The control's written total at the last housekeeping tick that found the send backlog
     // above the close line; -1 when the last tick did not.
     qint64 stalledBacklogMark = -1;
-    // The tick of the last message sent on the link; none before the first.
+    // The tick of the last message sent on the link, ours or forwarded; none before the first.
     std::optional<quint32> lastMessageSent;
+    // A message handed to the link: its counts and the tick of the last one.
+    void countSent(const QByteArray &message);
     // The written total while bytes wait to be written, and the tick since which it stands;
     // -1 while nothing waits.
     qint64 idleBacklogMark = -1;

@@ -121,6 +121,13 @@ void checkTransfer(const QByteArray &head, bool fileRequest, const cUpload *reco
     if (!range)
         return;
     const int code = head.mid(9, 3).toInt();
+    if (code == 416) {
+        const std::optional<qint64> size = number(range->mid(8));
+        FuzzInput::require(range->startsWith("bytes */") && size && library().servable(*size) &&
+                               headLine(head, "Content-Length") == "0",
+                           "a start behind the file gets its size and no body");
+        return;
+    }
     FuzzInput::require(fileRequest || globals().WebInterfaceEnabled,
                        "with the web interface off only a file request opens a transfer");
     const std::optional<QByteArray> lengthText = headLine(head, "Content-Length");
@@ -136,11 +143,15 @@ void checkTransfer(const QByteArray &head, bool fileRequest, const cUpload *reco
                        "a transfer's range and length are numbers");
     FuzzInput::require(library().servable(*size),
                        "only a shared file or the page of shared files is served");
-    FuzzInput::require(*first >= 0 && *first <= *last && *last == *size - 1 &&
-                           *length == *size - *first && code == (*first == 0 ? 200 : 206),
+    // A range with an end is served exactly; the whole file, and a range to its end, as 200
+    // from the start or 206 from later.
+    FuzzInput::require(*first >= 0 && *first <= *last && *last < *size &&
+                           *length == *last - *first + 1 &&
+                           (code == 206 || (code == 200 && *first == 0 && *last == *size - 1)),
                        "a transfer's range lies within its file");
     FuzzInput::require(record && record->upStatus == cUpload::Sending &&
-                           record->upStartPos == *first + 1 && record->upTotalSize == *size,
+                           record->upStartPos == *first + 1 && record->upTotalSize == *size &&
+                           record->lastPosition == *last + 1,
                        "the transfer's record agrees with its head");
 }
 

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int StartTimeoutMs = 60000;
-constexpr int StartAttempts = 3;
+constexpr int StartAttempts = 5;
 constexpr int StrutTimeoutMs = 10000;
 // How long one probe window waits to be mapped by the window manager.
 constexpr int ProbeTimeoutMs = 2000;

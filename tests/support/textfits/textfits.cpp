@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -59,36 +60,16 @@ QRect placedText(const QRect &room, QSize needed, Qt::Alignment alignment)
     return placed;
 }
 
-// A visible control beside this one that the text runs into.
-const QWidget *runsInto(const QWidget *control, const QRect &text)
+// Where a label shows its text: the room it gives it, the text's size and its alignment.
+struct LabelText
 {
-    const QWidget *parent = control->parentWidget();
-    if (!parent)
-        return nullptr;
-    const QRect inParent = text.translated(control->pos());
-    for (const QWidget *sibling : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (sibling != control && sibling->isVisible() && !sibling->isWindow() &&
-            sibling->geometry().intersects(inParent))
-            return sibling;
-    }
-    return nullptr;
-}
+    QRect room;
+    QSize needed;
+    Qt::Alignment alignment;
+};
 
-// A text fits when its room holds it and it runs into no other control.
-std::optional<TextMisfit> misfitIn(const QWidget *control, const QString &text, QSize needed,
-                                   const QRect &room, Qt::Alignment alignment = Qt::AlignLeft)
+LabelText labelText(const QLabel *label)
 {
-    if (needed.width() > room.width() || needed.height() > room.height())
-        return TextMisfit{controlName(control), text, needed, room.size(), {}};
-    if (const QWidget *other = runsInto(control, placedText(room, needed, alignment)))
-        return TextMisfit{controlName(control), text, needed, room.size(), controlName(other)};
-    return std::nullopt;
-}
-
-std::optional<TextMisfit> labelMisfit(const QLabel *label)
-{
-    if (label->text().isEmpty())
-        return std::nullopt;
     const int margins = 2 * label->margin() + qMax(label->indent(), 0);
     const QRect room = label->contentsRect().adjusted(0, 0, -margins, -margins);
     QSize needed;
@@ -110,7 +91,79 @@ std::optional<TextMisfit> labelMisfit(const QLabel *label)
     } else {
         needed = textSize(label->font(), label->text());
     }
-    return misfitIn(label, label->text(), needed, room, label->alignment());
+    return {room, needed, label->alignment()};
+}
+
+bool showsText(const QLabel *label)
+{
+    return !label->text().trimmed().isEmpty();
+}
+
+// What a control beside a text takes of its parent: a label its text, a button or an input
+// box all of it; frames, lists and other backgrounds take nothing a text could run into.
+QRect occupied(const QWidget *sibling)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(sibling)) {
+        if (!showsText(label))
+            return {};
+        const LabelText text = labelText(label);
+        return placedText(text.room, text.needed, text.alignment).translated(label->pos());
+    }
+    // A check box or radio button: its mark and its text.
+    if (qobject_cast<const QCheckBox *>(sibling) || qobject_cast<const QRadioButton *>(sibling)) {
+        const auto *button = static_cast<const QAbstractButton *>(sibling);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool check = qobject_cast<const QCheckBox *>(button);
+        const QRect mark = button->style()->subElementRect(check ? QStyle::SE_CheckBoxIndicator
+                                                                 : QStyle::SE_RadioButtonIndicator,
+                                                           &option, button);
+        const QRect room = button->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, button);
+        const QRect text =
+            placedText(room, textSize(button->font(), button->text()), Qt::AlignLeft);
+        return mark.united(text).translated(button->pos());
+    }
+    const bool control = qobject_cast<const QAbstractButton *>(sibling) ||
+                         qobject_cast<const QLineEdit *>(sibling) ||
+                         qobject_cast<const QComboBox *>(sibling) ||
+                         qobject_cast<const QAbstractSpinBox *>(sibling);
+    return control ? sibling->geometry() : QRect();
+}
+
+// A visible control beside this one that the text runs into.
+const QWidget *runsInto(const QWidget *control, const QRect &text)
+{
+    const QWidget *parent = control->parentWidget();
+    if (!parent)
+        return nullptr;
+    const QRect inParent = text.translated(control->pos());
+    for (const QWidget *sibling : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (sibling != control && sibling->isVisible() && !sibling->isWindow() &&
+            occupied(sibling).intersects(inParent))
+            return sibling;
+    }
+    return nullptr;
+}
+
+// A text fits when its room holds it and it runs into no other control.
+std::optional<TextMisfit> misfitIn(const QWidget *control, const QString &text, QSize needed,
+                                   const QRect &room, Qt::Alignment alignment = Qt::AlignLeft)
+{
+    if (needed.width() > room.width() || needed.height() > room.height())
+        return TextMisfit{controlName(control), text, needed, room.size(), {}};
+    if (const QWidget *other = runsInto(control, placedText(room, needed, alignment)))
+        return TextMisfit{controlName(control), text, needed, room.size(), controlName(other)};
+    return std::nullopt;
+}
+
+std::optional<TextMisfit> labelMisfit(const QLabel *label)
+{
+    if (!showsText(label))
+        return std::nullopt;
+    const LabelText text = labelText(label);
+    return misfitIn(label, label->text(), text.needed, text.room, text.alignment);
 }
 
 // The room a push button, check box or radio button gives its text, from the style.
