@@ -357,7 +357,7 @@ def sharedlist():
         "covered-titles": body(b"Casino", b"CASINO", b"free+big+offer", b"Unticked+one",
                                b"Forbidden+fruit", b"forbidden"),
         "stars-and-blanks": body(b"*", b"+*+", b"%2A%20", b"a*"),
-        "empty-pieces": body(b"", b"", b"x", b"") + sep,
+        "empty-parts": body(b"", b"", b"x", b"") + sep,
         "long-title": body(b"x" * 1001, b"y" * 1000),
         "short-body": b"abc",
         "trailer-only": trailer,
@@ -409,11 +409,11 @@ def uploadrequest():
         "push-connection": mode(1, 1, 63) + get(b"/get/1/song.mp3"),
         "push-connection-web-page": mode(1, 1, 63) + get(b"/"),
         "push-connection-no-request": mode(1, 1, 63) + b"HELLO" * 1100,
-        "one-byte-pieces": mode(1, 0, 0) + get(b"/get/2/a%20b.mp3", b"Range: bytes=10-\r\n"),
+        "one-byte-reads": mode(1, 0, 0) + get(b"/get/2/a%20b.mp3", b"Range: bytes=10-\r\n"),
         "head-never-ends": web + b"GET /" + b"x" * 5200,
         # Found by the fuzzer: a head that ends in the piece that takes the stream past the
         # cap has ended in time.
-        "head-ends-in-the-piece-past-the-cap": web + get(
+        "head-ends-in-the-read-past-the-cap": web + get(
             b"/get/1/song.mp3", b"X-Pad: " + b"p" * 4986 + b"\r\n"),
         "bytes-after-head": web + get(b"/get/1/song.mp3") + b"GET /get/2/a%20b.mp3 HTTP/1.0\r\n\r\n",
     }
@@ -454,7 +454,7 @@ def downloadreply():
         "size-contradicts": mode(0, 1, 0, 31) + ok + b"Content-Length: 4999\r\n\r\n" + body,
         "head-never-ends": mode(0, 0, 0, 31) + b"Z" * 5200,
         "blank-line-first": mode(0, 1, 0, 31) + b"\r\n\r\n" + ok + b"\r\n",
-        "one-byte-pieces": mode(0, 1, 0, 0) + ok + b"Content-Length: 5000\r\n\r\n" + body[:40],
+        "one-byte-reads": mode(0, 1, 0, 0) + ok + b"Content-Length: 5000\r\n\r\n" + body[:40],
     }
 
 
@@ -475,9 +475,9 @@ def pushrequest():
         "short-identifier": b"\x7f" + giv(b"5", PUSH_SERVENT[:30], b"Pushed.bin"),
         "upload-side-example": b"\x7f" + giv(b"5", b"0102030405060708090A0B0C0D0E0F10", b"a b.mp3"),
         "crlf-block": b"\x7f" + b"GIV 5:" + PUSH_SERVENT + b"/Pushed.bin\r\n\r\n",
-        "reply-in-same-piece": b"\x7f" + giv(b"5", PUSH_SERVENT, b"Pushed.bin") +
+        "reply-in-same-read": b"\x7f" + giv(b"5", PUSH_SERVENT, b"Pushed.bin") +
         b"HTTP/1.0 200 OK\r\n\r\n",
-        "one-byte-pieces": b"\x00" + giv(b"5", PUSH_SERVENT, b"Pushed.bin"),
+        "one-byte-reads": b"\x00" + giv(b"5", PUSH_SERVENT, b"Pushed.bin"),
         "never-ends": b"\x7f" + b"GIV " + b"9" * 5200,
     }
 
