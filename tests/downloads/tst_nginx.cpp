@@ -55,6 +55,26 @@ bool startNode(NodeProcess &node, const NodeHome &home)
            !node.waitForLine(line(QStringLiteral("servent .*"))).isEmpty();
 }
 
+// Starts the node in a mount namespace of its own where `folder` is a 4 MiB tmpfs with
+// 2.5 MiB of it taken by a filler: a disk that fills up long before a 3 MB download ends.
+bool startNodeOnSmallDisk(NodeProcess &node, const NodeHome &home, const QString &folder)
+{
+    return node.start({QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("mount -t tmpfs -o size=4m tmpfs \"$1\" && "
+                                      "head -c 2621440 /dev/zero > \"$1/filler\" && "
+                                      "exec \"$2\" --home \"$3\" --bind 127.0.0.1 --port 0"),
+                       QStringLiteral("sh"), folder, QStringLiteral(CORVNODE_BIN),
+                       home.home.path()}) &&
+           !node.waitForLine(line(QStringLiteral("servent .*"))).isEmpty();
+}
+
+// unshare -rm gives a mount namespace without privileges where user namespaces are allowed.
+bool canMountPrivately()
+{
+    return QProcess::execute(QStringLiteral("unshare"),
+                             {QStringLiteral("-rm"), QStringLiteral("true")}) == 0;
+}
+
 QString downloadCommand(const QString &name, qint64 size, quint16 port, int index)
 {
     return QStringLiteral("download %1 %2 127.0.0.1:%3 %4")
@@ -220,22 +240,15 @@ void TestNginx::resumeAgainstNginx()
 
 void TestNginx::diskFull()
 {
-    if (QProcess::execute(QStringLiteral("unshare"),
-                          {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+    if (!canMountPrivately())
         QSKIP("unshare -rm is not allowed here (no user namespaces): the full disk cannot be "
               "made without privileges");
     NodeHome home;
     QVERIFY(home.ok);
     const QString key = QStringLiteral("big.bin%1").arg(m_big.size());
     NodeProcess node(QStringLiteral("unshare"));
-    // The temporary folder becomes a 4 MiB tmpfs, 2.5 MiB of it taken by a filler.
-    QVERIFY(node.start({QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                        QStringLiteral("mount -t tmpfs -o size=4m tmpfs \"$1\" && "
-                                       "head -c 2621440 /dev/zero > \"$1/filler\" && "
-                                       "exec \"$2\" --home \"$3\" --bind 127.0.0.1 --port 0"),
-                        QStringLiteral("sh"), home.temp(), QStringLiteral(CORVNODE_BIN),
-                        home.home.path()}));
-    QVERIFY(!node.waitForLine(line(QStringLiteral("servent .*"))).isEmpty());
+    // The temporary folder is the small disk.
+    QVERIFY(startNodeOnSmallDisk(node, home, home.temp()));
     node.sendLine(downloadCommand(QStringLiteral("big.bin"), m_big.size(), m_nginx.port(), 1));
     QVERIFY(!node.waitForLine(line(QStringLiteral("download %1 status 10 Incomplete").arg(key)),
                               TransferMs)
@@ -267,8 +280,7 @@ void TestNginx::diskFull()
 
 void TestNginx::downloadsFolderFull()
 {
-    if (QProcess::execute(QStringLiteral("unshare"),
-                          {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+    if (!canMountPrivately())
         QSKIP("unshare -rm is not allowed here (no user namespaces): the full folder cannot be "
               "made without privileges");
     NodeHome home;
@@ -276,15 +288,9 @@ void TestNginx::downloadsFolderFull()
     QVERIFY(QDir().mkpath(home.done()));
     const QString key = QStringLiteral("big.bin%1").arg(m_big.size());
     NodeProcess node(QStringLiteral("unshare"));
-    // The download folder becomes a 4 MiB tmpfs, 2.5 MiB of it taken by a filler; the
-    // temporary folder stays on another filesystem, so the finished file is copied.
-    QVERIFY(node.start({QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                        QStringLiteral("mount -t tmpfs -o size=4m tmpfs \"$1\" && "
-                                       "head -c 2621440 /dev/zero > \"$1/filler\" && "
-                                       "exec \"$2\" --home \"$3\" --bind 127.0.0.1 --port 0"),
-                        QStringLiteral("sh"), home.done(), QStringLiteral(CORVNODE_BIN),
-                        home.home.path()}));
-    QVERIFY(!node.waitForLine(line(QStringLiteral("servent .*"))).isEmpty());
+    // The download folder is the small disk; the temporary folder stays on another
+    // filesystem, so the finished file is copied.
+    QVERIFY(startNodeOnSmallDisk(node, home, home.done()));
     node.sendLine(downloadCommand(QStringLiteral("big.bin"), m_big.size(), m_nginx.port(), 1));
     QVERIFY(!node.waitForLine(
                      line(QStringLiteral("download %1 status 6 Unable to move temp file").arg(key)),
