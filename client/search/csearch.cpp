@@ -98,7 +98,7 @@ void cSearch::SetNewSearch(const QString &query, const QString &fileTypes, qint3
     SearchMinSpeed = minSpeed;
     SearchMinSize = minSize;
     SearchStartTime = GetTickCount();
-    m_stopTime = 0;
+    m_stopTime.reset();
 }
 
 void cSearch::StopSearch()
@@ -108,7 +108,7 @@ void cSearch::StopSearch()
     SearchGUID.clear();
     SearchString.clear();
     m_stopTime = GetTickCount();
-    const QString time = elapsedText(SearchStartTime, m_stopTime);
+    const QString time = elapsedText(SearchStartTime, *m_stopTime);
     if (m_totalHits <= 0)
         writeLabel(QStringLiteral("No files found, total search time: ") + time);
     else
@@ -160,17 +160,18 @@ void cSearch::SetLabels(quint32 currentTime)
         writeLabel(format.arg(m_totalHits)
                        .arg(serverCount())
                        .arg(UniqueHitCount())
-                       .arg(elapsedText(SearchStartTime, active ? currentTime : m_stopTime)));
+                       .arg(elapsedText(SearchStartTime,
+                                        active ? currentTime : m_stopTime.value_or(currentTime))));
     } else if (active) {
         writeLabel(QStringLiteral("No files found, elapsed search time: ") +
                    elapsedText(SearchStartTime, currentTime));
         refresh = true;
-    } else if (m_stopTime == 0) {
+    } else if (!m_stopTime) {
         writeLabel(NoFilesFound);
         refresh = true;
     } else {
         writeLabel(QStringLiteral("No files found, elapsed search time: ") +
-                   elapsedText(SearchStartTime, m_stopTime));
+                   elapsedText(SearchStartTime, *m_stopTime));
     }
     if (refresh && onScreen())
         m_list->RedrawVisibleRows();

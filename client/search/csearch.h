@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class ListControl;
@@ -66,7 +67,6 @@ public:
     int serverCount() const { return int(m_servers.size()); }
     int resultCapacity() const { return m_resultCapacity; }
     int serverCapacity() const { return m_serverCapacity; }
-    quint32 stopTime() const { return m_stopTime; }
     void SubSearch(const QString &query, const QString &fileTypes, qint32 minSpeed, qint32 minSize);
 
     // Intake.
@@ -147,7 +147,9 @@ private:
     int m_resultCapacity = FirstResultCapacity;
     int m_serverCapacity = FirstServerCapacity;
     qint32 m_totalHits = 0;
-    quint32 m_stopTime = 0;
+    // When the search was stopped; none while it runs or before it ever ran. Tick 0 is a
+    // time like any other.
+    std::optional<quint32> m_stopTime;
     QList<qint32> m_sortIndex;
     bool m_sortOn = false;
     int m_sortColumn = 0;
