@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -40,6 +41,12 @@ QString fileName(int i)
         .arg(i);
 }
 
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
 // The median of runs timings of work, in microseconds.
 double medianMicroseconds(int runs, const std::function<void()> &work)
 {
@@ -50,14 +57,13 @@ double medianMicroseconds(int runs, const std::function<void()> &work)
         work();
         times.append(double(timer.nsecsElapsed()) / 1000.0);
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    return median(times);
 }
 
 // The end-of-scan rebuild as corvdb runs it, in slices on the event loop, in the place of
-// index (freeing the old one in slices too): how long it takes and the longest time a call
-// would wait for the loop meanwhile.
-void benchmarkSlicedRebuild(const cFileTable &table, cSearchIndex &index)
+// index (freeing the old one in slices too): how long it takes, in seconds, and the longest
+// time a call would wait for the loop meanwhile, in milliseconds.
+std::pair<double, double> slicedRebuild(const cFileTable &table, cSearchIndex &index)
 {
     cIndexRebuild rebuild(table, index);
     QEventLoop loop;
@@ -76,9 +82,7 @@ void benchmarkSlicedRebuild(const cFileTable &table, cSearchIndex &index)
     rebuild.start();
     loop.exec();
     longestNs = std::max(longestNs, sinceTurn.nsecsElapsed());
-    std::printf("  sliced rebuild in the place of that index: %.2f s, the event loop waited at "
-                "most %.1f ms\n",
-                double(total.nsecsElapsed()) / 1e9, double(longestNs) / 1e6);
+    return {double(total.nsecsElapsed()) / 1e9, double(longestNs) / 1e6};
 }
 
 void benchmarkQueries(int names)
@@ -102,7 +106,6 @@ void benchmarkQueries(int names)
                 names, buildSeconds, double(index.indexBytes()) / 1e6,
                 double(index.nameBytes()) / 1e6,
                 double(index.indexBytes()) / double(index.nameBytes()));
-    benchmarkSlicedRebuild(table, index);
 
     struct Kind
     {
@@ -113,32 +116,46 @@ void benchmarkQueries(int names)
                           {"two words", "Night Blue"},
                           {"no hit (absent sequence)", "nothing here"},
                           {"no hit (words never together)", "storm gold light"}};
-    // The kinds take turns from the moment the rebuilt index took over, so that each kind's
-    // median counts its first query after the swap, which is also shown on its own.
-    const int runs = names >= 1000000 ? 11 : 31;
+    // The index is rebuilt in the place of itself several times; after each swap the kinds take
+    // turns, so that each kind's median counts its first queries after the swaps, whose own
+    // median is also shown: one cold query alone says more of the machine than of the index.
+    constexpr int Swaps = 5;
+    const int roundsPerSwap = names >= 1000000 ? 3 : 7;
     const auto kindCount = qsizetype(std::size(kinds));
     QList<QList<double>> times(kindCount);
+    QList<QList<double>> firsts(kindCount);
     QList<qint16> hits(kindCount);
-    for (int r = 0; r < runs; ++r) {
-        for (qsizetype k = 0; k < kindCount; ++k) {
-            QElapsedTimer timer;
-            timer.start();
-            hits[k] = cQueryMatcher::DoSearch(index, kinds[k].query, 255).count;
-            times[k].append(double(timer.nsecsElapsed()) / 1000.0);
+    QList<double> rebuildSeconds;
+    double longestWaitMs = 0;
+    for (int swap = 0; swap < Swaps; ++swap) {
+        const auto [seconds, waitMs] = slicedRebuild(table, index);
+        rebuildSeconds.append(seconds);
+        longestWaitMs = std::max(longestWaitMs, waitMs);
+        for (int round = 0; round < roundsPerSwap; ++round) {
+            for (qsizetype k = 0; k < kindCount; ++k) {
+                QElapsedTimer timer;
+                timer.start();
+                hits[k] = cQueryMatcher::DoSearch(index, kinds[k].query, 255).count;
+                times[k].append(double(timer.nsecsElapsed()) / 1000.0);
+                if (round == 0)
+                    firsts[k].append(times[k].constLast());
+            }
         }
     }
+    std::printf("  sliced rebuild in the place of that index: %.2f s, the event loop waited at "
+                "most %.1f ms\n",
+                median(rebuildSeconds), longestWaitMs);
     for (qsizetype k = 0; k < kindCount; ++k) {
         const Kind &kind = kinds[k];
         const QList<QByteArray> words = cQueryMatcher::DoSearchWords(kind.query);
-        const double first = times[k].constFirst();
-        std::sort(times[k].begin(), times[k].end());
-        const double indexed = times[k].at(runs / 2);
+        const double indexed = median(times[k]);
         const double linear = medianMicroseconds(
-            runs, [&] { cQueryMatcher::join(index, index.linearMatchingRows(words, 255)); });
-        std::printf("  %-30s \"%s\" %3d hits: index %7.1f us (first after the swap %7.1f us), "
+            roundsPerSwap * Swaps,
+            [&] { cQueryMatcher::join(index, index.linearMatchingRows(words, 255)); });
+        std::printf("  %-30s \"%s\" %3d hits: index %7.1f us (first after a swap %7.1f us), "
                     "walk %9.1f us, %7.1f times faster\n",
-                    kind.what, kind.query.constData(), hits[k], indexed, first, linear,
-                    linear / indexed);
+                    kind.what, kind.query.constData(), hits[k], indexed, median(firsts[k]),
+                    linear, linear / indexed);
     }
 }
 
