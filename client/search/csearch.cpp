@@ -60,11 +60,6 @@ quint32 addressKey(const QString &ipPort)
     return key;
 }
 
-bool fitsSigned(quint32 value)
-{
-    return value <= quint32(std::numeric_limits<qint32>::max());
-}
-
 } // namespace
 
 cSearch::cSearch(SearchScreen &screen, cLVManager &layout) : m_screen(screen), m_layout(layout)

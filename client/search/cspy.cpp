@@ -18,15 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace {
-
-bool fitsSigned(quint32 value)
-{
-    return value <= quint32(std::numeric_limits<qint32>::max());
-}
 
 std::pair<qint16, qint32> rankKey(const cSpyResult &row)
 {

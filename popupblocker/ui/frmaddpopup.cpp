@@ -1,6 +1,7 @@
 #include "frmaddpopup.h"
 
 #include "listcommands.h"
+#include "windowutilities.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -9,16 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-
-namespace {
-
-// Places and sizes in twips (15 to the pixel).
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
-} // namespace
 
 frmAddPopUp::frmAddPopUp(ListCommands &commands, const QString &title, bool toBlackList,
                          QWidget *parent)

@@ -39,7 +39,6 @@ Q_LOGGING_CATEGORY(lcSwatwingState, "swatwing.state", QtWarningMsg)
 
 namespace {
 
-constexpr int TwipsPerPixel = 15;
 constexpr int MinimumWidth = 344;
 constexpr int MinimumHeight = 404;
 constexpr int RequestPollMs = 1500;

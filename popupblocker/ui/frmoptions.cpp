@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int TwipsPerPixel = 15;
 constexpr int FormWidth = 5145;
 constexpr int FormHeight = 6075;
 constexpr int SliderScale = 10000;

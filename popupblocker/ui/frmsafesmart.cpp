@@ -9,16 +9,6 @@
 #include <QScreen>
 #include <QStyle>
 
-namespace {
-
-// Places and sizes in twips (15 to the pixel).
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
-} // namespace
-
 frmSafeSmart::frmSafeSmart(WindowSystem &windows, quint32 SafeSmartWindow, const QString &title,
                            PopupEngine::SafeSmartReply reply, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::Tool |

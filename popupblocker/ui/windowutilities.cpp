@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int TwipsPerPixel = 15;
 constexpr char SavedStyle[] = "SED_OLDSTYLE";
 
 const QString FlatEdge = QStringLiteral(

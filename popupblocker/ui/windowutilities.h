@@ -1,9 +1,21 @@
 #pragma once
 
+#include <QRect>
+
 class QTableView;
 class QWidget;
 
 // Small helpers that Swatwing's windows share.
+
+// The windows are laid out in twips, fifteen to the pixel.
+constexpr int TwipsPerPixel = 15;
+
+// Places and sizes in twips, as a rectangle in pixels.
+inline QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
+                 height / TwipsPerPixel);
+}
 
 // Every column as wide as its content and its header; the last one fills the rest.
 void AutoSizeColumns(QTableView *list);

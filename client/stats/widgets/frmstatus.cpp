@@ -1,6 +1,7 @@
 #include "frmstatus.h"
 
 #include "socketstatistics.h"
+#include "twipsfloor.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -8,17 +9,12 @@
 
 namespace {
 
-constexpr int tw(int twips)
-{
-    return twips / 15;
-}
-
 constexpr QSize WindowSize(573, 339);
-constexpr int FrameWidth = tw(2775);
-constexpr int TopFrameHeight = tw(2115);
-constexpr int BottomFrameHeight = tw(2745);
-constexpr int Gap = tw(90);
-constexpr int RowHeight = tw(255);
+constexpr int FrameWidth = twFloor(2775);
+constexpr int TopFrameHeight = twFloor(2115);
+constexpr int BottomFrameHeight = twFloor(2745);
+constexpr int Gap = twFloor(90);
+constexpr int RowHeight = twFloor(255);
 
 struct Row
 {
@@ -41,16 +37,16 @@ frmStatus::frmStatus(QWidget *parent) : QDialog(parent), m_history(new QPlainTex
         auto *box = new QGroupBox(QString::fromLatin1(title), this);
         box->setGeometry(Gap + column * (FrameWidth + Gap), bottom ? Gap * 2 + TopFrameHeight : Gap,
                          FrameWidth, bottom ? BottomFrameHeight : TopFrameHeight);
-        int top = tw(240);
+        int top = twFloor(240);
         for (const Row &row : rows) {
             auto *caption = new QLabel(QString::fromLatin1(row.caption), box);
             // The group's rows stand right-aligned under its heading.
-            caption->setGeometry(tw(120), top, FrameWidth / 2 - tw(120), RowHeight);
+            caption->setGeometry(twFloor(120), top, FrameWidth / 2 - twFloor(120), RowHeight);
             if (!row.heading)
                 caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             auto *value = new QLabel(QStringLiteral("--"), box);
             value->setAlignment(Qt::AlignCenter);
-            value->setGeometry(FrameWidth / 2, top, FrameWidth / 2 - tw(120), RowHeight);
+            value->setGeometry(FrameWidth / 2, top, FrameWidth / 2 - twFloor(120), RowHeight);
             m_values[size_t(row.value)] = value;
             m_captions[size_t(row.value)] = caption;
             top += RowHeight;

@@ -1,26 +1,21 @@
 #include "graphframe.h"
 
 #include "cgrapher.h"
+#include "twipsfloor.h"
 
 #include <QLabel>
 #include <QPainter>
 
 namespace {
 
-constexpr int TwipsPerPixel = 15;
-constexpr int tw(int twips)
-{
-    return twips / TwipsPerPixel;
-}
-
 // The picture inside the frame, and the legend column to its left.
-constexpr int PictureLeft = tw(1900);
-constexpr int PictureTop = tw(180);
-constexpr int PictureHeight = tw(2000);
-constexpr int PictureRightMargin = tw(150);
-constexpr int LegendTop = tw(240);
-constexpr int LegendRow = tw(240);
-constexpr int LegendValueLeft = tw(1020);
+constexpr int PictureLeft = twFloor(1900);
+constexpr int PictureTop = twFloor(180);
+constexpr int PictureHeight = twFloor(2000);
+constexpr int PictureRightMargin = twFloor(150);
+constexpr int LegendTop = twFloor(240);
+constexpr int LegendRow = twFloor(240);
+constexpr int LegendValueLeft = twFloor(1020);
 
 const char *const LineNames[cGrapher::RateLines] = {"Hosts In", "Hosts Out", "Hosts ", "Downloads",
                                                     "Uploads",  "Transfers", "All"};
@@ -54,7 +49,7 @@ GraphFrame::GraphFrame(cGrapher &graph, QWidget *parent)
     : QGroupBox(QStringLiteral("Bandwidth Monitor"), parent), m_graph(graph),
       m_picture(new GraphPicture(graph, this)), m_max(new QLabel(this))
 {
-    resize(tw(8115), tw(2295));
+    resize(twFloor(8115), twFloor(2295));
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
@@ -63,13 +58,13 @@ GraphFrame::GraphFrame(cGrapher &graph, QWidget *parent)
     for (int line = 0; line < cGrapher::RateLines; ++line) {
         auto *name = new QLabel(QString::fromLatin1(LineNames[line]), this);
         auto *value = new QLabel(QStringLiteral("--"), this);
-        name->move(tw(90), legendTop + LegendRow * line);
+        name->move(twFloor(90), legendTop + LegendRow * line);
         value->setGeometry(LegendValueLeft, legendTop + LegendRow * line,
                            PictureLeft - LegendValueLeft - 4, LegendRow);
         m_legend[size_t(line)] = name;
         m_legend[size_t(line + cGrapher::RateLines)] = value;
     }
-    m_max->move(tw(90), legendTop + LegendRow * cGrapher::RateLines + tw(30));
+    m_max->move(twFloor(90), legendTop + LegendRow * cGrapher::RateLines + twFloor(30));
     // The picture's height is fixed: the scale is taken from it before the first layout.
     m_picture->setGeometry(pictureArea());
     graph.setPictureSize(m_picture->size());

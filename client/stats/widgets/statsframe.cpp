@@ -1,6 +1,7 @@
 #include "statsframe.h"
 
 #include "statsscreen.h"
+#include "twipsfloor.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -10,12 +11,7 @@
 
 namespace {
 
-constexpr int tw(int twips)
-{
-    return twips / 15;
-}
-
-constexpr int RowHeight = tw(195);
+constexpr int RowHeight = twFloor(195);
 // A count, size or rate cell shows 999,999,999,999 whole; a share cell 100%.
 constexpr int FigureWidth = 1440;
 constexpr int ShareWidth = 600;
@@ -41,18 +37,19 @@ QGroupBox *group(QWidget *parent, const Group &g, const std::initializer_list<Ro
                  std::array<QLabel *, 90> &values)
 {
     auto *box = new QGroupBox(QString::fromLatin1(g.caption), parent);
-    box->setGeometry(tw(g.twips.x()), tw(g.twips.y()), tw(g.twips.width()), tw(g.twips.height()));
+    box->setGeometry(twFloor(g.twips.x()), twFloor(g.twips.y()), twFloor(g.twips.width()),
+                     twFloor(g.twips.height()));
     for (const Row &row : rows) {
         auto *caption = new QLabel(QString::fromLatin1(row.caption), box);
         // Full width: the right-aligned values stand over its empty end.
-        caption->setGeometry(tw(g.captionLeft), tw(row.top), tw(g.twips.width() - g.captionLeft),
-                             RowHeight);
+        caption->setGeometry(twFloor(g.captionLeft), twFloor(row.top),
+                             twFloor(g.twips.width() - g.captionLeft), RowHeight);
         auto column = g.columns.begin();
         for (const int index : row.values) {
             const int left = *column++;
             auto *value = new QLabel(QStringLiteral("--"), box);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            value->setGeometry(tw(left), tw(row.top), tw(g.valueWidth), RowHeight);
+            value->setGeometry(twFloor(left), twFloor(row.top), twFloor(g.valueWidth), RowHeight);
             value->setObjectName(QStringLiteral("lblStatsValue(%1)").arg(index));
             values[size_t(index)] = value;
         }
@@ -96,13 +93,13 @@ StatsFrame::StatsFrame(QWidget *parent)
     // Counts and rates are wider than the shares between them.
     for (int row = 0; row < 6; ++row) {
         for (const int index : {row, 37 + row, 7 + row, 49 + row})
-            m_values[size_t(index)]->resize(tw(FigureWidth), RowHeight);
+            m_values[size_t(index)]->resize(twFloor(FigureWidth), RowHeight);
     }
     // Each heading centred over its three columns.
     const auto heading = [messages](const char *caption, int left, int right) {
         auto *label = new QLabel(QString::fromLatin1(caption), messages);
         label->adjustSize();
-        label->move((tw(left) + tw(right) - label->width()) / 2, tw(300));
+        label->move((twFloor(left) + twFloor(right) - label->width()) / 2, twFloor(300));
     };
     heading("Incoming", 2460, 4620 + FigureWidth);
     heading("Outgoing", 6300, 8460 + FigureWidth);
@@ -113,14 +110,14 @@ StatsFrame::StatsFrame(QWidget *parent)
     m_link->setFont(underlined);
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->setStyleSheet(QStringLiteral("color: blue"));
-    m_link->move(tw(120), tw(300));
+    m_link->move(twFloor(120), twFloor(300));
     m_link->installEventFilter(this);
     auto *viewBy = new QLabel(QStringLiteral("View by:"), messages);
-    viewBy->move(tw(120), tw(1230));
+    viewBy->move(twFloor(120), twFloor(1230));
     m_options = {new QRadioButton(QStringLiteral("Messages"), messages),
                  new QRadioButton(QStringLiteral("Bytes"), messages)};
-    m_options[0]->move(tw(120), tw(1500));
-    m_options[1]->move(tw(120), tw(1770));
+    m_options[0]->move(twFloor(120), twFloor(1500));
+    m_options[1]->move(twFloor(120), twFloor(1770));
     m_options[0]->setChecked(true);
     m_options[0]->setObjectName(QStringLiteral("optStat(0)"));
     m_options[1]->setObjectName(QStringLiteral("optStat(1)"));
@@ -147,7 +144,7 @@ StatsFrame::StatsFrame(QWidget *parent)
            {"Expired", {89, 88, 87}, 300 + 255 * 7}},
           m_values);
     for (const int index : {55, 66, 56, 57, 58, 59, 82, 88})
-        m_values[size_t(index)]->resize(tw(ShareWidth), RowHeight);
+        m_values[size_t(index)]->resize(twFloor(ShareWidth), RowHeight);
     group(m_sheet, {"Searches", {4410, 5130, 3960, 1425}, {870, 2370}, 120, FigureWidth},
           {{"Of You", {22, 71}, rowTop(300, 0)},
            {"Matches", {23, 72}, rowTop(300, 1)},
@@ -169,7 +166,7 @@ StatsFrame::StatsFrame(QWidget *parent)
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
-    m_sheet->resize(tw(11100), tw(6735));
+    m_sheet->resize(twFloor(11100), twFloor(6735));
     m_area->setWidget(m_sheet);
     m_sheet->setAutoFillBackground(false);
     resize(m_sheet->size());
