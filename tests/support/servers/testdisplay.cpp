@@ -20,6 +20,14 @@ constexpr int StrutTimeoutMs = 10000;
 // How long one probe window waits to be mapped by the window manager.
 constexpr int ProbeTimeoutMs = 2000;
 
+bool acceptsClients(const QString &display)
+{
+    xcb_connection_t *c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    const bool accepted = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return accepted;
+}
+
 // The root window property `name` is set, read on a fresh connection.
 bool rootHasProperty(const QString &display, const char *name)
 {
@@ -227,6 +235,13 @@ bool TestDisplay::start(const Options &options)
 
 TestDisplay::StartResult TestDisplay::startWindowManager(QString &ended)
 {
+    // Openbox gives up at once when the server turns it away: it starts once a client of ours
+    // got in.
+    if (waitFor(m_server.get(), [](const TestDisplay &d) { return acceptsClients(d.m_name); }) !=
+        Wait::Ready) {
+        ended = QStringLiteral("Xvfb took no client: ") + serverState();
+        return StartResult::Ended;
+    }
     m_windowManager = startChild(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!m_windowManager)
         return StartResult::Failed;
@@ -238,7 +253,8 @@ TestDisplay::StartResult TestDisplay::startWindowManager(QString &ended)
         return StartResult::Failed;
     }
     if (wait == Wait::Ended) {
-        ended = QString::fromLocal8Bit(m_windowManager->readAll());
+        ended = QString::fromLocal8Bit(m_windowManager->readAll()) + QStringLiteral(" (Xvfb: ") +
+                serverState() + QLatin1Char(')');
         return StartResult::Ended;
     }
     return StartResult::Started;
@@ -292,12 +308,15 @@ void TestDisplay::stopTray()
 bool TestDisplay::startServer(const Options &options)
 {
     // -displayfd 1: the server picks a free display and prints its number on standard output.
+    // -noreset: the server stays as it is when its last client leaves, so that no reset comes
+    // between our probes and the window manager's connection.
     const QString screen =
         QStringLiteral("%1x%2x24").arg(options.size.width()).arg(options.size.height());
     m_server =
-        startChild(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                            QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        startChild(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                    QStringLiteral("-noreset")});
     if (!m_server)
         return false;
     const QDeadlineTimer deadline(StartTimeoutMs);
@@ -316,6 +335,14 @@ bool TestDisplay::startServer(const Options &options)
     m_name = QStringLiteral(":%1").arg(number);
     m_screenHeight = options.size.height();
     return true;
+}
+
+QString TestDisplay::serverState() const
+{
+    const QString said = QString::fromLocal8Bit(m_server->readAllStandardError()).trimmed();
+    return (m_server->state() == QProcess::Running ? QStringLiteral("running")
+                                                   : QStringLiteral("ended")) +
+           (said.isEmpty() ? QString() : QStringLiteral(", said: ") + said);
 }
 
 TestDisplay::Wait TestDisplay::waitFor(QProcess *process, bool (*ready)(const TestDisplay &))

@@ -60,6 +60,8 @@ private:
     };
     // `ended` gets what a window manager that ended printed.
     StartResult startWindowManager(QString &ended);
+    // Whether the server still runs, and what it wrote on standard error.
+    QString serverState() const;
     enum class Wait
     {
         Ready,
