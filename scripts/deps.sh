@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
-# Usage: scripts/deps.sh [build|test]
+# Usage: scripts/deps.sh [build|test|fuzz]
 set -euo pipefail
 
 build_pkgs=(
@@ -17,11 +17,16 @@ test_pkgs=(
   dovecot-pop3d nginx python3-pyftpdlib tinyproxy
   curl wget chromium
 )
+# The sanitizer build of the tests and the fuzz targets are built with clang, which compiles
+# the instrumented code faster than g++; libclang-rt-dev holds its sanitizer and libFuzzer
+# runtimes.
+clang_pkgs=(clang libclang-rt-dev)
 
 wanted=("${build_pkgs[@]}")
-if [ "${1:-build}" = test ]; then
-  wanted+=("${test_pkgs[@]}")
-fi
+case "${1:-build}" in
+  test) wanted+=("${test_pkgs[@]}" "${clang_pkgs[@]}") ;;
+  fuzz) wanted+=("${clang_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do

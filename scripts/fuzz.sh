@@ -19,27 +19,7 @@ if [ "$target" = all ]; then
   exit "$status"
 fi
 
-# clang and its libFuzzer runtime, when missing.
-clang_runtime() {
-  local major
-  major="$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)"
-  echo "libclang-rt-${major}-dev"
-}
-install_pkgs() {
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "$@"
-}
-command -v clang++ >/dev/null || install_pkgs clang
-probe="$(mktemp -d)"
-trap 'rm -rf "$probe"' EXIT
-echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }' \
-  >"$probe/probe.cpp"
-if ! clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null; then
-  install_pkgs "$(clang_runtime)"
-fi
-bash scripts/deps.sh build
+bash scripts/deps.sh fuzz
 
 build=build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -10,7 +10,7 @@ namespace DownloadsFile {
 
 namespace {
 
-const QByteArray CrLf = QByteArrayLiteral("\r\n");
+const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 const QByteArray HeadPrefix = QByteArrayLiteral("file=");
 const QByteArray SourcePrefix = QByteArrayLiteral("server=");
 
@@ -39,7 +39,7 @@ QByteArray sourceLine(const cDownloadServer &source)
     return "Server=" + source.dlsIP.toUtf8() + ';' + QByteArray::number(source.dlsPort) + ';' +
            QByteArray::number(source.dlsFileID) + ';' + source.dlsClientID.toLatin1() + ';' +
            (source.dlsPushFlag ? "True" : "False") + ';' + QByteArray::number(source.dlsSpeed) +
-           CrLf;
+           LineEnd;
 }
 
 std::optional<cDownloadServer> readSource(const QByteArray &line)
@@ -110,7 +110,7 @@ QByteArray write(const QList<Entry> &entries)
     QByteArray text;
     for (const Entry &entry : entries) {
         text += "File=" + entry.name + ';' + entry.tempFileName.toUtf8() + ';' +
-                QByteArray::number(entry.size) + CrLf;
+                QByteArray::number(entry.size) + LineEnd;
         for (const cDownloadServer &source : entry.sources)
             text += sourceLine(source);
     }

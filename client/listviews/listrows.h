@@ -28,6 +28,9 @@ public:
     virtual QList<EmptyListLine> emptyListLines() = 0;
 
 protected:
+    // A location cell holds the host's location number less this, the first location's.
+    static constexpr int LocationCellOffset = 7064;
+
     // The title's width, or the widest text of the records in storage order with 31 more
     // where the column draws an icon, and a margin of 12. text gives a record's text of the
     // column, false when it cannot be built.

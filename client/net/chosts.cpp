@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr qint64 PongPayloadLength = 14;
-
 // A number written in decimal digits only; none for anything else (signs, blanks, empty).
 std::optional<quint32> decimal(QStringView digits, qsizetype maxDigits)
 {
@@ -196,7 +194,7 @@ std::optional<QByteArray> cHosts::hostPong(const cHost &host, const QByteArray &
     if (!endpoint)
         return std::nullopt;
     std::optional<QByteArray> pong =
-        modMain::MakeHeader(pingId, cMSG::Pong, 1, 0, PongPayloadLength);
+        modMain::MakeHeader(pingId, cMSG::Pong, 1, 0, cMSG::PongFixedPayload);
     if (!pong)
         return std::nullopt;
     pong->append(modGlobalThings::IntToString(endpoint->port));

@@ -5,9 +5,6 @@
 namespace {
 
 constexpr qsizetype FunctionPos = 16;
-constexpr qsizetype TTLPos = 17;
-constexpr qsizetype HopsPos = 18;
-constexpr qsizetype LengthPos = 19;
 constexpr qsizetype HitCountPos = cMSG::HeaderLength; // first payload byte
 constexpr qsizetype HitPortPos = 24;
 constexpr qsizetype HitIPPos = 26;

@@ -17,6 +17,10 @@ class cMSG
 public:
     static constexpr qsizetype HeaderLength = 23;
     static constexpr qsizetype GUIDLength = 16;
+    // Where the header holds the TTL, the hop count and the payload length.
+    static constexpr qsizetype TTLPos = 17;
+    static constexpr qsizetype HopsPos = 18;
+    static constexpr qsizetype LengthPos = 19;
     // A query hit's fixed part (count, port, address, speed) and its servent identifier.
     static constexpr qsizetype MinimumQueryHitLength = HeaderLength + 11 + GUIDLength;
     // The longest payload a message may declare (a query hit's); peers close a connection

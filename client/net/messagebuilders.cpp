@@ -8,15 +8,13 @@
 
 namespace {
 
-constexpr qint64 PongPayloadLength = 14;
-
 std::optional<QByteArray> makePong(const QByteArray &pingGuid, int ttl, const QByteArray &portBytes)
 {
     const Globals &g = globals();
     if (portBytes.size() != 2 || g.MyIPBytes.size() != 4 || g.SharedFilesBytes.size() != 4 ||
         g.SharedKBBytes.size() != 4)
         return std::nullopt;
-    auto message = modMain::MakeHeader(pingGuid, cMSG::Pong, ttl, 0, PongPayloadLength);
+    auto message = modMain::MakeHeader(pingGuid, cMSG::Pong, ttl, 0, cMSG::PongFixedPayload);
     if (message)
         *message += portBytes + g.MyIPBytes + g.SharedFilesBytes + g.SharedKBBytes;
     return message;

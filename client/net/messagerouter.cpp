@@ -25,27 +25,24 @@
 
 namespace {
 
-constexpr qsizetype TTLPos = 17;
-constexpr qsizetype HopsPos = 18;
-constexpr qsizetype LengthPos = 19;
 const QByteArray WholeListQuery = QByteArrayLiteral("    ");
 
 int ttlOf(const QByteArray &message)
 {
-    return quint8(message.at(TTLPos));
+    return quint8(message.at(cMSG::TTLPos));
 }
 
 int hopsOf(const QByteArray &message)
 {
-    return quint8(message.at(HopsPos));
+    return quint8(message.at(cMSG::HopsPos));
 }
 
 // The message with TTL lowered and hops raised, as it is forwarded.
 QByteArray lowered(const QByteArray &message)
 {
     QByteArray forwarded = message;
-    forwarded[TTLPos] = char(ttlOf(message) - 1);
-    forwarded[HopsPos] = char(hopsOf(message) + 1);
+    forwarded[cMSG::TTLPos] = char(ttlOf(message) - 1);
+    forwarded[cMSG::HopsPos] = char(hopsOf(message) + 1);
     return forwarded;
 }
 
@@ -115,7 +112,8 @@ void MessageRouter::MessageHandler(cSocket &socket)
     }
 
     while (stillOpen() && buffer.size() - offset >= cMSG::HeaderLength) {
-        const qint64 payload = qFromLittleEndian<qint32>(buffer.constData() + offset + LengthPos);
+        const qint64 payload =
+            qFromLittleEndian<qint32>(buffer.constData() + offset + cMSG::LengthPos);
         const qint64 length = cMSG::HeaderLength + payload;
         const qint64 buffered = buffer.size() - offset;
         const Framing verdict = judge(quint8(buffer.at(offset + 16)), payload);

@@ -20,7 +20,7 @@ constexpr quint8 Qhd1Push = 0x01;
 constexpr quint8 Qhd2Base = 0x03;
 constexpr quint8 Qhd2Busy = 0x04;
 constexpr quint8 Qhd2UploadedAndMeasured = 0x18;
-constexpr quint8 PrivateWebServer = 0x18;
+constexpr quint8 PrivateWebServerBits = 0x18;
 // Records count in one byte; the rest of the payload is fixed.
 constexpr int MaximumHits = 255;
 constexpr int FixedPayloadBytes = 11 + 16 + 16;
@@ -35,7 +35,7 @@ QByteArray trailer(const QueryHitIdentity &me)
     bytes += OpenDataLength;
     bytes += char(qhd1);
     bytes += char(qhd2);
-    bytes += char(me.webServer ? PrivateWebServer : 0);
+    bytes += char(me.webServer ? PrivateWebServerBits : 0);
     bytes += char(VersionRevision);
     bytes += char(VersionMinor);
     bytes += char(VersionMajor);

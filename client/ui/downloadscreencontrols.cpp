@@ -4,11 +4,13 @@
 #include "cdownload.h"
 #include "cdownloadmanager.h"
 #include "cnetworkengine.h"
+#include "controlarrayname.h"
 #include "downloadsmenutexts.h"
 #include "frm_main.h"
 #include "frmstatus.h"
 #include "globals.h"
 #include "listmodel.h"
+#include "namedcontrol.h"
 #include "screenmenus.h"
 #include "skinbutton.h"
 
@@ -36,18 +38,6 @@ constexpr const char *Captions[DownloadScreenControls::ItemCount] = {"Change Hos
                                                                      "Connection In&fo",
                                                                      "&Open Selected Files",
                                                                      "View Selected &Website"};
-
-QString indexed(const char *name, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
-
-template <typename Control> Control &named(const frm_Main &window, const char *name)
-{
-    auto *control = window.findChild<Control *>(QLatin1String(name));
-    Q_ASSERT(control);
-    return *control;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "cinifile.h"
 #include "clibrary.h"
 #include "cnetworkengine.h"
+#include "controlarrayname.h"
 #include "csearchmanager.h"
 #include "cskin.h"
 #include "csocket.h"
@@ -76,11 +77,6 @@ constexpr int ResDownload = 3106;
 
 const QStringList FileTypes{"All",      "Sound", "Video", "Images", "mp3", "wav",
                             "mpg/mpeg", "avi",   "asf",   "exe",    "zip", "txt"};
-
-QString indexed(const char *name, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
 
 // A control at its designed place (twips), hidden until its screen shows it.
 template <typename W> W *placed(W *widget, const QString &name, int left, int top)

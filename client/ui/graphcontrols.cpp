@@ -1,6 +1,7 @@
 #include "graphcontrols.h"
 
 #include "cgrapher.h"
+#include "controlarrayname.h"
 #include "frm_main.h"
 #include "frmoptions.h"
 #include "globals.h"
@@ -31,11 +32,6 @@ const char *const LineItems[] = {"&Incoming Messaging",
                                  "Tota&l",
                                  "-",
                                  "&Grid Lines"};
-
-QString indexed(const char *name, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
 
 QAction *addItem(QMenu *menu, const char *caption)
 {

@@ -2,6 +2,7 @@
 
 #include "frm_main.h"
 #include "graphframe.h"
+#include "namedcontrol.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -9,13 +10,6 @@
 #include <QSignalBlocker>
 
 namespace {
-
-template <typename Control> Control &named(const frm_Main &window, const char *name)
-{
-    auto *control = window.findChild<Control *>(QLatin1String(name));
-    Q_ASSERT(control);
-    return *control;
-}
 
 // The box shows the state the dialog has already given the connection manager.
 void showQuietly(QCheckBox &box, bool checked)

@@ -2,6 +2,7 @@
 
 #include "cappednumberbox.h"
 #include "cnetworkengine.h"
+#include "controlarrayname.h"
 #include "csearchmanager.h"
 #include "frm_main.h"
 #include "frmoptions.h"
@@ -23,11 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-QString indexed(const char *name, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
 
 // The menu's items by index; "-" is a separator.
 constexpr const char *MenuCaptions[SearchScreenControls::MenuItems] = {"&Download Selected",

@@ -1,17 +1,12 @@
 #include "bannedlist.h"
 
+#include "listbytes.h"
 #include "listfiles.h"
 
 #include <algorithm>
 
 namespace BannedList {
 namespace {
-
-bool isControlByte(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7f;
-}
 
 bool onlyStars(const QByteArray &line)
 {

@@ -1,5 +1,6 @@
 #include "sharedlist.h"
 
+#include "listbytes.h"
 #include "listfiles.h"
 #include "matchinlist.h"
 #include "popupengine.h"
@@ -9,16 +10,6 @@
 #include <cctype>
 
 namespace SharedList {
-namespace {
-
-bool isControlByte(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7f;
-}
-
-} // namespace
-
 QList<QByteArray> pieces(const QByteArray &body)
 {
     const QByteArray text = body.chopped(qMin(TrailerLength, body.size()));

@@ -50,9 +50,6 @@ int px(double twips)
     return int(twips / TwipsPerPixel + 0.5);
 }
 
-const char KeyProperty[] = "swatwingTabKey";
-const char TipProperty[] = "swatwingTabTip";
-
 QLabel *boldLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);

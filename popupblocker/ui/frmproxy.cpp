@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("Proxy");
+const QString ProxySection = QStringLiteral("Proxy");
 
 } // namespace
 
@@ -58,9 +58,10 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     const IniFile ini(m_settingsFile);
-    chkEnable->setChecked(settingNumber(ini.value(Section, QStringLiteral("Use"), QString())) == 1);
-    txtAddress->setText(ini.value(Section, QStringLiteral("Address"), QString()));
-    txtPort->setText(ini.value(Section, QStringLiteral("Port"), QString()));
+    chkEnable->setChecked(
+        settingNumber(ini.value(ProxySection, QStringLiteral("Use"), QString())) == 1);
+    txtAddress->setText(ini.value(ProxySection, QStringLiteral("Address"), QString()));
+    txtPort->setText(ini.value(ProxySection, QStringLiteral("Port"), QString()));
 
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -71,10 +72,10 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
 void frmProxy::cmdOKClick()
 {
     IniFile ini(m_settingsFile);
-    ini.setValue(Section, QStringLiteral("Use"),
+    ini.setValue(ProxySection, QStringLiteral("Use"),
                  chkEnable->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.setValue(Section, QStringLiteral("Address"), txtAddress->text());
-    ini.setValue(Section, QStringLiteral("Port"), txtPort->text());
+    ini.setValue(ProxySection, QStringLiteral("Address"), txtAddress->text());
+    ini.setValue(ProxySection, QStringLiteral("Port"), txtPort->text());
     ini.save();
     accept();
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("Preferences");
+const QString PrefsSection = QStringLiteral("Preferences");
 
 template <typename Widget> Widget *bold(Widget *widget)
 {
@@ -78,8 +78,9 @@ frmWarning::frmWarning(const QString &settingsFile, const QString &shownName, co
 
     const IniFile ini(m_settingsFile);
     chkDontAskAgain->setChecked(
-        settingNumber(ini.value(Section, QStringLiteral("DontAskAgain"), QString())) == 1);
-    UploadConsent = settingNumber(ini.value(Section, QStringLiteral("OK2Upload"), QString())) != 0;
+        settingNumber(ini.value(PrefsSection, QStringLiteral("DontAskAgain"), QString())) == 1);
+    UploadConsent =
+        settingNumber(ini.value(PrefsSection, QStringLiteral("OK2Upload"), QString())) != 0;
 
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -90,9 +91,9 @@ frmWarning::frmWarning(const QString &settingsFile, const QString &shownName, co
 void frmWarning::done(int result)
 {
     IniFile ini(m_settingsFile);
-    ini.setValue(Section, QStringLiteral("OK2Upload"),
+    ini.setValue(PrefsSection, QStringLiteral("OK2Upload"),
                  UploadConsent ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.setValue(Section, QStringLiteral("DontAskAgain"),
+    ini.setValue(PrefsSection, QStringLiteral("DontAskAgain"),
                  chkDontAskAgain->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     ini.save();
     QDialog::done(result);

@@ -17,12 +17,6 @@ namespace {
 
 constexpr char GgepMagic = char(0xC3);
 
-QByteArray withHeader(const QByteArray &guid, quint8 function, int ttl, int hops,
-                      const QByteArray &payload)
-{
-    return WireMessages::header(guid, function, ttl, hops, qint32(payload.size())) + payload;
-}
-
 // An extension block: the magic byte, then each extension with its flags (the last one
 // marked), its name and a one-byte length (below 64 bytes of data). No byte is NUL, so a
 // block can stand between a hit record's NULs.
@@ -53,7 +47,7 @@ QByteArray finalBlock()
 
 QByteArray ping(const QByteArray &guid, int ttl, int hops)
 {
-    return withHeader(guid, WireMessages::Ping, ttl, hops, ggep({{"SCP", "\x01"}}));
+    return WireMessages::withHeader(guid, WireMessages::Ping, ttl, hops, ggep({{"SCP", "\x01"}}));
 }
 
 QByteArray pong(const QByteArray &guid, int ttl, int hops, quint16 port, const QString &address,
@@ -63,13 +57,13 @@ QByteArray pong(const QByteArray &guid, int ttl, int hops, quint16 port, const Q
     const QByteArray payload =
         fixed +
         ggep({{"DU", "\x10\x27"}, {"VC", "GTKG\x01"}, {"UP", "\x01\x02\x03\x04\x05\x06\x07"}});
-    return withHeader(guid, WireMessages::Pong, ttl, hops, payload);
+    return WireMessages::withHeader(guid, WireMessages::Pong, ttl, hops, payload);
 }
 
 QByteArray query(const QByteArray &guid, int ttl, int hops, const QByteArray &text, quint16 flags)
 {
-    return withHeader(guid, WireMessages::Query, ttl, hops,
-                      littleEndian16(flags) + text + '\0' + "urn:" + '\0');
+    return WireMessages::withHeader(guid, WireMessages::Query, ttl, hops,
+                                    littleEndian16(flags) + text + '\0' + "urn:" + '\0');
 }
 
 QByteArray queryHit(const QByteArray &guid, const QByteArray &serventID, quint32 index,
@@ -87,13 +81,14 @@ QByteArray queryHit(const QByteArray &guid, const QByteArray &serventID, quint32
     // Vendor code, open data of four bytes, then the private area: an extension block.
     const QByteArray trailer = QByteArrayLiteral("GTKG") + char(4) + "\x1C\x19\x01\x02" +
                                ggep({{"BH", "\x01"}, {"GTKG.IPV6", "\x01"}});
-    return withHeader(guid, WireMessages::QueryHit, 7, 0,
-                      fixed + record + trailer + serventID.left(16).leftJustified(16, '\x01'));
+    return WireMessages::withHeader(guid, WireMessages::QueryHit, 7, 0,
+                                    fixed + record + trailer +
+                                        serventID.left(16).leftJustified(16, '\x01'));
 }
 
 QByteArray bye(const QByteArray &guid, quint16 code, const QByteArray &text)
 {
-    return withHeader(guid, Bye, 1, 0, littleEndian16(code) + text + '\0');
+    return WireMessages::withHeader(guid, Bye, 1, 0, littleEndian16(code) + text + '\0');
 }
 
 } // namespace CurrentServent

@@ -29,12 +29,6 @@ QByteArray addressBytes(const QString &address)
     return QByteArray(bytes, 4);
 }
 
-QByteArray withHeader(const QByteArray &guid, quint8 function, int ttl, int hops,
-                      const QByteArray &payload)
-{
-    return header(guid, function, ttl, hops, qint32(payload.size())) + payload;
-}
-
 } // namespace
 
 QByteArray newGuid()
@@ -52,6 +46,12 @@ QByteArray header(const QByteArray &guid, quint8 function, int ttl, int hops, qi
     bytes += char(hops);
     bytes += littleEndian32(quint32(length));
     return bytes;
+}
+
+QByteArray withHeader(const QByteArray &guid, quint8 function, int ttl, int hops,
+                      const QByteArray &payload)
+{
+    return header(guid, function, ttl, hops, qint32(payload.size())) + payload;
 }
 
 QByteArray ping(const QByteArray &guid, int ttl, int hops)

@@ -24,6 +24,9 @@ QByteArray littleEndian32(quint32 value);
 QByteArray newGuid();
 // A 23-byte header; the length field is written as given, negative numbers included.
 QByteArray header(const QByteArray &guid, quint8 function, int ttl, int hops, qint32 length);
+// The payload behind a header that gives its true length.
+QByteArray withHeader(const QByteArray &guid, quint8 function, int ttl, int hops,
+                      const QByteArray &payload);
 
 QByteArray ping(const QByteArray &guid, int ttl = 7, int hops = 0);
 QByteArray pong(const QByteArray &guid, int ttl, int hops, quint16 port, const QString &address,

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int Columns = 10;
-constexpr int TitleBase = 5300;
-constexpr int LocationCellOffset = 7064;
 constexpr int FileColumn = 0;
 constexpr int StatusColumn = 1;
 constexpr int LocationColumn = 7;

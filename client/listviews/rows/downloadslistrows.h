@@ -10,6 +10,8 @@ class cDownloadManager;
 class DownloadsListRows : public ListRows
 {
 public:
+    static constexpr int Columns = 10;
+    static constexpr int TitleBase = 5300;
     // Icon strip cell of download status 0; the statuses follow in order.
     static constexpr int StatusIconBase = 19;
 

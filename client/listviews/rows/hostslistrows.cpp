@@ -8,11 +8,8 @@
 
 namespace {
 
-constexpr int Columns = 16;
-constexpr int TitleBase = 5100;
 constexpr int TypeNameBase = 4100;
 constexpr int TypeNames = 7; // the last one is empty
-constexpr int LocationCellOffset = 7064;
 
 quint32 statusColour(const cConnection &record)
 {

@@ -9,6 +9,8 @@ class cConnectionManager;
 class HostsListRows : public ListRows
 {
 public:
+    static constexpr int Columns = 16;
+    static constexpr int TitleBase = 5100;
     explicit HostsListRows(cConnectionManager &manager) : m_manager(manager) {}
 
     ListOwner &owner() override;

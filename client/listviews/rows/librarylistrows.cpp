@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int Columns = 5;
-constexpr int TitleBase = 5500;
-
 bool isEntryOf(const QString &type, const QString &dottedList)
 {
     return !type.isEmpty() && dottedList.split(QLatin1Char('.')).contains(type);

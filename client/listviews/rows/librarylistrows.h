@@ -10,6 +10,8 @@ struct cFileRow;
 class LibraryListRows : public ListRows
 {
 public:
+    static constexpr int Columns = 5;
+    static constexpr int TitleBase = 5500;
     static constexpr int IconSound = 32;
     static constexpr int IconVideo = 33;
     static constexpr int IconImage = 34;

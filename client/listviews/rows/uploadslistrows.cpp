@@ -8,10 +8,7 @@
 
 namespace {
 
-constexpr int Columns = 9;
-constexpr int TitleBase = 5200;
 constexpr int StatusIconBase = 7;
-constexpr int LocationCellOffset = 7064;
 
 } // namespace
 

@@ -10,6 +10,8 @@ class cUploadManager;
 class UploadsListRows : public ListRows
 {
 public:
+    static constexpr int Columns = 9;
+    static constexpr int TitleBase = 5200;
     explicit UploadsListRows(cUploadManager &manager) : m_manager(manager) {}
 
     ListOwner &owner() override;

@@ -2,6 +2,7 @@
 
 #include "cnetworkengine.h"
 #include "optionscontrols.h"
+#include "showentries.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -9,14 +10,6 @@
 #include <QPushButton>
 
 namespace {
-
-void showEntries(QListWidget *list, const QStringList &entries)
-{
-    const int row = list->currentRow();
-    list->clear();
-    list->addItems(entries);
-    list->setCurrentRow(qMin(row, list->count() - 1));
-}
 
 // The selected entry's text; empty when none is selected.
 QString selectedText(const QListWidget *list)

@@ -1,5 +1,6 @@
 #include "optionspages.h"
 
+#include "controlarrayname.h"
 #include "optionscontrols.h"
 #include "tabstrip.h"
 #include "twips.h"
@@ -46,11 +47,6 @@ QGroupBox *frame(QWidget *parent, const QString &name, const QString &caption, i
     auto *box = place<QGroupBox>(parent, name, left, top, width, height);
     box->setTitle(caption);
     return box;
-}
-
-QString indexed(const char *name, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
 }
 
 QLabel *label(OptionsControls &c, QWidget *parent, int index, const QString &caption, int left,

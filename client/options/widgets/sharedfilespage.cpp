@@ -5,6 +5,7 @@
 #include "globals.h"
 #include "optionscontrols.h"
 #include "sharedlists.h"
+#include "showentries.h"
 #include "uploadlogtools.h"
 
 #include <QCheckBox>
@@ -13,18 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-
-namespace {
-
-void showEntries(QListWidget *list, const QStringList &entries)
-{
-    const int row = list->currentRow();
-    list->clear();
-    list->addItems(entries);
-    list->setCurrentRow(qMin(row, list->count() - 1));
-}
-
-} // namespace
 
 SharedFilesPage::SharedFilesPage(const OptionsControls &controls, cNetworkEngine &engine,
                                  QWidget *parent)

@@ -14,9 +14,9 @@ constexpr int FrameWidth = twFloor(2775);
 constexpr int TopFrameHeight = twFloor(2115);
 constexpr int BottomFrameHeight = twFloor(2745);
 constexpr int Gap = twFloor(90);
-constexpr int RowHeight = twFloor(255);
+constexpr int LineHeight = twFloor(255);
 
-struct Row
+struct StatusLine
 {
     int value;
     const char *caption;
@@ -33,23 +33,23 @@ frmStatus::frmStatus(QWidget *parent) : QDialog(parent), m_history(new QPlainTex
     setModal(false);
 
     const auto frame = [this](const char *title, int column, bool bottom,
-                              std::initializer_list<Row> rows) {
+                              std::initializer_list<StatusLine> rows) {
         auto *box = new QGroupBox(QString::fromLatin1(title), this);
         box->setGeometry(Gap + column * (FrameWidth + Gap), bottom ? Gap * 2 + TopFrameHeight : Gap,
                          FrameWidth, bottom ? BottomFrameHeight : TopFrameHeight);
         int top = twFloor(240);
-        for (const Row &row : rows) {
+        for (const StatusLine &row : rows) {
             auto *caption = new QLabel(QString::fromLatin1(row.caption), box);
             // The group's rows stand right-aligned under its heading.
-            caption->setGeometry(twFloor(120), top, FrameWidth / 2 - twFloor(120), RowHeight);
+            caption->setGeometry(twFloor(120), top, FrameWidth / 2 - twFloor(120), LineHeight);
             if (!row.heading)
                 caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             auto *value = new QLabel(QStringLiteral("--"), box);
             value->setAlignment(Qt::AlignCenter);
-            value->setGeometry(FrameWidth / 2, top, FrameWidth / 2 - twFloor(120), RowHeight);
+            value->setGeometry(FrameWidth / 2, top, FrameWidth / 2 - twFloor(120), LineHeight);
             m_values[size_t(row.value)] = value;
             m_captions[size_t(row.value)] = caption;
-            top += RowHeight;
+            top += LineHeight;
         }
     };
     frame("Pings", 0, false,

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int StartTimeoutMs = 30000;
+constexpr int DovecotTimeoutMs = 30000;
 
 bool writeFile(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode)
 {
@@ -144,7 +144,7 @@ bool DovecotServer::start()
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->start(QStringLiteral("dovecot"), {QStringLiteral("-F"), QStringLiteral("-c"),
                                                      folder() + QStringLiteral("/dovecot.conf")});
-        if (!m_process->waitForStarted(StartTimeoutMs)) {
+        if (!m_process->waitForStarted(DovecotTimeoutMs)) {
             m_error = QStringLiteral("dovecot does not start: ") + m_process->errorString();
             m_process.reset();
             return false;
@@ -158,7 +158,7 @@ bool DovecotServer::start()
 
 bool DovecotServer::waitUntilListening()
 {
-    const QDeadlineTimer deadline(StartTimeoutMs);
+    const QDeadlineTimer deadline(DovecotTimeoutMs);
     while (!deadline.hasExpired()) {
         if (m_process->state() != QProcess::Running) {
             m_error =
@@ -187,14 +187,14 @@ void DovecotServer::stop()
     if (!m_process)
         return;
     m_process->terminate();
-    if (!m_process->waitForFinished(StartTimeoutMs)) {
+    if (!m_process->waitForFinished(DovecotTimeoutMs)) {
         m_process->kill();
-        m_process->waitForFinished(StartTimeoutMs);
+        m_process->waitForFinished(DovecotTimeoutMs);
     }
     m_process.reset();
     // The master removes its pid file last; a new start must not race it.
     const QString pidFile = folder() + QStringLiteral("/run/master.pid");
-    const QDeadlineTimer deadline(StartTimeoutMs);
+    const QDeadlineTimer deadline(DovecotTimeoutMs);
     while (QFile::exists(pidFile) && !deadline.hasExpired())
         QThread::msleep(20);
 }

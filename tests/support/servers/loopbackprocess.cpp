@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int StartAttempts = 5;
+constexpr int PortAttempts = 5;
 
 } // namespace
 
@@ -20,7 +20,7 @@ bool LoopbackProcess::start(const QString &program, const Arguments &arguments, 
 {
     stop();
     m_output.clear();
-    for (int attempt = 0; attempt < StartAttempts; ++attempt) {
+    for (int attempt = 0; attempt < PortAttempts; ++attempt) {
         m_port = reserveLoopbackPort();
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int StartTimeoutMs = 60000;
-constexpr int StartAttempts = 5;
+constexpr int DisplayStartTimeoutMs = 60000;
+constexpr int DisplayStartAttempts = 5;
 constexpr int StrutTimeoutMs = 10000;
 // How long one probe window waits to be mapped by the window manager.
 constexpr int ProbeTimeoutMs = 2000;
@@ -198,7 +198,7 @@ std::unique_ptr<QProcess> TestDisplay::startChild(const QString &program,
     // A test killed by its time-out takes its display with it.
     process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process->start();
-    if (!process->waitForStarted(StartTimeoutMs)) {
+    if (!process->waitForStarted(DisplayStartTimeoutMs)) {
         fail(program + QStringLiteral(": ") + process->errorString());
         return {};
     }
@@ -212,7 +212,7 @@ bool TestDisplay::start(const Options &options)
     // Now and then, on a loaded machine, a window manager started right after the server
     // cannot open the display, however often it tries; a fresh server has always served.
     QString ended;
-    for (int attempt = 0; attempt < StartAttempts; ++attempt) {
+    for (int attempt = 0; attempt < DisplayStartAttempts; ++attempt) {
         if (!startServer(options))
             return false;
         m_hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
@@ -319,7 +319,7 @@ bool TestDisplay::startServer(const Options &options)
                     QStringLiteral("-noreset")});
     if (!m_server)
         return false;
-    const QDeadlineTimer deadline(StartTimeoutMs);
+    const QDeadlineTimer deadline(DisplayStartTimeoutMs);
     QByteArray printed;
     while (!printed.contains('\n')) {
         if (deadline.hasExpired() || m_server->state() != QProcess::Running)
@@ -347,7 +347,7 @@ QString TestDisplay::serverState() const
 
 TestDisplay::Wait TestDisplay::waitFor(QProcess *process, bool (*ready)(const TestDisplay &))
 {
-    const QDeadlineTimer deadline(StartTimeoutMs);
+    const QDeadlineTimer deadline(DisplayStartTimeoutMs);
     while (!ready(*this)) {
         if (process->state() == QProcess::NotRunning)
             return Wait::Ended;
