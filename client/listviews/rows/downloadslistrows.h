@@ -11,7 +11,9 @@ class DownloadsListRows : public ListRows
 {
 public:
     static constexpr int Columns = 10;
+    // The string of column 0's title; the other columns' follow it.
     static constexpr int TitleBase = 5300;
+
     // Icon strip cell of download status 0; the statuses follow in order.
     static constexpr int StatusIconBase = 19;
 

@@ -10,7 +10,9 @@ class HostsListRows : public ListRows
 {
 public:
     static constexpr int Columns = 16;
+    // The string of column 0's title; the other columns' follow it.
     static constexpr int TitleBase = 5100;
+
     explicit HostsListRows(cConnectionManager &manager) : m_manager(manager) {}
 
     ListOwner &owner() override;

@@ -11,7 +11,9 @@ class LibraryListRows : public ListRows
 {
 public:
     static constexpr int Columns = 5;
+    // The string of column 0's title; the other columns' follow it.
     static constexpr int TitleBase = 5500;
+
     static constexpr int IconSound = 32;
     static constexpr int IconVideo = 33;
     static constexpr int IconImage = 34;

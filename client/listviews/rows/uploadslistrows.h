@@ -11,7 +11,9 @@ class UploadsListRows : public ListRows
 {
 public:
     static constexpr int Columns = 9;
+    // The string of column 0's title; the other columns' follow it.
     static constexpr int TitleBase = 5200;
+
     explicit UploadsListRows(cUploadManager &manager) : m_manager(manager) {}
 
     ListOwner &owner() override;
