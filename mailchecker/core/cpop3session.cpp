@@ -15,6 +15,9 @@ namespace {
 
 constexpr qint64 MaxCount = 32767;
 
+// Qt's own words for a close by the server, for a close that raised no error.
+const QString ServerClosedText = QStringLiteral("The remote host closed the connection");
+
 // Replies are bytes; read as UTF-8, else Latin-1.
 QString decode(const QByteArray &bytes)
 {
@@ -120,7 +123,7 @@ void cPop3Session::ConnectMailbox()
         socket, &QAbstractSocket::disconnected, this,
         [this, socket] {
             if (socket == m_socket)
-                onError(QAbstractSocket::RemoteHostClosedError, socket->errorString());
+                onError(QAbstractSocket::RemoteHostClosedError, ServerClosedText);
         },
         Qt::QueuedConnection);
     if (!socket->bind(QHostAddress::AnyIPv4, m_localPort, QAbstractSocket::ReuseAddressHint)) {
@@ -146,12 +149,7 @@ void cPop3Session::onError(QAbstractSocket::SocketError error, const QString &de
 {
     if (!m_box)
         return;
-    // Port 24000 may be taken, or still in TIME_WAIT towards this same server (Linux then
-    // answers "address not available"): the next local port is tried.
-    const bool portTaken = error == QAbstractSocket::AddressInUseError ||
-                           error == QAbstractSocket::SocketAddressNotAvailableError;
-    if (m_box->State == MailboxState::ConnectRequested && portTaken &&
-        ++m_portTries < MaxPortTries) {
+    if (failedBeforeGreeting(error) && ++m_portTries < MaxPortTries) {
         ++m_localPort;
         ConnectMailbox();
         return;
@@ -160,7 +158,33 @@ void cPop3Session::onError(QAbstractSocket::SocketError error, const QString &de
         finish(false);
         return;
     }
-    fail(description, true);
+    fail(error == QAbstractSocket::UnknownSocketError ? unnamedErrorText() : description, true);
+}
+
+bool cPop3Session::failedBeforeGreeting(QAbstractSocket::SocketError error) const
+{
+    switch (m_box->State) {
+    case MailboxState::ConnectRequested:
+        // The port is taken, or its last connection to this same server has not quite ended
+        // (our close not yet acknowledged): Linux then refuses the connect with "address not
+        // available", which Qt reports as an unknown error without a text.
+        return error == QAbstractSocket::AddressInUseError ||
+               error == QAbstractSocket::SocketAddressNotAvailableError ||
+               error == QAbstractSocket::UnknownSocketError;
+    case MailboxState::Connected:
+        return error == QAbstractSocket::RemoteHostClosedError;
+    default:
+        return false;
+    }
+}
+
+QString cPop3Session::unnamedErrorText() const
+{
+    if (m_box->State == MailboxState::ConnectRequested)
+        return QStringLiteral("No local port from %1 to %2 was free towards the server")
+            .arg(FirstLocalPort)
+            .arg(m_localPort);
+    return QStringLiteral("The connection to the server failed without a reason from the system");
 }
 
 void cPop3Session::Timeout()

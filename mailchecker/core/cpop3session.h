@@ -58,6 +58,10 @@ private:
     void onConnected();
     void onReadyRead();
     void onError(QAbstractSocket::SocketError error, const QString &description);
+    // A failure of the local end before the server greeted: tried again from the next port.
+    bool failedBeforeGreeting(QAbstractSocket::SocketError error) const;
+    // For an error that Qt reports without a text.
+    QString unnamedErrorText() const;
     void Timeout();
     void TimerQuit();
 

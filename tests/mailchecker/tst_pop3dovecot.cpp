@@ -47,7 +47,7 @@ private slots:
         // stall past the 15 s silence time-out. Nothing here tests a time-out.
         TimeScale::setFactor(4);
         QVERIFY2(m_server.start(), qPrintable(m_server.errorText()));
-        for (const char *user : {"first", "across", "one", "two"})
+        for (const char *user : {"first", "across", "one", "two", "home", "work"})
             addUser(QString::fromLatin1(user));
     }
 
@@ -196,6 +196,41 @@ private slots:
         QCOMPARE(checker.Mailboxes[2].NewCount, qint16(1));
         QCOMPARE(checker.Mailboxes[3].NewCount, qint16(2));
         QCOMPARE(checker.CurrentMailbox, qint16(0));
+    }
+
+    // Two mailboxes on one server while port 24000 still has a connection to it: a close
+    // of ours the server has not yet acknowledged holds the port just as this open one does.
+    // Linux refuses to connect from it again ("address not available", which Qt reports as
+    // an unknown error without a text); both mailboxes connect from the next free port.
+    void portStillInUseTowardsTheServerMovesToTheNext()
+    {
+        QTcpSocket earlier;
+        if (!earlier.bind(QHostAddress::AnyIPv4, cPop3Session::FirstLocalPort,
+                          QAbstractSocket::ReuseAddressHint))
+            QSKIP("port 24000 is busy on this machine");
+        earlier.connectToHost(m_server.host(), m_server.port());
+        QVERIFY2(earlier.waitForConnected(int(TimeScale::ms(cPop3Session::SilenceMs))),
+                 qPrintable(earlier.errorString()));
+        QVERIFY(m_server.deliver(QStringLiteral("home"), message("H1")));
+        QVERIFY(m_server.deliver(QStringLiteral("work"), message("W1")));
+        QVERIFY(m_server.deliver(QStringLiteral("work"), message("W2")));
+        MailCheckerFixture fixture;
+        fixture.setMailbox(0, mailbox(QStringLiteral("home")));
+        fixture.setMailbox(1, mailbox(QStringLiteral("work")));
+        cMailChecker &checker = fixture.start();
+        const QString log = fixture.cycle();
+
+        for (int i : {0, 1}) {
+            QVERIFY2(checker.Mailboxes[i].State == MailboxState::QuitSent,
+                     qPrintable(QStringLiteral("mailbox %1: state %2, \"%3\"; the log:\n%4")
+                                    .arg(i)
+                                    .arg(checker.Mailboxes[i].State)
+                                    .arg(checker.Mailboxes[i].StatusText, log)));
+        }
+        QCOMPARE(checker.Mailboxes[0].NewCount, qint16(1));
+        QCOMPARE(checker.Mailboxes[1].NewCount, qint16(2));
+        QVERIFY(checker.Session().LocalPort() > cPop3Session::FirstLocalPort);
+        QCOMPARE(earlier.state(), QAbstractSocket::ConnectedState);
     }
 };
 
