@@ -3,6 +3,7 @@
 #include "captionfit.h"
 #include "cmailchecker.h"
 #include "configtext.h"
+#include "framefit.h"
 #include "loadresstrings.h"
 #include "prompt.h"
 #include "traypictures.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 
@@ -47,10 +49,17 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &caption, cons
     return box;
 }
 
+// French sets a blank before a colon: a caption that wraps keeps its colon with the last word.
+QString colonKeptWithWord(const QString &caption)
+{
+    static const QRegularExpression blanksBeforeColon(QStringLiteral(" +(?=:)"));
+    return QString(caption).replace(blanksBeforeColon, QString(QChar::Nbsp));
+}
+
 // A check box two lines high breaks its caption at the last blank when it is too wide.
 void breakCaption(QCheckBox *box)
 {
-    QString text = box->text();
+    QString text = colonKeptWithWord(box->text());
     const int textWidth = box->fontMetrics().horizontalAdvance(text);
     const int room = box->width() - (box->sizeHint().width() - textWidth);
     const qsizetype blank = text.lastIndexOf(u' ');
@@ -99,8 +108,13 @@ cConfigDialog::cConfigDialog(cMailChecker &checker, QWidget *parent)
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
 
     LoadResStrings(this, checker.Texts());
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (label->wordWrap())
+            label->setText(colonKeptWithWord(label->text()));
+    }
     breakCaption(m_replaySound);
     CaptionFit::fitCaptions(this, {{m_port, QStringLiteral("65535")}});
+    FrameFit::fitFrames(this);
     // Its controls stand where they were placed, so a larger window would only add empty
     // room; and a window manager offers no maximise box for a window of one size.
     setFixedSize(size());

@@ -24,10 +24,14 @@ QList<qint16> shippedLanguageBases()
     return bases;
 }
 
-void verifyTextsFit(const QWidget &window, const QString &where)
+// Every text fits its control, no control crosses its frame, no text breaks before its colon.
+void verifyLayout(const QWidget &window, const QString &where)
 {
     const QList<TextMisfit> misfits = textMisfits(&window);
-    QVERIFY2(misfits.isEmpty(), qPrintable(where + u'\n' + describeMisfits(misfits)));
+    QStringList faults = frameCrossings(&window) + colonsAlone(&window);
+    if (!misfits.isEmpty())
+        faults.prepend(describeMisfits(misfits));
+    QVERIFY2(faults.isEmpty(), qPrintable(where + u'\n' + faults.join(u'\n')));
 }
 
 } // namespace
@@ -58,7 +62,7 @@ private slots:
         auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("TabStrip1"));
         for (int tab = 0; tab < tabs->count(); ++tab) {
             tabs->setCurrentIndex(tab);
-            verifyTextsFit(*dialog, QStringLiteral("configuration, tab %1").arg(tab + 1));
+            verifyLayout(*dialog, QStringLiteral("configuration, tab %1").arg(tab + 1));
             dialog->grab().save(screenshotPath(
                 QStringLiteral("tarnbell-config-%1-%2.png").arg(languageBase).arg(tab)));
         }
@@ -70,7 +74,7 @@ private slots:
 
         cAboutBox about(checker.Texts());
         about.show();
-        verifyTextsFit(about, QStringLiteral("about box"));
+        verifyLayout(about, QStringLiteral("about box"));
     }
 
     // A long subject scrolls into sight instead of being cut.

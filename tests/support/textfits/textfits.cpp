@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 namespace {
@@ -286,19 +287,115 @@ std::optional<TextMisfit> lineEditMisfit(const QLineEdit *box)
     return misfitIn(box, box->text(), textSize(box->font(), box->text()), room, box->alignment());
 }
 
+namespace {
+
+// root and every widget under it that shows when root does.
+QList<const QWidget *> shownWidgets(const QWidget *root)
+{
+    QList<const QWidget *> widgets{root};
+    for (const QWidget *child : root->findChildren<QWidget *>()) {
+        if (child->isVisibleTo(root))
+            widgets << child;
+    }
+    return widgets;
+}
+
+// The controls a group box holds must stand clear of its frame's lines, which run just inside
+// the edge of the box's contents (the top one a row below it).
+QStringList controlsCrossingFrame(const QGroupBox *box)
+{
+    constexpr int LineRoom = 2;
+    const QRect inside =
+        box->contentsRect().marginsRemoved(QMargins(LineRoom, LineRoom, LineRoom, LineRoom));
+    QStringList crossings;
+    for (const QWidget *control : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isVisibleTo(box) || control->isWindow() ||
+            inside.contains(control->geometry()))
+            continue;
+        const QRect at = control->geometry();
+        crossings << QStringLiteral("%1 at %2,%3 %4x%5 is not inside the frame's lines %6,%7 %8x%9")
+                         .arg(controlName(control))
+                         .arg(at.x())
+                         .arg(at.y())
+                         .arg(at.width())
+                         .arg(at.height())
+                         .arg(inside.x())
+                         .arg(inside.y())
+                         .arg(inside.width())
+                         .arg(inside.height());
+    }
+    return crossings;
+}
+
+// The lines a text shows in: its own line ends, and with word wrap the breaks of the width.
+QStringList shownLines(const QString &text, const QFont &font, int width, bool wordWrap)
+{
+    QString shown = text;
+    shown.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(wordWrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << shown.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// A line of a label or button that starts with a colon: the text broke before it.
+std::optional<QString> colonAlone(const QWidget *widget)
+{
+    QStringList lines;
+    if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+        if (!showsText(label) || label->textFormat() == Qt::RichText)
+            return std::nullopt;
+        lines = shownLines(label->text(), label->font(), labelText(label).room.width(),
+                           label->wordWrap());
+    } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+        lines = shownLines(shownText(button->text()), button->font(), QWIDGETSIZE_MAX, false);
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].trimmed().startsWith(u':'))
+            return QStringLiteral("%1 \"%2\" breaks before its colon")
+                .arg(controlName(widget), lines.join(u'|'));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QList<TextMisfit> textMisfits(const QWidget *root)
 {
     QList<TextMisfit> misfits;
-    QList<const QWidget *> widgets{root};
-    for (QWidget *child : root->findChildren<QWidget *>())
-        widgets << child;
-    for (const QWidget *widget : widgets) {
-        if (widget != root && !widget->isVisibleTo(root))
-            continue;
+    for (const QWidget *widget : shownWidgets(root)) {
         if (const auto misfit = controlMisfit(widget))
             misfits << *misfit;
     }
     return misfits;
+}
+
+QStringList frameCrossings(const QWidget *root)
+{
+    QStringList crossings;
+    for (const QWidget *widget : shownWidgets(root)) {
+        if (const auto *box = qobject_cast<const QGroupBox *>(widget))
+            crossings << controlsCrossingFrame(box);
+    }
+    return crossings;
+}
+
+QStringList colonsAlone(const QWidget *root)
+{
+    QStringList breaks;
+    for (const QWidget *widget : shownWidgets(root)) {
+        if (const auto found = colonAlone(widget))
+            breaks << *found;
+    }
+    return breaks;
 }
 
 QString describeMisfits(const QList<TextMisfit> &misfits)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,6 +34,14 @@ std::optional<TextMisfit> textMisfit(const QWidget *control, const QString &text
 
 // Whether a text box shows its whole text (most boxes scroll by design; a number box must not).
 std::optional<TextMisfit> lineEditMisfit(const QLineEdit *box);
+
+// Every visible control under root that stands in a group box and is not wholly inside its
+// frame: the frame's line runs through it or it stands past the frame, one line each.
+QStringList frameCrossings(const QWidget *root);
+
+// Every visible label, check box and button under root whose text breaks onto a line that
+// starts with a colon (French sets a blank before it), one line each.
+QStringList colonsAlone(const QWidget *root);
 
 // One line per misfit, for a test's failure message.
 QString describeMisfits(const QList<TextMisfit> &misfits);
