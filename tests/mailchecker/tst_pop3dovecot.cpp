@@ -20,6 +20,19 @@ QByteArray message(const QByteArray &subject, const QByteArray &extraHeaders = {
            subject + "\r\n";
 }
 
+// Empty when the mailbox's session ended by QUIT with no status; else how it ended, and the
+// cycle's log.
+QString uncleanEnd(const cMailChecker &checker, int index, const QString &log)
+{
+    const Mailbox &box = checker.Mailboxes[index];
+    if (box.State == MailboxState::QuitSent && box.StatusText.isEmpty())
+        return {};
+    return QStringLiteral("mailbox %1: state %2, \"%3\"; the log:\n%4")
+        .arg(index)
+        .arg(box.State)
+        .arg(box.StatusText, log);
+}
+
 } // namespace
 
 class TestPop3Dovecot : public QObject
@@ -186,12 +199,8 @@ private slots:
         QCOMPARE(checker.Mailboxes[1].StatusText, QStringLiteral("Connection refused"));
         QCOMPARE(checker.Mailboxes[1].State, qint16(MailboxState::Idle));
         for (int i : {2, 3}) {
-            QVERIFY2(checker.Mailboxes[i].State == MailboxState::QuitSent,
-                     qPrintable(QStringLiteral("mailbox %1: state %2, \"%3\"; the log:\n%4")
-                                    .arg(i)
-                                    .arg(checker.Mailboxes[i].State)
-                                    .arg(checker.Mailboxes[i].StatusText, log)));
-            QCOMPARE(checker.Mailboxes[i].StatusText, QString());
+            const QString unclean = uncleanEnd(checker, i, log);
+            QVERIFY2(unclean.isEmpty(), qPrintable(unclean));
         }
         QCOMPARE(checker.Mailboxes[2].NewCount, qint16(1));
         QCOMPARE(checker.Mailboxes[3].NewCount, qint16(2));
@@ -221,11 +230,8 @@ private slots:
         const QString log = fixture.cycle();
 
         for (int i : {0, 1}) {
-            QVERIFY2(checker.Mailboxes[i].State == MailboxState::QuitSent,
-                     qPrintable(QStringLiteral("mailbox %1: state %2, \"%3\"; the log:\n%4")
-                                    .arg(i)
-                                    .arg(checker.Mailboxes[i].State)
-                                    .arg(checker.Mailboxes[i].StatusText, log)));
+            const QString unclean = uncleanEnd(checker, i, log);
+            QVERIFY2(unclean.isEmpty(), qPrintable(unclean));
         }
         QCOMPARE(checker.Mailboxes[0].NewCount, qint16(1));
         QCOMPARE(checker.Mailboxes[1].NewCount, qint16(2));
