@@ -171,7 +171,7 @@ bool cPop3Session::failedBeforeGreeting(QAbstractSocket::SocketError error) cons
         return error == QAbstractSocket::AddressInUseError ||
                error == QAbstractSocket::SocketAddressNotAvailableError ||
                error == QAbstractSocket::UnknownSocketError;
-    case MailboxState::Connected:
+    case MailboxState::Connected: // closed before the greeting
         return error == QAbstractSocket::RemoteHostClosedError;
     default:
         return false;
