@@ -340,7 +340,7 @@ void cDownload::MoveCompletedFile()
     tempFile.reset();
 
     QString finalPath;
-    QString why = QStringLiteral("the temporary file is missing");
+    QString why = QStringLiteral("The temporary file is missing");
     if (DownloadFiles::usableTempFile(downTempFileName, globals().TempDirectory)) {
         // Bytes beyond the size (an old longer file written over) do not belong to the file.
         if (downTotalSize >= 0 && QFileInfo(downTempFileName).size() > downTotalSize)

@@ -26,7 +26,6 @@
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -554,19 +553,9 @@ void cDownloadManager::writeData(cDownload &download, cSocket &socket)
     if (end >= 0)
         count = qBound<qint64>(0, end - download.downCurrentSize, count);
     qint64 written = 0;
-    int error = 0;
     const int fd = download.tempFile->handle();
-    while (written < count) {
-        const ssize_t done = ::pwrite(fd, data.constData() + written, size_t(count - written),
-                                      off_t(download.downCurrentSize + written));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            error = done < 0 ? errno : ENOSPC;
-            break;
-        }
-        written += done;
-    }
+    const int error =
+        DownloadFiles::writeAt(fd, data.constData(), count, download.downCurrentSize, &written);
     socket.ClearBuffer();
     if (written > 0) {
         download.AddBytesToFileCount(written);
@@ -580,8 +569,7 @@ void cDownloadManager::writeData(cDownload &download, cSocket &socket)
             HandleDiskFull();
         else
             KillADownload(download.downKey, 3,
-                          QStringLiteral("I/O error: ") +
-                              QString::fromLocal8Bit(std::strerror(error)));
+                          QStringLiteral("I/O error: ") + DownloadFiles::systemReason(error));
         return;
     }
     if (download.downTotalSize >= 0 && download.downCurrentSize >= download.downTotalSize)

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,7 +42,9 @@ QString copyIntoFolder(const QString &sourcePath, const QString &folder, QString
         error = copy.errorString();
         return QString();
     }
+    // Written past QFile's buffer: a short write on a full disk keeps the system's reason.
     QByteArray chunk(CopyChunk, Qt::Uninitialized);
+    qint64 copied = 0;
     for (;;) {
         const qint64 got = source.read(chunk.data(), chunk.size());
         if (got < 0) {
@@ -49,18 +53,14 @@ QString copyIntoFolder(const QString &sourcePath, const QString &folder, QString
         }
         if (got == 0)
             break;
-        if (copy.write(chunk.constData(), got) != got) {
-            error = copy.errorString();
+        if (const int failure = writeAt(copy.handle(), chunk.constData(), got, copied, &copied)) {
+            error = systemReason(failure);
             return QString();
         }
     }
-    if (!copy.flush()) {
-        error = copy.errorString();
-        return QString();
-    }
     // Written back before the name is given: a late write error is one too.
     if (::fsync(copy.handle()) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+        error = systemReason(errno);
         return QString();
     }
     copy.setPermissions(source.permissions());
@@ -85,13 +85,20 @@ QString freeName(const QString &target, const QString &localName, int &i)
 QString moveInto(const QString &tempPath, const QString &folder, const QString &localName,
                  QString &error)
 {
-    if (localName.isEmpty() || !QDir().mkpath(folder)) {
-        error = QStringLiteral("cannot make the folder ") + folder;
+    if (localName.isEmpty()) {
+        error = QStringLiteral("The file has no name to be stored under");
+        return QString();
+    }
+    std::error_code made;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), made);
+    if (made) {
+        error = QStringLiteral("Cannot make the folder %1 (%2)")
+                    .arg(folder, QString::fromLocal8Bit(made.message()));
         return QString();
     }
     const QString target = canonicalFolder(folder);
     if (target.isEmpty()) {
-        error = QStringLiteral("cannot find the folder ") + folder;
+        error = QStringLiteral("Cannot find the folder ") + folder;
         return QString();
     }
     // What is renamed into place: the temporary file, or its copy in the folder.
@@ -116,12 +123,12 @@ QString moveInto(const QString &tempPath, const QString &folder, const QString &
         }
         if (QFileInfo::exists(path))
             continue; // taken in between
-        error = QString::fromLocal8Bit(std::strerror(failure));
+        error = systemReason(failure);
         if (source != tempPath)
             QFile::remove(source);
         return QString();
     }
-    error = QStringLiteral("every name is taken");
+    error = QStringLiteral("Every name is taken");
     if (source != tempPath)
         QFile::remove(source);
     return QString();
@@ -189,6 +196,29 @@ QString numberedName(const QString &localName, int i)
     if (dot < 0)
         return localName;
     return localName.left(dot) + QStringLiteral("[%1].").arg(i) + localName.mid(dot + 1);
+}
+
+int writeAt(int fd, const char *data, qint64 size, qint64 offset, qint64 *written)
+{
+    qint64 done = 0;
+    int error = 0;
+    while (done < size) {
+        const ssize_t wrote = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            error = wrote < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += wrote;
+    }
+    *written += done;
+    return error;
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString moveIntoFolder(const QString &tempPath, const QString &folder, const QString &localName,

@@ -35,4 +35,11 @@ QString moveIntoFolder(const QString &tempPath, const QString &folder, const QSt
 // The candidate of try i (0 the name itself).
 QString numberedName(const QString &localName, int i);
 
+// Writes size bytes at offset, going on after a short write, and adds the bytes written to
+// *written. 0 when all were written, else the system's error number of the write that failed
+// (ENOSPC for one that wrote nothing without an error).
+int writeAt(int fd, const char *data, qint64 size, qint64 offset, qint64 *written);
+// The system's text for an error number, as "No space left on device".
+QString systemReason(int error);
+
 } // namespace DownloadFiles

@@ -5,7 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 class TestNames : public QObject
 {
@@ -19,6 +24,7 @@ private slots:
     void tempFiles();
     void storedTempPath();
     void move();
+    void shortWrites();
 };
 
 void TestNames::hitKey()
@@ -154,6 +160,37 @@ void TestNames::move()
     QFile first(folder + QStringLiteral("/t.bin"));
     first.open(QIODevice::ReadOnly);
     QCOMPARE(first.readAll(), QByteArray("old"));
+}
+
+// A full disk, and a write cut short by one: the write that fails gives the system's reason,
+// where a short write through QFile had none.
+void TestNames::shortWrites()
+{
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        QSKIP("/dev/full cannot be opened here");
+    qint64 written = 0;
+    const int noSpace = DownloadFiles::writeAt(full.handle(), "abc", 3, 0, &written);
+    QCOMPARE(DownloadFiles::systemReason(noSpace), QStringLiteral("No space left on device"));
+    QCOMPARE(written, 0);
+
+    // The file size limit ends the first write part way and refuses the next.
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = 100;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const QByteArray data(300, 'x');
+    written = 7;
+    const int tooLarge =
+        DownloadFiles::writeAt(file.handle(), data.constData(), data.size(), 0, &written);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(DownloadFiles::systemReason(tooLarge), QStringLiteral("File too large"));
+    QCOMPARE(written, 107);
 }
 
 QTEST_GUILESS_MAIN(TestNames)
