@@ -88,6 +88,9 @@ public:
     bool replyKeepsConnection = false;
 
     int downStatus() const { return m_status; }
+    // Finished, but the file could not be moved out of the temporary folder: not complete
+    // until a later move puts it in place.
+    bool finishedButUnmoved() const { return m_status == StatusCompleted && bCantMoveFile; }
     void setDownStatus(int status);
 
     void DeleteTempFile();

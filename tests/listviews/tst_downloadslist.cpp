@@ -126,7 +126,8 @@ void tst_DownloadsList::rowsByStatus()
         {"queued.bin", "Queued: 1 of 3", 23, RowColours::Grey},
         {"busy.bin", "Host is busy, waiting", 24, RowColours::Grey},
         {"done.bin", "Completed", 25, RowColours::Blue},
-        {"stuck.bin", "Unable to move temp file", 25, RowColours::Blue},
+        // Its file is not in the download folder: not shown as complete.
+        {"stuck.bin", "Unable to move temp file", 29, RowColours::Red},
         {"aborted.bin", "Aborted", 26, RowColours::Red},
         {"timedout.bin", "Timed out", 27, RowColours::Red},
         {"gone.bin", "They are no longer sharing this file", 28, RowColours::Red},

@@ -101,9 +101,12 @@ RowDisplay DownloadsListRows::GetRowDisplay(int row)
             cellText(record, column, display.texts[column]);
     }
     display.texts[StatusColumn] = record.GetStatus(&display.codes[StatusColumn]);
-    display.codes[FileColumn] = record.downStatus() + StatusIconBase;
+    // A finished file that is not in the download folder is not shown as complete.
+    const int shownStatus =
+        record.finishedButUnmoved() ? cDownload::StatusIncomplete : record.downStatus();
+    display.codes[FileColumn] = shownStatus + StatusIconBase;
     display.codes[LocationColumn] = record.downLocationID - LocationCellOffset;
-    display.colour = statusColour(record.downStatus());
+    display.colour = statusColour(shownStatus);
     return display;
 }
 
