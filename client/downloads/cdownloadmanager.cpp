@@ -697,14 +697,7 @@ void cDownloadManager::KillADownload(const QString &downloadKey, int codeNumber,
         d->setDownStatus(cDownload::StatusCompleted);
         d->UpdateInactive();
         cStat::instance().DownloadDone();
-        d->MoveCompletedFile();
-        if (d->bCantMoveFile)
-            statusChanged(*d); // the status now reads that the file could not be moved
-        else if (m_autoClearCompleted) {
-            GetSelected();
-            removeDownload(d);
-            listTail();
-        }
+        moveFinishedFile(*d);
         break;
     case 10:
         setLight(LightBusy, true);
@@ -789,10 +782,15 @@ void cDownloadManager::AbortAllActiveDownloads()
     }
 }
 
-// Starts at once, whatever the limit.
 void cDownloadManager::ForceDownloadNow()
 {
-    for (const QString &key : selectedKeys()) {
+    ForceDownloads(selectedKeys());
+}
+
+// Starts at once, whatever the limit.
+void cDownloadManager::ForceDownloads(const QStringList &keys)
+{
+    for (const QString &key : keys) {
         cDownload *d = download(key);
         if (!d)
             continue;
@@ -801,17 +799,25 @@ void cDownloadManager::ForceDownloadNow()
             RenumberQueue();
         } else if (isStopped(d->downStatus())) {
             StartQueuedDownload(*d);
+        } else if (d->finishedButUnmoved()) {
+            retryMove(*d);
         }
     }
 }
 
 void cDownloadManager::DeleteTempSelectedDownloads(bool bMove)
 {
-    cDownload *d = focusedDownload();
+    if (cDownload *d = focusedDownload())
+        DeleteTempFileOf(d->downKey, bMove);
+}
+
+void cDownloadManager::DeleteTempFileOf(const QString &key, bool bMove)
+{
+    cDownload *d = download(key);
     if (!d)
         return;
     if (bMove)
-        d->MoveCompletedFile();
+        retryMove(*d);
     else
         d->DeleteTempFile();
 }
@@ -827,16 +833,33 @@ void cDownloadManager::ResumeDownloads(const QStringList &keys)
         cDownload *d = download(key);
         if (d && isStopped(d->downStatus()))
             QueueMe(*d);
-        else if (d && d->downStatus() == cDownload::StatusCompleted && d->bCantMoveFile)
+        else if (d && d->finishedButUnmoved())
             retryMove(*d);
     }
     FloodDownloads();
 }
 
-void cDownloadManager::retryMove(cDownload &download)
+bool cDownloadManager::moveFinishedFile(cDownload &download)
 {
     download.MoveCompletedFile();
-    statusChanged(download);
+    if (download.bCantMoveFile) {
+        statusChanged(download); // the status now reads that the file could not be moved
+        return false;
+    }
+    if (m_autoClearCompleted && download.downStatus() == cDownload::StatusCompleted) {
+        GetSelected();
+        removeDownload(&download);
+        listTail();
+    }
+    return true;
+}
+
+void cDownloadManager::retryMove(cDownload &download)
+{
+    if (moveFinishedFile(download) && m_downloads.contains(&download))
+        statusChanged(download);
+    // A file in place is no longer one to fetch at the next start.
+    SaveDownloadsForNextSession();
 }
 
 void cDownloadManager::ClearCompletedDownloads()
@@ -845,7 +868,9 @@ void cDownloadManager::ClearCompletedDownloads()
     bool removed = false;
     const QList<cDownload *> all = m_downloads;
     for (cDownload *d : all) {
-        if (d->downStatus() == cDownload::StatusCompleted) {
+        // A finished file that could not be moved is not complete: its row stays, the one
+        // place that knows where the file is.
+        if (d->downStatus() == cDownload::StatusCompleted && !d->finishedButUnmoved()) {
             removed |= removeDownload(d);
         } else if (d->downStatus() == cDownload::StatusAborted) {
             d->DeleteTempFile();
@@ -853,7 +878,7 @@ void cDownloadManager::ClearCompletedDownloads()
         }
     }
     if (removed)
-        listTail();
+        downloadsRemoved();
 }
 
 void cDownloadManager::RemoveSelectedDownloads()
@@ -878,7 +903,7 @@ void cDownloadManager::RemoveSelectedDownloads()
     }
     if (!m_downloads.isEmpty())
         RenumberQueue();
-    listTail();
+    downloadsRemoved();
 }
 
 void cDownloadManager::ClearAllDownloads()
@@ -893,7 +918,7 @@ void cDownloadManager::ClearAllDownloads()
         removed |= removeDownload(d);
     }
     if (removed)
-        listTail();
+        downloadsRemoved();
 }
 
 void cDownloadManager::AbortAndClearDownloads()
@@ -906,8 +931,7 @@ void cDownloadManager::AbortAndClearDownloads()
 // file: the record goes, the file stays.
 void cDownloadManager::dropTempFile(cDownload &download)
 {
-    if (download.downStatus() == cDownload::StatusCompleted && download.bCantMoveFile &&
-        !download.downTempFileName.isEmpty()) {
+    if (download.finishedButUnmoved() && !download.downTempFileName.isEmpty()) {
         qWarning("downloads: %s is left in the temporary folder as %s",
                  qPrintable(download.displayName()), qPrintable(download.downTempFileName));
         return;
@@ -1026,7 +1050,7 @@ void cDownloadManager::SaveDownloadsForNextSession()
         // A finished file that could not be moved comes back at the next start: its source
         // confirms the file's end, and the move runs again.
         if (d->downStatus() == cDownload::StatusCompleted &&
-            !(d->bCantMoveFile && !d->downTempFileName.isEmpty()))
+            !(d->finishedButUnmoved() && !d->downTempFileName.isEmpty()))
             continue;
         DownloadsFile::Entry entry;
         entry.name = d->downFilename;
@@ -1257,4 +1281,11 @@ void cDownloadManager::listTail()
         m_order.DoSorting(m_order.sortColumn(), m_order.sortDirection(), 1);
     m_list->UpdateItemCount(count);
     SetSelected();
+}
+
+// A download that left the list is not fetched again at the next start, even after a crash.
+void cDownloadManager::downloadsRemoved()
+{
+    listTail();
+    SaveDownloadsForNextSession();
 }

@@ -117,9 +117,13 @@ public:
     // --- Commands: the selected rows in ascending order, or the focused row.
     void AbortSelectedDownloads();
     void AbortAllActiveDownloads();
-    // Starts queued and stopped downloads at once, beyond the limit.
+    // Starts queued and stopped downloads at once, beyond the limit; a finished file that
+    // could not be moved is moved again.
     void ForceDownloadNow();
+    void ForceDownloads(const QStringList &keys);
     void DeleteTempSelectedDownloads(bool bMove);
+    // Moves the download's finished file (bMove), else deletes its temporary file.
+    void DeleteTempFileOf(const QString &key, bool bMove);
     // Stopped and waiting downloads go to the end of the queue, then queued downloads start
     // up to the limit; a finished file that could not be moved is moved again.
     void ResumeSelectedDownloads();
@@ -161,6 +165,9 @@ signals:
     void infoRequested(const QString &info);
 
 private:
+    // Moves the finished file into the download folder; once it is there the download is
+    // complete, and leaves the list at once under auto-clear. False when it could not be moved.
+    bool moveFinishedFile(cDownload &download);
     // Moves a finished file once more and shows the outcome.
     void retryMove(cDownload &download);
     void setLight(int colour, bool blinking);
@@ -177,6 +184,7 @@ private:
     void restoreSelection(bool scroll);
     void placeNewDownload(bool sorted);
     void listTail();
+    void downloadsRemoved();
     // Writes the socket's buffered data; false when the attempt stopped.
     bool openTempFile(cDownload &download, cSocket &socket);
     void askResume(cDownload &download, cSocket &socket);

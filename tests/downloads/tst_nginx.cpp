@@ -84,6 +84,16 @@ QString downloadCommand(const QString &name, qint64 size, quint16 port, int inde
         .arg(index);
 }
 
+// The download's info log holds the line that says why its finished file was not moved.
+bool saysWhyNotMoved(NodeProcess &node, const QString &key, const QString &reason)
+{
+    node.sendLine(QStringLiteral("info ") + key);
+    return !node.waitForLine(line(QStringLiteral("download %1 info <[^>]*>Unable to move file "
+                                                 "moved from temp directory: %2")
+                                      .arg(key, QRegularExpression::escape(reason))))
+                .isEmpty();
+}
+
 // The only file in a folder, or empty.
 QString onlyFile(const QString &folder)
 {
@@ -105,6 +115,7 @@ private slots:
     void resumeAgainstNginx();
     void diskFull();
     void downloadsFolderFull();
+    void unusableDownloadsFolder();
 
 private:
     QTemporaryDir m_www;
@@ -281,8 +292,9 @@ void TestNginx::diskFull()
 void TestNginx::downloadsFolderFull()
 {
     if (!canMountPrivately())
-        QSKIP("unshare -rm is not allowed here (no user namespaces): the full folder cannot be "
-              "made without privileges");
+        QSKIP("unshare -rm is not allowed here (no user namespaces, or a chroot): no small "
+              "filesystem can be mounted for the download folder; shortWrites in tst_names "
+              "covers the full disk's reason");
     NodeHome home;
     QVERIFY(home.ok);
     QVERIFY(QDir().mkpath(home.done()));
@@ -296,21 +308,103 @@ void TestNginx::downloadsFolderFull()
                      line(QStringLiteral("download %1 status 6 Unable to move temp file").arg(key)),
                      TransferMs)
                  .isEmpty());
+    // The log says why, in the system's words.
+    QVERIFY(saysWhyNotMoved(node, key, QStringLiteral("No space left on device")));
     // Nothing of the file in the folder, under its name, a numbered one or a temporary one.
     const QString inside = QStringLiteral("/proc/%1/root%2").arg(node.processId()).arg(home.done());
     QCOMPARE(QDir(inside).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
     QCOMPARE(sha256(fileBytes(onlyFile(home.temp()))), sha256(m_big));
 
+    // Resume Selected moves the finished file once there is room, without fetching it again.
     QVERIFY(QFile::remove(inside + QStringLiteral("/filler")));
-    node.sendLine(QStringLiteral("requeue ") + key);
+    const QString fetched = m_nginx.accessLog();
+    node.sendLine(QStringLiteral("resume ") + key);
     const QString done =
         node.waitForLine(line(QStringLiteral("download %1 done .*").arg(key)), TransferMs);
     QCOMPARE(done.section(QLatin1Char(' '), 3), home.done() + QStringLiteral("/big.bin"));
     QCOMPARE(QDir(inside).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
     QCOMPARE(sha256(fileBytes(inside + QStringLiteral("/big.bin"))), sha256(m_big));
     QVERIFY(QDir(home.temp()).isEmpty());
+    QCOMPARE(m_nginx.accessLog(), fetched);
     node.sendLine(QStringLiteral("quit"));
     QVERIFY(node.waitForFinished());
+}
+
+// Root writes into a read-only folder, so the download folder's path is made unusable: a
+// file stands where the folder belongs.
+void TestNginx::unusableDownloadsFolder()
+{
+    NodeHome home;
+    QVERIFY(home.ok);
+    const QByteArray small = pattern(100000);
+    writeFile(m_www.filePath(QStringLiteral("small.bin")), small);
+    writeFile(home.done(), "not a folder");
+    const QString bigKey = QStringLiteral("big.bin%1").arg(m_big.size());
+    const QString smallKey = QStringLiteral("small.bin%1").arg(small.size());
+    const QString downloadsFile = home.home.filePath(QStringLiteral("downloads.txt"));
+    const auto savedNames = [&] {
+        QStringList names;
+        for (const DownloadsFile::Entry &entry : DownloadsFile::read(fileBytes(downloadsFile)))
+            names.append(QString::fromUtf8(entry.name));
+        return names;
+    };
+    {
+        NodeProcess node(QStringLiteral(CORVNODE_BIN));
+        QVERIFY(startNode(node, home));
+        node.sendLine(downloadCommand(QStringLiteral("big.bin"), m_big.size(), m_nginx.port(), 1));
+        node.sendLine(
+            downloadCommand(QStringLiteral("small.bin"), small.size(), m_nginx.port(), 1));
+        for (const QString &key : {bigKey, smallKey})
+            QVERIFY(!node.waitForLine(line(QStringLiteral("download %1 status 6 Unable to move "
+                                                          "temp file")
+                                               .arg(key)),
+                                      TransferMs)
+                         .isEmpty());
+        QVERIFY(saysWhyNotMoved(
+            node, bigKey,
+            QStringLiteral("Cannot make the folder %1 (Not a directory)").arg(home.done())));
+
+        // Clear Completed leaves both: their files are still in the temporary folder.
+        node.sendLine(QStringLiteral("clearcompleted"));
+        node.sendLine(QStringLiteral("list"));
+        for (const QString &key : {bigKey, smallKey})
+            QVERIFY(
+                !node
+                     .waitForLine(line(
+                         QStringLiteral("download %1 listed 6 Unable to move temp file").arg(key)))
+                     .isEmpty());
+        QCOMPARE(QDir(home.temp()).entryList(QDir::Files).size(), 2);
+        QCOMPARE(savedNames(), QStringList({"big.bin", "small.bin"}));
+
+        // Moved by hand once the folder can be made: downloads.txt no longer lists it.
+        QVERIFY(QFile::remove(home.done()));
+        node.sendLine(QStringLiteral("movetemp ") + bigKey);
+        node.sendLine(QStringLiteral("list"));
+        QVERIFY(
+            !node.waitForLine(line(QStringLiteral("download %1 listed 6 Completed").arg(bigKey)))
+                 .isEmpty());
+        QCOMPARE(sha256(fileBytes(home.done() + QStringLiteral("/big.bin"))), sha256(m_big));
+        QCOMPARE(savedNames(), QStringList{"small.bin"});
+        node.kill();
+    }
+
+    // The next start fetches only what was not moved: the rest of small.bin, not big.bin.
+    const qsizetype logged = m_nginx.accessLog().size();
+    NodeProcess again(QStringLiteral(CORVNODE_BIN));
+    QVERIFY(startNode(again, home));
+    QVERIFY(
+        !again.waitForLine(line(QStringLiteral("download %1 done .*").arg(smallKey)), TransferMs)
+             .isEmpty());
+    again.sendLine(QStringLiteral("list"));
+    QVERIFY(
+        !again.waitForLine(line(QStringLiteral("download %1 listed .*").arg(smallKey))).isEmpty());
+    QVERIFY(again.lines().filter(bigKey).isEmpty());
+    const QString requests = m_nginx.accessLog().mid(logged);
+    QVERIFY2(!requests.contains(QLatin1String("big.bin")), qPrintable(requests));
+    QCOMPARE(QDir(home.done()).entryList(QDir::Files), QStringList({"big.bin", "small.bin"}));
+    QCOMPARE(sha256(fileBytes(home.done() + QStringLiteral("/small.bin"))), sha256(small));
+    again.sendLine(QStringLiteral("quit"));
+    QVERIFY(again.waitForFinished());
 }
 
 QTEST_GUILESS_MAIN(TestNginx)

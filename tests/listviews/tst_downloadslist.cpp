@@ -386,7 +386,7 @@ void tst_DownloadsList::commands_data()
     QTest::newRow("clear completed")
         << "completed"
         << ""
-        << "" << with({"done:x", "stuck:x", "aborted:x"})
+        << "" << with({"done:x", "aborted:x"})
         << "live queued busy stuck timedout gone cut rejected noresume queued2"
         << "queued:1 queued2:2";
     QTest::newRow("abort all active")

@@ -32,8 +32,8 @@
 //   push HEX INDEX    a push for the servent with the 32-digit identifier
 //   download NAME SIZE HOST:PORT INDEX [ID32] [push]
 //                     downloads a file offered by a servent
-//   limit [N]         sets and prints the number of downloads at once
-//   requeue KEY       puts a stopped download back into the queue
+//   limit, requeue, resume, movetemp, clearcompleted, list, info
+//                     the commands on downloads (nodedownloads.h)
 //   save              writes hosts.txt
 //   stats             the message and byte totals
 //   quit              writes hosts.txt and ends
@@ -153,12 +153,6 @@ int main(int argc, char *argv[])
         } else if (command == QLatin1String("push")) {
             searches.sendPush(modMain::HexGuidToString(rest.section(QLatin1Char(' '), 0, 0)),
                               rest.section(QLatin1Char(' '), 1, 1).toInt());
-        } else if (command == QLatin1String("download")) {
-            downloads.download(rest);
-        } else if (command == QLatin1String("limit")) {
-            downloads.limit(rest);
-        } else if (command == QLatin1String("requeue")) {
-            downloads.requeue(rest);
         } else if (command == QLatin1String("save")) {
             saveHosts();
         } else if (command == QLatin1String("stats")) {
@@ -173,7 +167,7 @@ int main(int argc, char *argv[])
             engine.shutdown();
             log.line(QStringLiteral("saved hosts"));
             app.quit();
-        } else {
+        } else if (!downloads.run(command, rest)) {
             log.line(QStringLiteral("unknown command ") + command);
         }
     });

@@ -1,5 +1,6 @@
 #include "nodedownloads.h"
 
+#include "cdownload.h"
 #include "cdownloadmanager.h"
 #include "nodelog.h"
 
@@ -15,6 +16,30 @@ NodeDownloads::NodeDownloads(cDownloadManager &downloads, NodeLog &log, QObject 
             [this](const QString &key, const QString &path) {
                 m_log.line(QStringLiteral("download %1 done %2").arg(key, path));
             });
+}
+
+bool NodeDownloads::run(const QString &command, const QString &arguments)
+{
+    const QString key = arguments.trimmed();
+    if (command == QLatin1String("download"))
+        download(arguments);
+    else if (command == QLatin1String("limit"))
+        limit(arguments);
+    else if (command == QLatin1String("requeue"))
+        m_downloads.ResumeDownloads({key});
+    else if (command == QLatin1String("resume"))
+        m_downloads.ForceDownloads({key});
+    else if (command == QLatin1String("movetemp"))
+        m_downloads.DeleteTempFileOf(key, true);
+    else if (command == QLatin1String("clearcompleted"))
+        m_downloads.ClearCompletedDownloads();
+    else if (command == QLatin1String("list"))
+        list();
+    else if (command == QLatin1String("info"))
+        info(key);
+    else
+        return false;
+    return true;
 }
 
 bool NodeDownloads::download(const QString &arguments)
@@ -54,7 +79,20 @@ void NodeDownloads::limit(const QString &arguments)
     m_log.line(QStringLiteral("download limit %1").arg(m_downloads.MaximumDownloadsTotal()));
 }
 
-void NodeDownloads::requeue(const QString &key)
+void NodeDownloads::list()
 {
-    m_downloads.ResumeDownloads({key.trimmed()});
+    for (const cDownload *d : m_downloads.downloads())
+        m_log.line(QStringLiteral("download %1 listed %2 %3")
+                       .arg(d->downKey)
+                       .arg(d->downStatus())
+                       .arg(d->GetStatus()));
+}
+
+void NodeDownloads::info(const QString &key)
+{
+    const cDownload *d = m_downloads.download(key);
+    if (!d)
+        return;
+    for (const QString &line : d->downInfo.split(QStringLiteral("\r\n")))
+        m_log.line(QStringLiteral("download %1 info %2").arg(key, line));
 }
