@@ -128,7 +128,7 @@ std::vector<SettingsKey> makeKeys()
     k.push_back(CORV_KEY(Uploads, WebInterfaceEnabled, "True"));
     k.push_back(CORV_KEY(Uploads, ClearFailedUploads, "False"));
     k.push_back(CORV_KEY(Uploads, LogUploads, "True"));
-    addLayout(k, Uploads, "Uploads", CORV_LAYOUT(Uploads), "192;104;0;69;48;0;119;0;0",
+    addLayout(k, Uploads, "Uploads", CORV_LAYOUT(Uploads), "192;120;0;69;48;0;119;0;0",
               "2;5;7;8;6;0;1;3;4");
 
     k.push_back(CORV_KEY(Downloads, MaximumTotalDownloads, "4"));

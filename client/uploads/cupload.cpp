@@ -10,8 +10,9 @@
 
 namespace {
 
-// The texts of the Status column; the light codes of the states.
-const std::array<const char *, 14> StateTexts = {"No Web Server",
+// The Status column's text and the light code of each state. The texts are the numbered
+// upload status texts 4200 to 4209, and 4210 for a range the file cannot serve.
+const std::array<const char *, 15> StateTexts = {"No Web Server",
                                                  "File Not Found",
                                                  "File Not Shared",
                                                  "Server Full",
@@ -24,8 +25,9 @@ const std::array<const char *, 14> StateTexts = {"No Web Server",
                                                  "",
                                                  "Incomplete",
                                                  "Incomplete",
-                                                 "Complete"};
-const std::array<qint32, 14> LightCodes = {1, 4, 3, 3, 3, 3, 3, 2, 2, 5, 0, 5, 5, 1};
+                                                 "Complete",
+                                                 "Range Not Satisfiable"};
+const std::array<qint32, 15> LightCodes = {1, 4, 3, 3, 3, 3, 3, 2, 2, 5, 0, 5, 5, 1, 4};
 
 QString infoStamp()
 {
@@ -51,8 +53,9 @@ cUpload::~cUpload() = default;
 
 QString cUpload::statusText(qint32 state)
 {
-    return state >= 0 && state <= Complete ? QString::fromLatin1(StateTexts[size_t(state)])
-                                           : QString();
+    return state >= 0 && state < qint32(StateTexts.size())
+               ? QString::fromLatin1(StateTexts[size_t(state)])
+               : QString();
 }
 
 void cUpload::InitInfoLine(const QString &text)
@@ -67,7 +70,7 @@ void cUpload::AddInfoLine(const QString &text)
 
 void cUpload::UpdateUploadState(qint32 NewState)
 {
-    if (NewState >= 0 && NewState <= Complete)
+    if (NewState >= 0 && NewState < qint32(LightCodes.size()))
         upStatusIcon = LightCodes[size_t(NewState)];
     switch (NewState) {
     case Sending:

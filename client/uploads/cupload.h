@@ -30,6 +30,13 @@ public:
     static constexpr qint32 Sending = 10;
     static constexpr qint32 Incomplete = 12;
     static constexpr qint32 Complete = 13;
+    static constexpr qint32 RangeNotSatisfiable = 14;
+
+    // The states of a request answered with a refusal or a page instead of a file.
+    static bool isRefusal(qint32 state)
+    {
+        return (state >= NoWebServer && state <= BrowserBlocked) || state == RangeNotSatisfiable;
+    }
 
     explicit cUpload(QObject *parent = nullptr);
     ~cUpload() override;

@@ -403,21 +403,13 @@ void cUploadManager::StartUpload(Servable servable, const QByteArray &request, i
         sendPage(Answer::BrowserBlocked, request, socketIndex);
         return;
     }
-    const std::optional<qint64> start = GetUploadStartPosition(request);
-    // A range with an end before its start is no range with an end.
-    std::optional<qint64> end = start ? GetUploadEndPosition(request) : std::nullopt;
-    if (end && *end < *start)
-        end.reset();
-    if (start && end && *start > servable.size) {
+    const UploadRange asked = GetUploadRange(request, servable.size);
+    if (asked.kind == UploadRange::Kind::Unsatisfiable) {
         sendPage(Answer::RangeNotSatisfiable, UploadPages::rangeRefusal(servable.size), request,
                  socketIndex);
         return;
     }
-    if (!start || *start > servable.size) {
-        sendPage(Answer::NotFound, request, socketIndex);
-        return;
-    }
-    const qint64 last = end ? qMin(*end, servable.size) : servable.size;
+    const bool span = asked.kind == UploadRange::Kind::Span;
     cSocket *socket = m_pool.Sockets(socketIndex);
     const QString client = GetClientVersion(request);
     const QString fileName = servable.info.fileName();
@@ -430,21 +422,21 @@ void cUploadManager::StartUpload(Servable servable, const QByteArray &request, i
         setState(*upload, cUpload::Accepted);
         upload->upVersion = client;
         upload->upTotalSize = servable.size;
-        upload->upStartPos = *start;
-        upload->upCurrentPosition = *start;
+        upload->upStartPos = asked.first;
+        upload->upCurrentPosition = asked.first;
     } else {
         socket->mvarListKey = fileName + QString::number(socket->mvarStartTime);
         upload = AddNewUploadToList(fileName, accepted, socketIndex,
                                     m_pool.Sock(socketIndex)->remoteHostIp(), cUpload::Accepted,
-                                    servable.size, client, *start);
+                                    servable.size, client, asked.first);
     }
-    upload->lastPosition = last;
+    upload->lastPosition = asked.last;
     upload->upRequest = modGlobalThings::GetFirstLine(request);
-    upload->upResponseCode = end || *start >= 2 ? 206 : 200;
+    upload->upResponseCode = span || asked.first >= 2 ? 206 : 200;
     upload->setFile(std::move(servable.file));
     sendHead(*upload,
-             end ? UploadPages::rangeHead(fileName, *start, last, servable.size)
-                 : UploadPages::replyHead(fileName, *start, servable.size),
+             span ? UploadPages::rangeHead(fileName, asked.first, asked.last, servable.size)
+                  : UploadPages::replyHead(fileName, asked.first, servable.size),
              socketIndex);
     m_uploadSocks.add(upload->key());
 }
@@ -719,7 +711,7 @@ void cUploadManager::endUpload(const QString &key, Close close)
     upload->closeFile();
     const quint32 now = GetTickCount();
     const bool transfer = (upload->upResponseCode == 200 || upload->upResponseCode == 206) &&
-                          upload->upStatus > cUpload::BrowserBlocked;
+                          !cUpload::isRefusal(upload->upStatus);
     if (transfer) {
         m_uploadSocks.remove(upload->key());
         LogUploadAction(*upload, upload->upCurrentPosition - upload->upStartPos);
@@ -892,7 +884,7 @@ void cUploadManager::UpdateListview()
             const qint32 state = upload->upStatus;
             if (state == cUpload::Sending) {
                 upload->UpdateDisplayValues();
-            } else if (state >= cUpload::NoWebServer && state <= cUpload::BrowserBlocked) {
+            } else if (cUpload::isRefusal(state)) {
                 // A refusal still being sent has 0 and waits for its end.
                 if (upload->upRemove > 3) {
                     dropRecord(upload);

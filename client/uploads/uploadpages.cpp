@@ -1,5 +1,6 @@
 #include "uploadpages.h"
 
+#include "cupload.h"
 #include "modglobalthings.h"
 #include "programversion.h"
 #include "uploadrequest.h"
@@ -67,7 +68,7 @@ AnswerInfo info(Answer answer)
     case Answer::Duplicate:
         return {5, 503, "Duplicate Request"};
     case Answer::RangeNotSatisfiable:
-        return {1, 416, "Requested Range Not Satisfiable"};
+        return {cUpload::RangeNotSatisfiable, 416, "Requested Range Not Satisfiable"};
     }
     return {};
 }

@@ -36,7 +36,7 @@ QByteArray page(Answer answer);
 QByteArray replyHead(const QString &fileName, qint64 start, qint64 size);
 // The head of a transfer of the closed range start..last (1-based, last at most size): 206.
 QByteArray rangeHead(const QString &fileName, qint64 start, qint64 last, qint64 size);
-// The answer to a closed range that starts behind the file's last byte: no body.
+// The answer to a range the file cannot serve: the file's size, no body.
 QByteArray rangeRefusal(qint64 size);
 
 } // namespace UploadPages

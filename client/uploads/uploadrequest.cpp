@@ -51,13 +51,30 @@ QString properCase(const QString &text)
     return result;
 }
 
-// Where the start of the Range value's first range begins, and the dash behind it (-1 when
-// there is none).
-std::pair<qsizetype, qsizetype> rangeStartAndDash(const QByteArray &range)
+// The first range of a Range value: what follows "bytes" and one separator, up to a ",".
+QByteArray firstRangeSpec(const QByteArray &range)
 {
     const qsizetype bytes = range.indexOf("bytes");
     const qsizetype from = (bytes >= 0 ? bytes + 1 : 0) + 5;
-    return {from, range.indexOf('-', from)};
+    const QByteArray specs = range.mid(from);
+    const qsizetype comma = specs.indexOf(',');
+    return (comma < 0 ? specs : specs.left(comma)).trimmed();
+}
+
+// Plain decimal digits as a number, held at the largest one; none for anything else.
+std::optional<qint64> digitsValue(const QByteArray &text)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const int digit = c - '0';
+        value = value > (largest - digit) / 10 ? largest : value * 10 + digit;
+    }
+    return value;
 }
 
 } // namespace
@@ -147,42 +164,38 @@ QString GetClientVersion(const QByteArray &request)
     return properCase(textOf(value));
 }
 
-std::optional<qint64> GetUploadStartPosition(const QByteArray &request)
+UploadRange GetUploadRange(const QByteArray &request, qint64 size)
 {
+    using Kind = UploadRange::Kind;
+    const UploadRange whole{Kind::ToTheEnd, 1, size};
     const QByteArray range = headerValue(request, "range:");
     if (range.isEmpty())
-        return 1;
-    const auto [from, dash] = rangeStartAndDash(range);
+        return whole;
+    const QByteArray spec = firstRangeSpec(range);
+    const qsizetype dash = spec.indexOf('-');
     if (dash < 0)
-        return std::nullopt;
-    const QByteArray digits = range.mid(from, dash - from);
-    if (digits.isEmpty())
-        return std::nullopt;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
+        return whole;
+    const QByteArray startText = spec.left(dash).trimmed();
+    const QByteArray endText = spec.mid(dash + 1).trimmed();
+    const std::optional<qint64> end = digitsValue(endText);
+    if (!endText.isEmpty() && !end)
+        return whole;
+    if (startText.isEmpty()) {
+        // The last k bytes: all of them when the file is no longer.
+        if (!end)
+            return whole;
+        if (*end == 0)
+            return {Kind::Unsatisfiable};
+        return {Kind::Span, *end >= size ? 1 : size - *end + 1, size};
     }
-    bool isNumber = false;
-    const qint64 start = digits.toLongLong(&isNumber);
-    if (!isNumber || start == std::numeric_limits<qint64>::max())
-        return std::nullopt;
-    return start + 1;
-}
-
-std::optional<qint64> GetUploadEndPosition(const QByteArray &request)
-{
-    const QByteArray range = headerValue(request, "range:");
-    const qsizetype dash = rangeStartAndDash(range).second;
-    if (dash < 0)
-        return std::nullopt;
-    qsizetype end = dash + 1;
-    while (end < range.size() && range[end] >= '0' && range[end] <= '9')
-        ++end;
-    bool isNumber = false;
-    const qint64 last = range.mid(dash + 1, end - dash - 1).toLongLong(&isNumber);
-    if (!isNumber || last == std::numeric_limits<qint64>::max())
-        return std::nullopt;
-    return last + 1;
+    const std::optional<qint64> start = digitsValue(startText);
+    if (!start || (end && *end < *start))
+        return whole;
+    if (*start >= size)
+        return {Kind::Unsatisfiable};
+    if (!end)
+        return {Kind::ToTheEnd, *start + 1, size};
+    return {Kind::Span, *start + 1, qMin(*end, size - 1) + 1};
 }
 
 QByteArray GetContentType(const QString &extension)

@@ -41,12 +41,22 @@ QString textOf(const QByteArray &bytes);
 QByteArray headerValue(const QByteArray &request, const QByteArray &name);
 // The client's name and version as the list shows it: "Mozilla/4.0", "Limewire 1.8".
 QString GetClientVersion(const QByteArray &request);
-// The 1-based first position asked for: 1 without a Range header; none when its start is
-// not a number.
-std::optional<qint64> GetUploadStartPosition(const QByteArray &request);
-// The 1-based last position a range with an end asks for ("bytes=0-99" gives 100); none for
-// an open range or without one. Of a list of ranges only the first counts.
-std::optional<qint64> GetUploadEndPosition(const QByteArray &request);
+// What a request's Range header asks of a file of size bytes, read as HTTP/1.1 reads one
+// range (of a list only the first counts). Positions are 1-based; last is at most the size.
+struct UploadRange
+{
+    enum class Kind
+    {
+        ToTheEnd,     // from first to the file's end: no range, "bytes=a-", or one ignored
+        Span,         // exactly first to last: "bytes=a-b", or the last bytes, "bytes=-k"
+        Unsatisfiable // starts at or past the end, or asks for the last 0 bytes
+    };
+    Kind kind = Kind::ToTheEnd;
+    qint64 first = 1;
+    qint64 last = 0;
+};
+// A range that does not parse, or whose end is before its start, is ignored: the whole file.
+UploadRange GetUploadRange(const QByteArray &request, qint64 size);
 
 // The Content-type line for a lower-case extension.
 QByteArray GetContentType(const QString &extension);

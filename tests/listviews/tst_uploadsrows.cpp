@@ -71,6 +71,7 @@ void tst_UploadsRows::byState_data()
     QTest::newRow("sending") << 10 << "45.5" << 7 << RowColours::Green;
     QTest::newRow("incomplete") << 12 << "Incomplete" << 12 << RowColours::Red;
     QTest::newRow("complete") << 13 << "Complete" << 8 << RowColours::Blue;
+    QTest::newRow("range not satisfiable") << 14 << "Range Not Satisfiable" << 11 << grey;
 }
 
 void tst_UploadsRows::byState()

@@ -28,8 +28,8 @@ private slots:
     void fileRequests();
     void requestFileName_data();
     void requestFileName();
-    void startPosition_data();
-    void startPosition();
+    void uploadRange_data();
+    void uploadRange();
     void clientNames_data();
     void clientNames();
     void browsers_data();
@@ -137,29 +137,46 @@ void tst_UploadRequest::requestFileName()
     QCOMPARE(GetRequestFileName(text), name);
 }
 
-void tst_UploadRequest::startPosition_data()
+void tst_UploadRequest::uploadRange_data()
 {
+    // Of a 5000-byte file; first and last 1-based, 0 and 0 when it cannot be served.
     QTest::addColumn<QByteArray>("headers");
-    QTest::addColumn<qint64>("start"); // 0: not a number
-    QTest::newRow("none") << QByteArray() << qint64(1);
-    QTest::newRow("0-") << QByteArray("Range: bytes=0-\r\n") << qint64(1);
-    QTest::newRow("1-") << QByteArray("Range: bytes=1-\r\n") << qint64(2);
-    QTest::newRow("4999-") << QByteArray("Range: bytes=4999-\r\n") << qint64(5000);
-    QTest::newRow("5000-") << QByteArray("Range: bytes=5000-\r\n") << qint64(5001);
-    QTest::newRow("end ignored") << QByteArray("Range: bytes 1000-2000\r\n") << qint64(1001);
-    QTest::newRow("header case") << QByteArray("RANGE: BYTES=1000-\r\n") << qint64(1001);
-    QTest::newRow("-500") << QByteArray("Range: bytes=-500\r\n") << qint64(0);
-    QTest::newRow("letters") << QByteArray("Range: bytes=1x-\r\n") << qint64(0);
-    QTest::newRow("no dash") << QByteArray("Range: bytes=100\r\n") << qint64(0);
+    QTest::addColumn<bool>("span");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    QTest::newRow("none") << QByteArray() << false << qint64(1) << qint64(5000);
+    QTest::newRow("0-") << QByteArray("Range: bytes=0-\r\n") << false << qint64(1) << qint64(5000);
+    QTest::newRow("1-") << QByteArray("Range: bytes=1-\r\n") << false << qint64(2) << qint64(5000);
+    QTest::newRow("4999-") << QByteArray("Range: bytes=4999-\r\n") << false << qint64(5000)
+                           << qint64(5000);
+    QTest::newRow("5000-") << QByteArray("Range: bytes=5000-\r\n") << false << qint64(0)
+                           << qint64(0);
+    QTest::newRow("blank for =") << QByteArray("Range: bytes 1000-2000\r\n") << true << qint64(1001)
+                                 << qint64(2001);
+    QTest::newRow("header case") << QByteArray("RANGE: BYTES=1000-\r\n") << false << qint64(1001)
+                                 << qint64(5000);
+    QTest::newRow("-500") << QByteArray("Range: bytes=-500\r\n") << true << qint64(4501)
+                          << qint64(5000);
+    QTest::newRow("letters") << QByteArray("Range: bytes=1x-\r\n") << false << qint64(1)
+                             << qint64(5000);
+    QTest::newRow("no dash") << QByteArray("Range: bytes=100\r\n") << false << qint64(1)
+                             << qint64(5000);
 }
 
-void tst_UploadRequest::startPosition()
+void tst_UploadRequest::uploadRange()
 {
     QFETCH(QByteArray, headers);
-    QFETCH(qint64, start);
-    const std::optional<qint64> position =
-        GetUploadStartPosition(request("GET /get/1/a.mp3 HTTP/1.0", headers));
-    QCOMPARE(position.value_or(0), start);
+    QFETCH(bool, span);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    const UploadRange range = GetUploadRange(request("GET /get/1/a.mp3 HTTP/1.0", headers), 5000);
+    if (first == 0) {
+        QCOMPARE(range.kind, UploadRange::Kind::Unsatisfiable);
+        return;
+    }
+    QCOMPARE(range.kind, span ? UploadRange::Kind::Span : UploadRange::Kind::ToTheEnd);
+    QCOMPARE(range.first, first);
+    QCOMPARE(range.last, last);
 }
 
 void tst_UploadRequest::clientNames_data()

@@ -85,8 +85,8 @@ private slots:
     void cleanupTestCase();
     void curlGetsTheFileAndTheHead();
     void curlRangeAndRawName();
-    void curlClosedRange_data();
-    void curlClosedRange();
+    void curlRanges_data();
+    void curlRanges();
     void wgetWholeAndContinued();
     void browsersAreBlockedWithoutReferer();
     void traversalGetsNothing();
@@ -199,7 +199,7 @@ void tst_UploadServer::curlRangeAndRawName()
     QCOMPARE(readFile(out), pattern(3000));
 }
 
-void tst_UploadServer::curlClosedRange_data()
+void tst_UploadServer::curlRanges_data()
 {
     QTest::addColumn<QString>("range");
     QTest::addColumn<QByteArray>("status");
@@ -217,9 +217,24 @@ void tst_UploadServer::curlClosedRange_data()
     QTest::newRow("start behind the file")
         << "bytes=5000-5999" << QByteArray("416 Requested Range Not Satisfiable")
         << QByteArray("bytes */5000") << QByteArray();
+    // A peer that has the whole file asks from its size on: nothing is left to send.
+    QTest::newRow("open from the size")
+        << "bytes=5000-" << QByteArray("416 Requested Range Not Satisfiable")
+        << QByteArray("bytes */5000") << QByteArray();
+    QTest::newRow("open far behind the file")
+        << "bytes=200000-" << QByteArray("416 Requested Range Not Satisfiable")
+        << QByteArray("bytes */5000") << QByteArray();
+    QTest::newRow("last hundred") << "bytes=-100" << QByteArray("206 OK")
+                                  << QByteArray("bytes 4900-4999/5000") << m_song.right(100);
+    QTest::newRow("last more than the file")
+        << "bytes=-9999" << QByteArray("206 OK") << QByteArray("bytes 0-4999/5000") << m_song;
+    QTest::newRow("last none") << "bytes=-0" << QByteArray("416 Requested Range Not Satisfiable")
+                               << QByteArray("bytes */5000") << QByteArray();
+    QTest::newRow("end before the start is ignored")
+        << "bytes=50-40" << QByteArray("200 OK") << QByteArray("bytes 0-4999/5000") << m_song;
 }
 
-void tst_UploadServer::curlClosedRange()
+void tst_UploadServer::curlRanges()
 {
     QFETCH(QString, range);
     QFETCH(QByteArray, status);

@@ -24,7 +24,7 @@ int UploadsListRows::columnCount() const
 
 quint32 UploadsListRows::statusColour(qint32 state)
 {
-    if (state >= cUpload::NoWebServer && state <= cUpload::BrowserBlocked)
+    if (cUpload::isRefusal(state))
         return RowColours::Grey;
     switch (state) {
     case cUpload::EndedBeforeTransfer:
