@@ -26,6 +26,13 @@ QString addressOf(const QString &key)
     return key.left(key.lastIndexOf(QLatin1Char(':')));
 }
 
+// How the keys of an address's records begin: the colon keeps 1.2.3.4 from matching
+// 11.2.3.4's or 1.2.3.45's records.
+QString keyPrefix(const QString &address)
+{
+    return address + QLatin1Char(':');
+}
+
 // The number a shared text starts with ("12/3456 KB" gives 12); 0 for none.
 double leadingNumber(const QString &text)
 {
@@ -233,20 +240,27 @@ void cConnectionManager::AddNewConnection(const QString &newHostIPPort)
     setLight(LightOutgoing, LightActive, 2);
 }
 
+bool cConnectionManager::hasLinkFrom(const QString &address) const
+{
+    const QString prefix = keyPrefix(address);
+    return std::any_of(m_connections.cbegin(), m_connections.cend(), [&prefix](const auto &record) {
+        return record->connActiveCSocket && record->connKey.startsWith(prefix);
+    });
+}
+
 bool cConnectionManager::AddIncomingConnection(const QString &hostKey, int socketIndex,
                                                int connType)
 {
-    // The colon keeps 1.2.3.4 from matching 11.2.3.4's or 1.2.3.45's records.
-    const QString prefix = addressOf(hostKey) + QLatin1Char(':');
+    const QString address = addressOf(hostKey);
+    if (hasLinkFrom(address))
+        return false;
+    // Closed rows kept for display never keep a peer out.
+    const QString prefix = keyPrefix(address);
     QStringList closedRows;
     for (const auto &record : m_connections) {
-        if (!record->connKey.startsWith(prefix))
-            continue;
-        if (record->connActiveCSocket)
-            return false;
-        closedRows.append(record->connKey);
+        if (record->connKey.startsWith(prefix))
+            closedRows.append(record->connKey);
     }
-    // Closed rows kept for display never keep a peer out.
     for (const QString &key : closedRows)
         RemoveHostFromCollectionFinal(key);
     if (connType == cConnection::TypeHelper) {

@@ -77,6 +77,7 @@ public:
 
     // A host, or a host, ":" and a port.
     void AddNewConnection(const QString &newHostIPPort);
+    bool hasLinkFrom(const QString &address) const override;
     bool AddIncomingConnection(const QString &hostKey, int socketIndex, int connType) override;
     void UpdateConnectionStatus(const QString &listKey, int newStatus) override;
     void UpdateConnectionType(const QString &listKey, int newType);

@@ -34,6 +34,9 @@ public:
     // then a few helper connections.
     virtual int admitIncoming(const QString &address) const;
 
+    // Whether a connection from or to the address holds a socket (connecting, handshaking or
+    // connected): a second link from there is refused.
+    virtual bool hasLinkFrom(const QString &address) const = 0;
     // False refuses the connection (for instance a second one from the same address).
     virtual bool AddIncomingConnection(const QString &hostKey, int socketIndex, int connType) = 0;
     virtual void UpdateConnectionStatus(const QString &listKey, int newStatus) = 0;

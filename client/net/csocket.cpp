@@ -23,6 +23,7 @@ const QByteArray CrLfCrLf = QByteArrayLiteral("\r\n\r\n");
 const QByteArray Connect06Prefix = QByteArrayLiteral("GNUTELLA CONNECT");
 const QByteArray Reply06Ok = QByteArrayLiteral("GNUTELLA/0.6 200 OK");
 const QByteArray Reply06Refused = QByteArrayLiteral("GNUTELLA/0.6 404");
+const QByteArray Reply06AlreadyConnected = QByteArrayLiteral("GNUTELLA/0.6 503 Already Connected");
 
 QByteArray line04(const QString &text)
 {
@@ -232,7 +233,8 @@ void cSocket::incomingConnect04()
 {
     const QString address = m_pool.Sock(mvarSockIndex)->remoteHostIp();
     const int connType = m_pool.connections().admitIncoming(address);
-    if (connType == ConnectionReceiver::NotAdmitted) {
+    // The 0.4 handshake has no refusal line: a refused connect is closed unanswered.
+    if (connType == ConnectionReceiver::NotAdmitted || isSecondLink(address)) {
         kill(frmSockets::ReasonRefused);
         return;
     }
@@ -263,6 +265,11 @@ void cSocket::incomingConnect06()
     // A 0.6 peer passes the same admission as a 0.4 one.
     m_admittedType = m_pool.connections().admitIncoming(control->remoteHostIp());
     if (m_admittedType == ConnectionReceiver::NotAdmitted) {
+        kill(frmSockets::ReasonRefused);
+        return;
+    }
+    if (isSecondLink(control->remoteHostIp())) {
+        control->sendData(Reply06AlreadyConnected + CrLfCrLf);
         kill(frmSockets::ReasonRefused);
         return;
     }
@@ -304,6 +311,14 @@ void cSocket::becomeIncomingConnection(int connType)
     // Messages that came in the same segment as the handshake.
     if (!m_buffer.isEmpty())
         messagesArrived();
+}
+
+bool cSocket::isSecondLink(const QString &address)
+{
+    if (!m_pool.connections().hasLinkFrom(address))
+        return false;
+    emit m_pool.connectionRejected(address, QStringLiteral("already linked"));
+    return true;
 }
 
 void cSocket::incomingUploadRequest()

@@ -150,6 +150,8 @@ private:
     void downloadReply();
     void messagesArrived();
     void becomeIncomingConnection(int connType);
+    // A node takes one link per address: true, and logged, when the address has one already.
+    bool isSecondLink(const QString &address);
     void lookupPeerWhenWanted();
     void kill(int codeReason);
 

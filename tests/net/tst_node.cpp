@@ -1,8 +1,9 @@
 // Two corvnode processes on their own loopback addresses: one connects to the other, both
 // see the connection established, and killing one shows the close on the other; only nodes of
-// the same network word connect.
+// the same network word connect; a second link from one address is refused unanswered.
 
 #include "nodenetwork.h"
+#include "scriptedpeer.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -42,6 +43,8 @@ private slots:
     void networkWord_data();
     void networkWord();
     void privateHostIsRefusedWithItsReason();
+    void secondLinkFromAnAddressIsRefusedUnanswered_data();
+    void secondLinkFromAnAddressIsRefusedUnanswered();
 };
 
 void tst_Node::twoNodesConnectAndSeeTheClose_data()
@@ -154,6 +157,41 @@ void tst_Node::privateHostIsRefusedWithItsReason()
                                            "address, .*LANEnvironment=True.*"))
                  .isEmpty());
     QVERIFY(!node.lines().join(QLatin1Char('\n')).contains(QLatin1String("127.0.0.9:6346 socket")));
+}
+
+void tst_Node::secondLinkFromAnAddressIsRefusedUnanswered_data()
+{
+    QTest::addColumn<QByteArray>("connect");
+    QTest::addColumn<QByteArray>("answer"); // all the second connect gets before the close
+    QTest::newRow("0.4") << QByteArray("GNUTELLA CONNECT/0.4\n\n") << QByteArray();
+    QTest::newRow("0.6") << QByteArray("GNUTELLA CONNECT/0.6\r\nUser-Agent: Test\r\n\r\n")
+                         << QByteArray("GNUTELLA/0.6 503 Already Connected\r\n\r\n");
+}
+
+void tst_Node::secondLinkFromAnAddressIsRefusedUnanswered()
+{
+    QFETCH(QByteArray, connect);
+    QFETCH(QByteArray, answer);
+    QTemporaryDir home;
+    QVERIFY(writeSettings(home));
+    NodeProcess node(QStringLiteral(CORVNODE_BIN));
+    const QString port = startNode(node, home, AddressA.toString());
+    QVERIFY(!port.isEmpty());
+
+    ScriptedPeer first(AddressB, AddressA, port.toUShort());
+    QVERIFY(first.waitConnected());
+    first.send("GNUTELLA CONNECT/0.4\n\n");
+    QVERIFY(first.waitFor("GNUTELLA OK\n\n"));
+    QVERIFY(!waitLine(node, QStringLiteral("connection 127\\.0\\.0\\.3:\\d+ socket \\d+ connected"))
+                 .isEmpty());
+
+    ScriptedPeer second(AddressB, AddressA, port.toUShort());
+    QVERIFY(second.waitConnected());
+    second.send(connect);
+    QVERIFY(second.waitClosed());
+    QCOMPARE(second.received(), answer);
+    QVERIFY(!waitLine(node, QStringLiteral("rejected 127\\.0\\.0\\.3 already linked")).isEmpty());
+    QVERIFY(!first.isClosed());
 }
 
 QTEST_MAIN(tst_Node)

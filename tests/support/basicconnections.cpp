@@ -60,12 +60,18 @@ int BasicConnections::TempConnections() const
     return count;
 }
 
-bool BasicConnections::AddIncomingConnection(const QString &hostKey, int socketIndex, int connType)
+bool BasicConnections::hasLinkFrom(const QString &address) const
 {
-    const QString address = addressOf(hostKey);
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
         if (addressOf(it.key()) == address)
-            return false;
+            return true;
+    return false;
+}
+
+bool BasicConnections::AddIncomingConnection(const QString &hostKey, int socketIndex, int connType)
+{
+    if (hasLinkFrom(addressOf(hostKey)))
+        return false;
     m_connections.insert(hostKey, Connection{socketIndex, connType, StatusConnected, {}, false});
     emit statusChanged(hostKey, socketIndex, StatusConnected);
     return true;

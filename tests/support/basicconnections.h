@@ -43,6 +43,7 @@ public:
     int MaximumConnections() const override { return m_maximumConnections; }
     int TempConnections() const override;
     bool ClosingMode() const override { return false; }
+    bool hasLinkFrom(const QString &address) const override;
     bool AddIncomingConnection(const QString &hostKey, int socketIndex, int connType) override;
     void UpdateConnectionStatus(const QString &listKey, int newStatus) override;
     void KillaConnection(int socketIndex, int codeReason) override;
