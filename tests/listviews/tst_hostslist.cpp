@@ -1,13 +1,14 @@
 // The hosts list and its commands: the sorts and their directions, the order kept between
-// refreshes, the selection that follows its record, closed rows, and the user's connection
-// commands with the finish-transfers closing mode. The list is shown in a real view; the
-// peers are scripted connections on 127.0.0.x.
+// refreshes, the selection that follows its record, closed rows, rows that name their host,
+// and the user's connection commands with the finish-transfers closing mode. The list is shown in a
+// real view; the peers are scripted connections on 127.0.0.x.
 
 #include "hostslistrows.h"
 #include "listlayout.h"
 #include "listmodel.h"
 #include "mainlistview.h"
 #include "routerfixture.h"
+#include "screenshotpath.h"
 #include "urlopener.h"
 
 #include <QSignalSpy>
@@ -44,6 +45,7 @@ private slots:
     void threeClicks();
     void closedRowAgesOut();
     void closedRowGivesWay();
+    void rowsWithoutLocationNameTheirHost();
     void disconnectAllWithClosedRows();
     void disconnectSelectedOnAClosedRow();
     void blockSelectedTwice();
@@ -251,6 +253,38 @@ void tst_HostsList::closedRowGivesWay()
     QCOMPARE(manager().ConnectionsEstablished(), 1);
     QCOMPARE(manager().connections().size(), 1);
     QVERIFY(manager().connections().first()->connActiveCSocket);
+}
+
+// The Host column is hidden by default: a row without a location, connected or refused,
+// shows its host under Location/Provider.
+void tst_HostsList::rowsWithoutLocationNameTheirHost()
+{
+    auto b = peer(1);
+    QVERIFY(b);
+    ClosedPort closed(QHostAddress(QStringLiteral("127.0.3.8")));
+    const QString refused = QStringLiteral("127.0.3.8:%1").arg(closed.port());
+    manager().AddNewConnection(refused);
+    QTRY_COMPARE(manager().connection(refused)->connStatus, cConnection::StatusRefused);
+    manager().InitListView();
+    manager().UpdateListview();
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    const QImage shown = m_view->viewport()->grab().toImage();
+    QVERIFY(shown.save(screenshotPath(QStringLiteral("hosts-rows.png"))));
+    QCOMPARE(m_list->GetItemCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex cell = m_list->index(row, 0);
+        QCOMPARE(cell.data().toString(), m_rows->GetRowDisplay(row).texts.at(8));
+        // Drawn in the row's colour, not left blank.
+        const QColor colour = QColor::fromRgba(m_rows->GetRowDisplay(row).colour);
+        const QRect rect = m_view->visualRect(cell);
+        int inked = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                inked += shown.pixelColor(x, y) == colour ? 1 : 0;
+        }
+        QVERIFY2(inked > 20, qPrintable(cell.data().toString()));
+    }
 }
 
 void tst_HostsList::disconnectAllWithClosedRows()

@@ -105,9 +105,9 @@ void tst_ListRows::hostsRow_data()
     QTest::newRow("unknown location")
         << 0 << 0 << false << 7195 << 1.0 << green << 131 << "Incoming"
         << "1 s";
-    QTest::newRow("no location") << 0 << 0 << false << 0 << 1.0 << green << -7064 << "Incoming"
+    QTest::newRow("no location") << 0 << 0 << false << 0 << 1.0 << green << 0 << "Incoming"
                                  << "1 s";
-    QTest::newRow("lookup failed") << 0 << 0 << false << -1 << 1.0 << green << -7065 << "Incoming"
+    QTest::newRow("lookup failed") << 0 << 0 << false << -1 << 1.0 << green << 0 << "Incoming"
                                    << "1 s";
     QTest::newRow("type 6") << 0 << 6 << false << 7100 << 1.0 << green << 36 << ""
                             << "1 s";

@@ -98,7 +98,8 @@ RowDisplay HostsListRows::GetRowDisplay(int row)
     const cConnection &record = *records.at(position - 1);
     for (int column = 0; column < Columns; ++column)
         cellText(record, column, display.texts[column]);
-    display.codes[0] = record.connLocationID - LocationCellOffset;
+    // Without a location the cell shows the host, as text only.
+    display.codes[0] = record.connLocationID > 0 ? record.connLocationID - LocationCellOffset : 0;
     display.codes[2] = record.connStatus + 1;
     display.colour = statusColour(record);
     return display;
