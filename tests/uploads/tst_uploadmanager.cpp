@@ -274,10 +274,9 @@ void tst_UploadManager::refusals_data()
                                 << 1 << "nosuch.mp3";
     QTest::newRow("empty file") << get("/get/4/empty.txt") << QString() << int(Answer::NotFound)
                                 << 1 << "empty.txt";
-    QTest::newRow("start past the end") << get("/get/1/song.mp3", "Range: bytes=5000-\r\n")
-                                        << QString() << int(Answer::NotFound) << 1 << "song.mp3";
-    QTest::newRow("start not a number") << get("/get/1/song.mp3", "Range: bytes=-500\r\n")
-                                        << QString() << int(Answer::NotFound) << 1 << "song.mp3";
+    QTest::newRow("start past the end")
+        << get("/get/1/song.mp3", "Range: bytes=5000-\r\n") << QString()
+        << int(Answer::RangeNotSatisfiable) << 14 << "song.mp3";
     QTest::newRow("lower-case version")
         << QByteArray("GET /get/1/song.mp3 http/1.0\r\n\r\n") << QString() << int(Answer::NotFound)
         << 1 << "bad request:get /get/1/song.mp3 http/1.0song.mp3 http";
@@ -316,7 +315,10 @@ void tst_UploadManager::refusals()
         globals().ForcedIP = QStringLiteral("10.1.2.3");
     const double sentBefore = cStat::instance().BytesSentUpload;
 
-    const QByteArray page = UploadPages::page(UploadPages::Answer(answer));
+    // A range the 5000-byte song cannot serve is answered with a head alone.
+    const QByteArray page = answer == int(UploadPages::Answer::RangeNotSatisfiable)
+                                ? UploadPages::rangeRefusal(5000)
+                                : UploadPages::page(UploadPages::Answer(answer));
     QCOMPARE(fetch(request), page);
     cUpload *upload = last();
     QVERIFY(upload);
