@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 // Records without a socket, with the figures the test gives them.
@@ -26,6 +28,25 @@ QString addRecord(cConnectionManager &manager, int n, const QString &location = 
     record->connLocationName = location;
     record->setBW(1, bandwidth);
     return key;
+}
+
+// A pixel of text drawn in the colour on white: on the way from white to the colour, nearer
+// the colour. Antialiased edges qualify; a black focus frame does not.
+bool isInkOf(const QColor &pixel, const QColor &colour)
+{
+    const int toColour[3] = {255 - colour.red(), 255 - colour.green(), 255 - colour.blue()};
+    const int toPixel[3] = {255 - pixel.red(), 255 - pixel.green(), 255 - pixel.blue()};
+    double along = 0;
+    double length = 0;
+    for (int c = 0; c < 3; ++c) {
+        along += toPixel[c] * toColour[c];
+        length += toColour[c] * toColour[c];
+    }
+    const double t = along / length;
+    double off = 0;
+    for (int c = 0; c < 3; ++c)
+        off += std::abs(toPixel[c] - t * toColour[c]);
+    return t >= 0.5 && off < 60;
 }
 
 } // namespace
@@ -281,7 +302,7 @@ void tst_HostsList::rowsWithoutLocationNameTheirHost()
         int inked = 0;
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
             for (int x = rect.left(); x <= rect.right(); ++x)
-                inked += shown.pixelColor(x, y) == colour ? 1 : 0;
+                inked += isInkOf(shown.pixelColor(x, y), colour) ? 1 : 0;
         }
         QVERIFY2(inked > 20, qPrintable(cell.data().toString()));
     }
