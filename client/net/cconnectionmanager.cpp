@@ -789,5 +789,8 @@ void cConnectionManager::setHostName(const QString &listKey, const QString &name
     if (!record)
         return;
     record->connConnectionAddy = name;
+    record->connLocationID = modMain::GetLocationID(name);
+    if (record->connLocationID != -1)
+        record->connLocationName = modMain::LocationName(record->connLocationID);
     emit hostNameResolved(listKey, name);
 }

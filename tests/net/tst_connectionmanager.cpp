@@ -50,6 +50,7 @@ private slots:
     void admission_data();
     void admission();
     void counters();
+    void resolvedNameGivesLocation();
     void floodTarget_data();
     void floodTarget();
     void flood_data();
@@ -175,6 +176,20 @@ void tst_ConnectionManager::counters()
     QCOMPARE(manager.OutgoingConnections(), 0);
     QCOMPARE(manager.TempConnections(), 0);
     QVERIFY(manager.connections().isEmpty());
+}
+
+// A peer's host name, once looked up, names its location in the hosts list.
+void tst_ConnectionManager::resolvedNameGivesLocation()
+{
+    RouterFixture fixture;
+    cConnectionManager &manager = fixture.manager;
+    const QString key = QStringLiteral("127.0.1.1:1000");
+    QVERIFY(manager.AddIncomingConnection(key, -1, cConnection::TypeIncoming));
+    manager.setHostName(key, QStringLiteral("pc1.provider.de"));
+    const cConnection *record = manager.connection(key);
+    QCOMPARE(record->connConnectionAddy, QStringLiteral("pc1.provider.de"));
+    QCOMPARE(record->connLocationID, 7114);
+    QCOMPARE(record->connLocationName, QStringLiteral("Germany"));
 }
 
 void tst_ConnectionManager::floodTarget_data()
