@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QList>
 #include <QProcess>
 #include <QThread>
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <poll.h>
 #include <sys/prctl.h>
 
@@ -20,76 +22,79 @@ constexpr int StrutTimeoutMs = 10000;
 // How long one probe window waits to be mapped by the window manager.
 constexpr int ProbeTimeoutMs = 2000;
 
-bool acceptsClients(const QString &display)
+using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+
+// A fresh connection to the display; null when the server turned it away.
+Connection connectTo(const QString &display)
 {
-    xcb_connection_t *c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    const bool accepted = !xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    return accepted;
+    Connection c(xcb_connect(display.toLocal8Bit().constData(), nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(c.get()))
+        c.reset();
+    return c;
 }
 
-// The root window property `name` is set, read on a fresh connection.
+xcb_window_t rootOf(xcb_connection_t *c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t *c, const char *name)
+{
+    auto *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+// The 32-bit values (windows, cardinals) of a window's property; empty when it is unset or the
+// window is gone.
+QList<quint32> values32(xcb_connection_t *c, xcb_window_t window, const char *property,
+                        xcb_atom_t type)
+{
+    QList<quint32> values;
+    auto *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, atomNamed(c, property), type, 0, 65536), nullptr);
+    if (reply && reply->format == 32) {
+        const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
+        values = QList<quint32>(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return values;
+}
+
+bool acceptsClients(const QString &display)
+{
+    return connectTo(display) != nullptr;
+}
+
+// The root window property `name` names a window, read on a fresh connection.
 bool rootHasProperty(const QString &display, const char *name)
 {
-    xcb_connection_t *c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    bool found = false;
-    if (!xcb_connection_has_error(c)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        auto *atom =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
-        if (atom) {
-            auto *prop = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-            found = prop && xcb_get_property_value_length(prop) == 4;
-            free(prop);
-            free(atom);
-        }
-    }
-    xcb_disconnect(c);
-    return found;
+    const Connection c = connectTo(display);
+    return c && values32(c.get(), rootOf(c.get()), name, XCB_ATOM_WINDOW).size() == 1;
 }
 
 // The bottom of the work area lies above the screen's bottom edge: a strut is in force.
 bool workAreaShrunk(const QString &display, int screenHeight)
 {
-    xcb_connection_t *c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    bool shrunk = false;
-    if (!xcb_connection_has_error(c)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        const char *name = "_NET_WORKAREA";
-        auto *atom =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
-        if (atom) {
-            auto *prop = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-            if (prop && xcb_get_property_value_length(prop) >= 16) {
-                const auto *area = static_cast<const uint32_t *>(xcb_get_property_value(prop));
-                shrunk = int(area[1] + area[3]) < screenHeight;
-            }
-            free(prop);
-            free(atom);
-        }
-    }
-    xcb_disconnect(c);
-    return shrunk;
+    const Connection c = connectTo(display);
+    if (!c)
+        return false;
+    const QList<quint32> area =
+        values32(c.get(), rootOf(c.get()), "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+    return area.size() >= 4 && int(area[1] + area[3]) < screenHeight;
 }
 
 bool selectionOwned(const QString &display, const char *selection)
 {
-    xcb_connection_t *c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    bool owned = false;
-    if (!xcb_connection_has_error(c)) {
-        auto *atom = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, uint16_t(qstrlen(selection)), selection), nullptr);
-        if (atom) {
-            auto *owner =
-                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-            owned = owner && owner->owner != XCB_NONE;
-            free(owner);
-            free(atom);
-        }
-    }
-    xcb_disconnect(c);
+    const Connection c = connectTo(display);
+    if (!c)
+        return false;
+    auto *owner = xcb_get_selection_owner_reply(
+        c.get(), xcb_get_selection_owner(c.get(), atomNamed(c.get(), selection)), nullptr);
+    const bool owned = owner && owner->owner != XCB_NONE;
+    free(owner);
     return owned;
 }
 
@@ -112,18 +117,9 @@ uint8_t nextEvent(xcb_connection_t *c, std::initializer_list<uint8_t> types, int
     }
 }
 
-bool clientListHolds(xcb_connection_t *c, xcb_window_t root, xcb_atom_t clientList,
-                     xcb_window_t window)
+bool clientListHolds(xcb_connection_t *c, xcb_window_t window)
 {
-    auto *prop = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, clientList, XCB_ATOM_WINDOW, 0, 65536), nullptr);
-    bool held = false;
-    if (prop) {
-        const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(prop));
-        held = std::count(ids, ids + xcb_get_property_value_length(prop) / 4, window) > 0;
-        free(prop);
-    }
-    return held;
+    return values32(c, rootOf(c), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW).contains(window);
 }
 
 // Openbox announces itself before it serves its first events, and it never manages a window
@@ -132,34 +128,45 @@ bool clientListHolds(xcb_connection_t *c, xcb_window_t root, xcb_atom_t clientLi
 // no window manager between, does not count). The probe then goes, and leaves the client list.
 bool managesWindows(const QString &display)
 {
-    xcb_connection_t *c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    bool managed = false;
-    if (!xcb_connection_has_error(c)) {
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        const char *name = "_NET_CLIENT_LIST";
-        auto *atom =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
-        const xcb_window_t probe = xcb_generate_id(c);
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK,
-                          &mask);
-        xcb_map_window(c, probe);
-        xcb_flush(c);
-        managed = nextEvent(c, {XCB_REPARENT_NOTIFY, XCB_MAP_NOTIFY}, ProbeTimeoutMs) ==
-                      XCB_REPARENT_NOTIFY &&
-                  nextEvent(c, {XCB_MAP_NOTIFY}, ProbeTimeoutMs) == XCB_MAP_NOTIFY;
-        xcb_destroy_window(c, probe);
-        xcb_flush(c);
-        if (managed && atom) {
-            const QDeadlineTimer deadline(ProbeTimeoutMs);
-            while (clientListHolds(c, screen->root, atom->atom, probe) && !deadline.hasExpired())
-                QThread::msleep(10); // polling interval
-        }
-        free(atom);
+    const Connection connection = connectTo(display);
+    if (!connection)
+        return false;
+    xcb_connection_t *c = connection.get();
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t probe = xcb_generate_id(c);
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+    xcb_map_window(c, probe);
+    xcb_flush(c);
+    const bool managed = nextEvent(c, {XCB_REPARENT_NOTIFY, XCB_MAP_NOTIFY}, ProbeTimeoutMs) ==
+                             XCB_REPARENT_NOTIFY &&
+                         nextEvent(c, {XCB_MAP_NOTIFY}, ProbeTimeoutMs) == XCB_MAP_NOTIFY;
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    if (managed) {
+        const QDeadlineTimer deadline(ProbeTimeoutMs);
+        while (clientListHolds(c, probe) && !deadline.hasExpired())
+            QThread::msleep(10); // polling interval
     }
-    xcb_disconnect(c);
     return managed;
+}
+
+bool viewable(xcb_connection_t *c, xcb_window_t window)
+{
+    auto *attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    return shown;
+}
+
+xcb_window_t focusedWindow(xcb_connection_t *c)
+{
+    auto *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t window = focus ? focus->focus : xcb_window_t(XCB_NONE);
+    free(focus);
+    return window;
 }
 
 void stopProcess(std::unique_ptr<QProcess> &process)
@@ -343,6 +350,50 @@ QString TestDisplay::serverState() const
     return (m_server->state() == QProcess::Running ? QStringLiteral("running")
                                                    : QStringLiteral("ended")) +
            (said.isEmpty() ? QString() : QStringLiteral(", said: ") + said);
+}
+
+quint32 TestDisplay::managedWindowOf(qint64 pid) const
+{
+    const Connection c = connectTo(m_name);
+    if (!c)
+        return XCB_NONE;
+    // By process, not by title: a program's box and main window may share one, and a window
+    // that is closing still wears it.
+    for (const xcb_window_t window :
+         values32(c.get(), rootOf(c.get()), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+        if (values32(c.get(), window, "_NET_WM_PID", XCB_ATOM_CARDINAL) ==
+                QList<quint32>{quint32(pid)} &&
+            viewable(c.get(), window))
+            return window;
+    }
+    return XCB_NONE;
+}
+
+bool TestDisplay::activate(quint32 window, int waitMs) const
+{
+    const Connection connection = connectTo(m_name);
+    if (!connection)
+        return false;
+    xcb_connection_t *c = connection.get();
+    // _NET_ACTIVE_WINDOW as a pager asks it (source 2), which no focus-stealing rule refuses.
+    xcb_client_message_event_t request = {};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = window;
+    request.type = atomNamed(c, "_NET_ACTIVE_WINDOW");
+    request.data.data32[0] = 2;
+    request.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, rootOf(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(c);
+    const QDeadlineTimer deadline(waitMs);
+    while (focusedWindow(c) != window) {
+        if (deadline.hasExpired() || xcb_connection_has_error(c))
+            return false;
+        QThread::msleep(10); // polling interval
+    }
+    return true;
 }
 
 TestDisplay::Wait TestDisplay::waitFor(QProcess *process, bool (*ready)(const TestDisplay &))

@@ -45,6 +45,12 @@ public:
     QString errorString() const { return m_error; }
     // The system environment with DISPLAY naming this display, for programs a test starts.
     QProcessEnvironment environment() const;
+    // The window of the process (_NET_WM_PID) that the window manager manages (it is in
+    // _NET_CLIENT_LIST) and has mapped; 0 while there is none.
+    quint32 managedWindowOf(qint64 pid) const;
+    // Asks the window manager to activate the window and waits up to waitMs until it has the
+    // keyboard focus, where keys typed through XTEST (`xdotool key` naming no window) go.
+    bool activate(quint32 window, int waitMs) const;
     // Runs this test executable again on the display (Qt's xcb platform, `marker` naming the
     // display, plus `extra`) and waits up to waitMs: its exit code, 1 when it did not end.
     int runSelf(const char *marker, int waitMs, const QProcessEnvironment &extra = {}) const;
