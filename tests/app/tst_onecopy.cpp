@@ -96,13 +96,24 @@ void tst_OneCopy::secondStartOnHeldFolderWritesNothing()
     clock.start();
     second.start(QStringLiteral(CORVALEN_BIN), {QStringLiteral("--home"), home});
     QVERIFY(second.waitForStarted());
+    // Its box is its own window, shown by the window manager (a title names no process).
+    quint32 box = 0;
+    const auto shownOrEnded = [&] {
+        box = display.managedWindowOf(second.processId());
+        return box || second.state() != QProcess::Running;
+    };
+    if (!QTest::qWaitFor(shownOrEnded, StartMs) || !box)
+        QFAIL(qPrintable(second.state() == QProcess::Running
+                             ? QStringLiteral("the second copy shows no box")
+                             : QStringLiteral("the second copy ended with %1 before its box: %2")
+                                   .arg(second.exitCode())
+                                   .arg(QString::fromUtf8(second.readAllStandardError()))));
+    QVERIFY(display.activate(box, StartMs));
+    // Enter as a keyboard gives it, to the focused box. The box closes on the press: a key
+    // sent to its window would name a window gone by the release.
     QProcess answer;
     answer.setProcessEnvironment(display.environment());
-    answer.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--sync"),
-                  QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                  QStringLiteral("^Corvalen$"), QStringLiteral("windowactivate"),
-                  QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Return")});
+    answer.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     QVERIFY(answer.waitForFinished(StartMs));
     QCOMPARE(answer.exitCode(), 0);
     // Answered, it ends at once (how long the box took to come up depends on the machine's
