@@ -58,7 +58,11 @@ void NodeProcess::sendLine(const QString &line)
 
 bool NodeProcess::waitForFinished(int timeoutMs)
 {
-    return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::NormalExit;
+    // The node may have ended while a line was awaited: Qt's wait says false for a process
+    // that finished already.
+    const bool ended =
+        m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+    return ended && m_process.exitStatus() == QProcess::NormalExit;
 }
 
 void NodeProcess::kill()
