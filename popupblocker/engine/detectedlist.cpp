@@ -1,18 +1,18 @@
 #include "detectedlist.h"
 
-void DetectedList::append(const QString &text, quint32 tag)
+void DetectedList::append(const QString &text, quint32 window)
 {
-    const QString key = keyOf(text);
-    m_index.insert(key, m_entries.size());
-    m_entries.append({key, text, tag});
+    m_index.insert({text, window}, m_entries.size());
+    m_entries.append({text, window, window});
 }
 
 void DetectedList::removeAt(qsizetype index)
 {
-    m_index.remove(m_entries.at(index).key);
+    const DetectedEntry &gone = m_entries.at(index);
+    m_index.remove({gone.text, gone.window});
     m_entries.removeAt(index);
     for (qsizetype i = index; i < m_entries.size(); ++i)
-        m_index[m_entries.at(i).key] = i;
+        m_index[{m_entries.at(i).text, m_entries.at(i).window}] = i;
 }
 
 void DetectedList::clearTags()

@@ -4,15 +4,18 @@
 #include <QList>
 #include <QString>
 
-// One text seen on screen: a window title, an address, or "Dialog: " and a dialog's text.
+#include <utility>
+
+// One text seen in one window: a window title, an address, or "Dialog: " and a dialog's text.
+// Two windows that show the same text have an entry each.
 struct DetectedEntry
 {
-    QString key; // "k" and the text; keys compare exactly
     QString text;
-    quint32 tag = 0; // the window the text was read from; 0 until confirmed in a pass
+    quint32 window = 0; // the window the text was read from
+    quint32 tag = 0;    // the window again once confirmed in a pass; 0 until then
 };
 
-// The detected list: entries in the order they were added (new ones at the end).
+// The detected list: entries in the order they were seen (new ones at the end).
 class DetectedList
 {
 public:
@@ -21,16 +24,18 @@ public:
     const DetectedEntry &at(qsizetype index) const { return m_entries.at(index); }
     const QList<DetectedEntry> &entries() const { return m_entries; }
 
-    // -1 when no entry has the key.
-    qsizetype indexOfKey(const QString &key) const { return m_index.value(key, -1); }
-    void append(const QString &text, quint32 tag);
+    // -1 when the window has no entry with the text; texts compare exactly.
+    qsizetype indexOf(const QString &text, quint32 window) const
+    {
+        return m_index.value({text, window}, -1);
+    }
+    // A new entry, confirmed by the pass that saw it.
+    void append(const QString &text, quint32 window);
     void removeAt(qsizetype index);
     void setTag(qsizetype index, quint32 tag) { m_entries[index].tag = tag; }
     void clearTags();
 
-    static QString keyOf(const QString &text) { return QLatin1Char('k') + text; }
-
 private:
     QList<DetectedEntry> m_entries;
-    QHash<QString, qsizetype> m_index;
+    QHash<std::pair<QString, quint32>, qsizetype> m_index;
 };

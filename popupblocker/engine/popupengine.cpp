@@ -106,7 +106,7 @@ void PopupEngine::ScanBrowserWindows()
 
 void PopupEngine::MarkDetected(const QString &text, quint32 handle)
 {
-    const qsizetype index = lvMonitor.indexOfKey(DetectedList::keyOf(text));
+    const qsizetype index = lvMonitor.indexOf(text, handle);
     if (index >= 0) {
         lvMonitor.setTag(index, handle);
     } else {
@@ -184,12 +184,13 @@ void PopupEngine::tmrMonitorTimer()
 
     if (m_prefs.LimitMode) {
         // The limit counts windows, not entries: every entry of the first LimitWindows windows
-        // stays, however many texts a window yields.
+        // stays, however many texts a window yields. The entry of a window that has gone waits
+        // for the scanner and counts for nothing.
         QSet<quint32> kept;
         QList<qsizetype> beyond;
         for (qsizetype i = 0; i < lvMonitor.count(); ++i) {
             const quint32 window = lvMonitor.at(i).tag;
-            if (kept.contains(window))
+            if (window == 0 || kept.contains(window))
                 continue;
             if (kept.size() < m_prefs.LimitWindows)
                 kept.insert(window);
@@ -341,10 +342,10 @@ void PopupEngine::safeSmartAnswered(quint64 token, int answer)
     tmrMonitor->setEnabled(!m_disabled);
 
     // The detected list may have changed while the question was open: close only the entry
-    // that still shows this title in the window asked about.
-    const qsizetype index = lvMonitor.indexOfKey(DetectedList::keyOf(m_askedTitle));
+    // of the window asked about, while that window still shows this title.
+    const qsizetype index = lvMonitor.indexOf(m_askedTitle, m_askedHandle);
     if (index >= 0) {
-        if (close && lvMonitor.at(index).tag == m_askedHandle && m_askedHandle != 0) {
+        if (close && lvMonitor.at(index).tag != 0) {
             ClosePopUp(lvMonitor.at(index), EngineSmart);
             m_checkClosed = true;
         }

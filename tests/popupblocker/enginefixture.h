@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 // Records the sounds asked for.
 class HeardSounds : public SoundPlayer
 {
@@ -115,11 +117,17 @@ public:
         return handle;
     }
 
+    // Whether a window shows the text now.
+    bool shows(const QString &text) const
+    {
+        const QList<DetectedEntry> &entries = engine->detected().entries();
+        return std::any_of(entries.cbegin(), entries.cend(),
+                           [&](const DetectedEntry &entry) { return entry.text == text; });
+    }
+
     bool detected(const QString &text)
     {
-        return QTest::qWaitFor(
-            [&] { return engine->detected().indexOfKey(DetectedList::keyOf(text)) >= 0; },
-            TestWindowsWaitMs);
+        return QTest::qWaitFor([&] { return shows(text); }, TestWindowsWaitMs);
     }
 
     static bool xdotool(const QStringList &arguments)

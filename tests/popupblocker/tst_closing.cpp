@@ -56,9 +56,9 @@ private slots:
         QVERIFY(!engine.log().at(0).time.isEmpty());
         QCOMPARE(f.heard, QStringList(closes, QString::fromLatin1(EngineFixture::KillSound)));
         QVERIFY(f.helper->linesStartingWith("close weather").isEmpty());
-        QVERIFY(engine.detected().indexOfKey("kWeather") >= 0);
+        QVERIFY(f.shows("Weather"));
         // The gone window's entry leaves at a later scan.
-        QTRY_VERIFY_WITH_TIMEOUT(engine.detected().indexOfKey("kFree Gift") < 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.shows("Free Gift"), 20000);
     }
 
     void exclusionAndBannedEntriesWin()
@@ -161,6 +161,37 @@ private slots:
         QVERIFY(f.helper->waitFor("close third"));
         QTest::qWait(500);
         QVERIFY(f.helper->linesStartingWith("close first").isEmpty());
+    }
+
+    // Windows that share a title are windows all the same: two openers with one title stay,
+    // three pop-ups that come together, two of them with one title, are all closed.
+    void limitCountsWindowsThatShareATitle()
+    {
+        EngineFixture f;
+        QVERIFY(f.startDisplay());
+        PopupEngine &engine = f.makeEngine();
+        engine.prefs().Sound = false;
+        engine.prefs().LimitMode = true;
+        engine.prefs().LimitWindows = 2;
+        QVERIFY(f.startEngine());
+        QVERIFY(f.open("opener1", "firefox-esr", "Opener Page - Mozilla Firefox"));
+        QVERIFY(f.open("opener2", "Chromium", "Opener Page - Chromium"));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.detected().count(), 2, TestWindowsWaitMs);
+
+        const QStringList popUps{"twin1", "twin2", "third"};
+        for (const QString &id : popUps) {
+            const QString title = id == QLatin1String("third") ? "Third" : "Twin";
+            f.helper->send({"open", id, "Chromium", "400x300", "normal", title + " - Chromium"});
+        }
+        for (const QString &id : popUps)
+            QVERIFY(f.helper->waitFor("close " + id));
+        QTest::qWait(500);
+        QVERIFY(f.helper->linesStartingWith("close opener").isEmpty());
+        QStringList logged;
+        for (const PopupLogRow &row : engine.log().rows())
+            logged.append(row.title + QLatin1Char('|') + row.engine);
+        logged.sort();
+        QCOMPARE(logged, (QStringList{"Third|Limit Mode", "Twin|Limit Mode"}));
     }
 
     void controlHaltsAndControlShiftDisables()

@@ -127,8 +127,9 @@ private slots:
         QTest::newRow("letter case makes two entries")
             << QStringList{"a|IEFrame|News - A", "b|IEFrame|news - B"}
             << QStringList{"News@a", "news@b"};
-        QTest::newRow("same text shares one entry")
-            << QStringList{"a|IEFrame|Same - A", "b|MSN6 Window|Same"} << QStringList{"Same@b"};
+        QTest::newRow("same text in two windows makes two entries")
+            << QStringList{"a|IEFrame|Same - A", "b|MSN6 Window|Same"}
+            << QStringList{"Same@a", "Same@b"};
     }
     void classTable()
     {
@@ -158,7 +159,7 @@ private slots:
         engine.ScanBrowserWindows();
         QStringList found;
         for (const DetectedEntry &entry : engine.detected().entries()) {
-            QCOMPARE(entry.key, QLatin1Char('k') + entry.text);
+            QCOMPARE(entry.tag, entry.window);
             found.append(entry.text + QLatin1Char('@') + handles.key(entry.tag, "?"));
         }
         QCOMPARE(found, expected);
