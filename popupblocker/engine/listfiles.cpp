@@ -68,7 +68,10 @@ QList<TitleEntry> readChecked(const QString &path, ReadNotes *notes)
         if (line.isEmpty())
             continue;
         const bool marked = line.size() >= 2 && line.at(line.size() - 2) == '\xff';
-        const std::optional<QString> title = titleOf(marked ? line.chopped(2) : line, notes);
+        // A mark typed without its digit ends the title too; the title is ticked, as a line
+        // typed without either is.
+        const qsizetype markLength = marked ? 2 : line.back() == '\xff' ? 1 : 0;
+        const std::optional<QString> title = titleOf(line.chopped(markLength), notes);
         if (!title)
             continue;
         if (!marked && notes)

@@ -19,12 +19,13 @@ constexpr qsizetype MaxLineLength = 4096;
 struct ReadNotes
 {
     qsizetype tooLong = 0; // lines skipped for their length
-    bool unmarked = false; // a checked-list line without the 0xFF mark was read
+    bool unmarked = false; // a checked-list line without the 0xFF mark and digit was read
 };
 
 // "popups.ini" and "expopups.ini": per line the title, 0xFF, a digit, CR LF; the digit "1" to
-// "9" means checked. A line typed by hand without the mark is a checked title as it stands;
-// empty lines are skipped. A missing file gives an empty list.
+// "9" means checked. A line typed by hand without the mark is a checked title as it stands,
+// and so is the title before a mark that ends the line; empty lines are skipped. A missing
+// file gives an empty list.
 QList<TitleEntry> readChecked(const QString &path, ReadNotes *notes = nullptr);
 // The digit is "1" for checked entries when `withChecks`, else always "0".
 bool writeChecked(const QString &path, const QList<TitleEntry> &entries, bool withChecks);

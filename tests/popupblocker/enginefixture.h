@@ -59,6 +59,12 @@ public:
         f.write(bytes);
     }
 
+    QByteArray readFile(const QString &name) const
+    {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
     PopupEngine &makeEngine()
     {
         writeFile(QStringLiteral("swatwing.ini"),

@@ -194,6 +194,22 @@ private slots:
         QCOMPARE(logged, (QStringList{"Third|Limit Mode", "Twin|Limit Mode"}));
     }
 
+    // A hand-written line that ends in the mark without its digit is a ticked title.
+    void markWithoutDigitTicksTheTitleBeforeIt()
+    {
+        EngineFixture f;
+        QVERIFY(f.startDisplay());
+        f.writeFile("popups.ini", "Casino\xff\r\n");
+        PopupEngine &engine = f.makeEngine();
+        engine.prefs().Sound = false;
+        QVERIFY(f.startEngine());
+        QVERIFY(f.open("casino", "firefox", "Casino - Mozilla Firefox"));
+        QVERIFY(f.helper->waitFor("close casino"));
+        engine.SaveListFile(engine.BlackListFile);
+        QCOMPARE(f.readFile("popups.ini"), QByteArray("Casino\xff"
+                                                      "1\r\n"));
+    }
+
     void controlHaltsAndControlShiftDisables()
     {
         EngineFixture f;
