@@ -178,6 +178,7 @@ bool InternetTransfer::start(const QUrl &url)
     m_reported = 0;
     m_exceeded = false;
     m_connecting = false;
+    m_connected = false;
     m_firstByte = false;
     m_code = 0;
     m_info.clear();
@@ -304,6 +305,9 @@ void InternetTransfer::afterAction()
     }
     if (serial != m_serial || !m_easy)
         return;
+    reportConnected();
+    if (!alive || serial != m_serial)
+        return;
     if (m_received != m_reported) {
         m_reported = m_received;
         emit dataArrived(m_received);
@@ -317,6 +321,19 @@ void InternetTransfer::afterAction()
             return;
         }
     }
+}
+
+void InternetTransfer::reportConnected()
+{
+    if (m_connected)
+        return;
+    // libcurl notes the time at which the connection stood; nothing before.
+    curl_off_t connectedAfter = 0;
+    curl_easy_getinfo(easyOf(m_easy), CURLINFO_CONNECT_TIME_T, &connectedAfter);
+    if (connectedAfter <= 0)
+        return;
+    m_connected = true;
+    emit StateChanged(icConnected);
 }
 
 void InternetTransfer::finish(int result)

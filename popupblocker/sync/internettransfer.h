@@ -27,6 +27,7 @@ public:
     {
         icResolving = 1,
         icConnecting = 3,
+        icConnected = 4,         // to the server, or to the proxy when one is used
         icReceivingResponse = 7, // the first byte went or came
         icError = 11,
         icResponseCompleted = 12
@@ -70,6 +71,8 @@ private:
     void socketReady(int socket, int action);
     void timerFired();
     void afterAction();
+    // Tells once that the connection stands.
+    void reportConnected();
     void finish(int result);
     void releaseEasy();
     void queueState(int state);
@@ -95,6 +98,7 @@ private:
     qint64 m_reported = 0;
     bool m_exceeded = false;
     bool m_connecting = false;
+    bool m_connected = false;
     bool m_firstByte = false;
     // libcurl's code and message of the last failure.
     int m_code = 0;

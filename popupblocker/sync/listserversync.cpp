@@ -30,6 +30,12 @@ QString percentOf(qsizetype part, qsizetype whole)
     return QString::number(part * 100 / whole);
 }
 
+QString downloadingText(qint64 received)
+{
+    return QStringLiteral("Downloading and Merging: ") + QString::number(received / 1024) +
+           QStringLiteral("KB");
+}
+
 } // namespace
 
 const QString ListServerSync::NoHostMessage =
@@ -45,10 +51,8 @@ ListServerSync::ListServerSync(PopupEngine &engine, const QString &settingsFile,
 {
     connect(inetCtrl, &InternetTransfer::StateChanged, this, &ListServerSync::ftpStateChanged);
     connect(inetGet, &InternetTransfer::StateChanged, this, &ListServerSync::httpStateChanged);
-    connect(inetGet, &InternetTransfer::dataArrived, this, [this](qint64 total) {
-        setAction(QStringLiteral("Downloading and Merging: ") + QString::number(total / 1024) +
-                  QStringLiteral("KB"));
-    });
+    connect(inetGet, &InternetTransfer::dataArrived, this,
+            [this](qint64 total) { setAction(downloadingText(total)); });
 }
 
 ListServerSync::~ListServerSync() = default;
@@ -74,6 +78,12 @@ void ListServerSync::setCounters(const QString &downloaded, const QString &added
     m_addedText = added;
     m_skippedText = skipped;
     emit countersChanged();
+}
+
+void ListServerSync::clearCounters()
+{
+    setCounters(QStringLiteral("Downloaded:"), QStringLiteral("Added:"),
+                QStringLiteral("Skipped:"));
 }
 
 // ---- Settings and transfers
@@ -149,6 +159,9 @@ void ListServerSync::ftpStateChanged(int state)
     case InternetTransfer::icConnecting:
         setAction(QStringLiteral("Connecting..."));
         break;
+    case InternetTransfer::icConnected:
+        m_failure.clear();
+        [[fallthrough]];
     case InternetTransfer::icReceivingResponse:
         if (!LoggingOff)
             setAction(GettingBanned ? QStringLiteral("Getting Banned PopUps...")
@@ -178,6 +191,10 @@ void ListServerSync::httpStateChanged(int state)
     case InternetTransfer::icConnecting:
         setAction(QStringLiteral("Connecting..."));
         break;
+    case InternetTransfer::icConnected:
+        m_failure.clear();
+        setAction(downloadingText(0));
+        break;
     case InternetTransfer::icError:
         TransferError = true;
         transferEnded();
@@ -193,9 +210,38 @@ void ListServerSync::httpStateChanged(int state)
 
 void ListServerSync::failed(const QString &text)
 {
-    if (SyncRunning && m_failure.isEmpty())
+    if (SyncRunning)
         m_failure = text;
     setAction(text);
+}
+
+void ListServerSync::pauseBlocking()
+{
+    if (m_paused)
+        return;
+    m_paused = true;
+    m_wasDisabled = m_engine.disabled();
+    if (!m_wasDisabled)
+        m_engine.mnuOpDisableClick();
+}
+
+void ListServerSync::resumeBlocking()
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    if (m_engine.disabled() != m_wasDisabled)
+        m_engine.mnuOpDisableClick();
+    m_engine.CheckPending = true;
+}
+
+void ListServerSync::tell(const Prompt::Question &question, Step next)
+{
+    resumeBlocking();
+    Prompt::ask(question, [next](Prompt::Answer) {
+        if (next)
+            next();
+    });
 }
 
 void ListServerSync::showError(const InternetTransfer *transfer, Step next, bool withCancel)
@@ -204,21 +250,17 @@ void ListServerSync::showError(const InternetTransfer *transfer, Step next, bool
     if (text.isEmpty())
         text = QStringLiteral("The transfer with the list server could not start");
     failed(text);
-    Prompt::ask({QStringLiteral("Error"), text,
-                 withCancel ? Prompt::Buttons::OkCancel : Prompt::Buttons::Ok,
-                 Prompt::Icon::Critical},
-                [next](Prompt::Answer) {
-                    if (next)
-                        next();
-                });
+    tell({QStringLiteral("Error"), text,
+          withCancel ? Prompt::Buttons::OkCancel : Prompt::Buttons::Ok, Prompt::Icon::Critical},
+         std::move(next));
 }
 
 void ListServerSync::refuse(const QString &what, const QString &reason, Step next)
 {
-    Prompt::ask({ProgramTitle,
-                 QStringLiteral("The %1 from the list server was refused: %2.").arg(what, reason),
-                 Prompt::Buttons::Ok, Prompt::Icon::Warning},
-                [next](Prompt::Answer) { next(); });
+    tell({ProgramTitle,
+          QStringLiteral("The %1 from the list server was refused: %2.").arg(what, reason),
+          Prompt::Buttons::Ok, Prompt::Icon::Warning},
+         std::move(next));
 }
 
 // ---- Commands
@@ -261,9 +303,8 @@ void ListServerSync::cmdStartClick(bool upload, bool download)
     m_failure.clear();
     m_upload = upload;
     m_download = download;
-    m_wasDisabled = m_engine.disabled();
-    if (!m_wasDisabled)
-        m_engine.mnuOpDisableClick();
+    clearCounters();
+    pauseBlocking();
     emit runningChanged(true);
     emit cancelEnabledChanged(true);
     if (m_upload)
@@ -282,10 +323,9 @@ void ListServerSync::afterUpload()
         downloadSteps();
         return;
     }
-    Prompt::ask({ProgramTitle,
-                 QStringLiteral("Click the OK button to start the Download operation"),
-                 Prompt::Buttons::Ok, Prompt::Icon::Information},
-                [this](Prompt::Answer) { downloadSteps(); });
+    tell({ProgramTitle, QStringLiteral("Click the OK button to start the Download operation"),
+          Prompt::Buttons::Ok, Prompt::Icon::Information},
+         [this] { downloadSteps(); });
 }
 
 void ListServerSync::downloadSteps()
@@ -308,9 +348,7 @@ void ListServerSync::finishRun()
 {
     emit cancelEnabledChanged(false);
     setAction(m_failure.isEmpty() ? QStringLiteral("(idle)") : m_failure);
-    if (m_engine.disabled() != m_wasDisabled)
-        m_engine.mnuOpDisableClick();
-    m_engine.CheckPending = true;
+    resumeBlocking();
     SyncRunning = false;
     emit runningChanged(false);
 }
@@ -347,6 +385,7 @@ void ListServerSync::UploadBlackList(Step done)
     TransferError = false;
     LoggingOff = false;
     GettingBanned = false;
+    pauseBlocking();
     setUpTransfer(inetCtrl, true);
     if (!inetCtrl->put(ftpUrl(userName + QStringLiteral(".dat")), data)) {
         showError(inetCtrl, done);
@@ -359,14 +398,14 @@ void ListServerSync::UploadBlackList(Step done)
             showError(inetCtrl, done);
         } else {
             setAction(QStringLiteral("Launching Browser..."));
-            Prompt::ask({ProgramTitle,
-                         QStringLiteral("The Upload operation completed succesfuly. Swut Wing "
-                                        "will now open your browser to finish the operation"),
-                         Prompt::Buttons::Ok, Prompt::Icon::Information},
-                        [this, done, userName](Prompt::Answer) {
-                            UrlOpener::open(confirmationUrl(userName));
-                            done();
-                        });
+            tell({ProgramTitle,
+                  QStringLiteral("The Upload operation completed succesfuly. Swut Wing will "
+                                 "now open your browser to finish the operation"),
+                  Prompt::Buttons::Ok, Prompt::Icon::Information},
+                 [this, done, userName] {
+                     UrlOpener::open(confirmationUrl(userName));
+                     done();
+                 });
         }
     });
 }
@@ -379,6 +418,7 @@ void ListServerSync::GetBannedList(Step done)
     TransferError = false;
     LoggingOff = false;
     GettingBanned = true;
+    pauseBlocking();
     setUpTransfer(inetCtrl, true);
     // Received beside the list it replaces; banned.ini stays as it is until the new one passes.
     m_bannedFile =
@@ -429,14 +469,14 @@ void ListServerSync::acceptBannedList(Step done)
 
 void ListServerSync::DownloadAndMerge(Step done)
 {
-    setCounters(QStringLiteral("Downloaded:"), QStringLiteral("Added:"),
-                QStringLiteral("Skipped:"));
+    clearCounters();
     m_engine.BlackListChanged = true;
     CancelTransfer = false;
     TransferError = false;
     ResponseDone = false;
     m_addedCount = 0;
     m_skippedCount = 0;
+    pauseBlocking();
     setUpTransfer(inetGet, false);
     m_body = std::make_unique<QBuffer>();
     m_body->open(QIODevice::WriteOnly);

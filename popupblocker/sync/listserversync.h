@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listserversettings.h"
+#include "prompt.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -76,6 +77,7 @@ private:
 
     void setAction(const QString &text);
     void setCounters(const QString &downloaded, const QString &added, const QString &skipped);
+    void clearCounters();
     bool readSettings();
     void setUpTransfer(InternetTransfer *transfer, bool login);
     QUrl ftpUrl(const QString &file) const;
@@ -84,9 +86,15 @@ private:
     void ftpStateChanged(int state);
     void httpStateChanged(int state);
     void transferEnded();
+    // Blocking pauses while a transfer of the run is under way; it is as it was before while a
+    // message of the run waits for the user, and when the run ends.
+    void pauseBlocking();
+    void resumeBlocking();
+    // A message of the run; blocking goes on until it is answered, the run goes on after.
+    void tell(const Prompt::Question &question, Step next);
     // Shows the transfer's failure in words, in the status line and in a message.
     void showError(const InternetTransfer *transfer, Step next, bool withCancel = false);
-    // The status line says the failure, and the run ends on the first one it met.
+    // The status line says the failure; the run ends on it unless a later stage succeeds.
     void failed(const QString &text);
     void refuse(const QString &what, const QString &reason, Step next);
 
@@ -118,9 +126,10 @@ private:
 
     bool m_upload = false;
     bool m_download = false;
-    bool m_wasDisabled = false;
+    bool m_paused = false;
+    bool m_wasDisabled = false; // blocking was off when the pause began
     Step m_waiting;
-    QString m_failure; // the first failure of the run
+    QString m_failure; // the run's failure since its last stage that succeeded
     std::unique_ptr<QTemporaryFile> m_bannedFile;
     std::unique_ptr<QBuffer> m_body;
     QList<QByteArray> m_pieces;

@@ -1,3 +1,4 @@
+#include "enginefixture.h"
 #include "ftpserver.h"
 #include "httpfolderserver.h"
 #include "inifile.h"
@@ -128,6 +129,14 @@ class TestListServerSync : public QObject
         set("Server", "FtpPort", QString::number(ftpPort));
     }
 
+    void answerAtOnce()
+    {
+        Prompt::setAsker([this](const Prompt::Question &question, Prompt::Reply reply) {
+            m_asked.append(question.title + QLatin1Char('|') + question.text);
+            reply(Prompt::defaultAnswer(question));
+        });
+    }
+
     void checkPasswordNowhere()
     {
         for (const QStringList *texts : {&m_asked, &m_actions, &messages})
@@ -144,10 +153,7 @@ private slots:
         QVERIFY2(m_http.start(m_httpRoot.path()), qPrintable(m_http.errorString()));
         QVERIFY2(m_nginx.start(m_nginxRoot.path()), qPrintable(m_nginx.errorString()));
         QVERIFY2(m_proxy.start(), qPrintable(m_proxy.errorString()));
-        Prompt::setAsker([this](const Prompt::Question &question, Prompt::Reply reply) {
-            m_asked.append(question.title + QLatin1Char('|') + question.text);
-            reply(Prompt::defaultAnswer(question));
-        });
+        answerAtOnce();
         UrlOpener::setHandler([this](const QUrl &url) {
             m_opened.append(url);
             return true;
@@ -277,10 +283,10 @@ private slots:
         makeSync();
         QVERIFY(run(false, true));
         QCOMPARE(m_asked, QStringList{"Error|Wrong user name or password"});
+        QVERIFY(m_actions.contains(QStringLiteral("Wrong user name or password")));
         QCOMPARE(readAll(data(QStringLiteral("banned.ini"))), QByteArray("Old*\r\n"));
-        // The shared list still comes, and the run ends saying what failed.
+        // The shared list still comes.
         QCOMPARE(counters(), QStringLiteral("Downloaded: 3|Added: 2   (66%)|Skipped: 1   (33%)"));
-        QCOMPARE(m_sync->actionText(), QStringLiteral("Wrong user name or password"));
     }
 
     void failuresSayTheirCause_data()
@@ -344,9 +350,52 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return !m_sync->SyncRunning; }, limit + 10000));
         qInfo("the run ended after %lld ms", clock.elapsed());
         QVERIFY(clock.elapsed() < limit + 5000);
-        QCOMPARE(m_sync->actionText(), said);
+        QVERIFY2(m_actions.contains(said), qPrintable(m_actions.join(QLatin1Char('\n'))));
         QVERIFY(!m_engine->disabled());
         QCOMPARE(titles(m_engine->blackList()).first(), QStringLiteral("news"));
+    }
+
+    // The box of a failed transfer waits for the user; blocking does not wait for it.
+    void blockingGoesOnWhileAFailureIsUnanswered()
+    {
+        EngineFixture f;
+        QVERIFY(f.startDisplay());
+        f.writeFile(QStringLiteral("popups.ini"), "free*\xff"
+                                                  "1\r\n");
+        PopupEngine &engine = f.makeEngine();
+        engine.prefs().Sound = false;
+        QVERIFY(f.startEngine());
+        // Nothing listens at either port: the banned list fails at once, and so does the
+        // shared list after it.
+        const QString settings = f.dir.filePath(QStringLiteral("swatwing.ini"));
+        const quint16 closed = reserveLoopbackPort();
+        QVERIFY(closed != 0);
+        writeIniValue(settings, "Server", "Host", "127.0.0.1");
+        writeIniValue(settings, "Server", "FtpPort", QString::number(closed));
+        writeIniValue(settings, "Server", "HttpPort", QString::number(closed));
+        QList<Prompt::Reply> unanswered;
+        Prompt::setAsker([&](const Prompt::Question &question, Prompt::Reply reply) {
+            m_asked.append(question.title + QLatin1Char('|') + question.text);
+            unanswered.append(reply);
+        });
+        const auto answerLater = qScopeGuard([this] { answerAtOnce(); });
+        ListServerSync sync(engine, settings, ListServerSync::versionCode(1, 0, 0), false);
+
+        sync.cmdStartClick(false, true);
+        QVERIFY(QTest::qWaitFor([&] { return !unanswered.isEmpty(); }, 60000));
+        QCOMPARE(m_asked, QStringList{"Error|Could not connect to the list server"});
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(f.open(QStringLiteral("gift"), QStringLiteral("IEFrame"),
+                       QStringLiteral("Free Gift - Browser")));
+        QVERIFY(f.helper->waitFor(QStringLiteral("close gift")));
+        qInfo("closed %lld ms after it was opened, the box unanswered", clock.elapsed());
+        QVERIFY(sync.SyncRunning);
+        QCOMPARE(unanswered.size(), 1);
+
+        unanswered.takeFirst()(Prompt::Answer::Ok);
+        QVERIFY(QTest::qWaitFor([&] { return !sync.SyncRunning; }, 60000));
+        QVERIFY(!engine.disabled());
     }
 
     void cancelInBannedStepStillMerges()

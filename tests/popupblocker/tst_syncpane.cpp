@@ -316,6 +316,61 @@ private slots:
         QVERIFY2(m_asked.isEmpty(), qPrintable(m_asked.join(QLatin1Char('\n'))));
         saveShot(&w, QStringLiteral("synchronize-after-run"));
     }
+
+    // Each run shows its own stages and counters, and a failure only until a later stage
+    // succeeds: here the FTP login fails and the shared list comes all the same.
+    void runShowsNothingOfAnotherRun()
+    {
+        QTemporaryDir ftpRoot;
+        QTemporaryDir httpRoot;
+        FtpServer ftp;
+        HttpFolderServer http;
+        QVERIFY2(ftp.start(ftpRoot.path(), QStringLiteral("swg_user"), QStringLiteral("pw")),
+                 qPrintable(ftp.errorString()));
+        QVERIFY2(http.start(httpRoot.path()), qPrintable(http.errorString()));
+        QDir().mkpath(httpRoot.filePath(QStringLiteral("utilities/swatwing")));
+        QFile body(httpRoot.filePath(QStringLiteral("utilities/swatwing/getpopups.php")));
+        QVERIFY(body.open(QIODevice::WriteOnly));
+        body.write("Free+Offer%21%0D%0A%FFNews%0D%0A%FF50%25OFF<br>\r\n\n");
+        body.close();
+        SecretsFile(m_dir->filePath(QStringLiteral("secrets.ini")))
+            .setValue(QStringLiteral("Server"), QStringLiteral("FtpPassword"),
+                      QStringLiteral("wrong"));
+        set("Server", "Host", "127.0.0.1");
+        set("Server", "FtpPort", QString::number(ftp.port()));
+        set("Server", "HttpPort", QString::number(http.port()));
+        TimeScale::setFactor(4);
+        const auto realTimeOuts = qScopeGuard([] { TimeScale::setFactor(1); });
+        frmMain &w = load();
+        w.mnuOpSync->trigger();
+        QStringList shown;
+        connect(&w.syncPane()->sync(), &ListServerSync::actionChanged, this,
+                [&](const QString &text) { shown.append(text); });
+        const auto counters = [&] {
+            return QStringList{w.lblDownloaded->text(), w.lblAdded->text(), w.lblSkipped->text()};
+        };
+
+        for (int run = 1; run <= 2; ++run) {
+            shown.clear();
+            w.chkDownload->click();
+            w.cmdStart->click();
+            QCOMPARE(counters(), (QStringList{"Downloaded:", "Added:", "Skipped:"}));
+            QVERIFY(QTest::qWaitFor([&] { return !w.syncPane()->running(); }, 60000));
+            // Connected, the status names the transfer until the login fails.
+            const qsizetype connecting = shown.indexOf("Connecting...");
+            const qsizetype getting = shown.indexOf("Getting Banned PopUps...");
+            const qsizetype failed = shown.indexOf("Wrong user name or password");
+            QVERIFY2(connecting >= 0 && connecting < getting && getting < failed,
+                     qPrintable(shown.join(QLatin1String(" | "))));
+            QCOMPARE(w.lblAction->text(), QStringLiteral("(idle)"));
+            QCOMPARE(counters(),
+                     (QStringList{"Downloaded: 3", "Added: 2   (66%)", "Skipped: 1   (33%)"}));
+            m_engine->clearTitles(m_engine->blackList());
+            m_engine->AddToBlackList(QStringLiteral("news"), true, true);
+        }
+        QCOMPARE(m_asked, QStringList(2, QStringLiteral("Error|Wrong user name or password")));
+        saveShot(&w, QStringLiteral("synchronize-after-failed-login"));
+    }
 };
 
 QTEST_MAIN(TestSyncPane)
