@@ -45,7 +45,11 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
     cmdOK = new QPushButton(QStringLiteral("&OK"), this);
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdOK->setDefault(true);
+    // The flat look sizes a button to its text: a dialog's buttons keep their usual size.
+    for (QPushButton *button : {cmdOK, cmdCancel})
+        button->setMinimumSize(CommandButtonSize);
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(CommandButtonGap);
     buttons->addStretch();
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 
 class QTableView;
 class QWidget;
@@ -9,6 +10,10 @@ class QWidget;
 
 // The windows are laid out in twips, fifteen to the pixel.
 constexpr int TwipsPerPixel = 15;
+
+// A command button of a dialog (1215 by 375 twips), and the room between two side by side.
+constexpr QSize CommandButtonSize(81, 25);
+constexpr int CommandButtonGap = 6;
 
 // Places and sizes in twips, as a rectangle in pixels.
 inline QRect twips(int left, int top, int width, int height)
