@@ -310,8 +310,8 @@ private slots:
                  QStringLiteral("Black List Entry"));
     }
 
-    // Every tab at the default size and every dialog: each text fits its control, and every
-    // tab is in sight.
+    // Every tab at the default size and every dialog: each text fits its control, every tab is
+    // in sight, no control crosses its frame and no text breaks before its colon.
     void everyTextFits()
     {
         frmMain &w = load(QStringLiteral("/adm"));
@@ -322,13 +322,18 @@ private slots:
         // The status bar places its size grip once the window is shown.
         QTest::qWait(100);
         QList<TextMisfit> misfits;
+        QStringList layoutFaults;
+        const auto walk = [&](const QWidget *window) {
+            misfits << textMisfits(window);
+            layoutFaults << frameCrossings(window) << colonsAlone(window);
+        };
         for (int i = 0; i < w.tsPanels->count(); ++i) {
             const QString key = w.tsPanels->tabData(i).toString();
             if (key == QLatin1String("tsHelp"))
                 continue; // opens the help, keeps the pane
             w.tsPanels->setCurrentIndex(i);
             saveShot(&w, QStringLiteral("fit-") + key);
-            misfits << textMisfits(&w);
+            walk(&w);
         }
 
         Preferences prefs;
@@ -338,7 +343,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             options.tsOptionsClick(i);
             saveShot(&options, QStringLiteral("fit-preferences-%1").arg(i));
-            misfits << textMisfits(&options);
+            walk(&options);
         }
         frmSafeSmart smart(m_windows, 0, QStringLiteral("Free Gift - Browser"), [](int) {});
         frmProxy proxy(m_settings->settingsFile());
@@ -347,9 +352,10 @@ private slots:
         for (QWidget *dialog : std::initializer_list<QWidget *>{&smart, &proxy, &consent}) {
             dialog->show();
             saveShot(dialog, QStringLiteral("fit-") + dialog->metaObject()->className());
-            misfits << textMisfits(dialog);
+            walk(dialog);
         }
         QVERIFY2(misfits.isEmpty(), qPrintable(describeMisfits(misfits)));
+        QVERIFY2(layoutFaults.isEmpty(), qPrintable(layoutFaults.join(QLatin1Char('\n'))));
     }
 
     void exitSaves()

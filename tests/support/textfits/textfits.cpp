@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -300,16 +301,27 @@ QList<const QWidget *> shownWidgets(const QWidget *root)
     return widgets;
 }
 
-// The controls a group box holds must stand clear of its frame's lines, which run just inside
-// the edge of the box's contents (the top one a row below it).
-QStringList controlsCrossingFrame(const QGroupBox *box)
+// Within a group box's frame, or a plain frame that draws a box: the room inside its lines,
+// which run just inside the edge of its contents (a group box's top one a row below it).
+std::optional<QRect> insideFrameLines(const QWidget *widget)
 {
+    const auto *frame = qobject_cast<const QFrame *>(widget);
+    const bool drawsBox = frame && frame->metaObject() == &QFrame::staticMetaObject &&
+                          frame->frameShape() != QFrame::NoFrame &&
+                          frame->frameShape() != QFrame::HLine &&
+                          frame->frameShape() != QFrame::VLine;
+    if (!drawsBox && !qobject_cast<const QGroupBox *>(widget))
+        return std::nullopt;
     constexpr int LineRoom = 2;
-    const QRect inside =
-        box->contentsRect().marginsRemoved(QMargins(LineRoom, LineRoom, LineRoom, LineRoom));
+    return widget->contentsRect().marginsRemoved(QMargins(LineRoom, LineRoom, LineRoom, LineRoom));
+}
+
+// The controls a frame holds must stand clear of its lines.
+QStringList controlsCrossingFrame(const QWidget *frame, const QRect &inside)
+{
     QStringList crossings;
-    for (const QWidget *control : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (!control->isVisibleTo(box) || control->isWindow() ||
+    for (const QWidget *control : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isVisibleTo(frame) || control->isWindow() ||
             inside.contains(control->geometry()))
             continue;
         const QRect at = control->geometry();
@@ -382,8 +394,8 @@ QStringList frameCrossings(const QWidget *root)
 {
     QStringList crossings;
     for (const QWidget *widget : shownWidgets(root)) {
-        if (const auto *box = qobject_cast<const QGroupBox *>(widget))
-            crossings << controlsCrossingFrame(box);
+        if (const std::optional<QRect> inside = insideFrameLines(widget))
+            crossings << controlsCrossingFrame(widget, *inside);
     }
     return crossings;
 }

@@ -35,8 +35,9 @@ std::optional<TextMisfit> textMisfit(const QWidget *control, const QString &text
 // Whether a text box shows its whole text (most boxes scroll by design; a number box must not).
 std::optional<TextMisfit> lineEditMisfit(const QLineEdit *box);
 
-// Every visible control under root that stands in a group box and is not wholly inside its
-// frame: the frame's line runs through it or it stands past the frame, one line each.
+// Every visible control under root that stands in a group box or a plain frame that draws a
+// box, and is not wholly inside its frame: the frame's line runs through it or it stands past
+// the frame, one line each.
 QStringList frameCrossings(const QWidget *root);
 
 // Every visible label, check box and button under root whose text breaks onto a line that
