@@ -22,11 +22,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+// The list server on 127.0.0.1: pyftpdlib holds the account's banned list, http.server the
+// shared list.
+struct ListServers
+{
+    QTemporaryDir ftpRoot;
+    QTemporaryDir httpRoot;
+    FtpServer ftp;
+    HttpFolderServer http;
+};
 
 // The Synchronize pane on the offscreen platform: the Proxy Setup and consent dialogs, the
 // Upload and Download boxes, and a run against real servers on 127.0.0.1.
@@ -77,6 +86,33 @@ class TestSyncPane : public QObject
             waitMs);
         return found;
     }
+    // Starts the servers, of the account "swg_user" with the password "pw", and points the
+    // settings at them with `password` as the FTP password.
+    void startListServers(ListServers &servers, const QString &password)
+    {
+        // The servers are scripts that a loaded machine can hold past the real time-outs;
+        // cleanup() gives them back.
+        TimeScale::setFactor(4);
+        QVERIFY2(servers.ftp.start(servers.ftpRoot.path(), QStringLiteral("swg_user"),
+                                   QStringLiteral("pw")),
+                 qPrintable(servers.ftp.errorString()));
+        QVERIFY2(servers.http.start(servers.httpRoot.path()),
+                 qPrintable(servers.http.errorString()));
+        QFile banned(servers.ftpRoot.filePath(QStringLiteral("banned.ini")));
+        QVERIFY(banned.open(QIODevice::WriteOnly));
+        banned.write("Spam*\r\n");
+        banned.close();
+        QDir().mkpath(servers.httpRoot.filePath(QStringLiteral("utilities/swatwing")));
+        QFile body(servers.httpRoot.filePath(QStringLiteral("utilities/swatwing/getpopups.php")));
+        QVERIFY(body.open(QIODevice::WriteOnly));
+        body.write("Free+Offer%21%0D%0A%FFNews%0D%0A%FF50%25OFF<br>\r\n\n");
+        body.close();
+        SecretsFile(m_dir->filePath(QStringLiteral("secrets.ini")))
+            .setValue(QStringLiteral("Server"), QStringLiteral("FtpPassword"), password);
+        set("Server", "Host", "127.0.0.1");
+        set("Server", "FtpPort", QString::number(servers.ftp.port()));
+        set("Server", "HttpPort", QString::number(servers.http.port()));
+    }
     static void saveShot(QWidget *widget, const QString &name)
     {
         const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
@@ -121,6 +157,7 @@ private slots:
         m_window.reset();
         m_engine.reset();
         Sound::setPlayer({});
+        TimeScale::setFactor(1);
     }
 
     void proxyDialog_data()
@@ -269,32 +306,10 @@ private slots:
 
     void runShowsItsCounters()
     {
-        QTemporaryDir ftpRoot;
-        QTemporaryDir httpRoot;
-        FtpServer ftp;
-        HttpFolderServer http;
-        QVERIFY2(ftp.start(ftpRoot.path(), QStringLiteral("swg_user"), QStringLiteral("pw")),
-                 qPrintable(ftp.errorString()));
-        QVERIFY2(http.start(httpRoot.path()), qPrintable(http.errorString()));
-        QFile banned(ftpRoot.filePath(QStringLiteral("banned.ini")));
-        QVERIFY(banned.open(QIODevice::WriteOnly));
-        banned.write("Spam*\r\n");
-        banned.close();
-        QDir().mkpath(httpRoot.filePath(QStringLiteral("utilities/swatwing")));
-        QFile body(httpRoot.filePath(QStringLiteral("utilities/swatwing/getpopups.php")));
-        QVERIFY(body.open(QIODevice::WriteOnly));
-        body.write("Free+Offer%21%0D%0A%FFNews%0D%0A%FF50%25OFF<br>\r\n\n");
-        body.close();
-        SecretsFile(m_dir->filePath(QStringLiteral("secrets.ini")))
-            .setValue(QStringLiteral("Server"), QStringLiteral("FtpPassword"),
-                      QStringLiteral("pw"));
-        set("Server", "Host", "127.0.0.1");
-        set("Server", "FtpPort", QString::number(ftp.port()));
-        set("Server", "HttpPort", QString::number(http.port()));
-
-        // The servers are scripts that a loaded machine can hold past the real time-outs.
-        TimeScale::setFactor(4);
-        const auto realTimeOuts = qScopeGuard([] { TimeScale::setFactor(1); });
+        ListServers servers;
+        startListServers(servers, QStringLiteral("pw"));
+        if (QTest::currentTestFailed())
+            return;
         frmMain &w = load();
         w.mnuOpSync->trigger();
         QVERIFY(w.isVisible());
@@ -321,26 +336,10 @@ private slots:
     // succeeds: here the FTP login fails and the shared list comes all the same.
     void runShowsNothingOfAnotherRun()
     {
-        QTemporaryDir ftpRoot;
-        QTemporaryDir httpRoot;
-        FtpServer ftp;
-        HttpFolderServer http;
-        QVERIFY2(ftp.start(ftpRoot.path(), QStringLiteral("swg_user"), QStringLiteral("pw")),
-                 qPrintable(ftp.errorString()));
-        QVERIFY2(http.start(httpRoot.path()), qPrintable(http.errorString()));
-        QDir().mkpath(httpRoot.filePath(QStringLiteral("utilities/swatwing")));
-        QFile body(httpRoot.filePath(QStringLiteral("utilities/swatwing/getpopups.php")));
-        QVERIFY(body.open(QIODevice::WriteOnly));
-        body.write("Free+Offer%21%0D%0A%FFNews%0D%0A%FF50%25OFF<br>\r\n\n");
-        body.close();
-        SecretsFile(m_dir->filePath(QStringLiteral("secrets.ini")))
-            .setValue(QStringLiteral("Server"), QStringLiteral("FtpPassword"),
-                      QStringLiteral("wrong"));
-        set("Server", "Host", "127.0.0.1");
-        set("Server", "FtpPort", QString::number(ftp.port()));
-        set("Server", "HttpPort", QString::number(http.port()));
-        TimeScale::setFactor(4);
-        const auto realTimeOuts = qScopeGuard([] { TimeScale::setFactor(1); });
+        ListServers servers;
+        startListServers(servers, QStringLiteral("wrong"));
+        if (QTest::currentTestFailed())
+            return;
         frmMain &w = load();
         w.mnuOpSync->trigger();
         QStringList shown;
