@@ -291,7 +291,7 @@ void frmMain::buildPanes()
     lvBanned->setModel(
         new TitleListModel(m_engine, m_engine.bannedList(), QStringLiteral("Title"), lvBanned));
     cmdUploadBP = new QPushButton(QStringLiteral("&Upload"), picBanned);
-    cmdUploadBP->resize(81, 25);
+    cmdUploadBP->resize(CommandButtonSize);
 
     lblLog = boldLabel(QStringLiteral("PopUps that have been closed"), picLog);
     lvLog = listView(picLog);
@@ -359,8 +359,8 @@ void frmMain::buildSyncPane()
     cmdStart = new QPushButton(QStringLiteral("&Start"), picSync);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), picSync);
     for (QPushButton *button : {cmdProxy, cmdStart, cmdCancel})
-        button->resize(81, 25);
-    cmdProxy->resize(95, 25);
+        button->resize(CommandButtonSize);
+    cmdProxy->resize(95, CommandButtonSize.height());
     cmdStart->setEnabled(false);
     cmdCancel->setEnabled(false);
 }

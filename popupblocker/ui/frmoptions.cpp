@@ -163,8 +163,11 @@ frmOptions::frmOptions(Preferences &prefs, bool boxPluginLoaded, bool &Preferenc
     cmdOK->setAutoDefault(true);
     cmdCancel->setAutoDefault(false);
     const int buttonsTop = FormHeight / TwipsPerPixel - 34;
-    cmdCancel->setGeometry(FrameLeft + FrameWidth - 81, buttonsTop, 81, 25);
-    cmdOK->setGeometry(cmdCancel->x() - 87, buttonsTop, 81, 25);
+    const int buttonWidth = CommandButtonSize.width();
+    cmdCancel->setGeometry(
+        QRect(QPoint(FrameLeft + FrameWidth - buttonWidth, buttonsTop), CommandButtonSize));
+    cmdOK->setGeometry(QRect(QPoint(cmdCancel->x() - buttonWidth - CommandButtonGap, buttonsTop),
+                             CommandButtonSize));
 
     hoverShows(lblAutoStart, {chkAutoStart});
     hoverShows(lblAutoJump, {chkAutoJump, txtHomePage});
