@@ -9,6 +9,7 @@
 #include "traymenu.h"
 #include "windowkeys.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -62,13 +63,15 @@ bool ChromeControls::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_titleBar)
         return titleBarEvent(event);
     if (watched == &m_window)
-        return backgroundPress(event);
+        return backgroundEvent(event);
     return QObject::eventFilter(watched, event);
 }
 
 bool ChromeControls::titleBarEvent(QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseMove)
+        return dragOnMove(*static_cast<QMouseEvent *>(event));
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
         type != QEvent::MouseButtonRelease)
         return false;
@@ -77,6 +80,7 @@ bool ChromeControls::titleBarEvent(QEvent *event)
         if (mouse->button() == Qt::LeftButton)
             toggleMaximised();
     } else if (type == QEvent::MouseButtonRelease) {
+        m_dragFrom.reset();
         if (mouse->button() == Qt::RightButton)
             m_systemMenu->popupFor(mouse->globalPosition().toPoint());
     } else if (mouse->button() == Qt::LeftButton) {
@@ -87,20 +91,45 @@ bool ChromeControls::titleBarEvent(QEvent *event)
         } else if (!m_window.isMaximized()) {
             // A maximised window stays where it is; a move would also eat the double-click
             // that restores it.
-            m_window.skin().FormDrag();
+            m_dragFrom = mouse->globalPosition().toPoint();
         }
     }
     return true;
 }
 
-bool ChromeControls::backgroundPress(QEvent *event)
+bool ChromeControls::backgroundEvent(QEvent *event)
 {
-    if (event->type() != QEvent::MouseButtonPress)
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        // Only the bare background: a control that leaves a press to its parent (a label, the
+        // lights, whose double-click a move would swallow) does not move the window.
+        if (press->button() == Qt::LeftButton && !m_window.childAt(press->position().toPoint()))
+            m_dragFrom = press->globalPosition().toPoint();
         return false;
-    const auto *press = static_cast<QMouseEvent *>(event);
-    // Only the bare background: a control that leaves a press to its parent (a label, the
-    // lights, whose double-click a move would swallow) does not move the window.
-    if (press->button() == Qt::LeftButton && !m_window.childAt(press->position().toPoint()))
-        m_window.skin().FormDrag();
-    return false;
+    }
+    case QEvent::MouseMove:
+        return dragOnMove(*static_cast<QMouseEvent *>(event));
+    case QEvent::MouseButtonRelease:
+        m_dragFrom.reset();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool ChromeControls::dragOnMove(const QMouseEvent &move)
+{
+    if (!m_dragFrom)
+        return false;
+    if (!move.buttons().testFlag(Qt::LeftButton)) {
+        m_dragFrom.reset();
+        return false;
+    }
+    const QPoint travelled = move.globalPosition().toPoint() - *m_dragFrom;
+    if (travelled.manhattanLength() < QApplication::startDragDistance())
+        return false;
+    m_dragFrom.reset();
+    m_window.skin().FormDrag();
+    return true;
 }

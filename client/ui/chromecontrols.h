@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
+
+#include <optional>
 
 class MiniWindow;
+class QMouseEvent;
 class QWidget;
 class SystemMenu;
 class TrayMenu;
@@ -35,7 +39,12 @@ protected:
 
 private:
     bool titleBarEvent(QEvent *event);
-    bool backgroundPress(QEvent *event);
+    bool backgroundEvent(QEvent *event);
+    // The drag a left press armed starts once the pointer has travelled the drag distance with
+    // the button still held. Started by the press itself, a quick click (a touchpad tap) could
+    // end before the window manager takes the pointer, which then carries the window along with
+    // no button held until the next click.
+    bool dragOnMove(const QMouseEvent &move);
 
     frm_Main &m_window;
     MiniWindow *m_mini;
@@ -43,4 +52,5 @@ private:
     SystemMenu *m_systemMenu;
     WindowKeys *m_keys;
     QWidget *m_titleBar;
+    std::optional<QPoint> m_dragFrom; // where the press that may become a drag was
 };

@@ -685,10 +685,13 @@ void tst_ChromeControls::titleBarDragAndDoubleClick()
 {
     loadWindow(true);
     SkinButton &titleBar = window().skinButton(SkinSheet::TitleBar);
-    // Right of the icon area a press moves the window: without a window manager it follows
-    // the mouse until the release.
-    QTest::mousePress(&titleBar, Qt::LeftButton, {}, QPoint(ChromeControls::IconArea + 1, 8));
+    // Right of the icon area a press that goes on to drag moves the window: without a window
+    // manager it follows the mouse until the release.
+    const QPoint grip(ChromeControls::IconArea + 1, 8);
+    QTest::mousePress(&titleBar, Qt::LeftButton, {}, grip);
     QVERIFY(!chrome().systemMenu().isVisible());
+    QVERIFY(!QWidget::mouseGrabber());
+    QTest::mouseMove(&titleBar, grip + QPoint(QApplication::startDragDistance(), 0));
     QCOMPARE(QWidget::mouseGrabber(), &window());
     QTest::mouseRelease(&window(), Qt::LeftButton, {}, QPoint(60, 8));
     QVERIFY(!QWidget::mouseGrabber());
@@ -797,6 +800,8 @@ void tst_ChromeControls::backgroundDragOnlyFromTheBareBackground()
         const QPoint bare(2, 40);
         QVERIFY(!window().childAt(bare));
         QTest::mousePress(&window(), Qt::LeftButton, {}, bare);
+        QVERIFY(!QWidget::mouseGrabber());
+        QTest::mouseMove(&window(), bare + QPoint(0, QApplication::startDragDistance()));
         QCOMPARE(QWidget::mouseGrabber(), &window());
         QTest::mouseRelease(&window(), Qt::LeftButton, {}, bare + QPoint(10, 10));
         QVERIFY(!QWidget::mouseGrabber());

@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "lightswidget.h"
 #include "miniwindow.h"
+#include "netwmstate.h"
 #include "screenshotpath.h"
 #include "skinbutton.h"
 #include "testdisplay.h"
@@ -18,6 +19,8 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -57,6 +60,21 @@ QString netWmState(const QWidget &window)
                 QStringLiteral("_NET_WM_STATE")});
 }
 
+// Where X shows a window's top left corner; nothing when xwininfo cannot tell.
+std::optional<QPoint> xPosition(const QWidget &widget)
+{
+    const QString info =
+        run(QStringLiteral("xwininfo"),
+            {QStringLiteral("-id"), QString::number(widget.windowHandle()->winId())});
+    const QRegularExpressionMatch x =
+        QRegularExpression(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)")).match(info);
+    const QRegularExpressionMatch y =
+        QRegularExpression(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)")).match(info);
+    if (!x.hasMatch() || !y.hasMatch())
+        return std::nullopt;
+    return QPoint(x.captured(1).toInt(), y.captured(1).toInt());
+}
+
 // Where the tray icon lies on the screen. The tray reparents the icon's window without telling
 // Qt, whose rectangle then counts from the tray's corner: X knows better.
 QRect onScreen(const QRect &icon)
@@ -64,15 +82,8 @@ QRect onScreen(const QRect &icon)
     for (const QWidget *widget : QApplication::topLevelWidgets()) {
         if (!widget->inherits("QSystemTrayIconSys") || !widget->windowHandle())
             continue;
-        const QString info =
-            run(QStringLiteral("xwininfo"),
-                {QStringLiteral("-id"), QString::number(widget->windowHandle()->winId())});
-        const QRegularExpressionMatch x =
-            QRegularExpression(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)")).match(info);
-        const QRegularExpressionMatch y =
-            QRegularExpression(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)")).match(info);
-        if (x.hasMatch() && y.hasMatch())
-            return QRect(QPoint(x.captured(1).toInt(), y.captured(1).toInt()), icon.size());
+        if (const std::optional<QPoint> at = xPosition(*widget))
+            return QRect(*at, icon.size());
     }
     return icon;
 }
@@ -113,6 +124,28 @@ QStringList entries(const QMenu &menu)
     return visible;
 }
 
+// Counts the left presses a widget gets, ahead of its other filters.
+class PressCounter : public QObject
+{
+public:
+    PressCounter(QWidget &widget, int &presses) : m_presses(presses)
+    {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            ++m_presses;
+        return false;
+    }
+
+private:
+    int &m_presses;
+};
+
 } // namespace
 
 // The chrome where only a window manager and a tray show it: the mini window kept on top, the
@@ -127,6 +160,7 @@ private slots:
     void lightsDoubleClickMakesAMiniWindowOnTop();
     void trayIconMenuAndDoubleClick();
     void titleBarDoubleClickMaximises();
+    void titleBarTapLeavesNoMove();
     void maximiseButtonMaximisesAndRestores();
 
 private:
@@ -227,10 +261,38 @@ void tst_ChromeControlsX::trayIconMenuAndDoubleClick()
 
 void tst_ChromeControlsX::titleBarDoubleClickMaximises()
 {
-    // The first press starts the window manager's move; the second still reaches the bar.
     const QWidget &titleBar = m_window->skinButton(SkinSheet::TitleBar);
     QVERIFY(clickAt(titleBar.mapToGlobal(QPoint(100, 12)), 1, 2));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isMaximized(), WaitMs);
+}
+
+void tst_ChromeControlsX::titleBarTapLeavesNoMove()
+{
+    QWidget &titleBar = m_window->skinButton(SkinSheet::TitleBar);
+    int presses = 0;
+    PressCounter counter(titleBar, presses);
+    const QPoint grip = titleBar.mapToGlobal(QPoint(100, 12));
+    // Read from X: Qt learns of a move the window manager makes only once it ends.
+    const std::optional<QPoint> placed = xPosition(*m_window);
+    QVERIFY(placed);
+    // Pressed and released back to back, as a touchpad tap is.
+    QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(grip.x()),
+                     QString::number(grip.y()), QStringLiteral("mousedown"), QStringLiteral("1"),
+                     QStringLiteral("mouseup"), QStringLiteral("1")}));
+    QTRY_COMPARE_WITH_TIMEOUT(presses, 1, WaitMs);
+    // Whatever the press asked of the window manager, it has seen to it once it answers a
+    // later request of ours.
+    NetWmState::setStates(*m_window, {NetWmState::SkipPager}, true);
+    QTRY_VERIFY_WITH_TIMEOUT(netWmState(*m_window).contains(QLatin1String(NetWmState::SkipPager)),
+                             WaitMs);
+    // The pointer goes on with no button held: the window stays where it is.
+    for (int step = 1; step <= 5; ++step) {
+        const QPoint to = grip + QPoint(40 * step, 30 * step);
+        QVERIFY(xdotool(
+            {QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())}));
+        QTest::qWait(200);
+        QCOMPARE(xPosition(*m_window).value_or(QPoint(-1, -1)), *placed);
+    }
 }
 
 void tst_ChromeControlsX::maximiseButtonMaximisesAndRestores()
