@@ -1,8 +1,11 @@
 #include "folderchecks.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
+
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,15 +26,24 @@ QString nearestExisting(const QString &path)
     return folder;
 }
 
+// The filesystem a path lies on, by the device number the system gives its nearest existing
+// folder. Not from the mount table: where no mount covers "/" (a chroot) that has no answer.
+std::optional<dev_t> deviceOf(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(nearestExisting(path)).constData(), &status) != 0)
+        return std::nullopt;
+    return status.st_dev;
+}
+
 } // namespace
 
 namespace FolderChecks {
 
 bool sameFilesystem(const QString &first, const QString &second)
 {
-    const QStorageInfo a(nearestExisting(first));
-    const QStorageInfo b(nearestExisting(second));
-    return a.isValid() && b.isValid() && a.device() == b.device() && a.rootPath() == b.rootPath();
+    const std::optional<dev_t> a = deviceOf(first);
+    return a && a == deviceOf(second);
 }
 
 bool sameFolder(const QString &first, const QString &second)
