@@ -42,9 +42,14 @@ void pickFolder(cLibrary &library, const std::function<void()> &done)
     });
 }
 
+bool acceptsExtension(const QStringList &list, const QString &text)
+{
+    return !text.trimmed().isEmpty() && !inListbox(list, text);
+}
+
 bool addExtension(cLibrary &library, const QString &text)
 {
-    if (text.trimmed().isEmpty() || inListbox(library.lstExt, text))
+    if (!acceptsExtension(library.lstExt, text))
         return false;
     library.lstExt.append(text);
     return true;

@@ -21,7 +21,10 @@ bool addFolder(cLibrary &library, const QString &path);
 // Asks for a folder ("Select a folder:", starting in the last one chosen, else the program
 // folder) and adds it; done runs once the answer came, whatever it was.
 void pickFolder(cLibrary &library, const std::function<void()> &done = {});
-// Adds the typed extension unless empty or listed.
+// Whether a typed extension is to be listed: not blank (nothing or only spaces) and not listed
+// yet. The setup wizard's list takes extensions by the same rule.
+bool acceptsExtension(const QStringList &list, const QString &text);
+// Adds the typed extension when the list accepts it.
 bool addExtension(cLibrary &library, const QString &text);
 // Removes the entry at a row; nothing for a row outside the list.
 void removeRow(QStringList &list, int row);

@@ -4,6 +4,7 @@
 #include "clibrary.h"
 #include "globals.h"
 #include "setuppresets.h"
+#include "sharedlists.h"
 #include "twips.h"
 #include "urlopener.h"
 
@@ -488,7 +489,7 @@ void frm_Setup::chooseFolder(const QString &start,
 void frm_Setup::addExtension()
 {
     const QString extension = txt_Ext->text();
-    if (!extension.isEmpty() && !ListContains(lstExt, extension))
+    if (SharedLists::acceptsExtension(entries(lstExt), extension))
         lstExt->addItem(extension);
 }
 

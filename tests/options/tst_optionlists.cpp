@@ -305,8 +305,9 @@ void tst_OptionLists::sharedListEdits()
     QCOMPARE(library.lstShare, (QStringList{"/Music", "/music"}));
     QCOMPARE(globals().LastBrowsedFolder, QStringLiteral("/Music"));
 
-    // Extensions as typed: the dot and the letters stay, only an exact repeat is refused.
-    for (const char *text : {"", ".mp3", "mp3", ".mp3", "MP3"})
+    // Extensions as typed: the dot and the letters stay, only a blank text and an exact repeat
+    // are refused.
+    for (const char *text : {"", "   ", ".mp3", "mp3", ".mp3", "MP3"})
         SharedLists::addExtension(library, QString::fromLatin1(text));
     QCOMPARE(library.lstExt, (QStringList{".mp3", "mp3", "MP3"}));
     QVERIFY(SharedLists::inListbox(library.lstExt, QStringLiteral("MP3")));

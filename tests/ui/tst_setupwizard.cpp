@@ -381,13 +381,18 @@ void tst_SetupWizard::extensions()
     click("cmd_Next");
     const int before = items("lstExt").size();
     QVERIFY(items("lstExt").contains("mp3"));
-    const QStringList typed{"mp3", "", "MP3", ".flac ", "MP3"};
+    const QStringList typed{"mp3", "", "   ", "MP3", ".flac ", "MP3"};
     for (const QString &text : typed) {
         control<QLineEdit>("txt_Ext")->setText(text);
         click("cmdAddExt");
     }
-    // Kept as typed: the duplicate and the empty one are left out, the case variant added.
+    // Kept as typed: the duplicate, the empty and the blank one are left out, the case variant
+    // added.
     QCOMPARE(items("lstExt").mid(before), (QStringList{"MP3", ".flac "}));
+    click("cmd_Next");
+    click("cmd_Next");
+    QCOMPARE(m_completed, 1);
+    QCOMPARE(globals().SharedExtensions.split(u';').mid(before), (QStringList{"MP3", ".flac "}));
 }
 
 void tst_SetupWizard::sharingChoice()
