@@ -85,6 +85,8 @@ int main(int argc, char *argv[])
                                 auto made = std::make_unique<MainWindowStartup>(engine);
                                 mainWindow = made.get();
                                 window = &made->window();
+                                // What the program asks on its own is modal over it.
+                                DesktopPrompts::setMainWindow(window);
                                 QObject::connect(window, &frm_Main::unloaded, &app,
                                                  &QCoreApplication::quit, Qt::QueuedConnection);
                                 return made;

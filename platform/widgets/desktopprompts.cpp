@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -154,10 +155,6 @@ void showColourDialog(QWidget *parent, const Prompt::ColourQuestion &question,
     // them anew.
     for (int i = 0; i < int(question.customColours.size()); ++i)
         QColorDialog::setCustomColor(i, QColor::fromRgb(question.customColours.at(size_t(i))));
-    // Modal to the window it was asked from (open() makes it window-modal), not to every
-    // window of the program, as it is without a parent.
-    if (!parent)
-        parent = QApplication::activeWindow();
     auto *dialog = new QColorDialog(QColor::fromRgb(question.colour), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Our own dialog everywhere, so that the custom colours are the ones asked for.
@@ -173,44 +170,68 @@ void showColourDialog(QWidget *parent, const Prompt::ColourQuestion &question,
     dialog->open();
 }
 
+QPointer<QWidget> &mainWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+// The window a dialog opens over when none was installed. A window-modal dialog without an
+// owner blocks nothing, and X keeps it above no window of ours.
+QWidget *chosenOwner()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return mainWindow();
+}
+
 } // namespace
 
 void install(QWidget *parent)
 {
-    QPointer<QWidget> owner(parent);
+    QPointer<QWidget> installed(parent);
     const bool hadParent = parent != nullptr;
-    Prompt::setAsker([owner, hadParent](const Prompt::Question &question, Prompt::Reply reply) {
-        if (hadParent && !owner) {
+    // Nothing when the installed parent is gone: the question then goes unasked.
+    const auto owner = [installed, hadParent]() -> std::optional<QWidget *> {
+        if (!hadParent)
+            return chosenOwner();
+        if (!installed)
+            return std::nullopt;
+        return installed.data();
+    };
+    Prompt::setAsker([owner](const Prompt::Question &question, Prompt::Reply reply) {
+        if (const std::optional<QWidget *> window = owner())
+            showMessageBox(*window, question, std::move(reply));
+        else
             reply(Prompt::defaultAnswer(question)); // the window is gone
-            return;
-        }
-        showMessageBox(owner, question, std::move(reply));
     });
-    Prompt::setPathAsker(
-        [owner, hadParent](const Prompt::PathQuestion &question, Prompt::PathReply reply) {
-            if (hadParent && !owner) {
-                reply(std::nullopt);
-                return;
-            }
-            showFileDialog(owner, question, std::move(reply));
-        });
-    Prompt::setTextAsker(
-        [owner, hadParent](const Prompt::TextQuestion &question, Prompt::TextReply reply) {
-            if (hadParent && !owner) {
-                reply(std::nullopt);
-                return;
-            }
-            showInputBox(owner, question, std::move(reply));
-        });
+    Prompt::setPathAsker([owner](const Prompt::PathQuestion &question, Prompt::PathReply reply) {
+        if (const std::optional<QWidget *> window = owner())
+            showFileDialog(*window, question, std::move(reply));
+        else
+            reply(std::nullopt);
+    });
+    Prompt::setTextAsker([owner](const Prompt::TextQuestion &question, Prompt::TextReply reply) {
+        if (const std::optional<QWidget *> window = owner())
+            showInputBox(*window, question, std::move(reply));
+        else
+            reply(std::nullopt);
+    });
     Prompt::setColourAsker(
-        [owner, hadParent](const Prompt::ColourQuestion &question, Prompt::ColourReply reply) {
-            if (hadParent && !owner) {
+        [owner](const Prompt::ColourQuestion &question, Prompt::ColourReply reply) {
+            if (const std::optional<QWidget *> window = owner())
+                showColourDialog(*window, question, std::move(reply));
+            else
                 reply(std::nullopt);
-                return;
-            }
-            showColourDialog(owner, question, std::move(reply));
         });
     UrlOpener::setHandler([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+}
+
+void setMainWindow(QWidget *window)
+{
+    mainWindow() = window;
 }
 
 } // namespace DesktopPrompts

@@ -1,10 +1,35 @@
 #include "inifile.h"
 #include "programversion.h"
+#include "testdisplay.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// What a program printed on standard output, empty when it failed.
+QString output(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// The window numbers in xprop's "... window id # 0x400006, 0x400010" line.
+QList<quint32> windowIds(const QString &xprop)
+{
+    QList<quint32> ids;
+    const QRegularExpression number(QStringLiteral("0x[0-9a-f]+"));
+    for (const QRegularExpressionMatch &match : number.globalMatch(xprop))
+        ids.append(match.captured().toUInt(nullptr, 16));
+    return ids;
+}
+
+} // namespace
 
 // The program as a user starts it (on the platform the test runs with): it runs until asked
 // to stop, then saves what it keeps.
@@ -14,6 +39,7 @@ class tst_Corvalen : public QObject
 
 private slots:
     void runsUntilStoppedAndKeepsItsIdentity();
+    void questionOfItsOwnIsOwnedByTheMainWindow();
 };
 
 void tst_Corvalen::runsUntilStoppedAndKeepsItsIdentity()
@@ -56,6 +82,42 @@ void tst_Corvalen::runsUntilStoppedAndKeepsItsIdentity()
         else
             QCOMPARE(id, firstId);
     }
+}
+
+void tst_Corvalen::questionOfItsOwnIsOwnedByTheMainWindow()
+{
+    TestDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString ini = home.filePath("corvalen.ini");
+    QVERIFY(writeIniValue(ini, "Network", "Port", "0"));
+    QVERIFY(writeIniValue(ini, "General GUI", "Version", programVersionText()));
+    // Start-up ends by asking whether to connect: a question no click raised.
+    QVERIFY(writeIniValue(ini, "Hosts", "AutoConnect", "False"));
+    QProcess corvalen;
+    QProcessEnvironment environment = display.environment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    corvalen.setProcessEnvironment(environment);
+    corvalen.start(CORVALEN_BIN, {"--home", home.path(), "--bind", "127.0.0.1"});
+    QVERIFY(corvalen.waitForStarted());
+
+    QString box;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(box = output("xdotool", {"search", "--name", "^Auto-Connect Disabled$"})).isEmpty(),
+        60000);
+    const QList<quint32> owner = windowIds(output("xprop", {"-id", box, "WM_TRANSIENT_FOR"}));
+    QCOMPARE(owner.size(), 1);
+    // The window it stays above and blocks is the main window the window manager shows, not
+    // an unmapped window that stands for the whole program.
+    const QString ownerId = QString::number(owner.first());
+    QCOMPARE(output("xdotool", {"getwindowname", ownerId}), QStringLiteral("Corvalen"));
+    QCOMPARE(output("xdotool", {"getwindowpid", ownerId}), QString::number(corvalen.processId()));
+    QVERIFY(windowIds(output("xprop", {"-root", "_NET_CLIENT_LIST"})).contains(owner.first()));
+
+    corvalen.terminate();
+    QVERIFY(corvalen.waitForFinished(30000));
+    QCOMPARE(corvalen.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Corvalen)
