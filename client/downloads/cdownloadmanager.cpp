@@ -856,7 +856,9 @@ bool cDownloadManager::moveFinishedFile(cDownload &download)
 
 void cDownloadManager::retryMove(cDownload &download)
 {
-    if (moveFinishedFile(download) && m_downloads.contains(&download))
+    if (!moveFinishedFile(download))
+        return; // still to be moved: nothing the saved list holds has changed
+    if (m_downloads.contains(&download))
         statusChanged(download);
     // A file in place is no longer one to fetch at the next start.
     SaveDownloadsForNextSession();
