@@ -887,18 +887,26 @@ void cDownloadManager::RemoveSelectedDownloads()
 {
     GetSelected();
     bool marked = false;
+    QStringList keptFiles;
     for (const QString &key : selectedKeys()) {
         cDownload *d = download(key);
         if (!d || isActive(d->downStatus()))
             continue;
         if (d->downStatus() == cDownload::StatusQueued)
             removeFromQueue(*d);
-        dropTempFile(*d);
+        // A completed download whose move failed holds the only copy of the finished file:
+        // the record goes, the file stays where it is.
+        if (d->finishedButUnmoved() && !d->downTempFileName.isEmpty())
+            keptFiles.append(d->downTempFileName);
+        else
+            d->DeleteTempFile();
         d->downRemove = RemoveMark;
         marked = true;
     }
     if (!marked)
         return;
+    if (!keptFiles.isEmpty())
+        tellFilesKept(keptFiles);
     for (qsizetype i = m_downloads.size() - 1; i >= 0; --i) {
         if (m_downloads.at(i)->downRemove >= RemoveMark)
             removeDownload(m_downloads.at(i));
@@ -914,9 +922,10 @@ void cDownloadManager::ClearAllDownloads()
     bool removed = false;
     const QList<cDownload *> all = m_downloads;
     for (cDownload *d : all) {
-        if (isActive(d->downStatus()))
+        // As with Clear Completed, a finished file still in the temporary folder keeps its row.
+        if (isActive(d->downStatus()) || d->finishedButUnmoved())
             continue;
-        dropTempFile(*d);
+        d->DeleteTempFile();
         removed |= removeDownload(d);
     }
     if (removed)
@@ -929,16 +938,23 @@ void cDownloadManager::AbortAndClearDownloads()
     RemoveSelectedDownloads();
 }
 
-// A completed download whose move failed holds the only copy of the file in its temporary
-// file: the record goes, the file stays.
-void cDownloadManager::dropTempFile(cDownload &download)
+// Once its row is gone nothing else says where such a file is.
+void cDownloadManager::tellFilesKept(const QStringList &paths)
 {
-    if (download.finishedButUnmoved() && !download.downTempFileName.isEmpty()) {
-        qWarning("downloads: %s is left in the temporary folder as %s",
-                 qPrintable(download.displayName()), qPrintable(download.downTempFileName));
-        return;
-    }
-    download.DeleteTempFile();
+    for (const QString &path : paths)
+        qWarning("downloads: a finished file is left in the temporary folder as %s",
+                 qPrintable(path));
+    Prompt::Question question;
+    question.title = QStringLiteral("Finished File Kept");
+    question.text = (paths.size() == 1
+                         ? QStringLiteral("This finished file could not be moved to the download "
+                                          "folder. It stays in the temporary folder:")
+                         : QStringLiteral("These finished files could not be moved to the "
+                                          "download folder. They stay in the temporary folder:")) +
+                    QStringLiteral("\r\n\r\n") + paths.join(QStringLiteral("\r\n"));
+    question.buttons = Prompt::Buttons::Ok;
+    question.icon = Prompt::Icon::Information;
+    Prompt::ask(question);
 }
 
 void cDownloadManager::FindMoreHostsSelected()

@@ -174,7 +174,8 @@ private:
     void removeFromQueue(cDownload &download);
     // False when the record was not in the collection.
     bool removeDownload(cDownload *download);
-    void dropTempFile(cDownload &download);
+    // Says which finished files a removal left in the temporary folder.
+    void tellFilesKept(const QStringList &paths);
     std::optional<SortKey> sortKey(int column, qint32 position) const;
     bool listShown() const;
     bool listHasRows() const;

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -371,12 +372,13 @@ void tst_DownloadsList::commands_data()
         << "" << with({"queued:x", "busy:x", "done:x", "stuck:x", "aborted:x"})
         << "live stuck timedout gone cut rejected noresume queued2"
         << "queued2:1";
-    QTest::newRow("clear inactive") << "inactive"
-                                    << ""
-                                    << ""
-                                    << "connecting:0 push:1 handshake:2 live:3"
-                                    << "live stuck"
-                                    << "";
+    QTest::newRow("clear inactive keeps an unmoved finished file's row")
+        << "inactive"
+        << ""
+        << ""
+        << "connecting:0 push:1 handshake:2 live:3 stuck:6"
+        << "live stuck"
+        << "";
     QTest::newRow("abort and clear selected")
         << "abortclear"
         << "live queued stuck gone"
@@ -433,6 +435,7 @@ void tst_DownloadsList::commands()
     screen.select(selection, focused.isEmpty() ? QString() : full(focused));
 
     cDownloadManager &m = screen.manager();
+    const QString stuckFile = temps.value(QStringLiteral("stuck"));
     if (command == QLatin1String("abort"))
         m.AbortSelectedDownloads();
     else if (command == QLatin1String("force"))
@@ -490,6 +493,14 @@ void tst_DownloadsList::commands()
         names.append(d->displayName());
     names.sort();
     QCOMPARE(shown, names);
+    // A clear that takes the row of an unmoved finished file says where the file stays.
+    const auto tellsWhereStuckStays = [&](const Prompt::Question &question) {
+        return question.text.contains(stuckFile);
+    };
+    const bool stuckRowCleared = !screen.byName("stuck.bin");
+    QCOMPARE(
+        std::count_if(screen.f.questions.cbegin(), screen.f.questions.cend(), tellsWhereStuckStays),
+        stuckRowCleared ? 1 : 0);
     if (command == QLatin1String("movetemp")) {
         QVERIFY(!screen.byName("stuck.bin")->bCantMoveFile);
         QVERIFY(QFile::exists(globals().DownloadsDirectory + QStringLiteral("/stuck.bin")));
