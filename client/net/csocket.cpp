@@ -301,6 +301,7 @@ void cSocket::becomeIncomingConnection(int connType)
     mvarListKey =
         control->remoteHostIp() + QLatin1Char(':') + QString::number(control->remotePort());
     if (!m_pool.connections().AddIncomingConnection(mvarListKey, mvarSockIndex, connType)) {
+        emit m_pool.connectionRejected(control->remoteHostIp(), QStringLiteral("already linked"));
         kill(frmSockets::ReasonRefused);
         return;
     }
@@ -315,7 +316,8 @@ void cSocket::becomeIncomingConnection(int connType)
 
 bool cSocket::isSecondLink(const QString &address)
 {
-    if (!m_pool.connections().hasLinkFrom(address))
+    if (!m_pool.connections().hasLinkFrom(address) &&
+        !m_pool.handshakeUnderWayFrom(address, mvarSockIndex))
         return false;
     emit m_pool.connectionRejected(address, QStringLiteral("already linked"));
     return true;

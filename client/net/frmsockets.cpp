@@ -235,6 +235,16 @@ void frmSockets::onConnectionRequest()
     }
 }
 
+bool frmSockets::handshakeUnderWayFrom(const QString &address, int exceptIndex) const
+{
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        if (int(i) != exceptIndex && m_records[i]->awaitingHandshakeReply() &&
+            m_controls[i]->remoteHostIp() == address)
+            return true;
+    }
+    return false;
+}
+
 bool frmSockets::refuseConnection(const QString &address, QString *why) const
 {
     if (cSpamTester::BlackListed(address)) {

@@ -86,6 +86,10 @@ public:
     cSocket *Sockets(int index) const;
     SocketControl *Sock(int index) const;
 
+    // Whether a slot other than `exceptIndex` holds a 0.6 handshake from the address that has
+    // been answered and awaits the peer's final block: a link of that address in the making.
+    bool handshakeUnderWayFrom(const QString &address, int exceptIndex) const;
+
     SocketIndexList &ConnectedSockets() { return m_connectedSockets; }
     // The socket joins the broadcasts (ConnectedSockets) under its list key.
     void AddConnectedSocket(int index);

@@ -161,15 +161,22 @@ void tst_Node::privateHostIsRefusedWithItsReason()
 
 void tst_Node::secondLinkFromAnAddressIsRefusedUnanswered_data()
 {
+    const QByteArray connect04("GNUTELLA CONNECT/0.4\n\n");
+    const QByteArray connect06("GNUTELLA CONNECT/0.6\r\nUser-Agent: Test\r\n\r\n");
+    const QByteArray busy06("GNUTELLA/0.6 503 Already Connected\r\n\r\n");
+    QTest::addColumn<QByteArray>("first"); // the first link's connect, answered before the second
     QTest::addColumn<QByteArray>("connect");
     QTest::addColumn<QByteArray>("answer"); // all the second connect gets before the close
-    QTest::newRow("0.4") << QByteArray("GNUTELLA CONNECT/0.4\n\n") << QByteArray();
-    QTest::newRow("0.6") << QByteArray("GNUTELLA CONNECT/0.6\r\nUser-Agent: Test\r\n\r\n")
-                         << QByteArray("GNUTELLA/0.6 503 Already Connected\r\n\r\n");
+    QTest::newRow("0.4 beside a link") << connect04 << connect04 << QByteArray();
+    QTest::newRow("0.6 beside a link") << connect04 << connect06 << busy06;
+    // The first 0.6 handshake is answered but not finished: it is a link in the making.
+    QTest::newRow("0.4 beside a 0.6 handshake") << connect06 << connect04 << QByteArray();
+    QTest::newRow("0.6 beside a 0.6 handshake") << connect06 << connect06 << busy06;
 }
 
 void tst_Node::secondLinkFromAnAddressIsRefusedUnanswered()
 {
+    QFETCH(QByteArray, first);
     QFETCH(QByteArray, connect);
     QFETCH(QByteArray, answer);
     QTemporaryDir home;
@@ -177,13 +184,15 @@ void tst_Node::secondLinkFromAnAddressIsRefusedUnanswered()
     NodeProcess node(QStringLiteral(CORVNODE_BIN));
     const QString port = startNode(node, home, AddressA.toString());
     QVERIFY(!port.isEmpty());
+    const QString linked = QStringLiteral("connection 127\\.0\\.0\\.3:\\d+ socket \\d+ connected");
 
-    ScriptedPeer first(AddressB, AddressA, port.toUShort());
-    QVERIFY(first.waitConnected());
-    first.send("GNUTELLA CONNECT/0.4\n\n");
-    QVERIFY(first.waitFor("GNUTELLA OK\n\n"));
-    QVERIFY(!waitLine(node, QStringLiteral("connection 127\\.0\\.0\\.3:\\d+ socket \\d+ connected"))
-                 .isEmpty());
+    const bool handshake06 = first.contains("/0.6");
+    ScriptedPeer firstLink(AddressB, AddressA, port.toUShort());
+    QVERIFY(firstLink.waitConnected());
+    firstLink.send(first);
+    QVERIFY(firstLink.waitFor(handshake06 ? "GNUTELLA/0.6 200 OK\r\n\r\n" : "GNUTELLA OK\n\n"));
+    if (!handshake06)
+        QVERIFY(!waitLine(node, linked).isEmpty());
 
     ScriptedPeer second(AddressB, AddressA, port.toUShort());
     QVERIFY(second.waitConnected());
@@ -191,7 +200,13 @@ void tst_Node::secondLinkFromAnAddressIsRefusedUnanswered()
     QVERIFY(second.waitClosed());
     QCOMPARE(second.received(), answer);
     QVERIFY(!waitLine(node, QStringLiteral("rejected 127\\.0\\.0\\.3 already linked")).isEmpty());
-    QVERIFY(!first.isClosed());
+
+    // The first link goes on, a 0.6 one once its final block comes.
+    if (handshake06) {
+        firstLink.send("GNUTELLA/0.6 200 OK\r\n\r\n");
+        QVERIFY(!waitLine(node, linked).isEmpty());
+    }
+    QVERIFY(!firstLink.isClosed());
 }
 
 QTEST_MAIN(tst_Node)
