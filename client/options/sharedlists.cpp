@@ -42,16 +42,18 @@ void pickFolder(cLibrary &library, const std::function<void()> &done)
     });
 }
 
-bool acceptsExtension(const QStringList &list, const QString &text)
+QString extensionToAdd(const QStringList &list, const QString &text)
 {
-    return !text.trimmed().isEmpty() && !inListbox(list, text);
+    const QString extension = text.trimmed();
+    return inListbox(list, extension) ? QString() : extension;
 }
 
 bool addExtension(cLibrary &library, const QString &text)
 {
-    if (!acceptsExtension(library.lstExt, text))
+    const QString extension = extensionToAdd(library.lstExt, text);
+    if (extension.isEmpty())
         return false;
-    library.lstExt.append(text);
+    library.lstExt.append(extension);
     return true;
 }
 

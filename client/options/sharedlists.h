@@ -7,10 +7,10 @@
 
 class cLibrary;
 
-// The edits of the shared folder and extension lists the library holds: entries are kept
-// exactly as given (no dot removed, no case changed, nothing trimmed) and a text already
-// listed in the same letters is refused. The library server learns of them at the next
-// rescan, the settings at the next rescan or apply.
+// The edits of the shared folder and extension lists the library holds: folders are kept
+// exactly as given, extensions without the spaces around them (no dot removed, no case
+// changed), and a text already listed in the same letters is refused. The library server learns of
+// them at the next rescan, the settings at the next rescan or apply.
 namespace SharedLists {
 
 // True when an entry equals the text exactly.
@@ -21,9 +21,9 @@ bool addFolder(cLibrary &library, const QString &path);
 // Asks for a folder ("Select a folder:", starting in the last one chosen, else the program
 // folder) and adds it; done runs once the answer came, whatever it was.
 void pickFolder(cLibrary &library, const std::function<void()> &done = {});
-// Whether a typed extension is to be listed: not blank (nothing or only spaces) and not listed
-// yet. The setup wizard's list takes extensions by the same rule.
-bool acceptsExtension(const QStringList &list, const QString &text);
+// The typed extension as it is to be listed, without the spaces around it; empty when it is
+// blank or listed already. The setup wizard's list takes extensions by the same rule.
+QString extensionToAdd(const QStringList &list, const QString &text);
 // Adds the typed extension when the list accepts it.
 bool addExtension(cLibrary &library, const QString &text);
 // Removes the entry at a row; nothing for a row outside the list.

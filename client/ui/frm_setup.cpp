@@ -488,8 +488,8 @@ void frm_Setup::chooseFolder(const QString &start,
 
 void frm_Setup::addExtension()
 {
-    const QString extension = txt_Ext->text();
-    if (SharedLists::acceptsExtension(entries(lstExt), extension))
+    const QString extension = SharedLists::extensionToAdd(entries(lstExt), txt_Ext->text());
+    if (!extension.isEmpty())
         lstExt->addItem(extension);
 }
 

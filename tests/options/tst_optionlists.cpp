@@ -305,18 +305,18 @@ void tst_OptionLists::sharedListEdits()
     QCOMPARE(library.lstShare, (QStringList{"/Music", "/music"}));
     QCOMPARE(globals().LastBrowsedFolder, QStringLiteral("/Music"));
 
-    // Extensions as typed: the dot and the letters stay, only a blank text and an exact repeat
-    // are refused.
-    for (const char *text : {"", "   ", ".mp3", "mp3", ".mp3", "MP3"})
+    // Extensions without the spaces around them: the dot and the letters stay, only a blank
+    // text and an exact repeat (once trimmed) are refused.
+    for (const char *text : {"", "   ", ".mp3", "mp3", ".mp3", "MP3", " mp3 ", "ogg  "})
         SharedLists::addExtension(library, QString::fromLatin1(text));
-    QCOMPARE(library.lstExt, (QStringList{".mp3", "mp3", "MP3"}));
+    QCOMPARE(library.lstExt, (QStringList{".mp3", "mp3", "MP3", "ogg"}));
     QVERIFY(SharedLists::inListbox(library.lstExt, QStringLiteral("MP3")));
     QVERIFY(!SharedLists::inListbox(library.lstExt, QStringLiteral("Mp3")));
 
     SharedLists::removeRow(library.lstExt, 0);
     SharedLists::removeRow(library.lstExt, 7);
     SharedLists::removeRow(library.lstShare, -1);
-    QCOMPARE(library.lstExt, (QStringList{"mp3", "MP3"}));
+    QCOMPARE(library.lstExt, (QStringList{"mp3", "MP3", "ogg"}));
     QCOMPARE(library.lstShare.size(), 2);
     // Only a rescan or an apply joins the lists into the settings.
     QCOMPARE(globals().SharedDirectories, sharedBefore);

@@ -381,18 +381,19 @@ void tst_SetupWizard::extensions()
     click("cmd_Next");
     const int before = items("lstExt").size();
     QVERIFY(items("lstExt").contains("mp3"));
-    const QStringList typed{"mp3", "", "   ", "MP3", ".flac ", "MP3"};
+    const QStringList typed{"mp3", "", "   ", "MP3", ".flac ", "MP3", "   flac", " mp3 "};
     for (const QString &text : typed) {
         control<QLineEdit>("txt_Ext")->setText(text);
         click("cmdAddExt");
     }
-    // Kept as typed: the duplicate, the empty and the blank one are left out, the case variant
-    // added.
-    QCOMPARE(items("lstExt").mid(before), (QStringList{"MP3", ".flac "}));
+    // Kept without the spaces around them: the duplicates (also once trimmed), the empty and
+    // the blank one are left out, the case variant added.
+    const QStringList added{"MP3", ".flac", "flac"};
+    QCOMPARE(items("lstExt").mid(before), added);
     click("cmd_Next");
     click("cmd_Next");
     QCOMPARE(m_completed, 1);
-    QCOMPARE(globals().SharedExtensions.split(u';').mid(before), (QStringList{"MP3", ".flac "}));
+    QCOMPARE(globals().SharedExtensions.split(u';').mid(before), added);
 }
 
 void tst_SetupWizard::sharingChoice()
