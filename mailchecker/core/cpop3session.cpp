@@ -63,6 +63,7 @@ void cPop3Session::start(Mailbox &box)
     m_box = &box;
     m_localPort = FirstLocalPort;
     m_portTries = 0;
+    m_closeRetried = false;
     ConnectMailbox();
 }
 
@@ -141,6 +142,8 @@ void cPop3Session::onConnected()
         return;
     m_silence.stop();
     m_box->State = MailboxState::Connected;
+    m_portReused = m_usedPorts.contains(m_localPort);
+    m_usedPorts.insert(m_localPort);
     m_silence.start(int(TimeScale::ms(SilenceMs)));
     m_wholeReply.start(int(TimeScale::ms(WholeReplyMs)));
 }
@@ -149,7 +152,14 @@ void cPop3Session::onError(QAbstractSocket::SocketError error, const QString &de
 {
     if (!m_box)
         return;
-    if (failedBeforeGreeting(error) && ++m_portTries < MaxPortTries) {
+    if (failedLocally(error) && ++m_portTries < MaxPortTries) {
+        ++m_localPort;
+        ConnectMailbox();
+        return;
+    }
+    // Only once: a server that drops every connection is not to be hammered.
+    if (closedOnReusedPort(error) && !m_closeRetried) {
+        m_closeRetried = true;
         ++m_localPort;
         ConnectMailbox();
         return;
@@ -161,21 +171,21 @@ void cPop3Session::onError(QAbstractSocket::SocketError error, const QString &de
     fail(error == QAbstractSocket::UnknownSocketError ? unnamedErrorText() : description, true);
 }
 
-bool cPop3Session::failedBeforeGreeting(QAbstractSocket::SocketError error) const
+bool cPop3Session::failedLocally(QAbstractSocket::SocketError error) const
 {
-    switch (m_box->State) {
-    case MailboxState::ConnectRequested:
-        // The port is taken, or its last connection to this same server has not quite ended
-        // (our close not yet acknowledged): Linux then refuses the connect with "address not
-        // available", which Qt reports as an unknown error without a text.
-        return error == QAbstractSocket::AddressInUseError ||
-               error == QAbstractSocket::SocketAddressNotAvailableError ||
-               error == QAbstractSocket::UnknownSocketError;
-    case MailboxState::Connected: // closed before the greeting
-        return error == QAbstractSocket::RemoteHostClosedError;
-    default:
-        return false;
-    }
+    // The port is taken, or its last connection to this same server has not quite ended (our
+    // close not yet acknowledged): Linux then refuses the connect with "address not
+    // available", which Qt reports as an unknown error without a text.
+    return m_box->State == MailboxState::ConnectRequested &&
+           (error == QAbstractSocket::AddressInUseError ||
+            error == QAbstractSocket::SocketAddressNotAvailableError ||
+            error == QAbstractSocket::UnknownSocketError);
+}
+
+bool cPop3Session::closedOnReusedPort(QAbstractSocket::SocketError error) const
+{
+    return m_box->State == MailboxState::Connected &&
+           error == QAbstractSocket::RemoteHostClosedError && m_portReused;
 }
 
 QString cPop3Session::unnamedErrorText() const

@@ -5,6 +5,7 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -58,8 +59,11 @@ private:
     void onConnected();
     void onReadyRead();
     void onError(QAbstractSocket::SocketError error, const QString &description);
-    // A failure of the local end before the server greeted: tried again from the next port.
-    bool failedBeforeGreeting(QAbstractSocket::SocketError error) const;
+    // A failure of the local end before the connection stood: tried from the next port.
+    bool failedLocally(QAbstractSocket::SocketError error) const;
+    // A close by the server before its greeting, from a port an earlier connection went out
+    // from: the server may still hold that connection, so the next port is tried once.
+    bool closedOnReusedPort(QAbstractSocket::SocketError error) const;
     // For an error that Qt reports without a text.
     QString unnamedErrorText() const;
     void Timeout();
@@ -92,6 +96,9 @@ private:
     QTcpSocket *m_socket = nullptr;
     quint16 m_localPort = FirstLocalPort;
     int m_portTries = 0;
+    QSet<quint16> m_usedPorts; // every local port a connection went out from
+    bool m_portReused = false; // the open connection's port had carried an earlier one
+    bool m_closeRetried = false;
 
     QByteArray m_pending; // received bytes not yet cut into lines
     QByteArray m_reply;   // the multi-line reply collected so far (for the log)

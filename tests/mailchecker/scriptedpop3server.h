@@ -46,11 +46,13 @@ public:
     // Every reply of this server cut into single bytes.
     void setAllByteByByte(bool on) { m_byteByByte = on; }
     QList<QByteArray> commands() const { return m_commands; }
+    int connections() const { return m_connections; }
 
 private:
     void accept()
     {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            ++m_connections;
             socket->setParent(this);
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
@@ -128,5 +130,6 @@ private:
     QHash<QByteArray, Reply> m_replies;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<QByteArray> m_commands;
+    int m_connections = 0;
     bool m_byteByByte = false;
 };

@@ -184,6 +184,32 @@ private slots:
         QCOMPARE(checker.Mailboxes[0].State, qint16(MailboxState::QuitSent));
         QVERIFY(checker.Session().LocalPort() > cPop3Session::FirstLocalPort);
     }
+
+    // A server that closes every connection before its greeting gets at most two of them per
+    // cycle, also once the session's ports have been used; the next mailbox is checked all
+    // the same, and the next cycle tries again.
+    void closeBeforeGreetingIsTriedAtMostOnceMore()
+    {
+        ScriptedPop3Server closing;
+        closing.setReply("", {{}, Mode::ThenClose});
+        ScriptedPop3Server next;
+        MailCheckerFixture fixture;
+        const QString host = QStringLiteral("127.0.0.1");
+        fixture.setMailbox(0, {host, closing.port(), QStringLiteral("u"), QStringLiteral("p")});
+        fixture.setMailbox(1, {host, next.port(), QStringLiteral("u"), QStringLiteral("p")});
+        cMailChecker &checker = fixture.start();
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            const int before = closing.connections();
+            fixture.cycle();
+            const int made = closing.connections() - before;
+            QVERIFY2(made >= 1 && made <= 2,
+                     qPrintable(QStringLiteral("cycle %1: %2 connections").arg(cycle).arg(made)));
+            QCOMPARE(checker.Mailboxes[0].State, qint16(MailboxState::Idle));
+            QCOMPARE(checker.Mailboxes[0].StatusText,
+                     QStringLiteral("The remote host closed the connection"));
+            QCOMPARE(checker.Mailboxes[1].State, qint16(MailboxState::QuitSent));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPop3Scripted)
