@@ -1,5 +1,6 @@
-// Runs a fuzz target over files and folders of inputs, the way the fuzzer replays them: one
-// call per file, in name order. Used where the target is built without the fuzzer.
+// Runs a fuzz target over files and folders of inputs, the way the fuzzer replays them: the
+// empty input first, then one call per file, in name order. Used where the target is built
+// without the fuzzer.
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,14 @@ void nameInput(int)
     std::raise(SIGABRT);
 }
 
+// The fuzzer's first input, which no corpus file holds.
+void replayEmpty()
+{
+    std::snprintf(currentInput, sizeof currentInput, "the empty input");
+    static const uint8_t none = 0;
+    LLVMFuzzerTestOneInput(&none, 0);
+}
+
 bool replay(const QString &path)
 {
     std::snprintf(currentInput, sizeof currentInput, "%s", qPrintable(path));
@@ -47,6 +56,7 @@ bool replay(const QString &path)
 int main(int argc, char *argv[])
 {
     std::signal(SIGABRT, nameInput);
+    replayEmpty();
     int inputs = 0;
     for (int i = 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
@@ -64,6 +74,6 @@ int main(int argc, char *argv[])
             ++inputs;
         }
     }
-    std::printf("replayed %d inputs\n", inputs);
+    std::printf("replayed the empty input and %d inputs\n", inputs);
     return inputs > 0 ? 0 : 1;
 }
