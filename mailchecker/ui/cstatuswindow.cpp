@@ -54,6 +54,12 @@ QString cStatusWindow::mailboxText(int index) const
            QStringLiteral(" - ") + cTrayIcons::dateText(box.LastCheck);
 }
 
+void cStatusWindow::rebuild()
+{
+    m_tree->clear();
+    build();
+}
+
 void cStatusWindow::build()
 {
     const cLanguageTexts &texts = m_checker.Texts();

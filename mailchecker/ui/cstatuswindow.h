@@ -7,8 +7,8 @@ class QTreeWidgetItem;
 class cMailChecker;
 
 // "Status": every enabled mailbox as a tree of its counts, the headers of its new messages
-// and its last error. Built once when the window opens; opening it again while it is up
-// does not rebuild it. No taskbar button.
+// and its last error. Built when the window opens, and built anew from the mailbox table
+// each time it is shown again while open. No taskbar button.
 class cStatusWindow : public QWidget
 {
     Q_OBJECT
@@ -17,6 +17,8 @@ public:
     explicit cStatusWindow(const cMailChecker &checker, QWidget *parent = nullptr);
 
     QTreeWidget *tree() const { return m_tree; }
+    // The tree as the mailbox table is now.
+    void rebuild();
 
 private:
     void build();

@@ -115,7 +115,10 @@ void cTrayShell::notify(int ways)
 
 void cTrayShell::showStatus()
 {
-    if (!m_status)
+    // A window left open would still show the mail of its first opening.
+    if (m_status)
+        m_status->rebuild();
+    else
         m_status = new cStatusWindow(m_checker);
     m_status->show();
     qCDebug(lcTarnbellState) << "window shown Status";

@@ -1,12 +1,15 @@
 #include "caboutbox.h"
 #include "cstatuswindow.h"
+#include "ctrayshell.h"
 #include "mailcheckerfixture.h"
 #include "screenshotpath.h"
+#include "scriptedpop3server.h"
 #include "traypictures.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QTreeWidget>
 
 namespace {
@@ -94,6 +97,36 @@ private slots:
         tree->expandAll();
         window.show();
         QVERIFY(window.grab().save(screenshotPath(QStringLiteral("tarnbell-status.png"))));
+    }
+
+    // The status window that announced one new message, left open, shows the second one
+    // when that is announced.
+    void openStatusWindowShowsTheNextNewMail()
+    {
+        ScriptedPop3Server server;
+        server.setReply("STAT", {"+OK 1 100\r\n"});
+        server.setReply("UIDL", {"+OK\r\n1 uid-one\r\n.\r\n"});
+        MailCheckerFixture fixture;
+        fixture.setMailbox(0, {QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"),
+                               QStringLiteral("p")});
+        cMailChecker &checker = fixture.start();
+        checker.General.NotifyType = 2;
+        cTrayShell shell(checker);
+        fixture.cycle();
+        const QPointer<cStatusWindow> window = shell.statusWindow();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->tree()->topLevelItem(0)->child(0)->text(0),
+                 QStringLiteral("1 new message(s)"));
+
+        server.setReply("STAT", {"+OK 2 200\r\n"});
+        server.setReply("UIDL", {"+OK\r\n1 uid-one\r\n2 uid-two\r\n.\r\n"});
+        fixture.cycle();
+        QCOMPARE(shell.statusWindow(), window.get());
+        QVERIFY(window->isVisible());
+        const QTreeWidgetItem *fresh = window->tree()->topLevelItem(0)->child(0);
+        QCOMPARE(fresh->text(0), QStringLiteral("2 new message(s)"));
+        QCOMPARE(texts(fresh),
+                 (QStringList{QStringLiteral("Message 2"), QStringLiteral("Message 1")}));
     }
 
     void aboutBox()
