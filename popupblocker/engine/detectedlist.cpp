@@ -1,5 +1,7 @@
 #include "detectedlist.h"
 
+#include <algorithm>
+
 void DetectedList::append(const QString &text, quint32 window)
 {
     m_index.insert({text, window}, m_entries.size());
@@ -19,4 +21,10 @@ void DetectedList::clearTags()
 {
     for (DetectedEntry &entry : m_entries)
         entry.tag = 0;
+}
+
+bool DetectedList::hasWindow(quint32 window) const
+{
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+                       [window](const DetectedEntry &entry) { return entry.window == window; });
 }

@@ -29,6 +29,7 @@ public:
     {
         return m_index.value({text, window}, -1);
     }
+    bool hasWindow(quint32 window) const;
     // A new entry, confirmed by the pass that saw it.
     void append(const QString &text, quint32 window);
     void removeAt(qsizetype index);

@@ -95,9 +95,12 @@ void PopupEngine::ScanBrowserWindows()
     // One stale entry per pass: the entries of windows that closed together leave in turn.
     for (qsizetype i = 0; i < lvMonitor.count(); ++i) {
         if (lvMonitor.at(i).tag == 0) {
+            const quint32 window = lvMonitor.at(i).window;
             lvMonitor.removeAt(i);
             emit detectedRemoved(i);
             CheckPending = true;
+            if (!lvMonitor.hasWindow(window))
+                m_closedByAnswer.remove(window);
             break;
         }
     }
@@ -280,6 +283,8 @@ PopupEngine::SmartResult PopupEngine::SmartCheck(quint32 handle, const QString &
     BlackListChanged = true;
     if (!m_prefs.SafeSmart)
         return result(SmartResult::Close);
+    if (m_closedByAnswer.contains(handle))
+        return result(SmartResult::Keep);
     if (IgnoredTitles.contains(title))
         return result(SmartResult::Keep);
 
@@ -305,8 +310,10 @@ PopupEngine::SmartResult PopupEngine::SmartCheck(quint32 handle, const QString &
     if (!m_answerDuringAsk)
         return SmartResult::Asked;
     m_safeSmartToken = 0;
-    return result(applySafeSmartAnswer(title, *m_answerDuringAsk) ? SmartResult::Close
-                                                                  : SmartResult::Keep);
+    if (!applySafeSmartAnswer(title, *m_answerDuringAsk))
+        return result(SmartResult::Keep);
+    m_closedByAnswer.insert(handle); // the check pass closes it next
+    return result(SmartResult::Close);
 }
 
 bool PopupEngine::applySafeSmartAnswer(const QString &title, int answer)
@@ -347,6 +354,7 @@ void PopupEngine::safeSmartAnswered(quint64 token, int answer)
     if (index >= 0) {
         if (close && lvMonitor.at(index).tag != 0) {
             ClosePopUp(lvMonitor.at(index), EngineSmart);
+            m_closedByAnswer.insert(m_askedHandle);
             m_checkClosed = true;
         }
         m_checkIndex = index + 1;

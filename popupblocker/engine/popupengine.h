@@ -9,6 +9,7 @@
 #include "windowsystem.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -167,6 +168,9 @@ private:
     int DialogKeyIndex = 0;
     quint16 FlashCount = 0;
     QStringList IgnoredTitles;
+    // Windows that an answer to the Safe Smart! question closed: not asked about again while
+    // they close, forgotten once their last entry has left the detected list.
+    QSet<quint32> m_closedByAnswer;
 
     // The check pass walks the detected list from here; it parks at an open question.
     qsizetype m_checkIndex = 0;

@@ -203,6 +203,32 @@ private slots:
         QVERIFY(f.helper->waitFor("close second"));
     }
 
+    // The passes that run while the window is still closing leave it alone.
+    void windowClosedByTheAnswerIsAskedAboutOnce()
+    {
+        EngineFixture f;
+        QVERIFY(f.startDisplayHelpers());
+        QVERIFY(f.open("blank", "IEFrame", "Blank - Browser", "300x200"));
+        f.helper->send({QStringLiteral("delay"), QStringLiteral("blank"), QStringLiteral("1500")});
+        PopupEngine &engine = f.makeEngine();
+        engine.prefs().Smart = true;
+        engine.prefs().SafeSmart = true;
+        QList<Question> questions;
+        engine.setSafeSmartAsker([&](quint32 handle, const QString &title, auto reply) {
+            questions.append({handle, title, reply});
+        });
+        QVERIFY(f.startEngine());
+        QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 20000);
+        questions[0].reply(PopupEngine::CloseIt);
+        QVERIFY(f.helper->waitFor("close blank"));
+        QVERIFY(f.helper->waitFor("closed blank"));
+        QTRY_VERIFY_WITH_TIMEOUT(engine.detected().isEmpty(), 20000);
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(f.helper->linesStartingWith("close blank").size(), 1);
+        QCOMPARE(engine.log().count(), 1);
+        QCOMPARE(engine.log().at(0).count, QStringLiteral("1"));
+    }
+
     void ignoredTitleIsNotAskedAgain()
     {
         EngineFixture f;
