@@ -121,11 +121,8 @@ bool ListEvents::eventFilter(QObject *watched, QEvent *event)
 {
     // Only the two widgets are compared: while the window is taken down this still runs.
     if (watched == m_vlv) {
-        if (event->type() == QEvent::KeyRelease) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (!key->isAutoRepeat())
-                vlv_KeyUp(key->key());
-        }
+        if (m_pressed.releaseToActOn(*event))
+            vlv_KeyUp(static_cast<QKeyEvent *>(event)->key());
         return false;
     }
     if (watched != m_viewport)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pressedkeys.h"
+
 #include <QObject>
 
 class QMimeData;
@@ -19,7 +21,8 @@ public:
 
     void vlv_MouseUp(Qt::MouseButton button, const QPoint &globalPos);
     void vlv_DblClick();
-    // Only Enter and Delete act.
+    // Only Enter and Delete act. Called for the releases whose press came to the list: a key
+    // that answered a box in front is let go over the list, and is not the list's.
     void vlv_KeyUp(int key);
     // True when the dropped text was a link that went to the download manager.
     bool vlv_OLEDragDrop(const QMimeData &data);
@@ -36,4 +39,5 @@ private:
     frm_Main &m_window;
     const QObject *m_vlv;
     const QObject *m_viewport;
+    PressedKeys m_pressed;
 };

@@ -35,14 +35,19 @@ bool WindowKeys::seenBefore(QObject *watched, const QEvent *event)
 bool WindowKeys::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // Keys held while another window takes the keyboard come up there, not here.
+    if (watched == &m_window && type == QEvent::WindowDeactivate)
+        m_pressed.releaseToActOn(*event);
     if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWidgetType() ||
         static_cast<QWidget *>(watched)->window() != &m_window)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     if (seenBefore(watched, event))
         return false;
+    const bool ownRelease = m_pressed.releaseToActOn(*event);
     if (type == QEvent::KeyRelease) {
-        keyUp(key->key());
+        if (ownRelease)
+            keyUp(key->key());
         return false;
     }
     return keyDown(key->key());

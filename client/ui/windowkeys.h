@@ -1,6 +1,7 @@
 #pragma once
 
 #include "keysequence.h"
+#include "pressedkeys.h"
 
 #include <QEvent>
 #include <QObject>
@@ -11,7 +12,8 @@ class frm_Main;
 
 // The main window's keys, seen before its controls get them: F2 to F8 pick the screens 0 to 5
 // and the options dialog (not in the mini window, where every key but F1 is ignored), F1 opens
-// the current screen's help page, any other key steps the hidden sequence.
+// the current screen's help page when the key's press came to the window too, any other key
+// steps the hidden sequence.
 class WindowKeys : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,7 @@ private:
     frm_Main &m_window;
     IconPattern *m_pattern;
     KeySequence m_sequence;
+    PressedKeys m_pressed;
     const QEvent *m_lastEvent = nullptr;
     QEvent::Type m_lastType = QEvent::None;
     QPointer<QObject> m_lastReceiver;

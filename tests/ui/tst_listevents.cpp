@@ -369,6 +369,8 @@ void tst_ListEvents::statisticsScreenTakesNothing()
                     Qt::LeftButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(vlv().viewport(), &dbl);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Delete}) {
+        QKeyEvent down(QEvent::KeyPress, key, {});
+        QCoreApplication::sendEvent(&vlv(), &down);
         QKeyEvent up(QEvent::KeyRelease, key, {});
         QCoreApplication::sendEvent(&vlv(), &up);
     }
