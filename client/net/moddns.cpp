@@ -38,7 +38,9 @@ int modDNS::lookupAddress(const QString &address)
     if (!parsed.setAddress(address) || parsed.protocol() != QAbstractSocket::IPv4Protocol ||
         parsed.toIPv4Address() == 0xFFFFFFFFu)
         return 0;
-    const int id = QHostInfo::lookupHost(parsed.toString(), this, &modDNS::lookedUp);
+    // The slot by name: Qt 6.4 never frees the callable of the other form when its lookup is
+    // aborted or outlives the receiver.
+    const int id = QHostInfo::lookupHost(parsed.toString(), this, SLOT(lookedUp(QHostInfo)));
     m_pending.insert(id);
     return id;
 }

@@ -36,9 +36,10 @@ public:
     // Hands a name to the socket whose TagForDNS is the id; nobody holds it: dropped.
     void LookupDone(int id, const QString &name);
 
-private:
+private slots:
     void lookedUp(const QHostInfo &info);
 
+private:
     frmSockets &m_pool;
     bool m_delivering = false;
     QSet<int> m_pending;
