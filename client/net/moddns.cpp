@@ -6,6 +6,22 @@
 #include <QHostAddress>
 #include <QHostInfo>
 
+namespace {
+
+// The first IPv4 address, an IPv4-mapped one included, in dotted form; NoAddress when none.
+QString firstIPv4(const QList<QHostAddress> &addresses)
+{
+    for (const QHostAddress &found : addresses) {
+        bool isV4 = false;
+        const quint32 v4 = found.toIPv4Address(&isV4);
+        if (isV4)
+            return QHostAddress(v4).toString();
+    }
+    return modDNS::NoAddress;
+}
+
+} // namespace
+
 modDNS::modDNS(frmSockets &pool) : QObject(&pool), m_pool(pool) {}
 
 modDNS::~modDNS()
@@ -16,20 +32,14 @@ modDNS::~modDNS()
 
 QString modDNS::ResolveToIP(const QString &text)
 {
+    // An address is its own answer: given to the resolver it would only become a reverse
+    // lookup.
     QHostAddress address;
-    if (address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol &&
-        address.toIPv4Address() != 0xFFFFFFFFu)
-        return address.toString();
+    if (address.setAddress(text))
+        return firstIPv4({address});
     if (text.trimmed().isEmpty())
         return NoAddress;
-    const QHostInfo info = QHostInfo::fromName(text);
-    for (const QHostAddress &found : info.addresses()) {
-        bool isV4 = false;
-        const quint32 v4 = found.toIPv4Address(&isV4);
-        if (isV4)
-            return QHostAddress(v4).toString();
-    }
-    return NoAddress;
+    return firstIPv4(QHostInfo::fromName(text).addresses());
 }
 
 int modDNS::lookupAddress(const QString &address)
