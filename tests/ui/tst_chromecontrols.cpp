@@ -146,6 +146,9 @@ void tst_ChromeControls::init()
     cNetworkEngine::loadSettings(m_home->path());
     Globals &g = globals();
     g.AutoConnect = false;
+    // The connect box starts with the default host cache, a name: Connect would send it to the
+    // machine's name server, in a lookup that can outlive the test. Nothing listens here.
+    g.DefaultHostCache = QStringLiteral("127.0.0.9:6346");
     g.WebSite = Site;
     g.SkinDirectory = m_home->filePath(QStringLiteral("skins"));
     QDir().mkpath(g.SkinDirectory);

@@ -138,6 +138,9 @@ void tst_SearchControls::init()
     g.AutoConnect = false;
     g.GetHostnames = false;
     g.LANEnvironment = true;
+    // The connect box starts with the default host cache, a name: Connect would send it to the
+    // machine's name server, in a lookup that can outlive the test.
+    g.DefaultHostCache = ResultAddress + QStringLiteral(":6346");
     m_asked.clear();
     m_opened.clear();
     Prompt::setAsker([this](const Prompt::Question &question, Prompt::Reply reply) {

@@ -857,14 +857,17 @@ int runWalk(const QStringList &arguments)
         QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/walk");
     const QString home = setup.dataFolder + QStringLiteral("/home");
     const QString ini = setup.dataFolder + QStringLiteral("/corvalen.ini");
-    // A fresh folder with the LAN setting and without auto-connect; the port lies in a range the
-    // system does not hand out, on the client's own address.
+    // A fresh folder with the LAN setting, without auto-connect and without host name lookups,
+    // which would ask the machine's name server for the peers' loopback addresses; the port
+    // lies in a range the system does not hand out, on the client's own address.
     const QString port = QString::number(QRandomGenerator::global()->bounded(20000, 30000));
     if (!QDir().mkpath(home) || !QDir().mkpath(setup.screenshotFolder) ||
         !writeIniValue(ini, QStringLiteral("Network"), QStringLiteral("LANEnvironment"),
                        QStringLiteral("True")) ||
         !writeIniValue(ini, QStringLiteral("Network"), QStringLiteral("Port"), port) ||
         !writeIniValue(ini, QStringLiteral("Hosts"), QStringLiteral("AutoConnect"),
+                       QStringLiteral("False")) ||
+        !writeIniValue(ini, QStringLiteral("General GUI"), QStringLiteral("GetHostnames"),
                        QStringLiteral("False")))
         return 1;
 
