@@ -19,8 +19,8 @@ test_pkgs=(
 )
 # The sanitizer build of the tests and the fuzz targets are built with clang, which compiles
 # the instrumented code faster than g++; libclang-rt-dev holds its sanitizer and libFuzzer
-# runtimes.
-clang_pkgs=(clang libclang-rt-dev)
+# runtimes, and llvm the llvm-symbolizer that names the frames of their reports.
+clang_pkgs=(clang libclang-rt-dev llvm)
 
 wanted=("${build_pkgs[@]}")
 case "${1:-build}" in
