@@ -316,6 +316,8 @@ void tst_UploadServer::pageRendersInChromium()
              QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
              QStringLiteral("--disable-background-networking"),
              QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+             // Chromium looks up its own services even so: no name leaves the machine.
+             QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE ") + Address,
              QStringLiteral("--user-data-dir=") + profile.path(),
              QStringLiteral("--screenshot=") + shot, url(QStringLiteral("/"))},
             120000);
