@@ -26,6 +26,18 @@ class TestSmart : public QObject
                                20000);
     }
 
+    // An engine with Smart! and Safe Smart! on whose questions wait in the list for an answer.
+    static PopupEngine &safeSmartEngine(EngineFixture &f, QList<Question> &questions)
+    {
+        PopupEngine &engine = f.makeEngine();
+        engine.prefs().Smart = true;
+        engine.prefs().SafeSmart = true;
+        engine.setSafeSmartAsker([&questions](quint32 handle, const QString &title, auto reply) {
+            questions.append({handle, title, reply});
+        });
+        return engine;
+    }
+
 private slots:
     void initTestCase() { QVERIFY2(m_display.start(), qPrintable(m_display.errorString())); }
 
@@ -173,13 +185,8 @@ private slots:
         EngineFixture f;
         QVERIFY(f.startDisplayHelpers());
         QVERIFY(f.open("first", "IEFrame", "Tiny - Browser", "200x100"));
-        PopupEngine &engine = f.makeEngine();
-        engine.prefs().Smart = true;
-        engine.prefs().SafeSmart = true;
         QList<Question> questions;
-        engine.setSafeSmartAsker([&](quint32 handle, const QString &title, auto reply) {
-            questions.append({handle, title, reply});
-        });
+        PopupEngine &engine = safeSmartEngine(f, questions);
         QVERIFY(f.startEngine());
         QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 20000);
 
@@ -210,13 +217,8 @@ private slots:
         QVERIFY(f.startDisplayHelpers());
         QVERIFY(f.open("blank", "IEFrame", "Blank - Browser", "300x200"));
         f.helper->send({QStringLiteral("delay"), QStringLiteral("blank"), QStringLiteral("1500")});
-        PopupEngine &engine = f.makeEngine();
-        engine.prefs().Smart = true;
-        engine.prefs().SafeSmart = true;
         QList<Question> questions;
-        engine.setSafeSmartAsker([&](quint32 handle, const QString &title, auto reply) {
-            questions.append({handle, title, reply});
-        });
+        PopupEngine &engine = safeSmartEngine(f, questions);
         QVERIFY(f.startEngine());
         QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 20000);
         questions[0].reply(PopupEngine::CloseIt);
