@@ -91,6 +91,8 @@ public:
     // Finished, but the file could not be moved out of the temporary folder: not complete
     // until a later move puts it in place.
     bool finishedButUnmoved() const { return m_status == StatusCompleted && bCantMoveFile; }
+    // Such a download whose temporary file is the only copy of the finished file.
+    bool finishedFileInTemp() const { return finishedButUnmoved() && !downTempFileName.isEmpty(); }
     void setDownStatus(int status);
 
     void DeleteTempFile();

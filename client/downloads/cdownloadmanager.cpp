@@ -896,7 +896,7 @@ void cDownloadManager::RemoveSelectedDownloads()
             removeFromQueue(*d);
         // A completed download whose move failed holds the only copy of the finished file:
         // the record goes, the file stays where it is.
-        if (d->finishedButUnmoved() && !d->downTempFileName.isEmpty())
+        if (d->finishedFileInTemp())
             keptFiles.append(d->downTempFileName);
         else
             d->DeleteTempFile();
@@ -1067,8 +1067,7 @@ void cDownloadManager::SaveDownloadsForNextSession()
     for (const cDownload *d : std::as_const(m_downloads)) {
         // A finished file that could not be moved comes back at the next start: its source
         // confirms the file's end, and the move runs again.
-        if (d->downStatus() == cDownload::StatusCompleted &&
-            !(d->finishedButUnmoved() && !d->downTempFileName.isEmpty()))
+        if (d->downStatus() == cDownload::StatusCompleted && !d->finishedFileInTemp())
             continue;
         DownloadsFile::Entry entry;
         entry.name = d->downFilename;
