@@ -15,6 +15,7 @@ namespace UploadRequest {
 namespace {
 
 const QByteArray Http = QByteArrayLiteral("HTTP");
+const QByteArray AbsoluteForm = QByteArrayLiteral("http://");
 
 // Decoded in this order, each once over the whole text; "%25" stays as it is.
 const std::array<std::pair<const char *, char>, 14> Escapes = {{{"%20", ' '},
@@ -77,11 +78,27 @@ std::optional<qint64> digitsValue(const QByteArray &text)
     return value;
 }
 
+// The request with an absolute form's scheme and host dropped, as HTTP/1.1 servers read it:
+// "GET http://host:6346/get/1/a.mp3 HTTP/1.1" reads as "GET /get/1/a.mp3 HTTP/1.1".
+QByteArray originForm(const QByteArray &request)
+{
+    constexpr qsizetype target = 4; // behind "GET "
+    if (request.mid(target, AbsoluteForm.size()).toLower() != AbsoluteForm)
+        return request;
+    qsizetype hostEnd = target + AbsoluteForm.size();
+    while (hostEnd < request.size() && request[hostEnd] != '/' && request[hostEnd] != ' ')
+        ++hostEnd;
+    // A host without a path asks for "/".
+    const qsizetype rest =
+        hostEnd < request.size() && request[hostEnd] == '/' ? hostEnd + 1 : hostEnd;
+    return request.left(target) + '/' + request.mid(rest);
+}
+
 } // namespace
 
 QByteArray pathText(const QByteArray &request)
 {
-    return request.mid(5);
+    return originForm(request).mid(5);
 }
 
 bool isFileRequest(const QByteArray &request)
@@ -91,7 +108,7 @@ bool isFileRequest(const QByteArray &request)
 
 std::optional<QByteArray> cutBeforeHttp(const QByteArray &piece)
 {
-    const qsizetype at = piece.indexOf(Http);
+    const qsizetype at = piece.lastIndexOf(Http);
     if (at <= 0)
         return std::nullopt;
     return piece.left(at - 1);
@@ -114,7 +131,7 @@ std::optional<FileRequest> parseFileRequest(const QByteArray &request)
 
 QByteArray GetRequestFileName(const QByteArray &request)
 {
-    const QList<QByteArray> pieces = request.split('/');
+    const QList<QByteArray> pieces = originForm(request).split('/');
     const QByteArray bad =
         QByteArrayLiteral("Bad Request:") + modGlobalThings::GetFirstLine(request);
     if (pieces.size() < 4)

@@ -10,13 +10,15 @@
 // values are read from its lower-case form, so every value is lower case.
 namespace UploadRequest {
 
-// Behind "GET /": "get/12/song.mp3 HTTP/1.0..." for a file request.
+// Behind "GET /", or behind the host of "GET http://host:port/": "get/12/song.mp3 HTTP/1.0..."
+// for a file request.
 QByteArray pathText(const QByteArray &request);
 // True when the path text asks for a file ("get" in any case) rather than the web page.
 bool isFileRequest(const QByteArray &request);
 
-// A name piece cut in front of its first "HTTP" with the blank before it dropped:
-// "song.mp3 HTTP" gives "song.mp3". None when "HTTP" is missing or starts the piece.
+// A name piece cut in front of its last "HTTP", the version's, with the blank before it
+// dropped, so that a name may hold "HTTP" too: "myHTTPguide.zip HTTP" gives "myHTTPguide.zip".
+// None when "HTTP" is missing or only starts the piece.
 std::optional<QByteArray> cutBeforeHttp(const QByteArray &piece);
 
 // The file request's index and still encoded name; none for a malformed path.

@@ -86,6 +86,12 @@ void tst_UploadRequest::fileRequests_data()
     QTest::newRow("escaped slash and dots")
         << QByteArray("GET /get/1/..%2f..%2fetc%2fpasswd HTTP/1.0") << true << 1
         << QByteArray("../../etc/passwd") << QByteArray("../../etc/passwd");
+    QTest::newRow("name holds HTTP")
+        << QByteArray("GET /get/3/myHTTPguide.zip HTTP/1.0") << true << 3
+        << QByteArray("myhttpguide.zip") << QByteArray("myhttpguide.zip");
+    QTest::newRow("absolute form")
+        << QByteArray("GET http://127.0.0.1:6346/get/3/myHTTPguide.zip HTTP/1.1") << true << 3
+        << QByteArray("myhttpguide.zip") << QByteArray("myhttpguide.zip");
     QTest::newRow("negative index") << QByteArray("GET /get/-3/a.mp3 HTTP/1.0") << true << -3
                                     << QByteArray("a.mp3") << QByteArray("a.mp3");
     QTest::newRow("lower-case version")
@@ -114,6 +120,9 @@ void tst_UploadRequest::fileRequests()
     QCOMPARE(parsed.has_value(), valid);
     if (!valid)
         return;
+    // Served rather than answered with the page, and recorded under the same name.
+    QVERIFY(isFileRequest(request(line)));
+    QCOMPARE(GetRequestFileName(request(line)), parsed->name);
     QCOMPARE(parsed->index, index);
     QCOMPARE(DecodeURL(parsed->name), decoded);
     QCOMPARE(decodeAllEscapes(parsed->name), fullyDecoded);
