@@ -42,6 +42,7 @@ public:
                   {m_shared, QStringLiteral("one.bin"), 1},
                   {m_shared, QStringLiteral("empty.txt"), 0},
                   {m_shared, QStringLiteral("README"), 2049},
+                  {m_shared, QStringLiteral("myHTTPguide.zip"), 1500},
                   {outside, QStringLiteral("secret.txt"), 6}};
         for (const Row &row : m_rows) {
             QDir().mkpath(row.folder);

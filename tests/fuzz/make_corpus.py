@@ -395,7 +395,8 @@ def uploadrequest():
         "one-byte-file": web + get(b"/get/3/one.bin"),
         "empty-file": web + get(b"/get/4/empty.txt"),
         "name-without-dot": web + get(b"/get/5/README"),
-        "file-outside-shared-folder": web + get(b"/get/6/secret.txt"),
+        "name-holding-http": web + get(b"/get/6/myHTTPguide.zip"),
+        "file-outside-shared-folder": web + get(b"/get/7/secret.txt"),
         "dot-dot-escaped": web + get(b"/get/1/..%2f..%2foutside%2fsecret.txt"),
         "web-page": web + get(b"/"),
         "web-page-off": mode(0, 0, 63) + get(b"/index.html"),
@@ -405,6 +406,8 @@ def uploadrequest():
         "browser-with-referer": web + get(
             b"/get/1/song.mp3",
             b"User-Agent: Mozilla/4.0 (compatible; MSIE 5.5)\r\nReferer: http://127.0.0.1/\r\n"),
+        "absolute-form": web + get(b"http://127.0.0.1:6346/get/1/song.mp3",
+                                   version=b" HTTP/1.1"),
         "lower-case-get": web + b"get /GET/1/song.mp3 HTTP/1.0\r\n\r\n",
         "push-connection": mode(1, 1, 63) + get(b"/get/1/song.mp3"),
         "push-connection-web-page": mode(1, 1, 63) + get(b"/"),
