@@ -1,5 +1,6 @@
 #include "listcommands.h"
 
+#include "listfiles.h"
 #include "matchinlist.h"
 #include "popupengine.h"
 #include "prompt.h"
@@ -14,6 +15,10 @@ const QString ListCommands::AlreadyInBlackList =
     QStringLiteral("The Selected PopUp cannot be added because already exists in the Black List");
 const QString ListCommands::BannedPopUp =
     QStringLiteral("The Selected PopUp cannot be added because is a banned popup");
+const QString ListCommands::TitleTooLong =
+    QStringLiteral("The Selected PopUp cannot be added because its title is longer than %1 "
+                   "characters")
+        .arg(ListFiles::MaxLineLength);
 
 namespace {
 
@@ -91,7 +96,10 @@ void ListCommands::addPopUp(const QString &typed, bool toBlackList, std::functio
     TitleList &black = m_engine.blackList();
     TitleList &excluded = m_engine.exclusionList();
     TitleList &banned = m_engine.bannedList();
-    if (toBlackList) {
+    // The list files keep no longer title: it would be lost at the next start.
+    if (title.size() > ListFiles::MaxLineLength) {
+        refuse(TitleTooLong);
+    } else if (toBlackList) {
         if (MatchInList(black, title, true)) {
             refuse(AlreadyInBlackList);
         } else if (MatchInList(banned, title, true)) {

@@ -60,6 +60,7 @@ public:
     static const QString QuestionTitle;
     static const QString AlreadyInBlackList;
     static const QString BannedPopUp;
+    static const QString TitleTooLong;
 
 private:
     TitleList *listOf(Target target) const;

@@ -497,6 +497,9 @@ private slots:
         QTest::newRow("banned to the black list")
             << "Virus found" << true << QList<Answer>{} << black << excluded
             << refusal + "is a banned popup";
+        QTest::newRow("longer than a list file keeps")
+            << QString(5000, u'x') << true << QList<Answer>{} << black << excluded
+            << refusal + "its title is longer than 4096 characters";
         QTest::newRow("exclusion entry moved")
             << "login" << true << QList<Answer>{Answer::Yes} << black + "|login"
             << "bank*"
