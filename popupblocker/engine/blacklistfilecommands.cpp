@@ -132,8 +132,31 @@ void BlackListFileCommands::saveAs()
     QPointer<BlackListFileCommands> self(this);
     Prompt::choosePath(question, [self](const std::optional<QString> &path) {
         if (self && path)
-            self->saveTo(folderOf(*path));
+            self->confirmSaveTo(folderOf(*path));
     });
+}
+
+// The file dialog asks only about the name typed; a saved pair under the fixed names in
+// another folder is replaced only when the user says so.
+void BlackListFileCommands::confirmSaveTo(const QString &folder)
+{
+    const QDir to(folder);
+    const bool own = QFileInfo(folder).canonicalFilePath() ==
+                     QFileInfo(folderOf(m_engine.BlackListFile)).canonicalFilePath();
+    if (own || (!to.exists(BlackListName) && !to.exists(ExclusionsName))) {
+        saveTo(folder);
+        return;
+    }
+    QPointer<BlackListFileCommands> self(this);
+    Prompt::ask({QString::fromLatin1(ConfirmTitle),
+                 QStringLiteral("The folder ") + QDir::toNativeSeparators(folder) +
+                     QStringLiteral(" already holds a saved Black List.\r\nDo you want to "
+                                    "replace it?"),
+                 Prompt::Buttons::YesNo, Prompt::Icon::Question},
+                [self, folder](Prompt::Answer answer) {
+                    if (self && answer == Prompt::Answer::Yes)
+                        self->saveTo(folder);
+                });
 }
 
 void BlackListFileCommands::saveTo(const QString &folder)

@@ -28,6 +28,7 @@ public:
 private:
     void loadFrom(const QString &folder);
     void mergeFrom(const QString &file);
+    void confirmSaveTo(const QString &folder);
     void saveTo(const QString &folder);
 
     PopupEngine &m_engine;

@@ -247,28 +247,36 @@ private slots:
     {
         QTest::addColumn<QString>("where"); // "other" or "home"
         QTest::addColumn<bool>("wipedFirst");
-        QTest::newRow("another folder") << "other" << false;
-        QTest::newRow("the program folder itself") << "home" << false;
-        QTest::newRow("after Wipe") << "other" << true;
+        QTest::addColumn<Answer>("answer"); // to the question about a pair already there
+        QTest::newRow("another folder") << "other" << false << Answer::Yes;
+        QTest::newRow("the program folder itself") << "home" << false << Answer::Yes;
+        QTest::newRow("after Wipe") << "other" << true << Answer::Yes;
+        QTest::newRow("another folder, its pair kept") << "other" << false << Answer::No;
     }
     void saveAs()
     {
         QFETCH(QString, where);
         QFETCH(bool, wipedFirst);
+        QFETCH(Answer, answer);
         if (wipedFirst) {
             m_prompts->answers = {Answer::Yes};
             m_commands->wipe();
             QVERIFY(!QFile::exists(home("popups.ini")));
+            m_prompts->asked.clear();
         }
         // A change not saved yet and a folder that already has a pair.
         m_engine->AddToBlackList(QStringLiteral("Lottery"), true, false);
         m_engine->BlackListChanged = true;
-        writeFile(other("popups.ini"), "old\xff"
-                                       "1\r\n");
-        writeFile(other("expopups.ini"), "old\xff"
-                                         "0\r\n");
-        const QString folder = where == QLatin1String("home") ? m_home->path() : m_other->path();
+        const QByteArray oldBlack = "old\xff"
+                                    "1\r\n";
+        const QByteArray oldExcluded = "old\xff"
+                                       "0\r\n";
+        writeFile(other("popups.ini"), oldBlack);
+        writeFile(other("expopups.ini"), oldExcluded);
+        const bool own = where == QLatin1String("home");
+        const QString folder = own ? m_home->path() : m_other->path();
         m_prompts->paths = {folder + QStringLiteral("/chosen.ini")};
+        m_prompts->answers = {answer};
 
         m_commands->saveAs();
 
@@ -278,6 +286,22 @@ private slots:
         QCOMPARE(asked.title, QStringLiteral("Save Black List As"));
         QCOMPARE(asked.fileName, QStringLiteral("popups.ini"));
         QCOMPARE(asked.filters, QStringList{QStringLiteral("Black List (*.ini)")});
+        // Only another folder's pair is asked about.
+        QCOMPARE(m_prompts->messages(),
+                 own ? QStringList()
+                     : QStringList{QStringLiteral("Confirm Overwrite: The folder ") + folder +
+                                   QStringLiteral(" already holds a saved Black List.\r\nDo "
+                                                  "you want to replace it?")});
+        if (!own) {
+            QCOMPARE(m_prompts->asked.first().icon, Prompt::Icon::Question);
+            QCOMPARE(m_prompts->asked.first().buttons, Prompt::Buttons::YesNo);
+        }
+        QVERIFY(!QFile::exists(folder + "/chosen.ini"));
+        if (answer == Answer::No) {
+            QCOMPARE(readFile(folder + "/popups.ini"), oldBlack);
+            QCOMPARE(readFile(folder + "/expopups.ini"), oldExcluded);
+            return;
+        }
         const QByteArray black = wipedFirst ? QByteArray("Lottery\xff"
                                                          "1\r\n")
                                             : OwnBlack + "Lottery\xff"
@@ -285,7 +309,6 @@ private slots:
         QCOMPARE(readFile(home("popups.ini")), black);
         QCOMPARE(readFile(folder + "/popups.ini"), black);
         QCOMPARE(readFile(folder + "/expopups.ini"), OwnExcluded);
-        QVERIFY(!QFile::exists(folder + "/chosen.ini"));
         QVERIFY(!m_engine->BlackListChanged);
     }
 
