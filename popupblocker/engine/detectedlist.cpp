@@ -23,6 +23,16 @@ void DetectedList::clearTags()
         entry.tag = 0;
 }
 
+QStringList DetectedList::confirmedTexts(quint32 window) const
+{
+    QStringList texts;
+    for (const DetectedEntry &entry : m_entries) {
+        if (entry.window == window && entry.tag != 0)
+            texts.append(entry.text);
+    }
+    return texts;
+}
+
 bool DetectedList::hasWindow(quint32 window) const
 {
     return std::any_of(m_entries.cbegin(), m_entries.cend(),

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -30,6 +31,8 @@ public:
         return m_index.value({text, window}, -1);
     }
     bool hasWindow(quint32 window) const;
+    // The texts the window showed in the last pass, in list order.
+    QStringList confirmedTexts(quint32 window) const;
     // A new entry, confirmed by the pass that saw it.
     void append(const QString &text, quint32 window);
     void removeAt(qsizetype index);

@@ -90,8 +90,12 @@ void PopupEngine::pauseChecks()
 
 void PopupEngine::ScanBrowserWindows()
 {
+    const QStringList askedShown =
+        safeSmartOpen() ? lvMonitor.confirmedTexts(m_askedHandle) : QStringList();
     lvMonitor.clearTags();
     m_scanner.scan([this](const QString &text, quint32 handle) { MarkDetected(text, handle); });
+    if (safeSmartOpen())
+        followAskedWindow(askedShown);
     // One stale entry per pass: the entries of windows that closed together leave in turn.
     for (qsizetype i = 0; i < lvMonitor.count(); ++i) {
         if (lvMonitor.at(i).tag == 0) {
@@ -316,6 +320,23 @@ PopupEngine::SmartResult PopupEngine::SmartCheck(quint32 handle, const QString &
     return result(SmartResult::Close);
 }
 
+// A browser shows a passing title ("Untitled") before the page's own: when the text asked about
+// has left the window, the question names the first text the window shows now that it did not
+// show before.
+void PopupEngine::followAskedWindow(const QStringList &shownBefore)
+{
+    const QStringList shown = lvMonitor.confirmedTexts(m_askedHandle);
+    if (shown.contains(m_askedTitle))
+        return;
+    for (const QString &text : shown) {
+        if (!shownBefore.contains(text)) {
+            m_askedTitle = text;
+            emit safeSmartRetitled(text);
+            return;
+        }
+    }
+}
+
 bool PopupEngine::applySafeSmartAnswer(const QString &title, int answer)
 {
     switch (answer) {
@@ -323,6 +344,7 @@ bool PopupEngine::applySafeSmartAnswer(const QString &title, int answer)
         return true;
     case AddToBlackListAndClose:
         AddToBlackList(title, true, false);
+        UpdateListCount();
         return true;
     case IgnoreIt:
         IgnoredTitles.append(title);
@@ -348,19 +370,16 @@ void PopupEngine::safeSmartAnswered(quint64 token, int answer)
     const bool close = applySafeSmartAnswer(m_askedTitle, answer);
     tmrMonitor->setEnabled(!m_disabled);
 
-    // The detected list may have changed while the question was open: close only the entry
-    // of the window asked about, while that window still shows this title.
-    const qsizetype index = lvMonitor.indexOf(m_askedTitle, m_askedHandle);
-    if (index >= 0) {
-        if (close && lvMonitor.at(index).tag != 0) {
-            ClosePopUp(lvMonitor.at(index), EngineSmart);
-            m_closedByAnswer.insert(m_askedHandle);
-            m_checkClosed = true;
-        }
-        m_checkIndex = index + 1;
-    } else {
-        m_checkIndex = qMin(m_checkIndex, lvMonitor.count());
+    // The answer belongs to the window asked about, whatever it shows now; a window that has
+    // gone while the question was open is closed no more.
+    if (close && m_windows.windowExists(m_askedHandle)) {
+        ClosePopUp({m_askedTitle, m_askedHandle, m_askedHandle}, EngineSmart);
+        m_closedByAnswer.insert(m_askedHandle);
+        m_checkClosed = true;
     }
+    // The detected list may have changed while the question was open.
+    const qsizetype index = lvMonitor.indexOf(m_askedTitle, m_askedHandle);
+    m_checkIndex = index >= 0 ? index + 1 : qMin(m_checkIndex, lvMonitor.count());
     CheckDetected();
 }
 

@@ -65,6 +65,9 @@ public:
     int trayState() const { return TrayState; }
     QStringList ignoredTitles() const { return IgnoredTitles; }
     bool safeSmartOpen() const { return m_safeSmartToken != 0; }
+    // What the open question names: the window's text when it was asked, or the text that
+    // replaced it in that window since.
+    QString safeSmartTitle() const { return m_askedTitle; }
 
     void setBoxPlugin(BoxPlugin *plugin) { m_boxPlugin = plugin; }
     void setSafeSmartAsker(SafeSmartAsker asker) { m_safeSmartAsker = std::move(asker); }
@@ -127,6 +130,8 @@ signals:
     void titleAdded(const TitleList *list, qsizetype index);
     void titleRemoved(const TitleList *list, qsizetype index);
     void titleChanged(const TitleList *list, qsizetype index);
+    // The window asked about shows another text: the open question names it now.
+    void safeSmartRetitled(const QString &title);
 
 private:
     enum class SmartResult
@@ -139,6 +144,7 @@ private:
     void CheckDetected();
     void finishCheckPass();
     SmartResult SmartCheck(quint32 handle, const QString &title);
+    void followAskedWindow(const QStringList &shownBefore);
     bool applySafeSmartAnswer(const QString &title, int answer);
     void safeSmartAnswered(quint64 token, int answer);
     void showState(int icon, const QString &word);

@@ -68,12 +68,18 @@ QString frmSafeSmart::message(const QString &title)
            QStringLiteral("\" is a possible PopUp window.\r\nAre you sure you want to close it?");
 }
 
+void frmSafeSmart::showTitle(const QString &title)
+{
+    lblMsg->setText(message(title));
+}
+
 void frmSafeSmart::install(PopupEngine &engine, WindowSystem &windows)
 {
-    engine.setSafeSmartAsker(
-        [&windows](quint32 handle, const QString &title, PopupEngine::SafeSmartReply reply) {
-            new frmSafeSmart(windows, handle, title, std::move(reply));
-        });
+    engine.setSafeSmartAsker([&engine, &windows](quint32 handle, const QString &title,
+                                                 PopupEngine::SafeSmartReply reply) {
+        auto *dialog = new frmSafeSmart(windows, handle, title, std::move(reply));
+        connect(&engine, &PopupEngine::safeSmartRetitled, dialog, &frmSafeSmart::showTitle);
+    });
 }
 
 void frmSafeSmart::FormLoad()

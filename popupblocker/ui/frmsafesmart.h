@@ -21,6 +21,8 @@ public:
     ~frmSafeSmart() override;
 
     static QString message(const QString &title);
+    // The window asked about shows another title now.
+    void showTitle(const QString &title);
     // Makes the engine ask through this dialog.
     static void install(PopupEngine &engine, WindowSystem &windows);
 

@@ -210,6 +210,40 @@ private slots:
         QVERIFY(f.helper->waitFor("close second"));
     }
 
+    // A browser shows "Untitled" for a moment before the page's title: the question follows
+    // the window, and the answer takes the title it shows then.
+    void answerFollowsTheWindowsNewTitle()
+    {
+        EngineFixture f;
+        QVERIFY(f.startDisplayHelpers());
+        QList<Question> questions;
+        PopupEngine &engine = safeSmartEngine(f, questions);
+        // As the dialog's text does.
+        QObject::connect(&engine, &PopupEngine::safeSmartRetitled,
+                         [&questions](const QString &title) { questions.last().title = title; });
+        QVERIFY(f.startEngine());
+        QVERIFY(f.open("page", "Chromium", "Untitled - Chromium", "200x100"));
+        QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 20000);
+        QCOMPARE(questions[0].title, QStringLiteral("Untitled"));
+
+        f.helper->send({QStringLiteral("title"), QStringLiteral("page"),
+                        QStringLiteral("Cheap Flights - Chromium")});
+        QTRY_COMPARE_WITH_TIMEOUT(questions[0].title, QStringLiteral("Cheap Flights"), 20000);
+        QCOMPARE(engine.safeSmartTitle(), QStringLiteral("Cheap Flights"));
+        questions[0].reply(PopupEngine::AddToBlackListAndClose);
+
+        QVERIFY(f.helper->waitFor("close page"));
+        QCOMPARE(engine.blackList().count(), 1);
+        QCOMPARE(engine.blackList().at(0).text, QStringLiteral("Cheap Flights"));
+        QCOMPARE(engine.tray().countText(), QStringLiteral("1 PopUps"));
+        QVERIFY(f.helper->waitFor("closed page"));
+        QTRY_VERIFY_WITH_TIMEOUT(engine.detected().isEmpty(), 20000);
+        QVERIFY(passDone(engine));
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(engine.log().count(), 1);
+        QCOMPARE(engine.log().at(0).title, QStringLiteral("Cheap Flights"));
+    }
+
     // The passes that run while the window is still closing leave it alone.
     void windowClosedByTheAnswerIsAskedAboutOnce()
     {
