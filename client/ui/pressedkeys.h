@@ -11,9 +11,12 @@ class QEvent;
 class PressedKeys
 {
 public:
+    PressedKeys();
+
     // Takes every event that reaches the place; true for the release of a key whose press came
-    // here. Repeats of a held key are neither press nor release, and a place that loses the
-    // keyboard forgets its keys: their releases go elsewhere.
+    // here. Repeats of a held key are neither press nor release, however Qt marks them (a key
+    // held on a box in front repeats onto the place once the box has gone), and a place that
+    // loses the keyboard forgets its keys: their releases go elsewhere.
     bool releaseToActOn(const QEvent &event);
 
 private:

@@ -1,4 +1,5 @@
 #include "cconnectionmanager.h"
+#include "cdownload.h"
 #include "cdownloadmanager.h"
 #include "clibrary.h"
 #include "cnetworkengine.h"
@@ -7,7 +8,9 @@
 #include "desktopprompts.h"
 #include "frm_main.h"
 #include "globals.h"
+#include "hitkey.h"
 #include "listmodel.h"
+#include "listrows.h"
 #include "mainlistview.h"
 #include "nodenetwork.h"
 #include "prompt.h"
@@ -47,16 +50,17 @@ bool xdotool(const QStringList &arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
-// A key held down gives one press and one release however long the test takes between the
-// two, as a user's quick stroke does: the display repeats no key.
-bool keyRepeatOff()
+// The display's key repeat: off, a key held down gives one press and one release however long
+// the test takes between the two, as a user's quick stroke does; on (the display's default), a
+// held key repeats as a user's does.
+bool setKeyRepeat(bool on)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     bool done = false;
     if (!xcb_connection_has_error(c)) {
-        const uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
+        const uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
         xcb_generic_error_t *error = xcb_request_check(
-            c, xcb_change_keyboard_control_checked(c, XCB_KB_AUTO_REPEAT_MODE, &off));
+            c, xcb_change_keyboard_control_checked(c, XCB_KB_AUTO_REPEAT_MODE, &mode));
         done = !error;
         free(error);
     }
@@ -122,6 +126,8 @@ private slots:
 
     void keyAnsweringABoxLeavesTheListAlone_data();
     void keyAnsweringABoxLeavesTheListAlone();
+    void heldEnterActsOnceWhereItWentDown_data();
+    void heldEnterActsOnceWhereItWentDown();
 
 private:
     MainListView &vlv() const { return m_window->vlv(); }
@@ -134,6 +140,11 @@ private:
     // What the keys of the list and the window could change: the screen, its rows, the
     // managers' records, the windows shown and the pages opened.
     QStringList state() const;
+    // Shows the screen, selects the row by a click and gives the list the keyboard.
+    void selectOnList(int screen, int row);
+    // A box the program raises by itself, over the main window, that has the keyboard.
+    void raiseBox(QList<Prompt::Answer> &answers);
+    QString finishedFile() const;
 
     std::unique_ptr<QTemporaryDir> m_peerHome;
     std::unique_ptr<NodeProcess> m_peer;
@@ -146,7 +157,7 @@ private:
 
 void tst_BoxKeysX::initTestCase()
 {
-    QVERIFY(keyRepeatOff());
+    QVERIFY(setKeyRepeat(false));
     resetGlobals();
     m_peerHome = std::make_unique<QTemporaryDir>();
     QVERIFY(writeNodeSettings(*m_peerHome, PeerAddress, false, 5));
@@ -212,6 +223,13 @@ void tst_BoxKeysX::initTestCase()
     source.dlsPort = peerPort.toInt();
     source.dlsFileID = 3;
     m_engine->downloads().AddDownloadFromLastSession("part.bin", temp, 1000, {source});
+    // And a finished download whose file is in the download folder.
+    QVERIFY(QDir().mkpath(g.DownloadsDirectory));
+    QVERIFY(writeFile(finishedFile(), QByteArray("done")));
+    m_engine->downloads().AddDownloadFromLastSession("done.txt", QString(), 4, {source});
+    cDownload *done = m_engine->downloads().download(HitKey("done.txt", 4));
+    QVERIFY(done);
+    done->setDownStatus(cDownload::StatusCompleted);
 }
 
 void tst_BoxKeysX::cleanupTestCase()
@@ -237,6 +255,7 @@ void tst_BoxKeysX::cleanup()
         if (widget != m_window.get() && widget->isVisible())
             widget->close();
     }
+    QVERIFY(setKeyRepeat(false));
 }
 
 QStringList tst_BoxKeysX::state() const
@@ -261,6 +280,35 @@ QStringList tst_BoxKeysX::state() const
         QStringLiteral("opened: ") + opened.join(QStringLiteral(", "))};
 }
 
+QString tst_BoxKeysX::finishedFile() const
+{
+    return globals().DownloadsDirectory + QStringLiteral("/done.txt");
+}
+
+void tst_BoxKeysX::selectOnList(int screen, int row)
+{
+    if (m_window->CurrentScreen() != screen)
+        m_window->ShowScreen(screen);
+    QCOMPARE(m_window->CurrentScreen(), screen);
+    QTRY_VERIFY_WITH_TIMEOUT(shown().GetItemCount() > row, WaitMs);
+    const QPoint at =
+        vlv().visualRect(shown().index(row, vlv().horizontalHeader()->logicalIndexAt(5))).center();
+    QTest::mouseClick(vlv().viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(shown().GetSelectedRows(), QList<int>{row});
+    vlv().setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(keyboardOnList(), WaitMs);
+}
+
+void tst_BoxKeysX::raiseBox(QList<Prompt::Answer> &answers)
+{
+    Prompt::ask({QStringLiteral("Hard Drive Full"), QStringLiteral("The disk is full."),
+                 Prompt::Buttons::Ok, Prompt::Icon::Critical},
+                [&answers](Prompt::Answer answer) { answers.append(answer); });
+    const auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QVERIFY(box);
+    QTRY_VERIFY_WITH_TIMEOUT(box->isActiveWindow(), WaitMs);
+}
+
 void tst_BoxKeysX::keyAnsweringABoxLeavesTheListAlone_data()
 {
     QTest::addColumn<int>("screen");
@@ -283,26 +331,16 @@ void tst_BoxKeysX::keyAnsweringABoxLeavesTheListAlone()
     QFETCH(int, screen);
     QFETCH(QString, key);
     QFETCH(int, qtKey);
-    if (m_window->CurrentScreen() != screen)
-        m_window->ShowScreen(screen);
-    QCOMPARE(m_window->CurrentScreen(), screen);
-    QTRY_VERIFY_WITH_TIMEOUT(shown().GetItemCount() >= 1, WaitMs);
-    const QPoint row =
-        vlv().visualRect(shown().index(0, vlv().horizontalHeader()->logicalIndexAt(5))).center();
-    QTest::mouseClick(vlv().viewport(), Qt::LeftButton, {}, row);
-    QCOMPARE(shown().GetSelectedRows(), QList<int>{0});
-    vlv().setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(keyboardOnList(), WaitMs);
+    selectOnList(screen, 0);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList before = state();
 
-    // A box the program raises by itself, over the main window.
     QList<Prompt::Answer> answers;
-    Prompt::ask({QStringLiteral("Hard Drive Full"), QStringLiteral("The disk is full."),
-                 Prompt::Buttons::Ok, Prompt::Icon::Critical},
-                [&answers](Prompt::Answer answer) { answers.append(answer); });
+    raiseBox(answers);
+    if (QTest::currentTestFailed())
+        return;
     QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    QVERIFY(box);
-    QTRY_VERIFY_WITH_TIMEOUT(box->isActiveWindow(), WaitMs);
 
     // The key goes down on the box. Enter answers it at once; a key the box does not take, a
     // click answers while the key is held.
@@ -327,6 +365,62 @@ void tst_BoxKeysX::keyAnsweringABoxLeavesTheListAlone()
     // Whatever the release set off has run by now.
     QTest::qWait(200);
     QCOMPARE(state(), before);
+}
+
+void tst_BoxKeysX::heldEnterActsOnceWhereItWentDown_data()
+{
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<bool>("onBox");
+    QTest::newRow("box before downloads") << int(frm_Main::DownloadScreen) << true;
+    QTest::newRow("box before search") << int(frm_Main::SearchScreenIndex) << true;
+    QTest::newRow("on the downloads list") << int(frm_Main::DownloadScreen) << false;
+}
+
+// Enter held past the display's repeat delay, with the display's key repeat on: the repeated
+// presses and releases reach the list wherever the stroke began, and Qt marks some of them as
+// fresh keys when the keyboard moves between windows. The stroke acts once, where it went down:
+// on the box it answers the box alone, on the list it opens the finished file once.
+void tst_BoxKeysX::heldEnterActsOnceWhereItWentDown()
+{
+    QFETCH(int, screen);
+    QFETCH(bool, onBox);
+    QVERIFY(setKeyRepeat(true));
+    m_window->ShowScreen(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(shown().GetItemCount() >= 1, WaitMs);
+    int row = 0;
+    if (screen == frm_Main::DownloadScreen) {
+        while (row < shown().GetItemCount() &&
+               !shown().rows().GetRowDisplay(row).texts.contains(QStringLiteral("done.txt")))
+            ++row;
+    }
+    selectOnList(screen, row);
+    if (QTest::currentTestFailed())
+        return;
+    m_opened.clear();
+    QStringList expected = state();
+    QList<Prompt::Answer> answers;
+    if (onBox) {
+        raiseBox(answers);
+        if (QTest::currentTestFailed())
+            return;
+    } else {
+        expected.last().append(QUrl::fromLocalFile(finishedFile()).toString());
+    }
+
+    const KeyArrivals keys(vlv());
+    QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("Return")}));
+    QTest::qWait(2000);
+    QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("Return")}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        keys.arrivals().value(keys.arrivals().size() - 1).startsWith(QStringLiteral("release")),
+        WaitMs);
+    // Whatever the release set off has run by now.
+    QTest::qWait(200);
+    const QString arrivals = keys.arrivals().join(QLatin1Char('\n'));
+    QVERIFY2(answers ==
+                 (onBox ? QList<Prompt::Answer>{Prompt::Answer::Ok} : QList<Prompt::Answer>{}),
+             qPrintable(arrivals));
+    QVERIFY2(state() == expected, qPrintable(arrivals));
 }
 
 int main(int argc, char **argv)
