@@ -72,8 +72,7 @@ DownloadScreenControls::DownloadScreenControls(frm_Main &window)
     connect(&m_downloads, &cDownloadManager::infoRequested, &window, [&window](const QString &log) {
         frmStatus &status = window.frm_Status();
         status.ShowTransferHistory(log);
-        status.show();
-        status.raise();
+        status.present();
     });
 }
 

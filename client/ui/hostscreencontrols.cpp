@@ -64,8 +64,7 @@ HostScreenControls::HostScreenControls(frm_Main &window)
         frmStatus &status = m_window.frm_Status();
         status.showStatistics(
             SocketStatistics::ofSocket(*socket, m_window.engine().connections(), GetTickCount()));
-        status.show();
-        status.raise();
+        status.present();
     });
 
     createMenu();

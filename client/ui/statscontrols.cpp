@@ -32,5 +32,5 @@ void StatsControls::lblStatDisplay_Click()
     frmStatus &status = m_window.frm_Status();
     status.showStatistics(
         SocketStatistics::ofAll(cStat::instance(), globals().StartTickCount, GetTickCount()));
-    status.show();
+    status.present();
 }

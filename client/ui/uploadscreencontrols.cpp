@@ -82,8 +82,7 @@ UploadScreenControls::UploadScreenControls(frm_Main &window) : QObject(&window),
     connect(&uploads, &cUploadManager::showTransferHistory, this, [this](const QString &info) {
         frmStatus &status = m_window.frm_Status();
         status.ShowTransferHistory(info);
-        status.show();
-        status.raise();
+        status.present();
     });
 
     createMenu();

@@ -17,6 +17,7 @@
 #include "timescale.h"
 #include "urlopener.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -439,6 +440,10 @@ void tst_HostsControls::menuActsOnTheSelectedConnection()
         break;
     case 9:
         QVERIFY(m_window->frm_Status().isVisible());
+        // It takes the keyboard, so Escape closes it and no key reaches the list behind.
+        QTRY_VERIFY(m_window->frm_Status().isActiveWindow());
+        QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
+        QVERIFY(!m_window->frm_Status().isVisible());
         break;
     case 10:
         QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("http://") + peerHost())});

@@ -107,3 +107,10 @@ void frmStatus::ShowTransferHistory(const QString &strTransferHistory)
     m_history->show();
     m_history->raise();
 }
+
+void frmStatus::present()
+{
+    show();
+    raise();
+    activateWindow();
+}

@@ -24,6 +24,9 @@ public:
     // the log.
     void showStatistics(const SocketStatistics &statistics);
     void ShowTransferHistory(const QString &strTransferHistory);
+    // Shown on top with the keyboard, as a window the user opened: Escape closes it, and keys
+    // typed at it no longer reach the window behind.
+    void present();
 
     QLabel &value(int index) const { return *m_values.at(size_t(index)); }
     QLabel &caption(int valueIndex) const { return *m_captions.at(size_t(valueIndex)); }
