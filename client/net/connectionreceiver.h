@@ -2,6 +2,14 @@
 
 #include <QString>
 
+// Answered 0.6 handshakes that await the peer's final block, by the type they were admitted
+// as: each becomes a connection of that type, so admission counts it already.
+struct PendingLinks
+{
+    int incoming = 0;
+    int helpers = 0;
+};
+
 // What the socket pool asks of the connection records: admission of incoming connects,
 // status changes, the close bookkeeping and the housekeeping's last step. The connection
 // manager implements it.
@@ -32,7 +40,7 @@ public:
     // The type an incoming connect (0.4 or 0.6) from this address is admitted as, or
     // NotAdmitted: allowed incoming at all, then always-allowed hosts and the connection limit,
     // then a few helper connections.
-    virtual int admitIncoming(const QString &address) const;
+    virtual int admitIncoming(const QString &address, const PendingLinks &pending = {}) const;
 
     // Whether a connection from or to the address holds a socket (connecting, handshaking or
     // connected): a second link from there is refused.

@@ -24,6 +24,7 @@ const QByteArray Connect06Prefix = QByteArrayLiteral("GNUTELLA CONNECT");
 const QByteArray Reply06Ok = QByteArrayLiteral("GNUTELLA/0.6 200 OK");
 const QByteArray Reply06Refused = QByteArrayLiteral("GNUTELLA/0.6 404");
 const QByteArray Reply06AlreadyConnected = QByteArrayLiteral("GNUTELLA/0.6 503 Already Connected");
+const QByteArray Reply06Full = QByteArrayLiteral("GNUTELLA/0.6 503 Maximum Connections Reached");
 
 QByteArray line04(const QString &text)
 {
@@ -232,7 +233,7 @@ void cSocket::classifyIncoming()
 void cSocket::incomingConnect04()
 {
     const QString address = m_pool.Sock(mvarSockIndex)->remoteHostIp();
-    const int connType = m_pool.connections().admitIncoming(address);
+    const int connType = admit(address);
     // The 0.4 handshake has no refusal line: a refused connect is closed unanswered.
     if (connType == ConnectionReceiver::NotAdmitted || isSecondLink(address)) {
         kill(frmSockets::ReasonRefused);
@@ -262,9 +263,11 @@ void cSocket::incomingConnect06()
         kill(frmSockets::ReasonRefused);
         return;
     }
-    // A 0.6 peer passes the same admission as a 0.4 one.
-    m_admittedType = m_pool.connections().admitIncoming(control->remoteHostIp());
+    // A 0.6 peer passes the same admission as a 0.4 one, but is told when the node is full.
+    m_admittedType = admit(control->remoteHostIp());
     if (m_admittedType == ConnectionReceiver::NotAdmitted) {
+        if (m_pool.connections().AllowIncoming())
+            control->sendData(Reply06Full + CrLfCrLf);
         kill(frmSockets::ReasonRefused);
         return;
     }
@@ -312,6 +315,15 @@ void cSocket::becomeIncomingConnection(int connType)
     // Messages that came in the same segment as the handshake.
     if (!m_buffer.isEmpty())
         messagesArrived();
+}
+
+int cSocket::admit(const QString &address)
+{
+    const ConnectionReceiver &connections = m_pool.connections();
+    const int connType = connections.admitIncoming(address, m_pool.pendingLinks());
+    if (connType == ConnectionReceiver::NotAdmitted && connections.AllowIncoming())
+        emit m_pool.connectionRejected(address, QStringLiteral("full"));
+    return connType;
 }
 
 bool cSocket::isSecondLink(const QString &address)

@@ -124,6 +124,8 @@ public:
     bool inMessageHandler() const { return m_inMessageHandler; }
     // True between our answer to a 0.6 connect and the peer's final block.
     bool awaitingHandshakeReply() const { return m_awaiting06Reply; }
+    // The connection type an answered 0.6 handshake was admitted as.
+    int admittedType() const { return m_admittedType; }
 
     void NewSocketData(const QByteArray &strSocketData);
 
@@ -150,6 +152,9 @@ private:
     void downloadReply();
     void messagesArrived();
     void becomeIncomingConnection(int connType);
+    // The type an incoming connect from the address is admitted as, counting the answered
+    // 0.6 handshakes as the links they become; a refusal because the node is full is logged.
+    int admit(const QString &address);
     // A node takes one link per address: true, and logged, when the address has one already.
     bool isSecondLink(const QString &address);
     void lookupPeerWhenWanted();

@@ -245,6 +245,20 @@ bool frmSockets::handshakeUnderWayFrom(const QString &address, int exceptIndex) 
     return false;
 }
 
+PendingLinks frmSockets::pendingLinks() const
+{
+    PendingLinks pending;
+    for (const cSocket *socket : m_records) {
+        if (!socket->awaitingHandshakeReply())
+            continue;
+        if (socket->admittedType() == ConnectionReceiver::TypeHelper)
+            ++pending.helpers;
+        else
+            ++pending.incoming;
+    }
+    return pending;
+}
+
 bool frmSockets::refuseConnection(const QString &address, QString *why) const
 {
     if (cSpamTester::BlackListed(address)) {

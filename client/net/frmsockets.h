@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectionreceiver.h"
 #include "socketcontrol.h"
 #include "socketindexlist.h"
 
@@ -9,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-class ConnectionReceiver;
 class DownloadReceiver;
 class MessageReceiver;
 class QTcpServer;
@@ -89,6 +89,8 @@ public:
     // Whether a slot other than `exceptIndex` holds a 0.6 handshake from the address that has
     // been answered and awaits the peer's final block: a link of that address in the making.
     bool handshakeUnderWayFrom(const QString &address, int exceptIndex) const;
+    // The answered 0.6 handshakes of all slots, by the type they were admitted as.
+    PendingLinks pendingLinks() const;
 
     SocketIndexList &ConnectedSockets() { return m_connectedSockets; }
     // The socket joins the broadcasts (ConnectedSockets) under its list key.

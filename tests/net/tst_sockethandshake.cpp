@@ -13,6 +13,7 @@ const QByteArray Connect04 = "GNUTELLA CONNECT/0.4\n\n";
 const QByteArray Ok04 = "GNUTELLA OK\n\n";
 const QByteArray Ok06 = "GNUTELLA/0.6 200 OK\r\n\r\n";
 const QByteArray Refused06 = "GNUTELLA/0.6 404\r\n\r\n";
+const QByteArray Full06 = "GNUTELLA/0.6 503 Maximum Connections Reached\r\n\r\n";
 
 QByteArray ping(quint8 ttl = 7, quint8 hops = 0)
 {
@@ -58,6 +59,7 @@ private slots:
     void incomingConnects();
     void final06Block_data();
     void final06Block();
+    void overlapping06HandshakesKeepTheLimit();
     void uploadAndPushStreams_data();
     void uploadAndPushStreams();
     void headerCaps_data();
@@ -231,6 +233,43 @@ void tst_SocketHandshake::final06Block()
     QVERIFY(f.pool->Sockets(0)->mvarNegotiated);
     QTRY_COMPARE_WITH_TIMEOUT(f.messages.messages.size(), messagesHandled,
                               ScriptedPeer::DefaultTimeoutMs);
+}
+
+// A 0.6 head answered before any final block has come counts toward the limit as the link
+// (or helper) it becomes; the heads beyond are told that the node is full.
+void tst_SocketHandshake::overlapping06HandshakesKeepTheLimit()
+{
+    PoolFixture f;
+    // Ten handshakes stay half done for a while on a loaded machine: none may time out.
+    TimeScale::setFactor(1);
+    f.connections.setMaximumConnections(3);
+    QSignalSpy rejected(f.pool.get(), &frmSockets::connectionRejected);
+    std::vector<std::unique_ptr<ScriptedPeer>> peers;
+    for (int i = 1; i <= 10; ++i) {
+        peers.push_back(f.peer(QHostAddress(QStringLiteral("127.0.1.%1").arg(i))));
+        peers.back()->send(connect06("0.6"));
+    }
+    for (const auto &peer : peers)
+        QVERIFY(peer->waitFor("\r\n\r\n"));
+
+    int answered = 0;
+    for (const auto &peer : peers) {
+        if (peer->received() == Ok06) {
+            ++answered;
+            peer->send(Ok06);
+            continue;
+        }
+        QCOMPARE(peer->received(), Full06);
+        QVERIFY(peer->waitClosed());
+    }
+    QCOMPARE(answered, 3 + ConnectionReceiver::MaximumHelpers);
+    QTRY_COMPARE_WITH_TIMEOUT(f.connections.TempConnections(), ConnectionReceiver::MaximumHelpers,
+                              ScriptedPeer::DefaultTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.connections.ConnectionsEstablished(), 3,
+                              ScriptedPeer::DefaultTimeoutMs);
+    QCOMPARE(rejected.size(), 10 - answered);
+    for (const QList<QVariant> &refusal : rejected)
+        QCOMPARE(refusal.at(1).toString(), QStringLiteral("full"));
 }
 
 void tst_SocketHandshake::uploadAndPushStreams_data()
