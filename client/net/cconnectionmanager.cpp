@@ -243,9 +243,17 @@ void cConnectionManager::AddNewConnection(const QString &newHostIPPort)
 bool cConnectionManager::hasLinkFrom(const QString &address) const
 {
     const QString prefix = keyPrefix(address);
-    return std::any_of(m_connections.cbegin(), m_connections.cend(), [&prefix](const auto &record) {
-        return record->connActiveCSocket && record->connKey.startsWith(prefix);
+    return std::any_of(m_connections.cbegin(), m_connections.cend(), [&](const auto &record) {
+        return record->connActiveCSocket &&
+               (record->connKey.startsWith(prefix) || remoteAddress(*record) == address);
     });
+}
+
+QString cConnectionManager::remoteAddress(const cConnection &record) const
+{
+    // A host dialled by name has its address only on the socket, once connected.
+    const SocketControl *control = m_pool ? m_pool->Sock(record.connSocketNumber) : nullptr;
+    return control ? control->remoteHostIp() : QString();
 }
 
 bool cConnectionManager::AddIncomingConnection(const QString &hostKey, int socketIndex,

@@ -156,6 +156,8 @@ signals:
 
 private:
     void refreshFigures(cConnection &record, quint32 now);
+    // The address the record's socket is connected to; empty before it is.
+    QString remoteAddress(const cConnection &record) const;
     void appendRecord(std::unique_ptr<cConnection> record);
     // The records of the selected rows, in row order.
     QList<cConnection *> selectedRecords() const;

@@ -49,6 +49,7 @@ private slots:
     void duplicateKey();
     void admission_data();
     void admission();
+    void hostDialledByNameHoldsItsAddress();
     void counters();
     void resolvedNameGivesLocation();
     void floodTarget_data();
@@ -144,6 +145,34 @@ void tst_ConnectionManager::admission()
     QCOMPARE(fixture.manager.AddIncomingConnection(incoming, -1, cConnection::TypeIncoming),
              accepted);
     QCOMPARE(fixture.manager.ConnectionsOpen(), accepted ? 2 : 1);
+}
+
+// A host dialled by name is linked to the address it resolved to: a 0.6 connect from that
+// address is a second link and is refused.
+void tst_ConnectionManager::hostDialledByNameHoldsItsAddress()
+{
+    RouterFixture fixture;
+    // The dialled link must not time out on a loaded machine.
+    TimeScale::setFactor(1);
+    ScriptedServer server;
+    // The hosts file gives "localhost" its address: no name server is asked.
+    const QString key = QStringLiteral("localhost:%1").arg(server.port());
+    fixture.manager.AddNewConnection(key);
+    auto dialled = server.waitForPeer();
+    QVERIFY(dialled);
+    QVERIFY(dialled->waitFor("GNUTELLA CONNECT/0.4\n\n"));
+    dialled->send("GNUTELLA OK\n\n");
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.manager.connection(key)->connStatus,
+                              int(cConnection::StatusConnected), ScriptedPeer::DefaultTimeoutMs);
+
+    ScriptedPeer incoming(QHostAddress::LocalHost, QHostAddress::LocalHost,
+                          fixture.pool->listenPort());
+    QVERIFY(incoming.waitConnected());
+    incoming.send("GNUTELLA CONNECT/0.6\r\nUser-Agent: Test\r\n\r\n");
+    QVERIFY(incoming.waitClosed());
+    QCOMPARE(incoming.received(), QByteArray("GNUTELLA/0.6 503 Already Connected\r\n\r\n"));
+    QCOMPARE(fixture.manager.IncomingConnections(), 0);
+    QVERIFY(!dialled->isClosed());
 }
 
 void tst_ConnectionManager::counters()
