@@ -118,6 +118,8 @@ bool cSocket::SendMyPing(const std::optional<QByteArray> &ping)
         return false;
     cStat::instance().SentMyPing();
     ++mvarPingOutMine;
+    if (!unansweredPingSince)
+        unansweredPingSince = GetTickCount();
     cMessages::instance().AddPing(ping->left(cMSG::GUIDLength), cMessages::OwnPing);
     return true;
 }
@@ -127,6 +129,8 @@ void cSocket::NewSocketData(const QByteArray &strSocketData)
     m_buffer.append(strSocketData);
     cStat::instance().GotBytes(strSocketData.size());
     mvarBytesIn += strSocketData.size();
+    // Any byte from the peer shows the link alive.
+    unansweredPingSince.reset();
 
     if (mvarNegotiated) {
         if (mvarSocketType == KindDownload) {

@@ -94,6 +94,9 @@ public:
     std::optional<quint32> lastMessageSent;
     // A message handed to the link: its counts and the tick of the last one.
     void countSent(const QByteArray &message);
+    // The tick of the first ping of ours that the peer has sent nothing since; none while it
+    // has answered every one.
+    std::optional<quint32> unansweredPingSince;
     // The written total while bytes wait to be written, and the tick since which it stands;
     // -1 while nothing waits.
     qint64 idleBacklogMark = -1;

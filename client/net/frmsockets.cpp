@@ -415,6 +415,13 @@ void frmSockets::pingSilentLinks(quint32 now)
     }
 }
 
+bool frmSockets::deadLink(int index, quint32 now) const
+{
+    const cSocket *socket = m_records[index];
+    return socket->unansweredPingSince &&
+           tickDiff(now, *socket->unansweredPingSince) >= TimeScale::ms(DeadLinkTimeout);
+}
+
 bool frmSockets::backlogIdle(int index, quint32 now)
 {
     cSocket *socket = m_records[index];
@@ -517,19 +524,25 @@ void frmSockets::housekeeping()
             KillThisSocket(i, ReasonTimeOut);
             continue;
         }
+        const bool messagingLink =
+            socket->mvarNegotiated && socket->mvarSocketType < cSocket::KindUpload;
         // A peer that reads, however slowly, is kept: only one that wrote nothing since the
         // last tick is taken for gone.
-        if (socket->mvarNegotiated && socket->mvarSocketType < cSocket::KindUpload &&
-            backlogStalled(i)) {
+        if (messagingLink && backlogStalled(i)) {
             KillThisSocket(i, ReasonSendBacklog);
             continue;
         }
-        if (socket->mvarNegotiated && socket->mvarSocketType < cSocket::KindUpload &&
-            backlogIdle(i, now)) {
+        if (messagingLink && backlogIdle(i, now)) {
             qWarning("connections: closed %s: it took no byte of the %lld waiting for it in %d s",
                      qPrintable(socket->mvarListKey), qlonglong(Sock(i)->bytesToWrite()),
                      BacklogIdleTimeout / 1000);
             KillThisSocket(i, ReasonSendBacklog);
+            continue;
+        }
+        if (messagingLink && deadLink(i, now)) {
+            qWarning("connections: closed %s: No reply to alive pings in %d s",
+                     qPrintable(socket->mvarListKey), DeadLinkTimeout / 1000);
+            KillThisSocket(i, ReasonTimeOut);
             continue;
         }
         if (socket->mvarNegotiated || socket->Available)

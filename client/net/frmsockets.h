@@ -33,6 +33,9 @@ public:
     static constexpr qint32 PingTimeout = 10000;
     // A link we have sent nothing on for this long gets a ping, so its peer keeps it.
     static constexpr qint32 SilentLinkPing = 15000;
+    // A link that has sent nothing for this long since a ping of ours is dead: its peer (or
+    // the way to it) is gone, and its address could not link again while it stays.
+    static constexpr qint32 DeadLinkTimeout = 120000;
     // A messaging peer that takes no byte of a waiting backlog for this long reads nothing.
     static constexpr qint32 BacklogIdleTimeout = 30000;
 
@@ -152,6 +155,8 @@ private:
     // in between: its peer has stopped reading.
     bool backlogStalled(int index);
     void pingSilentLinks(quint32 now);
+    // A messaging socket that has sent nothing for DeadLinkTimeout since a ping of ours.
+    bool deadLink(int index, quint32 now) const;
     // A messaging socket with bytes waiting of which none was written for BacklogIdleTimeout:
     // broadcasts skip it long before the close line, so only the time tells.
     bool backlogIdle(int index, quint32 now);

@@ -7,6 +7,7 @@
 #include "poolfixture.h"
 #include "socketcontrol.h"
 #include "tickcount.h"
+#include "wiremessages.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -74,6 +75,7 @@ private slots:
     void backlogRules();
     void peerThatStopsReadingIsDropped();
     void peerThatNeverReadsIsClosedWhileTrafficFlows();
+    void linkThatNeverAnswersIsClosedAsDead();
     void closeByPeerAndErrors();
     void listenPort_data();
     void listenPort();
@@ -393,6 +395,35 @@ void tst_SocketPool::peerThatNeverReadsIsClosedWhileTrafficFlows()
              qPrintable(QString::number(quiet)));
     QCOMPARE(reading->received().mid(before), sent);
     QCOMPARE(f.pool->ConnectedSockets().count(), 1);
+}
+
+// A peer that reads our pings and never sends a byte back is taken for dead, and its address
+// may link again.
+void tst_SocketPool::linkThatNeverAnswersIsClosedAsDead()
+{
+    PoolFixture f;
+    QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
+    ScriptedServer server;
+    QElapsedTimer beforeOurPing;
+    beforeOurPing.start();
+    auto peer = establishOutgoing(f, server);
+    QVERIFY(peer);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("closed 127\\.0\\.0\\.1:%1: No reply to "
+                                                           "alive pings in 120 s")
+                                                .arg(server.port())));
+
+    QVERIFY(peer->waitClosed(int(TimeScale::ms(3 * frmSockets::DeadLinkTimeout))));
+    QVERIFY(beforeOurPing.elapsed() >= TimeScale::ms(frmSockets::DeadLinkTimeout));
+    QCOMPARE(killReason(kills, 0), int(frmSockets::ReasonTimeOut));
+    // Our pings went out on the link while it was silent: the first one and alive ones.
+    int pings = 0;
+    for (const QByteArray &message : WireMessages::cut(peer->received().mid(Connect04.size())))
+        pings += WireMessages::functionOf(message) == WireMessages::Ping ? 1 : 0;
+    QVERIFY2(pings >= 2, qPrintable(QString::number(pings)));
+    auto again = f.peer();
+    again->send(Connect04);
+    QVERIFY(again->waitFor(Ok04));
 }
 
 void tst_SocketPool::closeByPeerAndErrors()
