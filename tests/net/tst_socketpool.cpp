@@ -51,6 +51,14 @@ std::unique_ptr<ScriptedPeer> establishOutgoing(PoolFixture &f, ScriptedServer &
     return peer->waitForBytes(Connect04.size() + 23) ? std::move(peer) : nullptr;
 }
 
+// The peer answers the node's first ping, as a live servent does: the link is not taken for
+// dead however long a case runs on a loaded machine.
+void answerOurPing(ScriptedPeer &peer)
+{
+    const QByteArray ourPing = peer.received().mid(Connect04.size(), 16);
+    peer.send(WireMessages::pong(ourPing, 1, 0, 6346, QStringLiteral("127.0.0.1")));
+}
+
 // Intervals at a quarter, for the cases that compare two time-outs.
 constexpr double LoadProofTimeScale = 0.25;
 
@@ -335,6 +343,7 @@ void tst_SocketPool::peerThatStopsReadingIsDropped()
     ScriptedServer server;
     auto peer = establishOutgoing(f, server);
     QVERIFY(peer);
+    answerOurPing(*peer);
     peer->stopReading();
     // A large message fills the system's buffers and then the control's own.
     const QByteArray big = QByteArray(16, 'q') + QByteArray("\x80\x07\x00", 3) +
@@ -357,8 +366,10 @@ void tst_SocketPool::peerThatNeverReadsIsClosedWhileTrafficFlows()
     ScriptedServer readingServer, stalledServer;
     auto reading = establishOutgoing(f, readingServer);
     QVERIFY(reading);
+    answerOurPing(*reading);
     auto stalled = establishOutgoing(f, stalledServer);
     QVERIFY(stalled);
+    answerOurPing(*stalled);
     stalled->stopReading();
     QTest::ignoreMessage(
         QtWarningMsg, QRegularExpression(QStringLiteral("closed 127\\.0\\.0\\.1:%1: it took no "
