@@ -7,11 +7,15 @@
 
 #include <QHeaderView>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSet>
 #include <QTreeWidget>
 
 namespace {
 
-constexpr int MailboxRole = Qt::UserRole + 1; // marks the mailbox nodes with their index
+constexpr int MailboxRole = Qt::UserRole + 1;          // marks the mailbox nodes with their index
+constexpr int MessageRole = Qt::UserRole + 2;          // marks the message nodes with their number
+constexpr char HiddenState[] = "_NET_WM_STATE_HIDDEN"; // minimized, as the window manager says
 const QColor Magenta(128, 0, 128);
 const QColor DarkRed(128, 0, 0);
 
@@ -19,6 +23,36 @@ QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &text)
 {
     auto *item = new QTreeWidgetItem(parent, {text});
     return item;
+}
+
+// Where a node stands, in terms that outlive a rebuild: a mailbox by its index, a message by its
+// number, which counts from the oldest new message so that newer mail listed above leaves it
+// alone, any other node by its row under its parent.
+QString placeOf(QTreeWidgetItem *item)
+{
+    QStringList steps;
+    for (; item; item = item->parent()) {
+        QVariant step = item->data(0, MailboxRole);
+        if (!step.isValid())
+            step = item->data(0, MessageRole);
+        if (!step.isValid())
+            step = item->parent()->indexOfChild(item);
+        steps.prepend(step.toString());
+    }
+    return steps.join(u'/');
+}
+
+// Every node of the tree, parents before their children.
+QList<QTreeWidgetItem *> allNodes(const QTreeWidget &tree)
+{
+    QList<QTreeWidgetItem *> nodes;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        nodes.append(tree.topLevelItem(i));
+    for (qsizetype n = 0; n < nodes.size(); ++n) {
+        for (int i = 0; i < nodes[n]->childCount(); ++i)
+            nodes.append(nodes[n]->child(i));
+    }
+    return nodes;
 }
 
 } // namespace
@@ -42,6 +76,8 @@ cStatusWindow::cStatusWindow(const cMailChecker &checker, QWidget *parent)
     m_tree->header()->setStretchLastSection(false);
     connect(m_tree, &QTreeWidget::itemCollapsed, this, &cStatusWindow::collapsed);
     connect(m_tree, &QTreeWidget::itemExpanded, this, &cStatusWindow::expanded);
+    // Left open, the window follows the checks rather than showing an error long mended.
+    connect(&m_checker, &cMailChecker::cycleEnded, this, &cStatusWindow::rebuild);
     build();
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -56,8 +92,43 @@ QString cStatusWindow::mailboxText(int index) const
 
 void cStatusWindow::rebuild()
 {
+    // What the user opened, picked and scrolled to stays, where it still exists.
+    QSet<QString> expanded;
+    for (QTreeWidgetItem *node : allNodes(*m_tree)) {
+        if (node->isExpanded())
+            expanded.insert(placeOf(node));
+    }
+    const QString current = placeOf(m_tree->currentItem());
+    const QString top = placeOf(m_tree->itemAt(0, 0));
+    const int across = m_tree->horizontalScrollBar()->value();
+
     m_tree->clear();
     build();
+
+    QTreeWidgetItem *topNode = nullptr;
+    for (QTreeWidgetItem *node : allNodes(*m_tree)) {
+        const QString place = placeOf(node);
+        if (expanded.contains(place))
+            node->setExpanded(true);
+        if (place == current)
+            m_tree->setCurrentItem(node);
+        if (place == top)
+            topNode = node;
+    }
+    // Once every node is open again, so that none opening above it moves it down.
+    if (topNode)
+        m_tree->scrollToItem(topNode, QAbstractItemView::PositionAtTop);
+    m_tree->horizontalScrollBar()->setValue(across);
+}
+
+void cStatusWindow::bringIntoView()
+{
+    // Without a task-bar button nothing else brings a minimized window back. The window
+    // manager is asked to lift its hidden state first: openbox gives the keyboard to a
+    // minimized window that maps itself again, but not to one it restores on request.
+    NetWmState::setStates(*this, {HiddenState}, false);
+    showNormal();
+    raise();
 }
 
 void cStatusWindow::build()
@@ -74,8 +145,10 @@ void cStatusWindow::build()
         const qsizetype upper = box.HeadersUpperBound();
         for (qsizetype j = 1; j <= upper; ++j) {
             const MailHeader &header = box.Headers[j];
+            const qsizetype number = upper - j + 1;
             QTreeWidgetItem *message =
-                addNode(fresh, texts.text(63) + u' ' + QString::number(upper - j + 1));
+                addNode(fresh, texts.text(63) + u' ' + QString::number(number));
+            message->setData(0, MessageRole, number);
             addNode(message, texts.text(43) + u' ' + header.From);
             addNode(message, texts.text(44) + u' ' + header.To);
             addNode(message, texts.text(45) + u' ' + header.Subject);

@@ -8,7 +8,8 @@ class cMailChecker;
 
 // "Status": every enabled mailbox as a tree of its counts, the headers of its new messages
 // and its last error. Built when the window opens, and built anew from the mailbox table
-// each time it is shown again while open. No taskbar button.
+// after every check cycle and each time it is shown again while open, keeping the nodes the
+// user opened, the selection and the scroll position. No taskbar button.
 class cStatusWindow : public QWidget
 {
     Q_OBJECT
@@ -17,8 +18,11 @@ public:
     explicit cStatusWindow(const cMailChecker &checker, QWidget *parent = nullptr);
 
     QTreeWidget *tree() const { return m_tree; }
-    // The tree as the mailbox table is now.
+    // The tree as the mailbox table is now, opened, selected and scrolled as before.
     void rebuild();
+    // Shows the window, minimized or covered as it may be, in front of the others, leaving the
+    // keyboard with the window the user types in.
+    void bringIntoView();
 
 private:
     void build();

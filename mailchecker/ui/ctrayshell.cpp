@@ -120,7 +120,7 @@ void cTrayShell::showStatus()
         m_status->rebuild();
     else
         m_status = new cStatusWindow(m_checker);
-    m_status->show();
+    m_status->bringIntoView();
     qCDebug(lcTarnbellState) << "window shown Status";
 }
 

@@ -1,9 +1,8 @@
 #include "caboutbox.h"
 #include "cstatuswindow.h"
-#include "ctrayshell.h"
 #include "mailcheckerfixture.h"
+#include "popupfixture.h"
 #include "screenshotpath.h"
-#include "scriptedpop3server.h"
 #include "traypictures.h"
 
 #include <QApplication>
@@ -11,18 +10,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTreeWidget>
-
-namespace {
-
-QStringList texts(const QTreeWidgetItem *item)
-{
-    QStringList result;
-    for (int i = 0; i < item->childCount(); ++i)
-        result.append(item->child(i)->text(0));
-    return result;
-}
-
-} // namespace
 
 class TestWindows : public QObject
 {
@@ -61,9 +48,9 @@ private slots:
         const QTreeWidgetItem *first = tree->topLevelItem(0);
         QCOMPARE(first->text(0),
                  QStringLiteral("Home 0 new message(s) - ") + cTrayIcons::dateText({}));
-        QCOMPARE(texts(first), (QStringList{QStringLiteral("0 new message(s)"),
-                                            QStringLiteral("0 message(s) in mailbox"),
-                                            QStringLiteral("no Error")}));
+        QCOMPARE(childTexts(first), (QStringList{QStringLiteral("0 new message(s)"),
+                                                 QStringLiteral("0 message(s) in mailbox"),
+                                                 QStringLiteral("no Error")}));
         QCOMPARE(first->child(0)->childCount(), 0);
 
         QTreeWidgetItem *second = tree->topLevelItem(1);
@@ -71,9 +58,9 @@ private slots:
                  QStringLiteral("Work 2 new message(s) - ") + cTrayIcons::dateText(checked));
         QVERIFY(cTrayIcons::dateText(checked).startsWith(QStringLiteral("14/12/2026 09:05:00")));
         const QTreeWidgetItem *fresh = second->child(0);
-        QCOMPARE(texts(fresh),
+        QCOMPARE(childTexts(fresh),
                  (QStringList{QStringLiteral("Message 2"), QStringLiteral("Message 1")}));
-        QCOMPARE(texts(fresh->child(0)),
+        QCOMPARE(childTexts(fresh->child(0)),
                  (QStringList{QStringLiteral("From: a@x"), QStringLiteral("To: me@x"),
                               QStringLiteral("Subject: Urgent"),
                               QStringLiteral("Date: Mon, 14 Dec 2026"),
@@ -103,29 +90,20 @@ private slots:
     // when that is announced.
     void openStatusWindowShowsTheNextNewMail()
     {
-        ScriptedPop3Server server;
-        server.setReply("STAT", {"+OK 1 100\r\n"});
-        server.setReply("UIDL", {"+OK\r\n1 uid-one\r\n.\r\n"});
-        MailCheckerFixture fixture;
-        fixture.setMailbox(0, {QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"),
-                               QStringLiteral("p")});
-        cMailChecker &checker = fixture.start();
-        checker.General.NotifyType = 2;
-        cTrayShell shell(checker);
-        fixture.cycle();
+        PopUpFixture popUp;
+        popUp.announceFirstMessage();
+        cTrayShell &shell = popUp.shell();
         const QPointer<cStatusWindow> window = shell.statusWindow();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->tree()->topLevelItem(0)->child(0)->text(0),
                  QStringLiteral("1 new message(s)"));
 
-        server.setReply("STAT", {"+OK 2 200\r\n"});
-        server.setReply("UIDL", {"+OK\r\n1 uid-one\r\n2 uid-two\r\n.\r\n"});
-        fixture.cycle();
+        popUp.announceSecondMessage();
         QCOMPARE(shell.statusWindow(), window.get());
         QVERIFY(window->isVisible());
         const QTreeWidgetItem *fresh = window->tree()->topLevelItem(0)->child(0);
         QCOMPARE(fresh->text(0), QStringLiteral("2 new message(s)"));
-        QCOMPARE(texts(fresh),
+        QCOMPARE(childTexts(fresh),
                  (QStringList{QStringLiteral("Message 2"), QStringLiteral("Message 1")}));
     }
 
