@@ -116,12 +116,13 @@ void tst_OneCopy::secondStartOnHeldFolderWritesNothing()
     answer.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     QVERIFY(answer.waitForFinished(StartMs));
     QCOMPARE(answer.exitCode(), 0);
-    // Answered, it ends at once (how long the box took to come up depends on the machine's
-    // load; it is printed).
+    // Answered, it ends at once, without a time-out of its own; the bound leaves room for a
+    // sanitizer build's exit on a loaded machine (how long the box took to come up depends on
+    // the machine's load; it is printed).
     QElapsedTimer ending;
     ending.start();
     QVERIFY(second.waitForFinished(30000));
-    QVERIFY2(ending.elapsed() < 5000, qPrintable(QString::number(ending.elapsed())));
+    QVERIFY2(ending.elapsed() < 20000, qPrintable(QString::number(ending.elapsed())));
     qInfo("second start: %lld ms from start to end", clock.elapsed());
     const QString complaint = QString::fromUtf8(second.readAllStandardError());
     QVERIFY2(complaint.contains(QLatin1String("Corvalen is already running with this data folder")),

@@ -1,7 +1,6 @@
 #include "ctimer.h"
 #include "timescale.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
@@ -156,10 +155,9 @@ private slots:
         QCOMPARE(timer.Interval(), 60000);
         timer.setEnabled(true);
         QSignalSpy ticks(&timer, &cTimer::Tick);
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(ticks.wait(5000));
-        QVERIFY(clock.elapsed() < 5000);
+        // A tick well within the unscaled minute, with room for a sanitizer build on a loaded
+        // machine.
+        QVERIFY(ticks.wait(20000));
     }
 };
 

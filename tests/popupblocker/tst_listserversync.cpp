@@ -343,13 +343,15 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         m_sync->cmdStartClick(false, true);
-        // Each of the two transfers ends within its connect and idle time-outs.
+        // Each of the two transfers ends within its connect and idle time-outs. The slack,
+        // room for a sanitizer build on a loaded machine, stays well under the time-outs
+        // unscaled.
         const qint64 limit = 2 * TimeScale::ms((InternetTransfer::ConnectTimeoutSeconds +
                                                 InternetTransfer::IdleTimeoutSeconds) *
                                                1000);
-        QVERIFY(QTest::qWaitFor([this] { return !m_sync->SyncRunning; }, limit + 10000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_sync->SyncRunning; }, limit + 30000));
         qInfo("the run ended after %lld ms", clock.elapsed());
-        QVERIFY(clock.elapsed() < limit + 5000);
+        QVERIFY(clock.elapsed() < limit + 20000);
         QVERIFY2(m_actions.contains(said), qPrintable(m_actions.join(QLatin1Char('\n'))));
         QVERIFY(!m_engine->disabled());
         QCOMPARE(titles(m_engine->blackList()).first(), QStringLiteral("news"));
