@@ -1,6 +1,6 @@
 #include "cstatuswindow.h"
+#include "displaytestmain.h"
 #include "popupfixture.h"
-#include "testdisplay.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -86,6 +86,8 @@ class TestStatusWindowX : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+
     // Minimized while the user reads a message, the window comes back with new mail, in front,
     // with that message still open and picked, and the keyboard still where the user types.
     void minimizedWindowComesBackWithItsTreeOpen()
@@ -133,21 +135,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty(DisplayVariable)) {
-        // The parent: a display with a window manager; the test runs on it in a process of its
-        // own.
-        QCoreApplication app(argc, argv);
-        TestDisplay display;
-        if (!display.start()) {
-            qWarning("%s", qPrintable(display.errorString()));
-            return 1;
-        }
-        return display.runSelf(DisplayVariable, 240000);
-    }
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    TestStatusWindowX test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnTestDisplay<TestStatusWindowX>(argc, argv, DisplayVariable);
 }
 
 #include "tst_statuswindowx.moc"

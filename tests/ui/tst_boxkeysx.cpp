@@ -6,6 +6,7 @@
 #include "csearch.h"
 #include "csearchmanager.h"
 #include "desktopprompts.h"
+#include "displaytestmain.h"
 #include "frm_main.h"
 #include "globals.h"
 #include "hitkey.h"
@@ -15,7 +16,6 @@
 #include "nodenetwork.h"
 #include "prompt.h"
 #include "searchscreen.h"
-#include "testdisplay.h"
 #include "urlopener.h"
 
 #include <QApplication>
@@ -425,20 +425,7 @@ void tst_BoxKeysX::heldEnterActsOnceWhereItWentDown()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty(DisplayVariable)) {
-        // The parent: a display with a window manager; the tests run on it in a process of
-        // their own.
-        QCoreApplication app(argc, argv);
-        TestDisplay display;
-        if (!display.start()) {
-            qWarning("%s", qPrintable(display.errorString()));
-            return 1;
-        }
-        return display.runSelf(DisplayVariable, 240000);
-    }
-    QApplication app(argc, argv);
-    tst_BoxKeysX test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnTestDisplay<tst_BoxKeysX>(argc, argv, DisplayVariable);
 }
 
 #include "tst_boxkeysx.moc"

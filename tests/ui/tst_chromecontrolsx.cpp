@@ -1,5 +1,6 @@
 #include "chromecontrols.h"
 #include "cnetworkengine.h"
+#include "displaytestmain.h"
 #include "frm_main.h"
 #include "globals.h"
 #include "lightswidget.h"
@@ -7,7 +8,6 @@
 #include "netwmstate.h"
 #include "screenshotpath.h"
 #include "skinbutton.h"
-#include "testdisplay.h"
 #include "trayicon.h"
 #include "traymenu.h"
 
@@ -314,20 +314,8 @@ void tst_ChromeControlsX::maximiseButtonMaximisesAndRestores()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty(DisplayVariable)) {
-        // The parent: a display with a window manager and a tray; the tests run on it in a
-        // process of their own.
-        QCoreApplication app(argc, argv);
-        TestDisplay display;
-        if (!display.start({true, true, QSize(1024, 700)})) {
-            qWarning("%s", qPrintable(display.errorString()));
-            return 1;
-        }
-        return display.runSelf(DisplayVariable, 240000);
-    }
-    QApplication app(argc, argv);
-    tst_ChromeControlsX test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnTestDisplay<tst_ChromeControlsX>(argc, argv, DisplayVariable,
+                                                 {true, true, QSize(1024, 700)});
 }
 
 #include "tst_chromecontrolsx.moc"
