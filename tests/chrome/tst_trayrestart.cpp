@@ -1,7 +1,7 @@
+#include "displaytestmain.h"
 #include "globals.h"
 #include "mainwindowstub.h"
 #include "screenshotpath.h"
-#include "testdisplay.h"
 #include "trayicon.h"
 
 #include <QApplication>
@@ -80,21 +80,8 @@ void tst_TrayRestart::iconReturnsToARestartedTray()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty(DisplayVariable)) {
-        // The parent: the display with its window manager; the test runs on it in a process of
-        // its own and starts and stops the tray itself.
-        QCoreApplication app(argc, argv);
-        TestDisplay display;
-        if (!display.start({true, false, QSize(1024, 600)})) {
-            qWarning("%s", qPrintable(display.errorString()));
-            return 1;
-        }
-        // Within the test's own time-out, also on a loaded machine.
-        return display.runSelf(DisplayVariable, 840000);
-    }
-    QApplication app(argc, argv);
-    tst_TrayRestart test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnTestDisplay<tst_TrayRestart>(argc, argv, DisplayVariable,
+                                             {true, false, QSize(1024, 600)}, 840000);
 }
 
 #include "tst_trayrestart.moc"

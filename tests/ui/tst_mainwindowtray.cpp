@@ -1,7 +1,7 @@
 #include "cnetworkengine.h"
+#include "displaytestmain.h"
 #include "frm_main.h"
 #include "globals.h"
-#include "testdisplay.h"
 #include "trayicon.h"
 
 #include <QApplication>
@@ -54,20 +54,8 @@ void tst_MainWindowTray::minimisingLeavesOnlyTheTrayIcon()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty(DisplayVariable)) {
-        // The parent: a display with a window manager and a tray; the test runs on it in a
-        // process of its own.
-        QCoreApplication app(argc, argv);
-        TestDisplay display;
-        if (!display.start({true, true, QSize(1024, 700)})) {
-            qWarning("%s", qPrintable(display.errorString()));
-            return 1;
-        }
-        return display.runSelf(DisplayVariable, 240000);
-    }
-    QApplication app(argc, argv);
-    tst_MainWindowTray test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnTestDisplay<tst_MainWindowTray>(argc, argv, DisplayVariable,
+                                                {true, true, QSize(1024, 700)});
 }
 
 #include "tst_mainwindowtray.moc"
