@@ -152,6 +152,7 @@ void cConnectionManager::setAutoConnect(bool on)
 {
     m_closingMode = false;
     m_autoConnect = on;
+    emit connectFlagsChanged();
     if (on) {
         setLight(LightOutgoing, LightWaiting, 2);
         FloodFromCatcher();
@@ -164,6 +165,7 @@ void cConnectionManager::setAllowIncoming(bool on)
 {
     m_closingMode = false;
     m_allowIncoming = on;
+    emit connectFlagsChanged();
     if (on) {
         setLight(LightIncoming, LightWaiting, 2);
     } else {
@@ -185,6 +187,7 @@ void cConnectionManager::InitHostStuff(bool disconnectFreeloaders, int maximumCo
     m_maximumConnections = maximumConnections;
     m_autoConnect = autoConnect;
     m_allowIncoming = allowIncoming;
+    emit connectFlagsChanged();
     // From here on the live flags are what the settings file keeps.
     if (!m_writesSettings) {
         m_writesSettings = true;
@@ -670,6 +673,7 @@ void cConnectionManager::DisconnectFromNetwork()
 {
     m_autoConnect = false;
     m_allowIncoming = false;
+    emit connectFlagsChanged();
     DisconnectAll();
 }
 

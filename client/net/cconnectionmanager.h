@@ -139,6 +139,9 @@ public:
 
 signals:
     void lightChanged(int light, int state, int blinkNumber);
+    // AutoConnect or AllowIncoming was written, for the boxes that show them. A network
+    // refresh, which only pauses auto-connect, and the restore on the way out say nothing.
+    void connectFlagsChanged();
     // Whether searching is worth starting (half the configured connections established),
     // written to the search manager on every status update.
     void searchGoodWritten(bool good);

@@ -524,7 +524,10 @@ void frm_Main::Load(const Progress &progress)
     m_cmbNewConnection->setEditText(g.DefaultHostCache);
     showStartOfConnectBox();
     m_txtKeepConUp->setText(QString::number(g.MaximumHosts));
-    tickQuietly(m_chkAllowIncoming, g.AllowIncoming);
+    // The two boxes show the flags whoever writes them: the settings here, the boxes
+    // themselves, a question's answer, the options dialog, the closing mode.
+    connect(&connections, &cConnectionManager::connectFlagsChanged, this,
+            &frm_Main::syncConnectionBoxes);
     connections.InitHostStuff(g.BlockFreeloaders, g.MaximumHosts, g.AutoConnect, g.AllowIncoming);
     m_figures = std::make_unique<EngineLightFigures>(connections);
     m_lights.setFigures(m_figures.get());
@@ -1332,7 +1335,6 @@ void frm_Main::requestClose()
         self->m_closing = false;
         if (answer == Prompt::Answer::Yes) {
             self->m_engine.connections().FinishTransferOnlyMode();
-            self->syncConnectionBoxes();
         } else if (answer == Prompt::Answer::No) {
             self->Unload();
         }

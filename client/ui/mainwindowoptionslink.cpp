@@ -4,35 +4,12 @@
 #include "graphframe.h"
 #include "namedcontrol.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalBlocker>
-
-namespace {
-
-// The box shows the state the dialog has already given the connection manager.
-void showQuietly(QCheckBox &box, bool checked)
-{
-    const QSignalBlocker quiet(box);
-    box.setChecked(checked);
-}
-
-} // namespace
 
 int MainWindowOptionsLink::currentScreen() const
 {
     return m_window.CurrentScreen();
-}
-
-void MainWindowOptionsLink::showAllowIncoming(bool checked)
-{
-    showQuietly(m_window.chkAllowIncoming(), checked);
-}
-
-void MainWindowOptionsLink::showAutoConnect(bool checked)
-{
-    showQuietly(m_window.chkAutoConnect(), checked);
 }
 
 QString MainWindowOptionsLink::uploadSpeedCaption() const

@@ -11,8 +11,6 @@ public:
     explicit MainWindowOptionsLink(frm_Main &window) : m_window(window) {}
 
     int currentScreen() const override;
-    void showAllowIncoming(bool checked) override;
-    void showAutoConnect(bool checked) override;
     QString uploadSpeedCaption() const override;
     void setUploadSpeedCaption(const QString &caption) override;
     QString uploadSpeedText() const override;

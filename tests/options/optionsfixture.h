@@ -29,8 +29,6 @@ public:
     explicit RecordingWindow(MainWindowStub &stub) : m_stub(stub) {}
 
     int screen = 0;
-    std::optional<bool> allowIncoming;
-    std::optional<bool> autoConnect;
     QString speedCaption = QStringLiteral("Maximum upload speed [KBps]");
     QString speedText = QStringLiteral("20");
     QString legend;
@@ -39,8 +37,6 @@ public:
     QStringList graphShows;
 
     int currentScreen() const override { return screen; }
-    void showAllowIncoming(bool checked) override { allowIncoming = checked; }
-    void showAutoConnect(bool checked) override { autoConnect = checked; }
     QString uploadSpeedCaption() const override { return speedCaption; }
     void setUploadSpeedCaption(const QString &caption) override { speedCaption = caption; }
     QString uploadSpeedText() const override { return speedText; }

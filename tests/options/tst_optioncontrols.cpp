@@ -244,7 +244,6 @@ void tst_OptionControls::networkWordButtons()
     click(f.c().cmd_Apply_New_Connects);
     QCOMPARE(g.ConnectString, QStringLiteral("         CONNECT/0.4"));
     QVERIFY(!connections.AutoConnect());
-    QCOMPARE(f.window->autoConnect, std::optional<bool>(false));
 
     // The same word again changes nothing.
     f.c().txt_Conn_Str->setText("abc");
@@ -255,13 +254,15 @@ void tst_OptionControls::networkWordButtons()
     QCOMPARE(g.ConnectString, QStringLiteral("changed"));
 
     // Reset goes back to the public network and leaves auto-connect alone.
-    f.window->autoConnect.reset();
+    connections.setAutoConnect(true);
+    QSignalSpy flagsWritten(&connections, &cConnectionManager::connectFlagsChanged);
     click(f.c().cmd_Restore_Connects);
     QCOMPARE(g.ConnectString, QStringLiteral("GNUTELLA CONNECT/0.4"));
     QCOMPARE(g.ConnectOKString, QStringLiteral("GNUTELLA OK"));
     QCOMPARE(f.c().txt_Conn_Str->text(), QStringLiteral("GNUTELLA"));
     QCOMPARE(f.c().lbl_Conn_Str->text(), QStringLiteral("GNUTELLA"));
-    QVERIFY(!f.window->autoConnect);
+    QVERIFY(connections.AutoConnect());
+    QCOMPARE(flagsWritten.count(), 0);
     g.ConnectString = "again";
     click(f.c().cmd_Restore_Connects);
     QCOMPARE(g.ConnectString, QStringLiteral("again"));

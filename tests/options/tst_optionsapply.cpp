@@ -257,15 +257,14 @@ void tst_OptionsApply::firewallFlips()
     QVERIFY(f.c().chkIgnoreFirewall->isChecked());
     QVERIFY(!f.c().chkNoPush->isChecked());
     QVERIFY(!f.engine->connections().AllowIncoming());
-    QCOMPARE(f.window->allowIncoming, std::optional<bool>(false));
     QCOMPARE(f.stored("Searches", "IgnoreFirewall"), QStringLiteral("True"));
 
     // Applying again with the box as it is changes nothing.
-    f.window->allowIncoming.reset();
+    QSignalSpy flagsWritten(&f.engine->connections(), &cConnectionManager::connectFlagsChanged);
     f.c().chkIgnoreFirewall->setChecked(false);
     click(f.c().cmdApply);
     QVERIFY(!g.IgnoreFirewall);
-    QVERIFY(!f.window->allowIncoming);
+    QCOMPARE(flagsWritten.count(), 0);
 
     f.c().chkFirewall->setChecked(false);
     click(f.c().cmdApply);
@@ -274,7 +273,6 @@ void tst_OptionsApply::firewallFlips()
     QVERIFY(!g.IgnoreFirewall);
     QVERIFY(f.c().chkNoPush->isChecked());
     QVERIFY(f.engine->connections().AllowIncoming());
-    QCOMPARE(f.window->allowIncoming, std::optional<bool>(true));
 }
 
 void tst_OptionsApply::forcedAddress_data()

@@ -1,4 +1,5 @@
 #include "../search/hitbuilder.h"
+#include "cconnectionmanager.h"
 #include "cdownload.h"
 #include "cdownloadmanager.h"
 #include "cnetworkengine.h"
@@ -87,6 +88,8 @@ private slots:
     void limitBoxes();
     void slotChoice();
     void searchFromAnotherScreen();
+    void notConnectedYesTicksTheBoxes_data();
+    void notConnectedYesTicksTheBoxes();
     void menuItemsShown_data();
     void menuItemsShown();
     void menuActions_data();
@@ -501,6 +504,45 @@ void tst_SearchControls::searchFromAnotherScreen()
     QCOMPARE(control<QLineEdit>(QStringLiteral("txt_Search(0)"))->text(),
              QStringLiteral("monitored words"));
     QVERIFY(!control<QLineEdit>(QStringLiteral("txt_Search(0)"))->isHidden());
+}
+
+void tst_SearchControls::notConnectedYesTicksTheBoxes_data()
+{
+    QTest::addColumn<bool>("firewalled");
+    QTest::newRow("reachable") << false;
+    QTest::newRow("firewalled") << true;
+}
+
+// Searching with no connection and auto-connect off asks to connect. Yes ticks the hosts
+// screen's boxes, which switch the connection settings on, so that one click on "Connect me
+// to" switches auto-connect off again.
+void tst_SearchControls::notConnectedYesTicksTheBoxes()
+{
+    QFETCH(bool, firewalled);
+    globals().Firewalled = firewalled;
+    globals().AllowIncoming = false;
+    loadWindow();
+    QCheckBox &autoConnect = window().chkAutoConnect();
+    QCheckBox &allowIncoming = window().chkAllowIncoming();
+    QVERIFY(!autoConnect.isChecked() && !allowIncoming.isChecked());
+    Prompt::setAsker([this](const Prompt::Question &question, Prompt::Reply reply) {
+        m_asked.append(question.title);
+        if (reply)
+            reply(Prompt::Answer::Yes);
+    });
+    showSlot(0);
+    QTest::keyClicks(control<QLineEdit>(QStringLiteral("txt_Search(0)")), QStringLiteral("song"));
+    QTest::mouseClick(&window().skinButton(SkinSheet::Search), Qt::LeftButton);
+    QCOMPARE(m_asked, QStringList({"Not Connected", "Auto-Connect Turned On"}));
+    cConnectionManager &connections = m_engine->connections();
+    QVERIFY(autoConnect.isChecked());
+    QVERIFY(connections.AutoConnect());
+    QCOMPARE(allowIncoming.isChecked(), !firewalled);
+    QCOMPARE(connections.AllowIncoming(), !firewalled);
+
+    autoConnect.click();
+    QVERIFY(!autoConnect.isChecked());
+    QVERIFY(!connections.AutoConnect());
 }
 
 void tst_SearchControls::menuItemsShown_data()

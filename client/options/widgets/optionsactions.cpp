@@ -188,11 +188,8 @@ void OptionsActions::applyNetworkWord()
     g.ConnectOKString = word + " OK";
     m_c.lbl_Conn_Str->setText(word);
     cConnectionManager &connections = m_engine.connections();
-    if (connections.AutoConnect()) {
+    if (connections.AutoConnect())
         connections.setAutoConnect(false);
-        if (m_window)
-            m_window->showAutoConnect(false);
-    }
     connections.RefreshNetwork();
 }
 

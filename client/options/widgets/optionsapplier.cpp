@@ -186,8 +186,6 @@ void OptionsApplier::applyFirewall()
     m_c.chkNoPush->setChecked(!firewalled);
     g.AllowIncoming = !firewalled;
     m_engine.connections().setAllowIncoming(!firewalled);
-    if (m_window)
-        m_window->showAllowIncoming(!firewalled);
 }
 
 bool OptionsApplier::applyForcedIP()

@@ -6,8 +6,8 @@ class cGrapher;
 class cSkin;
 
 // What the options dialog reads and sets on the main window. The window implements it; a
-// dialog without one acts on the engine alone. The dialog has always set the connection
-// manager itself before it asks the window to show a box's new state.
+// dialog without one acts on the engine alone. The connection flags the dialog writes reach
+// the window's boxes through the connection manager.
 class OptionsWindowLink
 {
 public:
@@ -15,9 +15,6 @@ public:
 
     // CurrentScreen: 0 is the hosts screen, the one that shows the graph.
     virtual int currentScreen() const = 0;
-    // The hidden boxes chkAllowIncoming and chkAutoConnect.
-    virtual void showAllowIncoming(bool checked) = 0;
-    virtual void showAutoConnect(bool checked) = 0;
     // The uploads screen's maximum-upload-speed caption (label(5)) and box.
     virtual QString uploadSpeedCaption() const = 0;
     virtual void setUploadSpeedCaption(const QString &caption) = 0;
