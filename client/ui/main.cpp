@@ -3,6 +3,7 @@
 #include "datafolder.h"
 #include "desktopprompts.h"
 #include "frm_main.h"
+#include "keystrokes.h"
 #include "mainwindowstartup.h"
 #include "programversion.h"
 #include "prompt.h"
@@ -42,6 +43,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("corvalen"));
     // The window hides to the tray; the program ends when the window unloads.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Strokes are followed from the first key on, so that no window of the program, the
+    // wizard's boxes included, takes a key held down before it appeared.
+    KeyStrokes::instance();
 
     QCommandLineParser parser;
     parser.addHelpOption();

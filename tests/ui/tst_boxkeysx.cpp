@@ -19,6 +19,7 @@
 #include "urlopener.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -145,7 +146,11 @@ private:
     // A box the program raises by itself, over the main window, that has the keyboard.
     void raiseBox(QList<Prompt::Answer> &answers);
     QString finishedFile() const;
+    // Drops the link and switches auto-connect off: a search then asks "Not Connected".
+    void unlink();
+    void relink();
 
+    QString m_peerKey;
     std::unique_ptr<QTemporaryDir> m_peerHome;
     std::unique_ptr<NodeProcess> m_peer;
     std::unique_ptr<QTemporaryDir> m_home;
@@ -208,9 +213,8 @@ void tst_BoxKeysX::initTestCase()
 
     // A row on each screen: a connection, a search result, a download left from an earlier
     // run with part of its file, and the shared file.
-    cConnectionManager &connections = m_engine->connections();
-    connections.AddNewConnection(PeerAddress + QLatin1Char(':') + peerPort);
-    QTRY_COMPARE_WITH_TIMEOUT(connections.ConnectionsEstablished(), 1, WaitMs);
+    m_peerKey = PeerAddress + QLatin1Char(':') + peerPort;
+    relink();
     cSearchManager &searches = m_engine->searches();
     searches.screen().setQueryText(0, QStringLiteral("alpha"));
     QVERIFY(searches.StartSearch(0, false));
@@ -283,6 +287,19 @@ QStringList tst_BoxKeysX::state() const
 QString tst_BoxKeysX::finishedFile() const
 {
     return globals().DownloadsDirectory + QStringLiteral("/done.txt");
+}
+
+void tst_BoxKeysX::unlink()
+{
+    m_engine->connections().DisconnectFromNetwork();
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->connections().ConnectionsOpen(), 0, WaitMs);
+}
+
+void tst_BoxKeysX::relink()
+{
+    m_window->chkAutoConnect().setChecked(false);
+    m_engine->connections().AddNewConnection(m_peerKey);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->connections().ConnectionsEstablished(), 1, WaitMs);
 }
 
 void tst_BoxKeysX::selectOnList(int screen, int row)
@@ -367,23 +384,40 @@ void tst_BoxKeysX::keyAnsweringABoxLeavesTheListAlone()
     QCOMPARE(state(), before);
 }
 
+namespace {
+
+enum HeldOn
+{
+    List,
+    Box,
+    BoxThatRaisesABox
+};
+
+} // namespace
+
 void tst_BoxKeysX::heldEnterActsOnceWhereItWentDown_data()
 {
     QTest::addColumn<int>("screen");
-    QTest::addColumn<bool>("onBox");
-    QTest::newRow("box before downloads") << int(frm_Main::DownloadScreen) << true;
-    QTest::newRow("box before search") << int(frm_Main::SearchScreenIndex) << true;
-    QTest::newRow("on the downloads list") << int(frm_Main::DownloadScreen) << false;
+    QTest::addColumn<int>("heldOn");
+    QTest::newRow("box before downloads") << int(frm_Main::DownloadScreen) << int(Box);
+    QTest::newRow("box before search") << int(frm_Main::SearchScreenIndex) << int(Box);
+    QTest::newRow("on the downloads list") << int(frm_Main::DownloadScreen) << int(List);
+    QTest::newRow("\"Not Connected\" before search")
+        << int(frm_Main::SearchScreenIndex) << int(BoxThatRaisesABox);
 }
 
 // Enter held past the display's repeat delay, with the display's key repeat on: the repeated
 // presses and releases reach the list wherever the stroke began, and Qt marks some of them as
 // fresh keys when the keyboard moves between windows. The stroke acts once, where it went down:
-// on the box it answers the box alone, on the list it opens the finished file once.
+// on the box it answers the box alone, on the list it opens the finished file once. A box that
+// the answer raises takes nothing from the stroke: it is still there when the key comes up.
 void tst_BoxKeysX::heldEnterActsOnceWhereItWentDown()
 {
     QFETCH(int, screen);
-    QFETCH(bool, onBox);
+    QFETCH(int, heldOn);
+    const bool onBox = heldOn != List;
+    if (heldOn == BoxThatRaisesABox)
+        unlink();
     QVERIFY(setKeyRepeat(true));
     m_window->ShowScreen(screen);
     QTRY_VERIFY_WITH_TIMEOUT(shown().GetItemCount() >= 1, WaitMs);
@@ -399,7 +433,13 @@ void tst_BoxKeysX::heldEnterActsOnceWhereItWentDown()
     m_opened.clear();
     QStringList expected = state();
     QList<Prompt::Answer> answers;
-    if (onBox) {
+    if (heldOn == BoxThatRaisesABox) {
+        QVERIFY(!m_engine->searches().StartSearch(0, false));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() &&
+                                     QApplication::activeModalWidget()->isActiveWindow(),
+                                 WaitMs);
+        QCOMPARE(QApplication::activeModalWidget()->windowTitle(), QStringLiteral("Not Connected"));
+    } else if (onBox) {
         raiseBox(answers);
         if (QTest::currentTestFailed())
             return;
@@ -411,12 +451,30 @@ void tst_BoxKeysX::heldEnterActsOnceWhereItWentDown()
     QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("Return")}));
     QTest::qWait(2000);
     QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("Return")}));
+    // The raised box takes none of the stroke, the release neither: a key typed after it
+    // shows when the display's events up to it have come through.
+    if (heldOn == BoxThatRaisesABox)
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift")}));
     QTRY_VERIFY_WITH_TIMEOUT(
         keys.arrivals().value(keys.arrivals().size() - 1).startsWith(QStringLiteral("release")),
         WaitMs);
     // Whatever the release set off has run by now.
     QTest::qWait(200);
     const QString arrivals = keys.arrivals().join(QLatin1Char('\n'));
+    if (heldOn == BoxThatRaisesABox) {
+        // Yes, once: auto-connect is on and its box is up.
+        QVERIFY2(keys.arrivals().filter(QStringLiteral("Return at box")) ==
+                     QStringList{QStringLiteral("press Return at box")},
+                 qPrintable(arrivals));
+        const QWidget *box = QApplication::activeModalWidget();
+        QVERIFY2(box && box->windowTitle() == QStringLiteral("Auto-Connect Turned On"),
+                 qPrintable(arrivals));
+        QVERIFY(m_window->chkAutoConnect().isChecked());
+        QVERIFY(m_engine->connections().AutoConnect());
+        QCOMPARE(state().mid(0, 3), expected.mid(0, 3));
+        relink();
+        return;
+    }
     QVERIFY2(answers ==
                  (onBox ? QList<Prompt::Answer>{Prompt::Answer::Ok} : QList<Prompt::Answer>{}),
              qPrintable(arrivals));
