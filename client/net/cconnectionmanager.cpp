@@ -495,6 +495,8 @@ QList<const cConnection *> cConnectionManager::connections() const
 
 QStringList cConnectionManager::outgoingKeys() const
 {
+    if (m_closingMode)
+        return m_closingLinks;
     QStringList keys;
     for (const auto &record : m_connections) {
         if (record->connActiveCSocket && record->connType == cConnection::TypeOutgoing)
@@ -756,8 +758,13 @@ void cConnectionManager::ViewWebsite()
 
 void cConnectionManager::FinishTransferOnlyMode()
 {
-    m_closingAllowIncoming = m_allowIncoming;
-    m_closingAutoConnect = m_autoConnect;
+    // Asked again while the mode is on, the flags and the links are off already: what the
+    // first time remembered stays.
+    if (!m_closingMode) {
+        m_closingAllowIncoming = m_allowIncoming;
+        m_closingAutoConnect = m_autoConnect;
+        m_closingLinks = outgoingKeys();
+    }
     setAllowIncoming(false);
     setAutoConnect(false);
     m_closingMode = true;

@@ -113,7 +113,8 @@ public:
     cConnection *connection(const QString &key) const;
     // The records in the order they were made.
     QList<const cConnection *> connections() const;
-    // The keys of the records that hold an outgoing messaging socket.
+    // The keys of the records that hold an outgoing messaging socket; in the closing mode,
+    // which drops every link, those that held one when it began, for the next run.
     QStringList outgoingKeys() const;
 
     // The hosts list: the records in the order they were made, the layout of its columns.
@@ -193,6 +194,7 @@ private:
     bool m_writesSettings = false;
     bool m_closingAllowIncoming = false;
     bool m_closingAutoConnect = false;
+    QStringList m_closingLinks;
     bool m_sortOn = false;
     int m_sortColumn = 0;
     int m_sortDirection = 0;

@@ -154,17 +154,22 @@ void cHosts::SaveHostsforNextSession() const
     if (!file.open(QIODevice::WriteOnly))
         return;
     QByteArray text;
-    int written = 0;
-    for (auto it = m_hosts.crbegin(); it != m_hosts.crend() && written < SavedCacheHosts; ++it) {
-        if (routableEndpoint(it->IPPort)) {
-            text += asLine(it->IPPort);
-            ++written;
+    QSet<QString> written; // case-folded, as the cache compares keys
+    const auto write = [&text, &written](const QString &key) {
+        if (!written.contains(key.toCaseFolded())) {
+            written.insert(key.toCaseFolded());
+            text += asLine(key);
         }
+    };
+    for (auto it = m_hosts.crbegin(); it != m_hosts.crend() && written.size() < SavedCacheHosts;
+         ++it) {
+        if (routableEndpoint(it->IPPort))
+            write(it->IPPort);
     }
     // The live outgoing connections come last, so that they are the first tried next time.
     if (m_links.outgoingKeys) {
         for (const QString &key : m_links.outgoingKeys())
-            text += asLine(key);
+            write(key);
     }
     file.write(text);
     file.commit();

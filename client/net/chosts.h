@@ -29,7 +29,8 @@ public:
         std::function<bool(int socketIndex, const QByteArray &bytes)> send;
         // Counts own pongs sent on a socket, in the socket's counters and the statistics.
         std::function<void(int socketIndex, int messages, qint64 bytes)> countOwnPongs;
-        // The keys of the connections that hold an outgoing messaging socket right now.
+        // The keys of the connections that hold an outgoing messaging socket right now (or
+        // held one until the program began to close).
         std::function<QStringList()> outgoingKeys;
     };
 
@@ -39,7 +40,8 @@ public:
     static constexpr int RefreshKeeps = 100;
     // A helper connection gets the null pong and at most this many pongs of cached hosts.
     static constexpr int PongsPerHelper = 10;
-    // hosts.txt holds at most this many cached hosts (the live outgoing connections follow).
+    // hosts.txt holds at most this many cached hosts; the live outgoing connections follow,
+    // each key once.
     static constexpr int SavedCacheHosts = 100;
 
     void setLinks(Links links) { m_links = std::move(links); }

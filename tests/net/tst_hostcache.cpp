@@ -486,6 +486,14 @@ void TestHostCache::saveFilter_data()
     QTest::newRow("live outgoing follow untested")
         << routableKeys(1, 2) << outgoing << false << reversed(routableKeys(1, 2)) + outgoing;
     QTest::newRow("only live outgoing") << QStringList() << outgoing << false << outgoing;
+    QTest::newRow("a live one cached too is written once")
+        << QStringList({"11.0.0.1:6346", "11.0.0.2:6346"})
+        << QStringList({"11.0.0.2:6346", "12.0.0.1:6346", "12.0.0.1:6346"}) << false
+        << QStringList({"11.0.0.2:6346", "11.0.0.1:6346", "12.0.0.1:6346"});
+    QTest::newRow("names compared without letter case")
+        << QStringList({"11.0.0.1:6346"})
+        << QStringList({"Peer.example.com:6346", "peer.EXAMPLE.com:6346"}) << false
+        << QStringList({"11.0.0.1:6346", "Peer.example.com:6346"});
 }
 
 void TestHostCache::saveFilter()

@@ -20,14 +20,16 @@ namespace {
 
 const QString SourceAddress = QStringLiteral("127.0.0.31");
 const QString ClientAddress = QStringLiteral("127.0.0.32");
+const QString PeerAddress = QStringLiteral("127.0.0.33");
 const QString FileName = QStringLiteral("river.bin");
 constexpr int WaitMs = 60000;
 
 } // namespace
 
-// Closing the main window while a download from a slow node runs: No ends it as shut down
-// and keeps it for the next run; Yes lets it finish, then the window unloads by itself with
-// the connection flags of before.
+// Closing the main window while a download from a slow node runs, linked to that node and to
+// another: No ends it as shut down and keeps it for the next run; Yes lets it finish, then the
+// window unloads by itself with the connection flags of before. Either way hosts.txt keeps the
+// two links for the next run, each once.
 class tst_CloseTransfers : public QObject
 {
     Q_OBJECT
@@ -68,6 +70,11 @@ void tst_CloseTransfers::closeWhileDownloading()
         startNode(source, sourceHome, SourceAddress, {QStringLiteral("--share"), shared.path()});
     QVERIFY(!port.isEmpty());
     QVERIFY(!waitLine(source, QStringLiteral("library scanned 2"), WaitMs).isEmpty());
+    QTemporaryDir peerHome;
+    QVERIFY(writeNodeSettings(peerHome, PeerAddress, false, 5));
+    NodeProcess peer(QStringLiteral(CORVNODE_BIN));
+    const QString peerPort = startNode(peer, peerHome, PeerAddress);
+    QVERIFY(!peerPort.isEmpty());
 
     QTemporaryDir home;
     QVERIFY(writeNodeSettings(home, ClientAddress, false, 5));
@@ -85,6 +92,11 @@ void tst_CloseTransfers::closeWhileDownloading()
     window.chkAutoConnect().setChecked(true);
     window.chkAllowIncoming().setChecked(true);
     QSignalSpy unloaded(&window, &frm_Main::unloaded);
+    const QStringList links = {SourceAddress + QLatin1Char(':') + port,
+                               PeerAddress + QLatin1Char(':') + peerPort};
+    for (const QString &link : links)
+        engine.connections().AddNewConnection(link);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.connections().ConnectionsEstablished(), 2, WaitMs);
 
     cDownloadServer server;
     server.dlsIP = SourceAddress;
@@ -102,6 +114,12 @@ void tst_CloseTransfers::closeWhileDownloading()
     });
     window.close();
     QCOMPARE(questions, 1);
+    if (letFinish) {
+        // Asked again while the transfer runs on, the same answer keeps what the first one
+        // remembered.
+        window.close();
+        QCOMPARE(questions, 2);
+    }
     const QString ini = home.filePath(QStringLiteral("corvalen.ini"));
     if (!letFinish) {
         QCOMPARE(unloaded.count(), 1);
@@ -121,9 +139,17 @@ void tst_CloseTransfers::closeWhileDownloading()
             QCOMPARE(readIniValue(ini, QStringLiteral("Hosts"), QLatin1String(key), {}),
                      QStringLiteral("True"));
     }
+    QFile hosts(home.filePath(QStringLiteral("hosts.txt")));
+    QVERIFY(hosts.open(QIODevice::ReadOnly));
+    QStringList saved =
+        QString::fromUtf8(hosts.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    saved.sort();
+    QCOMPARE(saved, links);
     Prompt::setAsker({});
-    source.sendLine(QStringLiteral("quit"));
-    QVERIFY(source.waitForFinished());
+    for (NodeProcess *node : {&source, &peer}) {
+        node->sendLine(QStringLiteral("quit"));
+        QVERIFY(node->waitForFinished());
+    }
     resetGlobals();
 }
 
