@@ -193,7 +193,7 @@ void StartupSequence::createEngine()
 {
     m_engine = std::make_unique<cNetworkEngine>();
     m_engine->setBindAddress(m_options.bindAddress);
-    // A push or a cached host refused for its address leaves no record: the log tells why.
+    // A push, a cached host or a connect refused leaves no record: the log tells why.
     connect(&m_engine->router(), &MessageRouter::pushRefused, this,
             [this](int, const QString &address, quint16 port, const QString &why) {
                 emit said(
@@ -202,6 +202,10 @@ void StartupSequence::createEngine()
     connect(&m_engine->connections(), &cConnectionManager::hostRefused, this,
             [this](const QString &host, const QString &why) {
                 emit said(QStringLiteral("Host refused %1: %2").arg(host, why));
+            });
+    connect(&m_engine->pool(), &frmSockets::connectionRejected, this,
+            [this](const QString &address, const QString &why) {
+                emit said(QStringLiteral("Connection refused from %1: %2").arg(address, why));
             });
     if (!m_options.libraryProgram.isEmpty() &&
         !m_engine->startLibraryServer(m_options.libraryProgram))

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -474,6 +475,11 @@ void tst_Startup::withTheMainWindow()
     QCOMPARE(m_sequence->progressLines(), linesWith(false));
     QCOMPARE(m_sequence->engine()->pool().listenPort(), port);
     QCOMPARE(m_said, QStringList{QString("Listening on port %1").arg(port)});
+    // A connect refused says so, with the address and the reason.
+    globals().BlockedIPList.add(QStringLiteral("127.0.0.1"));
+    QTcpSocket refused;
+    refused.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    QTRY_COMPARE(m_said.value(1), QStringLiteral("Connection refused from 127.0.0.1: blocked"));
     // The dialog, made before start-up set the own address, shows the address set.
     QCOMPARE(m_mainWindow->options().controls().label[3]->text(),
              QStringLiteral("Current IP: 127.0.0.1"));
