@@ -193,8 +193,12 @@ void ListViewHandlers::ListKeyDown(QTableView *list, int key)
                                             ? ListCommands::Target::BlackList
                                             : ListCommands::Target::ExclusionList;
     const qsizetype next = m_commands.deleteKey(target, currentRow(list), selectedRows(list));
+    // With no entry to select, none stays marked: the view would move its current mark to a
+    // neighbour of the removed entries.
     if (next >= 0)
         selectRow(list, next);
+    else
+        list->selectionModel()->clear();
 }
 
 void ListViewHandlers::sortLog(int column)

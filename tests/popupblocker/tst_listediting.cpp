@@ -267,6 +267,12 @@ private slots:
             << ""
             << "Daily Paper|Top News|Bank of Mars" << excluded << "virus*" << log << ""
             << "";
+        QTest::newRow("Delete on the last exclusion entry") << "tsExclusions"
+                                                            << "exclude"
+                                                            << "1" << 1 << "delete"
+                                                            << "" << black << "bank*"
+                                                            << "virus*" << log << ""
+                                                            << "";
         QTest::newRow("Delete on the exclusion list") << "tsExclusions"
                                                       << "exclude"
                                                       << "0" << 0 << "delete"
@@ -424,6 +430,11 @@ private slots:
         QTEST(rowsOf(m_window->lvBanned), "banned");
         QTEST(rowsOf(m_window->lvLog), "log");
         QTEST(selectionOf(acted), "selectedAfter");
+        // Delete leaves no entry marked as current but the one it selects.
+        if (command == QLatin1String("delete"))
+            QTEST(acted->currentIndex().isValid() ? QString::number(acted->currentIndex().row())
+                                                  : QString(),
+                  "selectedAfter");
         QFETCH(QString, message);
         QCOMPARE(m_prompts->messages(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(m_window->pSelPopUps->text(),
