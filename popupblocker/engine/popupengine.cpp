@@ -5,6 +5,7 @@
 #include "inifile.h"
 #include "listfiles.h"
 #include "matchinlist.h"
+#include "placeholdertitles.h"
 #include "prompt.h"
 #include "safetexts.h"
 #include "sound.h"
@@ -108,6 +109,7 @@ void PopupEngine::ScanBrowserWindows()
             break;
         }
     }
+    m_ignoredWindows.removeIf([this](quint32 window) { return !m_windows.windowExists(window); });
     m_tray.setInfoVisible(lvMonitor.isEmpty());
 }
 
@@ -287,7 +289,7 @@ PopupEngine::SmartResult PopupEngine::SmartCheck(quint32 handle, const QString &
     BlackListChanged = true;
     if (!m_prefs.SafeSmart)
         return result(SmartResult::Close);
-    if (m_closedByAnswer.contains(handle))
+    if (m_closedByAnswer.contains(handle) || m_ignoredWindows.contains(handle))
         return result(SmartResult::Keep);
     if (IgnoredTitles.contains(title))
         return result(SmartResult::Keep);
@@ -314,7 +316,7 @@ PopupEngine::SmartResult PopupEngine::SmartCheck(quint32 handle, const QString &
     if (!m_answerDuringAsk)
         return SmartResult::Asked;
     m_safeSmartToken = 0;
-    if (!applySafeSmartAnswer(title, *m_answerDuringAsk))
+    if (!applySafeSmartAnswer(handle, title, *m_answerDuringAsk))
         return result(SmartResult::Keep);
     m_closedByAnswer.insert(handle); // the check pass closes it next
     return result(SmartResult::Close);
@@ -337,7 +339,7 @@ void PopupEngine::followAskedWindow(const QStringList &shownBefore)
     }
 }
 
-bool PopupEngine::applySafeSmartAnswer(const QString &title, int answer)
+bool PopupEngine::applySafeSmartAnswer(quint32 handle, const QString &title, int answer)
 {
     switch (answer) {
     case CloseIt:
@@ -347,7 +349,11 @@ bool PopupEngine::applySafeSmartAnswer(const QString &title, int answer)
         UpdateListCount();
         return true;
     case IgnoreIt:
-        IgnoredTitles.append(title);
+        // A placeholder names no page: the window is left alone, whatever it shows next.
+        if (PlaceholderTitles::isPlaceholder(title))
+            m_ignoredWindows.insert(handle);
+        else
+            IgnoredTitles.append(title);
         return false;
     case AddToIgnoreList:
         IgnoredTitles.append(title);
@@ -367,7 +373,7 @@ void PopupEngine::safeSmartAnswered(quint64 token, int answer)
         return;
     }
     m_safeSmartToken = 0;
-    const bool close = applySafeSmartAnswer(m_askedTitle, answer);
+    const bool close = applySafeSmartAnswer(m_askedHandle, m_askedTitle, answer);
     tmrMonitor->setEnabled(!m_disabled);
 
     // The answer belongs to the window asked about, whatever it shows now; a window that has

@@ -145,7 +145,7 @@ private:
     void finishCheckPass();
     SmartResult SmartCheck(quint32 handle, const QString &title);
     void followAskedWindow(const QStringList &shownBefore);
-    bool applySafeSmartAnswer(const QString &title, int answer);
+    bool applySafeSmartAnswer(quint32 handle, const QString &title, int answer);
     void safeSmartAnswered(quint64 token, int answer);
     void showState(int icon, const QString &word);
 
@@ -177,6 +177,9 @@ private:
     // Windows that an answer to the Safe Smart! question closed: not asked about again while
     // they close, forgotten once their last entry has left the detected list.
     QSet<quint32> m_closedByAnswer;
+    // Windows that "Ignore It" kept while they showed a placeholder: not asked about again for
+    // as long as they exist.
+    QSet<quint32> m_ignoredWindows;
 
     // The check pass walks the detected list from here; it parks at an open question.
     qsizetype m_checkIndex = 0;

@@ -1,5 +1,6 @@
 #include "frmsafesmart.h"
 
+#include "placeholdertitles.h"
 #include "windowutilities.h"
 
 #include <QCloseEvent>
@@ -26,7 +27,7 @@ frmSafeSmart::frmSafeSmart(WindowSystem &windows, quint32 SafeSmartWindow, const
     Image1->setGeometry(twips(240, 262, 480, 480));
     Image1->setScaledContents(true);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(64, 64));
-    lblMsg = new QLabel(message(title), this);
+    lblMsg = new QLabel(this);
     lblMsg->setGeometry(twips(1050, 105, 4815, 795));
     lblMsg->setWordWrap(true);
     lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -53,6 +54,7 @@ frmSafeSmart::frmSafeSmart(WindowSystem &windows, quint32 SafeSmartWindow, const
                           PopupEngine::AddToIgnoreList);
     cmdAddBlackList = button(QStringLiteral("Add to Black List"), twips(4335, 2235, 1605, 345),
                              PopupEngine::AddToBlackListAndClose);
+    showTitle(title);
     FormLoad();
 }
 
@@ -71,6 +73,10 @@ QString frmSafeSmart::message(const QString &title)
 void frmSafeSmart::showTitle(const QString &title)
 {
     lblMsg->setText(message(title));
+    // Until the page names itself, there is no title to put into a list.
+    const bool named = !PlaceholderTitles::isPlaceholder(title);
+    cmdAddIgnore->setEnabled(named);
+    cmdAddBlackList->setEnabled(named);
 }
 
 void frmSafeSmart::install(PopupEngine &engine, WindowSystem &windows)

@@ -21,7 +21,7 @@ public:
     ~frmSafeSmart() override;
 
     static QString message(const QString &title);
-    // The window asked about shows another title now.
+    // The window asked about shows this title now; a placeholder offers no list to add it to.
     void showTitle(const QString &title);
     // Makes the engine ask through this dialog.
     static void install(PopupEngine &engine, WindowSystem &windows);

@@ -15,6 +15,16 @@ public:
 
 private:
     EngineFixture &f;
+    QStringList m_opened; // the windows of the running test
+
+    quint32 open(const QString &id, const QString &cls, const QString &title, const QString &size)
+    {
+        m_opened.append(id);
+        return f.open(id, cls, title, size);
+    }
+
+    // Where a test runs alone, no earlier test has started the engine.
+    bool engineRunning() { return f.engine->trayState() == 2 || f.startEngine(); }
 
     // Asked again until it holds: a window mapped just before may take the keyboard after.
     bool activate(quint32 window)
@@ -25,6 +35,12 @@ private:
                 return QTest::qWaitFor([&] { return f.windows->activeWindow() == window; }, 500);
             },
             20000);
+    }
+
+    // Waits until the check pass that a change of the detected list set going has run.
+    bool passRun()
+    {
+        return QTest::qWaitFor([&] { return !f.engine->CheckPending; }, 20000);
     }
 
     static frmSafeSmart *shownDialog()
@@ -45,12 +61,25 @@ private slots:
         frmSafeSmart::install(engine, *f.windows);
     }
 
+    // Each test leaves no question and no window behind.
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<frmSafeSmart *>(w))
+                dialog->close();
+        }
+        for (const QString &id : std::as_const(m_opened))
+            f.helper->destroy(id);
+        m_opened.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->detected().isEmpty(), 20000);
+    }
+
     void showsThePictureAndKeepsTheUsersWindow()
     {
-        const quint32 editor = f.open("editor", "Gedit", "Letter - Editor", "500x400");
+        const quint32 editor = open("editor", "Gedit", "Letter - Editor", "500x400");
         QVERIFY(editor);
         QVERIFY(activate(editor));
-        QVERIFY(f.open("tiny", "IEFrame", "Tiny - Browser", "200x100"));
+        QVERIFY(open("tiny", "IEFrame", "Tiny - Browser", "200x100"));
         // The window manager gave the new window the keyboard: the user takes it back.
         QVERIFY(activate(editor));
         QVERIFY(f.startEngine());
@@ -94,7 +123,8 @@ private slots:
 
     void closedOtherwiseKeepsTheWindow()
     {
-        QVERIFY(f.open("small", "IEFrame", "Small - Browser", "200x100"));
+        QVERIFY(engineRunning());
+        QVERIFY(open("small", "IEFrame", "Small - Browser", "200x100"));
         frmSafeSmart *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog()) != nullptr, 20000);
         QVERIFY2(dialog->lblMsg->text().contains("\"Small\""), qPrintable(dialog->lblMsg->text()));
@@ -102,6 +132,65 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.engine->safeSmartOpen(), 20000);
         QVERIFY(f.helper->linesStartingWith("close small").isEmpty());
         QVERIFY(!f.engine->ignoredTitles().contains("Small"));
+    }
+
+    // A browser shows "about:blank" until the page names itself: an answer given before then
+    // puts nothing into a list, and the question about the window is asked once.
+    void placeholderGoesIntoNoList_data()
+    {
+        QTest::addColumn<bool>("ignoredFirst"); // "Ignore It" before the page names itself
+        QTest::addColumn<QString>("named");     // the page's own title
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("added to the black list once named")
+            << false << "Cheap Flights" << QStringList{"Cheap Flights"};
+        QTest::newRow("ignored while blank") << true << "Cheap Hotels" << QStringList{};
+    }
+    void placeholderGoesIntoNoList()
+    {
+        QFETCH(bool, ignoredFirst);
+        QFETCH(QString, named);
+        QVERIFY(engineRunning());
+        QStringList added; // to the black and the exclusion list
+        QObject listening;
+        QObject::connect(
+            f.engine.get(), &PopupEngine::titleAdded, &listening,
+            [&](const TitleList *list, qsizetype index) { added.append(list->at(index).text); });
+        const QString id = ignoredFirst ? "blankIgnored" : "blankAdded";
+        QVERIFY(open(id, "Chromium", "about:blank - Chromium", "200x100"));
+
+        frmSafeSmart *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog()) != nullptr, 20000);
+        QVERIFY2(dialog->lblMsg->text().contains("\"about:blank\""),
+                 qPrintable(dialog->lblMsg->text()));
+        QVERIFY(!dialog->cmdAddBlackList->isEnabled());
+        QVERIFY(!dialog->cmdAddIgnore->isEnabled());
+        QVERIFY(dialog->cmdClose->isEnabled());
+        QVERIFY(dialog->cmdIgnore->isEnabled());
+        if (ignoredFirst) {
+            dialog->cmdIgnore->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!f.engine->safeSmartOpen(), 20000);
+        }
+
+        f.helper->send({"title", id, named + " - Chromium"});
+        QVERIFY(f.detected(named));
+        if (ignoredFirst) {
+            QVERIFY(passRun());
+            QVERIFY(f.helper->linesStartingWith("close " + id).isEmpty());
+            QCOMPARE(f.engine->ignoredTitles(), QStringList());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->cmdAddBlackList->isEnabled(), 20000);
+            QVERIFY(dialog->cmdAddIgnore->isEnabled());
+            QVERIFY2(dialog->lblMsg->text().contains('"' + named + '"'),
+                     qPrintable(dialog->lblMsg->text()));
+            dialog->cmdAddBlackList->click();
+            QVERIFY(f.helper->waitFor("closed " + id));
+            QTRY_VERIFY_WITH_TIMEOUT(f.engine->detected().isEmpty(), 20000);
+            QVERIFY(passRun());
+        }
+        // One question in all: none other is waiting for an answer.
+        QVERIFY(!f.engine->safeSmartOpen());
+        QVERIFY(shownDialog() == nullptr);
+        QTEST(added, "added");
     }
 };
 
