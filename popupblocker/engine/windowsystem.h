@@ -48,6 +48,9 @@ public:
     // The window that has the keyboard now; 0 when none.
     virtual quint32 activeWindow() = 0;
     virtual void activateWindow(quint32 handle) = 0;
+    // Whether the window is mapped and no window stacked above it covers any of it: the screen
+    // shows the window itself there.
+    virtual bool shownOnTop(quint32 handle) = 0;
     // Makes the window active and sends the key to that window alone.
     virtual void sendDialogKey(quint32 handle, DialogKey key) = 0;
 };

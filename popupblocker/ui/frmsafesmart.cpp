@@ -1,6 +1,7 @@
 #include "frmsafesmart.h"
 
 #include "placeholdertitles.h"
+#include "windowontopwait.h"
 #include "windowutilities.h"
 
 #include <QCloseEvent>
@@ -92,17 +93,6 @@ void frmSafeSmart::FormLoad()
 {
     const quint32 foreground = m_windows.activeWindow();
 
-    // The suspect on top, so that its picture shows what the user would see.
-    m_windows.activateWindow(m_suspect);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const std::optional<QRect> rect = m_windows.windowRect(m_suspect);
-        if (rect) {
-            picSS->setPixmap(screen->grabWindow(0, rect->x(), rect->y(),
-                                                picSS->contentsRect().width(),
-                                                picSS->contentsRect().height()));
-        }
-    }
-
     // The client area; the window manager adds its frame.
     const QSize size(twips(0, 0, 2 * 1605 + 2535 + 240, 2235 + 345 + 60).size());
     setFixedSize(size);
@@ -110,11 +100,32 @@ void frmSafeSmart::FormLoad()
         const QRect available = screen->geometry();
         move(available.center() - QPoint(size.width() / 2, size.height() / 2));
     }
-    show();
 
-    // The user's window keeps the keyboard while the question is shown.
-    if (foreground != 0 && foreground != m_suspect)
-        m_windows.activateWindow(foreground);
+    // The suspect on top, so that its picture shows what the user would see. The question
+    // shows once the picture is taken, or the wait for it is over, so it covers none of it.
+    m_windows.activateWindow(m_suspect);
+    auto *wait = new WindowOnTopWait(m_windows, m_suspect, this);
+    connect(wait, &WindowOnTopWait::finished, this, [this, wait, foreground](bool onTop) {
+        wait->deleteLater();
+        // Anything else on the screen there would be another window's picture.
+        if (onTop)
+            copyPicture();
+        show();
+        // The user's window keeps the keyboard while the question is shown.
+        if (foreground != 0 && foreground != m_suspect)
+            m_windows.activateWindow(foreground);
+    });
+}
+
+void frmSafeSmart::copyPicture()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const std::optional<QRect> rect = m_windows.windowRect(m_suspect);
+    if (!screen || !rect)
+        return;
+    // From the window's top-left corner, and no further than the window reaches.
+    const QSize area = picSS->contentsRect().size().boundedTo(rect->size());
+    picSS->setPixmap(screen->grabWindow(0, rect->x(), rect->y(), area.width(), area.height()));
 }
 
 void frmSafeSmart::answer(int value)

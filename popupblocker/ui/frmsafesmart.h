@@ -39,6 +39,7 @@ protected:
 private:
     void answer(int value);
     void FormLoad();
+    void copyPicture();
 
     WindowSystem &m_windows;
     quint32 m_suspect;

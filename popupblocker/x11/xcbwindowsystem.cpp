@@ -409,6 +409,67 @@ void XcbWindowSystem::activateWindow(quint32 handle)
     xcb_flush(m_connection);
 }
 
+bool XcbWindowSystem::shownOnTop(quint32 handle)
+{
+    const std::optional<QRect> rect = windowRect(handle);
+    if (!rect)
+        return false;
+    // The child of the root that holds the window: its frame under a reparenting window manager.
+    xcb_window_t top = handle;
+    for (;;) {
+        xcb_generic_error_t *error = nullptr;
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, top), &error));
+        free(error);
+        if (!tree)
+            return false;
+        if (tree->parent == m_root)
+            break;
+        top = tree->parent;
+    }
+    // The root's children from the bottom up: those after the window's are stacked above it.
+    const QList<xcb_window_t> stack = queryChildren({m_root}).value(0);
+    const qsizetype at = stack.indexOf(top);
+    if (at < 0)
+        return false;
+    const QList<xcb_window_t> above = stack.mid(at + 1);
+
+    const auto attributesReply = [this](xcb_get_window_attributes_cookie_t cookie) {
+        xcb_generic_error_t *error = nullptr;
+        Reply<xcb_get_window_attributes_reply_t> reply(
+            xcb_get_window_attributes_reply(m_connection, cookie, &error));
+        free(error);
+        return reply;
+    };
+    const auto ownCookie = xcb_get_window_attributes(m_connection, handle);
+    QList<xcb_get_window_attributes_cookie_t> attributeCookies;
+    QList<xcb_get_geometry_cookie_t> geometryCookies;
+    for (xcb_window_t w : above) {
+        attributeCookies.append(xcb_get_window_attributes(m_connection, w));
+        geometryCookies.append(xcb_get_geometry(m_connection, w));
+    }
+    const auto own = attributesReply(ownCookie);
+    // Viewable: the window and all its parents are mapped.
+    bool shown = own && own->map_state == XCB_MAP_STATE_VIEWABLE;
+    for (qsizetype i = 0; i < above.size(); ++i) {
+        const auto attributes = attributesReply(attributeCookies[i]);
+        xcb_generic_error_t *error = nullptr;
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(m_connection, geometryCookies[i], &error));
+        free(error);
+        // An unmapped or input-only window draws nothing.
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY || !geometry)
+            continue;
+        const int border = geometry->border_width;
+        const QRect over(geometry->x, geometry->y, geometry->width + 2 * border,
+                         geometry->height + 2 * border);
+        if (over.intersects(*rect))
+            shown = false;
+    }
+    return shown;
+}
+
 void XcbWindowSystem::sendDialogKey(quint32 handle, DialogKey key)
 {
     if (!isConnected() || handle == 0)

@@ -33,6 +33,7 @@ public:
     void closeWindow(quint32 handle) override;
     quint32 activeWindow() override;
     void activateWindow(quint32 handle) override;
+    bool shownOnTop(quint32 handle) override;
     void sendDialogKey(quint32 handle, DialogKey key) override;
 
     // The window manager's client list, or nothing when no EWMH window manager runs.

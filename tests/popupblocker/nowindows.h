@@ -15,6 +15,7 @@ public:
     void closeWindow(quint32) override {}
     quint32 activeWindow() override { return 0; }
     void activateWindow(quint32) override {}
+    bool shownOnTop(quint32) override { return false; }
     void sendDialogKey(quint32, DialogKey) override {}
 
     KeyState keys;

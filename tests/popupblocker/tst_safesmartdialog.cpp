@@ -1,10 +1,11 @@
 #include "enginefixture.h"
 #include "frmsafesmart.h"
+#include "screenshotpath.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 class TestSafeSmartDialog : public QObject
 {
@@ -41,6 +42,13 @@ private:
     bool passRun()
     {
         return QTest::qWaitFor([&] { return !f.engine->CheckPending; }, 20000);
+    }
+
+    static void saveShot(QWidget *widget, const QString &name)
+    {
+        const QString shot = screenshotPath(name);
+        QVERIFY(widget->grab().save(shot));
+        qInfo("screenshot: %s", qPrintable(shot));
     }
 
     static frmSafeSmart *shownDialog()
@@ -93,18 +101,14 @@ private slots:
         QCOMPARE(dialog->size(), QSize(399, 176));
         // The picture is the suspect window (white) from its top-left corner.
         const QImage picture = dialog->picSS->pixmap().toImage();
-        QCOMPARE(picture.size(), dialog->picSS->contentsRect().size());
+        QCOMPARE(picture.size(), dialog->picSS->contentsRect().size().boundedTo(QSize(200, 100)));
         QVERIFY(dialog->picSS->frameWidth() > 0);
         QCOMPARE(QColor(picture.pixel(5, 5)), QColor(Qt::white));
         QCOMPARE(QColor(picture.pixel(160, 90)), QColor(Qt::white));
         // The user's window keeps the keyboard.
         QTRY_COMPARE_WITH_TIMEOUT(f.windows->activeWindow(), editor, 20000);
 
-        QDir().mkpath(QCoreApplication::applicationDirPath() + "/screenshots");
-        const QString shot =
-            QCoreApplication::applicationDirPath() + "/screenshots/swatwing-safesmart.png";
-        QVERIFY(dialog->grab().save(shot));
-        qInfo("screenshot: %s", qPrintable(shot));
+        saveShot(dialog, "swatwing-safesmart.png");
 
         // The first close is Smart!'s; a window that is slow to go may be closed again by the
         // black list it has just joined.
@@ -132,6 +136,52 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.engine->safeSmartOpen(), 20000);
         QVERIFY(f.helper->linesStartingWith("close small").isEmpty());
         QVERIFY(!f.engine->ignoredTitles().contains("Small"));
+    }
+
+    // Two pop-ups at one place, the lower one asked about: the picture is that window, taken
+    // once the window manager has brought it over the other one, however late it does so.
+    void pictureIsTheWindowAskedAbout()
+    {
+        QVERIFY(engineRunning());
+        f.engine->prefs().Smart = false; // no question before both are in place
+        const quint32 lower = open("fox3", "IEFrame", "Fox Three - Browser", "200x100");
+        const quint32 upper = open("fox4", "IEFrame", "Fox Four - Browser", "200x100");
+        QVERIFY(lower && upper);
+        f.helper->send({"paint", "fox3", "c00000"});
+        f.helper->send({"paint", "fox4", "0000c0"});
+        QVERIFY(f.helper->waitFor("painted fox4"));
+        const QPoint place = f.windows->windowRect(lower)->topLeft();
+        QVERIFY(EngineFixture::xdotool({"windowmove", QString::number(upper),
+                                        QString::number(place.x()), QString::number(place.y())}));
+        const auto screenAt = [place] {
+            return QColor(QGuiApplication::primaryScreen()
+                              ->grabWindow(0, place.x() + 100, place.y() + 50, 1, 1)
+                              .toImage()
+                              .pixel(0, 0));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(screenAt(), QColor(0, 0, 0xc0), 20000);
+
+        f.display.holdWindowManager(true);
+        auto letGo = qScopeGuard([&] { f.display.holdWindowManager(false); });
+        f.engine->prefs().Smart = true;
+        f.engine->CheckPending = true;
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->safeSmartOpen(), 20000);
+        letGo.dismiss();
+        f.display.holdWindowManager(false);
+        frmSafeSmart *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog()) != nullptr, 20000);
+        QVERIFY2(dialog->lblMsg->text().contains("\"Fox Three\""),
+                 qPrintable(dialog->lblMsg->text()));
+        // Every pixel is the lower window's, and none beyond its edge.
+        const QImage picture = dialog->picSS->pixmap().toImage();
+        QImage lowerWindow(dialog->picSS->contentsRect().size().boundedTo(QSize(200, 100)),
+                           picture.format());
+        lowerWindow.fill(QColor(0xc0, 0, 0));
+        QCOMPARE(picture, lowerWindow);
+        saveShot(dialog, "swatwing-safesmart-lower-window.png");
+        dialog->cmdClose->click();
+        QVERIFY(f.helper->waitFor("closed fox3"));
+        QVERIFY(f.helper->linesStartingWith("close fox4").isEmpty());
     }
 
     // A browser shows "about:blank" until the page names itself: an answer given before then
@@ -166,6 +216,7 @@ private slots:
         QVERIFY(!dialog->cmdAddIgnore->isEnabled());
         QVERIFY(dialog->cmdClose->isEnabled());
         QVERIFY(dialog->cmdIgnore->isEnabled());
+        saveShot(dialog, "swatwing-safesmart-placeholder.png");
         if (ignoredFirst) {
             dialog->cmdIgnore->click();
             QTRY_VERIFY_WITH_TIMEOUT(!f.engine->safeSmartOpen(), 20000);

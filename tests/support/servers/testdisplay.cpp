@@ -312,6 +312,12 @@ void TestDisplay::stopTray()
     stopProcess(m_tray);
 }
 
+void TestDisplay::holdWindowManager(bool held)
+{
+    if (m_windowManager && m_windowManager->state() == QProcess::Running)
+        ::kill(pid_t(m_windowManager->processId()), held ? SIGSTOP : SIGCONT);
+}
+
 bool TestDisplay::startServer(const Options &options)
 {
     // -displayfd 1: the server picks a free display and prints its number on standard output.

@@ -39,6 +39,9 @@ public:
     // Ends the tray, or starts it (again), waiting until it owns its selection.
     void stopTray();
     bool startTray();
+    // Stops the window manager where it is, or lets it go on: what the clients ask of it
+    // meanwhile waits, as on a desktop too busy to answer at once.
+    void holdWindowManager(bool held);
 
     // ":N" while running.
     QString name() const { return m_name; }

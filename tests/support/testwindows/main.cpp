@@ -5,12 +5,14 @@
 //   open    ID  CLASS  WIDTHxHEIGHT  normal|dialog  TITLE
 //   child   PARENT-ID  ID  CLASS  WIDTHxHEIGHT  TEXT
 //   title   ID  TITLE
+//   paint   ID  RRGGBB            (the window's colour; windows start white)
 //   delay   ID  MILLISECONDS      (the close request is carried out that much later)
 //   destroy ID
 //   quit
 // Reports:
 //   opened ID HANDLE      (a top-level window is mapped)
 //   child ID HANDLE
+//   painted ID            (the window shows its new colour)
 //   key ID NAME           (Escape, a letter, or the key symbol in hex)
 //   close ID              (WM_DELETE_WINDOW arrived)
 //   closed ID             (the window is gone)
@@ -146,6 +148,17 @@ void openChild(const std::vector<std::string> &f)
     say("child " + f[2] + " " + hex(w));
 }
 
+void paint(xcb_window_t w, const std::string &id, const std::string &colour)
+{
+    // The screen's visual is 24-bit true colour: the pixel value is the colour.
+    const uint32_t pixel = uint32_t(strtoul(colour.c_str(), nullptr, 16));
+    xcb_change_window_attributes(c, w, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(c, 0, w, 0, 0, 0, 0);
+    // A round trip, so the window shows the colour before the test hears of it.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    say("painted " + id);
+}
+
 void destroy(xcb_window_t w)
 {
     auto it = windows.find(w);
@@ -230,7 +243,9 @@ bool handleCommand(const std::string &line)
         setText(byId[f[1]], XCB_ATOM_WM_NAME, f[2]);
         if (windows[byId[f[1]]].topLevel)
             setText(byId[f[1]], atom("_NET_WM_NAME"), f[2]);
-    } else if (f[0] == "delay" && f.size() >= 3 && byId.count(f[1]))
+    } else if (f[0] == "paint" && f.size() >= 3 && byId.count(f[1]))
+        paint(byId[f[1]], f[1], f[2]);
+    else if (f[0] == "delay" && f.size() >= 3 && byId.count(f[1]))
         windows[byId[f[1]]].closeDelayMs = atoi(f[2].c_str());
     else if (f[0] == "destroy" && f.size() >= 2 && byId.count(f[1]))
         destroy(byId[f[1]]);
