@@ -1,6 +1,8 @@
+#include "caboutbox.h"
 #include "cstatuswindow.h"
 #include "displaytestmain.h"
 #include "popupfixture.h"
+#include "titlebarhints.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -79,14 +81,37 @@ WId keyboardFocus()
 
 } // namespace
 
-// The status window on a display with a window manager, where a window can be minimized and
-// covered, and where only the window manager says whether it is back in view.
+// The status window and the About box on a display with a window manager, where a window can be
+// minimized and covered, and where only the window manager says whether it is back in view.
 class TestStatusWindowX : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+
+    // Both windows have a close box and no minimise or maximise button.
+    void titleBarHasTheCloseBoxOnly_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Status") << "Status";
+        QTest::newRow("About ...") << "About ...";
+    }
+    void titleBarHasTheCloseBoxOnly()
+    {
+        QFETCH(QString, window);
+        MailCheckerFixture fixture;
+        const cMailChecker &checker = fixture.start();
+        std::unique_ptr<QWidget> shown;
+        if (window == QLatin1String("Status"))
+            shown = std::make_unique<cStatusWindow>(checker);
+        else
+            shown = std::make_unique<cAboutBox>(checker.Texts());
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get(), WaitMs));
+        QCOMPARE(shown->windowTitle(), window);
+        QCOMPARE(titleBarHints(shown->winId()), QStringLiteral("title close"));
+    }
 
     // Minimized while the user reads a message, the window comes back with new mail, in front,
     // with that message still open and picked, and the keyboard still where the user types.

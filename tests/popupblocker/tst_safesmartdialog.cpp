@@ -1,6 +1,10 @@
 #include "enginefixture.h"
+#include "frmaddpopup.h"
+#include "frmoptions.h"
 #include "frmsafesmart.h"
+#include "listcommands.h"
 #include "screenshotpath.h"
+#include "titlebarhints.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -182,6 +186,37 @@ private slots:
         dialog->cmdClose->click();
         QVERIFY(f.helper->waitFor("closed fox3"));
         QVERIFY(f.helper->linesStartingWith("close fox4").isEmpty());
+    }
+
+    // Swatwing's dialogs have a title bar without buttons: the question and Add PopUp have none
+    // besides their own, Preferences has OK and Cancel.
+    void dialogsLeaveTheTitleBarButtonsOut_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("Safe Smart!") << "Safe Smart!";
+        QTest::newRow("Add PopUp") << "Add PopUp";
+        QTest::newRow("Preferences") << "Preferences";
+    }
+    void dialogsLeaveTheTitleBarButtonsOut()
+    {
+        QFETCH(QString, dialog);
+        ListCommands commands(*f.engine);
+        bool preferencesOK = false;
+        std::unique_ptr<QWidget> shown;
+        if (dialog == QLatin1String("Safe Smart!")) {
+            // Asked about no window, it shows without a picture.
+            shown = std::make_unique<frmSafeSmart>(*f.windows, 0, "Tiny", [](int) {});
+        } else if (dialog == QLatin1String("Add PopUp")) {
+            shown = std::make_unique<frmAddPopUp>(commands, QString(), true);
+            shown->show();
+        } else {
+            shown = std::make_unique<frmOptions>(f.engine->prefs(), false, preferencesOK);
+            shown->show();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown->isVisible(), 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get(), 20000));
+        QCOMPARE(shown->windowTitle(), dialog);
+        QCOMPARE(titleBarHints(shown->winId()), QStringLiteral("title"));
     }
 
     // A browser shows "about:blank" until the page names itself: an answer given before then
