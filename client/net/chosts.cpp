@@ -156,10 +156,11 @@ void cHosts::SaveHostsforNextSession() const
     QByteArray text;
     QSet<QString> written; // case-folded, as the cache compares keys
     const auto write = [&text, &written](const QString &key) {
-        if (!written.contains(key.toCaseFolded())) {
-            written.insert(key.toCaseFolded());
-            text += asLine(key);
-        }
+        const QString folded = key.toCaseFolded();
+        if (written.contains(folded))
+            return;
+        written.insert(folded);
+        text += asLine(key);
     };
     for (auto it = m_hosts.crbegin(); it != m_hosts.crend() && written.size() < SavedCacheHosts;
          ++it) {
