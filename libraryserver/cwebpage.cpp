@@ -2,9 +2,9 @@
 
 #include "cfiletable.h"
 #include "numberformat.h"
+#include "savewholefile.h"
 
 #include <QLocale>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -140,9 +140,7 @@ bool cWebPage::WriteMyWebpage(const QString &path, const cFileTable &table,
         render(table, webpageHeader, versionNumber, QDateTime::currentDateTime());
     if (!page)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(page->text) != page->text.size() ||
-        !file.commit())
+    if (!saveWholeFile(path, page->text).saved())
         return false;
     m_totalFileSize = page->totalFileSize;
     m_availableFileCount = page->availableFileCount;

@@ -1,7 +1,8 @@
 #include "inifile.h"
 
+#include "savewholefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -90,16 +91,12 @@ bool IniFile::load(const QString &path)
 
 bool IniFile::save(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray bytes;
     for (const QString &line : m_lines) {
         bytes += line.toUtf8();
         bytes += '\n';
     }
-    file.write(bytes);
-    return file.commit();
+    return saveWholeFile(path, bytes).saved();
 }
 
 qsizetype IniFile::findSection(const QString &section) const

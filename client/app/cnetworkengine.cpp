@@ -141,7 +141,7 @@ void cNetworkEngine::statsTick()
     emit statsUpdated();
 }
 
-void cNetworkEngine::shutdown(const std::function<void()> &windowSteps)
+bool cNetworkEngine::shutdown(const std::function<void()> &windowSteps)
 {
     // Every step runs on its own: one that fails leaves the others to run.
     const auto step = [](const std::function<void()> &work) {
@@ -152,7 +152,8 @@ void cNetworkEngine::shutdown(const std::function<void()> &windowSteps)
     };
     step([] { cIniFile::instance().Write_Ini_File(); });
     step([this] { m_downloads.SaveDownloadsForNextSession(); });
-    step([this] { m_hosts.SaveHostsforNextSession(); });
+    bool hostsSaved = false;
+    step([this, &hostsSaved] { hostsSaved = m_hosts.SaveHostsforNextSession(); });
     step([this] { m_pool.Init_Listen_Port(QStringLiteral("0")); });
     globals().ShuttingDown = true;
     step([this] { m_statsTimer.setEnabled(false); });
@@ -177,4 +178,5 @@ void cNetworkEngine::shutdown(const std::function<void()> &windowSteps)
         });
     }
     step([this] { m_pool.dns().StopDNSHandler(); });
+    return hostsSaved;
 }

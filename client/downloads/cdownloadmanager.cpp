@@ -18,12 +18,12 @@
 #include "opentargets.h"
 #include "prompt.h"
 #include "pushrequest.h"
+#include "savewholefile.h"
 #include "socketcontrol.h"
 #include "tickcount.h"
 #include "urlopener.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <unistd.h>
@@ -1077,11 +1077,7 @@ void cDownloadManager::SaveDownloadsForNextSession()
         entry.sources.append(d->AlternateServers);
         entries.append(entry);
     }
-    QSaveFile file(downloadsFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(DownloadsFile::write(entries)) < 0 ||
-        !file.commit())
-        qWarning("downloads: cannot write %s: %s", qPrintable(downloadsFilePath()),
-                 qPrintable(file.errorString()));
+    saveWholeFile(downloadsFilePath(), DownloadsFile::write(entries));
 }
 
 void cDownloadManager::LoadDownloadsFromLastSession()

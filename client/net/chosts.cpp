@@ -5,10 +5,10 @@
 #include "messagebuilders.h"
 #include "modglobalthings.h"
 #include "modmain.h"
+#include "savewholefile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -148,11 +148,8 @@ void cHosts::LoadHostsFromLastSession()
     }
 }
 
-void cHosts::SaveHostsforNextSession() const
+bool cHosts::SaveHostsforNextSession() const
 {
-    QSaveFile file(hostsFilePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     QByteArray text;
     QSet<QString> written; // case-folded, as the cache compares keys
     const auto write = [&text, &written](const QString &key) {
@@ -172,8 +169,7 @@ void cHosts::SaveHostsforNextSession() const
         for (const QString &key : m_links.outgoingKeys())
             write(key);
     }
-    file.write(text);
-    file.commit();
+    return saveWholeFile(hostsFilePath(), text).saved();
 }
 
 QString cHosts::hostsFilePath()

@@ -61,7 +61,8 @@ public:
     // False when the key is present already (letter case does not count) or its port is 0.
     bool AddHostToCatcher(const QString &key, qint32 files, qint32 kb);
     void LoadHostsFromLastSession();
-    void SaveHostsforNextSession() const;
+    // False when hosts.txt could not be written whole; the old file then stays.
+    bool SaveHostsforNextSession() const;
 
     // Totals over the cached hosts.
     qint32 HostCacheCount() const { return getCount(); }

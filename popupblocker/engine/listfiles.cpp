@@ -1,7 +1,8 @@
 #include "listfiles.h"
 
+#include "savewholefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <optional>
@@ -43,11 +44,7 @@ std::optional<QString> titleOf(const QByteArray &bytes, ReadNotes *notes)
 
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return saveWholeFile(path, bytes).saved();
 }
 
 QString decodeTitle(QByteArray bytes)

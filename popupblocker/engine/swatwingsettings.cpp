@@ -1,10 +1,10 @@
 #include "swatwingsettings.h"
 
 #include "inifile.h"
+#include "savewholefile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -169,11 +169,9 @@ bool SwatwingSettings::save(const Preferences &p) const
     QString exec = quoted(m_executable);
     if (!m_home.isEmpty())
         exec += QStringLiteral(" --home ") + quoted(m_home);
-    QSaveFile file(entry);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write("[Desktop Entry]\nType=Application\nName=Swat Wing\nExec=" + exec.toUtf8() + '\n');
-    return file.commit() && saved;
+    const QByteArray desktopEntry =
+        "[Desktop Entry]\nType=Application\nName=Swat Wing\nExec=" + exec.toUtf8() + '\n';
+    return saveWholeFile(entry, desktopEntry).saved() && saved;
 }
 
 qint16 SwatwingSettings::readForceShow() const

@@ -6,6 +6,7 @@
 #include "listfiles.h"
 #include "popupengine.h"
 #include "prompt.h"
+#include "savewholefile.h"
 #include "sharedlist.h"
 #include "uploadusername.h"
 #include "urlopener.h"
@@ -13,7 +14,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrlQuery>
@@ -458,9 +458,7 @@ void ListServerSync::acceptBannedList(Step done)
         refuse(QStringLiteral("banned list"), verdict.refusal, done);
         return;
     }
-    QSaveFile banned(m_engine.BannedFile);
-    if (banned.open(QIODevice::WriteOnly) && banned.write(verdict.text) == verdict.text.size() &&
-        banned.commit())
+    if (saveWholeFile(m_engine.BannedFile, verdict.text).saved())
         m_engine.LoadBannedList();
     done();
 }

@@ -139,8 +139,8 @@ int main(int argc, char *argv[])
     for (const QString &peer : parser.values(connectTo))
         connections.AddNewConnection(peer);
     const auto saveHosts = [&] {
-        engine.hosts().SaveHostsforNextSession();
-        log.line(QStringLiteral("saved hosts"));
+        if (engine.hosts().SaveHostsforNextSession())
+            log.line(QStringLiteral("saved hosts"));
     };
     NodeConsole console;
     QObject::connect(&console, &NodeConsole::lineRead, &app, [&](const QString &line) {
@@ -164,8 +164,8 @@ int main(int argc, char *argv[])
                          .arg(qint64(stat.BytesReceived))
                          .arg(qint64(stat.bytesSent)));
         } else if (command == QLatin1String("quit")) {
-            engine.shutdown();
-            log.line(QStringLiteral("saved hosts"));
+            if (engine.shutdown())
+                log.line(QStringLiteral("saved hosts"));
             app.quit();
         } else if (!downloads.run(command, rest)) {
             log.line(QStringLiteral("unknown command ") + command);

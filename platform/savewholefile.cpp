@@ -1,0 +1,59 @@
+#include "savewholefile.h"
+
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+FileSave failed(const QString &path, const QString &reason)
+{
+    const QString why = reason.isEmpty() ? QStringLiteral("unknown error") : reason;
+    qWarning("cannot save %s: %s", qPrintable(path), qPrintable(why));
+    return {why};
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes every byte to the descriptor and syncs it to the disk; the reason when it cannot.
+QString writeAndSync(int fd, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return systemError(errno);
+        if (n == 0)
+            return systemError(ENOSPC);
+        written += n;
+    }
+    return ::fsync(fd) == 0 ? QString() : systemError(errno);
+}
+
+} // namespace
+
+FileSave saveWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(path, file.errorString());
+    // The bytes go to the temporary file's descriptor, not through QSaveFile's buffer: its
+    // commit() misses a failed write of what is still buffered, and would then put an empty or
+    // cut file in the old one's place and call that a success. Here each failure shows, with
+    // its reason.
+    const QString writeFailure = writeAndSync(file.handle(), bytes);
+    if (!writeFailure.isEmpty()) {
+        file.cancelWriting();
+        return failed(path, writeFailure);
+    }
+    if (!file.commit())
+        return failed(path, file.errorString());
+    return {};
+}
