@@ -54,6 +54,15 @@ std::optional<Octets> parseIPv4(const QString &text)
     return octets;
 }
 
+QString dotted(const Octets &octets)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(octets[0])
+        .arg(octets[1])
+        .arg(octets[2])
+        .arg(octets[3]);
+}
+
 // "This network" and multicast or reserved addresses never are; the private, loopback and
 // link-local ranges only in a LAN.
 bool isRoutable(const Octets &ip, bool lan)
@@ -189,6 +198,12 @@ QString UnroutableReason(const QString &ip)
     return QStringLiteral("address not routable");
 }
 
+QString PlainAddress(const QString &host)
+{
+    const std::optional<Octets> octets = parseIPv4(host);
+    return octets ? dotted(*octets) : host;
+}
+
 bool ValidateForcedIP(const QString &text)
 {
     QString address = text;
@@ -264,11 +279,7 @@ void SetMyIP(const QString &ip)
 QString MyIPText()
 {
     const QByteArray b = globals().MyIPBytes.leftJustified(4, '\0', true);
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(quint8(b[0]))
-        .arg(quint8(b[1]))
-        .arg(quint8(b[2]))
-        .arg(quint8(b[3]));
+    return dotted({quint8(b[0]), quint8(b[1]), quint8(b[2]), quint8(b[3])});
 }
 
 QString localIPv4Address()

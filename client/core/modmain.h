@@ -26,6 +26,9 @@ QByteArray HexGuidToString(const QString &hex); // empty when not hexadecimal
 bool IsRoutableIP(const QString &ip);
 // Why IsRoutableIP refuses the address, for the log; empty when it does not.
 QString UnroutableReason(const QString &ip);
+// A dotted address in plain decimal ("127.000.003.040" gives "127.0.3.40"), so that no
+// resolver reads a leading zero as octal; any other host text as it is.
+QString PlainAddress(const QString &host);
 // Checks a forced own address (a host name is resolved first); sets ForcedIPResolved.
 bool ValidateForcedIP(const QString &text);
 bool IsValidHostOrIP(const QString &text);

@@ -86,6 +86,15 @@ std::optional<QString> textKey(const cConnection &record, int column)
     }
 }
 
+// Why a host of the cache is not tried; empty when it is.
+QString refusalOf(const QString &host)
+{
+    const qsizetype colon = host.indexOf(QLatin1Char(':'));
+    if (colon >= 0 && !cConnectionManager::parsePort(host.mid(colon + 1)))
+        return QStringLiteral("not a port");
+    return modMain::UnroutableReason(host.left(colon));
+}
+
 } // namespace
 
 cConnectionManager::cConnectionManager(cHosts &hosts, QObject *parent)
@@ -150,7 +159,12 @@ std::optional<quint16> cConnectionManager::parsePort(const QString &text)
 
 void cConnectionManager::setAutoConnect(bool on)
 {
-    m_closingMode = false;
+    endClosingMode();
+    writeAutoConnect(on);
+}
+
+void cConnectionManager::writeAutoConnect(bool on)
+{
     m_autoConnect = on;
     emit connectFlagsChanged();
     if (on) {
@@ -163,7 +177,12 @@ void cConnectionManager::setAutoConnect(bool on)
 
 void cConnectionManager::setAllowIncoming(bool on)
 {
-    m_closingMode = false;
+    endClosingMode();
+    writeAllowIncoming(on);
+}
+
+void cConnectionManager::writeAllowIncoming(bool on)
+{
     m_allowIncoming = on;
     emit connectFlagsChanged();
     if (on) {
@@ -188,12 +207,14 @@ void cConnectionManager::InitHostStuff(bool disconnectFreeloaders, int maximumCo
     m_autoConnect = autoConnect;
     m_allowIncoming = allowIncoming;
     emit connectFlagsChanged();
-    // From here on the live flags are what the settings file keeps.
+    // From here on the live flags are what the settings file keeps; in the closing mode,
+    // which switches them off only until the program ends, those from before it, whatever
+    // ends the program.
     if (!m_writesSettings) {
         m_writesSettings = true;
         cIniFile::instance().addWriteSource(this, [this] {
-            globals().AutoConnect = m_autoConnect;
-            globals().AllowIncoming = m_allowIncoming;
+            globals().AutoConnect = m_closingMode ? m_closingAutoConnect : m_autoConnect;
+            globals().AllowIncoming = m_closingMode ? m_closingAllowIncoming : m_allowIncoming;
         });
     }
     setLight(LightIncoming, allowIncoming ? LightWaiting : LightOff, 0);
@@ -202,9 +223,10 @@ void cConnectionManager::InitHostStuff(bool disconnectFreeloaders, int maximumCo
 
 void cConnectionManager::AddNewConnection(const QString &newHostIPPort)
 {
-    m_closingMode = false;
+    endClosingMode();
     const qsizetype colon = newHostIPPort.indexOf(QLatin1Char(':'));
-    const QString host = colon < 0 ? newHostIPPort : newHostIPPort.left(colon);
+    const QString host =
+        modMain::PlainAddress(colon < 0 ? newHostIPPort : newHostIPPort.left(colon));
     const std::optional<quint16> port =
         colon < 0 ? std::optional<quint16>(DefaultPort) : parsePort(newHostIPPort.mid(colon + 1));
     if (host.isEmpty() || !port || !m_pool)
@@ -406,13 +428,12 @@ void cConnectionManager::FloodFromCatcher()
         const QString host = m_hosts.getHost();
         if (host.isEmpty())
             break;
-        const QString address = host.left(host.indexOf(QLatin1Char(':')));
         if (host.contains(QLatin1String(".com")) || fromBootstrap) {
             if (!AlreadyConnecting(host))
                 AddNewConnection(host);
             break;
         }
-        const QString refusal = modMain::UnroutableReason(address);
+        const QString refusal = refusalOf(host);
         if (refusal.isEmpty())
             AddNewConnection(host);
         else
@@ -765,10 +786,22 @@ void cConnectionManager::FinishTransferOnlyMode()
         m_closingAutoConnect = m_autoConnect;
         m_closingLinks = outgoingKeys();
     }
-    setAllowIncoming(false);
-    setAutoConnect(false);
+    writeAllowIncoming(false);
+    writeAutoConnect(false);
     m_closingMode = true;
     DisconnectFromNetwork();
+}
+
+void cConnectionManager::endClosingMode()
+{
+    if (!m_closingMode)
+        return;
+    m_closingMode = false;
+    // The links the mode dropped are the first hosts tried again, and are saved with the
+    // cache while they are not linked.
+    for (const QString &key : std::as_const(m_closingLinks))
+        m_hosts.AddHostToCatcher(key, 0, 0);
+    m_closingLinks.clear();
 }
 
 void cConnectionManager::CloseAfterFinishTransfers()

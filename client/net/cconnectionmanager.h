@@ -105,7 +105,7 @@ public:
     void ShowInfo();
     void ViewWebsite();
     // The finish-transfers closing mode: no new connections, every link closed, and the
-    // program ends once no download or upload is left.
+    // program ends once no download or upload is left; connecting again ends the mode.
     void FinishTransferOnlyMode();
     void CloseAfterFinishTransfers() override;
 
@@ -159,6 +159,13 @@ signals:
     void shutdownRequested();
 
 private:
+    // A flag written as its setter writes it, the closing mode left as it stands: the mode's
+    // own start switches both off.
+    void writeAutoConnect(bool on);
+    void writeAllowIncoming(bool on);
+    // The user connects again: the program stays, and the links the mode dropped go back
+    // into the host cache.
+    void endClosingMode();
     void refreshFigures(cConnection &record, quint32 now);
     // The address the record's socket is connected to; empty before it is.
     QString remoteAddress(const cConnection &record) const;

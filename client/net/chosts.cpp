@@ -52,6 +52,16 @@ std::optional<std::array<quint8, 4>> octetsOf(const QString &address)
     return octets;
 }
 
+// The key with its address in plain decimal: kept, compared, dialled and announced as one
+// host however many zeros the text put in front of its numbers.
+QString plainKey(const QString &key)
+{
+    const qsizetype colon = key.indexOf(u':');
+    if (colon < 0)
+        return modMain::PlainAddress(key);
+    return modMain::PlainAddress(key.left(colon)) + key.mid(colon);
+}
+
 QByteArray asLine(const QString &key)
 {
     return key.toUtf8() + "\r\n";
@@ -115,11 +125,12 @@ bool cHosts::AddHostToCatcher(const QString &key, qint32 files, qint32 kb)
     // A host announcing port 0 takes no connections: nobody could use it.
     if (portOf(key) == 0u)
         return false;
-    const QString folded = key.toCaseFolded();
+    const QString plain = plainKey(key);
+    const QString folded = plain.toCaseFolded();
     if (m_keys.contains(folded))
         return false;
     m_keys.insert(folded);
-    m_hosts.push_back(cHost{key, files, kb});
+    m_hosts.push_back(cHost{plain, files, kb});
     m_files += files;
     m_megabytes += megabytes(kb);
     // Trimmed a hundred at a time, so that a full cache is not trimmed on every pong.

@@ -59,6 +59,7 @@ public:
     void RefreshList();
     qint32 getCount() const { return qint32(m_hosts.size()); }
     // False when the key is present already (letter case does not count) or its port is 0.
+    // An address is kept in plain decimal, leading zeros dropped.
     bool AddHostToCatcher(const QString &key, qint32 files, qint32 kb);
     void LoadHostsFromLastSession();
     // False when hosts.txt could not be written whole; the old file then stays.

@@ -263,6 +263,7 @@ void cSocket::incomingConnect06()
         version = 0.5;
     SocketControl *control = m_pool.Sock(mvarSockIndex);
     if (version < 0.6) {
+        emit m_pool.connectionRejected(control->remoteHostIp(), QStringLiteral("version"));
         control->sendData(Reply06Refused + CrLfCrLf);
         kill(frmSockets::ReasonRefused);
         return;
@@ -325,8 +326,10 @@ int cSocket::admit(const QString &address)
 {
     const ConnectionReceiver &connections = m_pool.connections();
     const int connType = connections.admitIncoming(address, m_pool.pendingLinks());
-    if (connType == ConnectionReceiver::NotAdmitted && connections.AllowIncoming())
-        emit m_pool.connectionRejected(address, QStringLiteral("full"));
+    if (connType == ConnectionReceiver::NotAdmitted)
+        emit m_pool.connectionRejected(address, connections.AllowIncoming()
+                                                    ? QStringLiteral("full")
+                                                    : QStringLiteral("incoming off"));
     return connType;
 }
 

@@ -156,7 +156,8 @@ private:
     void messagesArrived();
     void becomeIncomingConnection(int connType);
     // The type an incoming connect from the address is admitted as, counting the answered
-    // 0.6 handshakes as the links they become; a refusal because the node is full is logged.
+    // 0.6 handshakes as the links they become; a refusal (the node is full, or takes no
+    // incoming connections) is logged.
     int admit(const QString &address);
     // A node takes one link per address: true, and logged, when the address has one already.
     bool isSecondLink(const QString &address);

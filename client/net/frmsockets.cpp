@@ -116,8 +116,9 @@ int frmSockets::GetNewSocket()
 
 void frmSockets::connectSocket(int index, const QString &host, quint16 port)
 {
+    // Dialled as the host cache and the lists read it: a leading zero is no octal mark.
     if (SocketControl *control = Sock(index))
-        control->connectTo(host, port);
+        control->connectTo(modMain::PlainAddress(host), port);
 }
 
 bool frmSockets::KillThisSocket(int SocketIndex, int CodeReason)

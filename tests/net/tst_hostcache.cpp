@@ -551,6 +551,9 @@ void TestHostCache::load_data()
         << QStringList({"11.0.0.2:6346", "11.0.0.1:6346"});
     QTest::newRow("port 0 refused")
         << linesOf({"11.0.0.1:6346", "11.0.0.2:0"}) << QStringList({"11.0.0.1:6346"});
+    QTest::newRow("leading zeros read as decimal")
+        << linesOf({"127.000.003.024:6346", "127.0.3.24:6346", "127.000.003.040:16340"})
+        << QStringList({"127.0.3.40:16340", "127.0.3.24:6346"});
     QTest::newRow("not UTF-8 read as Latin-1")
         << QByteArray("h\xf6st.example.com:6346\r\n")
         << QStringList({QString::fromUtf8("h\u00f6st.example.com:6346")});

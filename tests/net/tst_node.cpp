@@ -42,7 +42,7 @@ private slots:
     void twoNodesConnectAndSeeTheClose();
     void networkWord_data();
     void networkWord();
-    void privateHostIsRefusedWithItsReason();
+    void unusableHostsAreRefusedWithTheirReasons();
     void secondLinkFromAnAddressIsRefusedUnanswered_data();
     void secondLinkFromAnAddressIsRefusedUnanswered();
 };
@@ -142,17 +142,22 @@ void tst_Node::networkWord()
     }
 }
 
-// Off a LAN a host of the cache with a private address is not tried, and the node says why.
-// (A loopback address: were it tried, nothing would leave the machine.)
-void tst_Node::privateHostIsRefusedWithItsReason()
+// Off a LAN a host of the cache with a private address is not tried, nor one whose port is
+// out of range, and the node says why. (A loopback address: were it tried, nothing would
+// leave the machine; the port out of range cannot be dialled.)
+void tst_Node::unusableHostsAreRefusedWithTheirReasons()
 {
     QTemporaryDir home;
     QVERIFY(writeSettings(home));
     QFile hosts(home.filePath(QStringLiteral("hosts.txt")));
-    QVERIFY(hosts.open(QIODevice::WriteOnly) && hosts.write("127.0.0.9:6346\n") > 0);
+    QVERIFY(hosts.open(QIODevice::WriteOnly) &&
+            hosts.write("127.0.0.9:6346\n203.0.113.5:65536\n") > 0);
     hosts.close();
     NodeProcess node(QStringLiteral(CORVNODE_BIN));
     QVERIFY(!startNode(node, home, AddressA.toString()).isEmpty());
+    QVERIFY(
+        !waitLine(node, QStringLiteral("host refused 203\\.0\\.113\\.5:65536 reason not a port"))
+             .isEmpty());
     QVERIFY(!waitLine(node, QStringLiteral("host refused 127\\.0\\.0\\.9:6346 reason private "
                                            "address, .*LANEnvironment=True.*"))
                  .isEmpty());

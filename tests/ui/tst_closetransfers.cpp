@@ -9,12 +9,16 @@
 #include "inifile.h"
 #include "nodenetwork.h"
 #include "prompt.h"
+#include "terminationwatcher.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -24,12 +28,22 @@ const QString PeerAddress = QStringLiteral("127.0.0.33");
 const QString FileName = QStringLiteral("river.bin");
 constexpr int WaitMs = 60000;
 
+// What follows the close question.
+enum class Ending
+{
+    CloseNow,     // No
+    LetFinish,    // Yes, asked again and answered the same
+    Terminate,    // Yes, then SIGTERM while the transfer runs
+    ConnectAgain, // Yes, then "Connect me to" ticked, and a close once the transfer is done
+};
+
 } // namespace
 
 // Closing the main window while a download from a slow node runs, linked to that node and to
 // another: No ends it as shut down and keeps it for the next run; Yes lets it finish, then the
-// window unloads by itself with the connection flags of before. Either way hosts.txt keeps the
-// two links for the next run, each once.
+// window unloads by itself with the connection flags of before, which a SIGTERM meanwhile keeps
+// as well; connecting again meanwhile ends that mode and tries the two links again. Every way
+// hosts.txt keeps the two links for the next run, each once.
 class tst_CloseTransfers : public QObject
 {
     Q_OBJECT
@@ -41,16 +55,18 @@ private slots:
 
 void tst_CloseTransfers::closeWhileDownloading_data()
 {
-    QTest::addColumn<bool>("letFinish");
+    QTest::addColumn<Ending>("ending");
     QTest::addColumn<int>("fileSize");
     QTest::addColumn<int>("uploadRate"); // KB a second
-    QTest::newRow("no: close now") << false << 2 * 1024 * 1024 << 40;
-    QTest::newRow("yes: let it finish") << true << 300 * 1024 << 100;
+    QTest::newRow("no: close now") << Ending::CloseNow << 2 * 1024 * 1024 << 40;
+    QTest::newRow("yes: let it finish") << Ending::LetFinish << 300 * 1024 << 100;
+    QTest::newRow("yes, then SIGTERM") << Ending::Terminate << 2 * 1024 * 1024 << 40;
+    QTest::newRow("yes, then connect again") << Ending::ConnectAgain << 300 * 1024 << 100;
 }
 
 void tst_CloseTransfers::closeWhileDownloading()
 {
-    QFETCH(bool, letFinish);
+    QFETCH(Ending, ending);
     QFETCH(int, fileSize);
     QFETCH(int, uploadRate);
     resetGlobals();
@@ -110,31 +126,61 @@ void tst_CloseTransfers::closeWhileDownloading()
     int questions = 0;
     Prompt::setAsker([&](const Prompt::Question &, Prompt::Reply reply) {
         ++questions;
-        reply(letFinish ? Prompt::Answer::Yes : Prompt::Answer::No);
+        reply(ending == Ending::CloseNow ? Prompt::Answer::No : Prompt::Answer::Yes);
     });
+    if (ending == Ending::ConnectAgain) {
+        // The cache run dry, as the flood leaves it: only the closing mode knows the links.
+        engine.hosts().ClearAll();
+    }
     window.close();
     QCOMPARE(questions, 1);
-    if (letFinish) {
-        // Asked again while the transfer runs on, the same answer keeps what the first one
-        // remembered.
-        window.close();
-        QCOMPARE(questions, 2);
-    }
     const QString ini = home.filePath(QStringLiteral("corvalen.ini"));
-    if (!letFinish) {
+    switch (ending) {
+    case Ending::CloseNow: {
         QCOMPARE(unloaded.count(), 1);
         const cDownload *download = engine.downloads().download(key);
         QVERIFY(download->downInfo.contains(QLatin1String("Corvalen was shutdown")));
         QFile saved(home.filePath(QStringLiteral("downloads.txt")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().contains(FileName.toUtf8()));
-    } else {
+        break;
+    }
+    case Ending::LetFinish:
+        // Asked again while the transfer runs on, the same answer keeps what the first one
+        // remembered.
+        window.close();
+        QCOMPARE(questions, 2);
         QCOMPARE(unloaded.count(), 0);
         QVERIFY(!window.chkAutoConnect().isChecked());
         QVERIFY(!window.chkAllowIncoming().isChecked());
         QVERIFY(!engine.connections().AllowIncoming());
         QTRY_COMPARE_WITH_TIMEOUT(unloaded.count(), 1, WaitMs);
         QCOMPARE(engine.downloads().download(key)->downStatus(), cDownload::StatusCompleted);
+        break;
+    case Ending::Terminate: {
+        // As the program takes it: the window unloads without a question.
+        TerminationWatcher termination;
+        connect(&termination, &TerminationWatcher::terminationRequested, &window,
+                &frm_Main::Unload);
+        QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(unloaded.count(), 1, WaitMs);
+        QCOMPARE(questions, 1);
+        break;
+    }
+    case Ending::ConnectAgain:
+        window.chkAutoConnect().setChecked(true);
+        QVERIFY(!engine.connections().ClosingMode());
+        QTRY_COMPARE_WITH_TIMEOUT(engine.connections().ConnectionsEstablished(), 2, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.downloads().download(key)->downStatus(),
+                                  cDownload::StatusCompleted, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(cStat::instance().DownloadCount, qint64(0), WaitMs);
+        QCOMPARE(unloaded.count(), 0);
+        window.close();
+        QCOMPARE(questions, 1);
+        QCOMPARE(unloaded.count(), 1);
+        break;
+    }
+    if (ending == Ending::LetFinish || ending == Ending::Terminate) {
         for (const char *key : {"AutoConnect", "AllowIncoming"})
             QCOMPARE(readIniValue(ini, QStringLiteral("Hosts"), QLatin1String(key), {}),
                      QStringLiteral("True"));

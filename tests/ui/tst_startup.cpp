@@ -480,6 +480,18 @@ void tst_Startup::withTheMainWindow()
     QTcpSocket refused;
     refused.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
     QTRY_COMPARE(m_said.value(1), QStringLiteral("Connection refused from 127.0.0.1: blocked"));
+    // So do a connect while incoming connections are off and a 0.6 one below that version.
+    globals().BlockedIPList.remove(QStringLiteral("127.0.0.1"));
+    m_sequence->engine()->connections().setAllowIncoming(false);
+    const QList<QPair<QByteArray, QString>> connects = {
+        {"GNUTELLA CONNECT/0.4\n\n", "incoming off"}, {"GNUTELLA CONNECT/0.5\r\n\r\n", "version"}};
+    for (const auto &[connect, why] : connects) {
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+        peer.write(connect);
+        QTRY_COMPARE_WITH_TIMEOUT(m_said.last(), "Connection refused from 127.0.0.1: " + why,
+                                  30000);
+    }
     // The dialog, made before start-up set the own address, shows the address set.
     QCOMPARE(m_mainWindow->options().controls().label[3]->text(),
              QStringLiteral("Current IP: 127.0.0.1"));
