@@ -6,7 +6,7 @@ set -euo pipefail
 build_pkgs=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
-  libcurl4-openssl-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  libcurl4-openssl-dev libxcb1-dev libxcb-damage0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libgl-dev
 )
 # The tests make MP3 files with python3 (a WAV) and lame, run the programs' windows under

@@ -10,6 +10,7 @@ namespace NetWmState {
 
 inline constexpr char SkipTaskbar[] = "_NET_WM_STATE_SKIP_TASKBAR";
 inline constexpr char SkipPager[] = "_NET_WM_STATE_SKIP_PAGER";
+inline constexpr char Hidden[] = "_NET_WM_STATE_HIDDEN"; // minimised
 
 // Turns the states on or off. A window not mapped yet gets them written into its own
 // _NET_WM_STATE, which Qt keeps when it maps the window (a window withdrawn and mapped again

@@ -324,7 +324,8 @@ PopupEngine::SmartResult PopupEngine::SmartCheck(quint32 handle, const QString &
 
 // A browser shows a passing title ("Untitled") before the page's own: when the text asked about
 // has left the window, the question names the first text the window shows now that it did not
-// show before.
+// show before. A text that a list or an earlier answer already decides about is not asked about:
+// the question ends, and the window is checked by that text like any other.
 void PopupEngine::followAskedWindow(const QStringList &shownBefore)
 {
     const QStringList shown = lvMonitor.confirmedTexts(m_askedHandle);
@@ -332,11 +333,32 @@ void PopupEngine::followAskedWindow(const QStringList &shownBefore)
         return;
     for (const QString &text : shown) {
         if (!shownBefore.contains(text)) {
+            if (decidedWithoutAsking(text)) {
+                withdrawSafeSmart();
+                return;
+            }
             m_askedTitle = text;
             emit safeSmartRetitled(text);
             return;
         }
     }
+}
+
+bool PopupEngine::decidedWithoutAsking(const QString &text)
+{
+    const bool useWildcards = !m_prefs.DisableWC;
+    return MatchInList(lvBanned, text, useWildcards) ||
+           MatchInList(lvExclude, text, useWildcards) ||
+           MatchInList(lvTitles, text, useWildcards) || IgnoredTitles.contains(text);
+}
+
+void PopupEngine::withdrawSafeSmart()
+{
+    const quint64 token = m_safeSmartToken;
+    // The question's dialog closes, which ends the question with no answer; the call below
+    // ends one that is asked some other way.
+    emit safeSmartWithdrawn();
+    safeSmartAnswered(token, NoAnswer);
 }
 
 bool PopupEngine::applySafeSmartAnswer(quint32 handle, const QString &title, int answer)

@@ -132,6 +132,9 @@ signals:
     void titleChanged(const TitleList *list, qsizetype index);
     // The window asked about shows another text: the open question names it now.
     void safeSmartRetitled(const QString &title);
+    // The open question ends unanswered: the window asked about shows a text that is not asked
+    // about.
+    void safeSmartWithdrawn();
 
 private:
     enum class SmartResult
@@ -145,6 +148,9 @@ private:
     void finishCheckPass();
     SmartResult SmartCheck(quint32 handle, const QString &title);
     void followAskedWindow(const QStringList &shownBefore);
+    // Whether the check pass keeps or closes a window with this text without asking.
+    bool decidedWithoutAsking(const QString &text);
+    void withdrawSafeSmart();
     bool applySafeSmartAnswer(quint32 handle, const QString &title, int answer);
     void safeSmartAnswered(quint64 token, int answer);
     void showState(int icon, const QString &word);

@@ -8,18 +8,31 @@ constexpr int PollMs = 20;
 
 } // namespace
 
-WindowOnTopWait::WindowOnTopWait(WindowSystem &windows, quint32 handle, QObject *parent)
-    : QObject(parent), m_windows(windows), m_handle(handle)
+WindowOnTopWait::WindowOnTopWait(WindowSystem &windows, quint32 handle, QSize part, QObject *parent)
+    : QObject(parent), m_windows(windows), m_handle(handle), m_part(part)
 {
     connect(&m_poll, &QTimer::timeout, this, &WindowOnTopWait::check);
     m_poll.start(PollMs);
 }
 
+WindowOnTopWait::~WindowOnTopWait()
+{
+    m_windows.endPaintWatch(m_handle);
+}
+
 void WindowOnTopWait::check()
 {
-    const bool onTop = m_windows.shownOnTop(m_handle);
-    if (!onTop && !m_deadline.hasExpired() && m_windows.windowExists(m_handle))
-        return;
-    m_poll.stop();
-    emit finished(onTop);
+    if (m_deadline.hasExpired() || !m_windows.windowExists(m_handle)) {
+        m_poll.stop();
+        emit finished(false);
+    } else if (!m_windows.shownOnTop(m_handle)) {
+        // What it paints while covered is not what the screen shows once it is on top.
+        m_watching = false;
+    } else if (!m_watching) {
+        m_windows.watchPainting(m_handle);
+        m_watching = true;
+    } else if (m_windows.paintedSinceWatch(m_handle, QRect(QPoint(), m_part))) {
+        m_poll.stop();
+        emit finished(true);
+    }
 }

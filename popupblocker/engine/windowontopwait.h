@@ -2,13 +2,16 @@
 
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QSize>
 #include <QTimer>
 
 class WindowSystem;
 
 // Waits, without holding up the event loop, until the window manager shows a window mapped
-// with nothing over it: a picture of the screen taken then is a picture of that window. The
-// wait is bounded, and ends at once when the window has gone.
+// with nothing over it and the window has then painted a part of itself from its top-left
+// corner: a picture of the screen taken then is a picture of that window. Until it paints, the
+// screen may still show whatever was there before (a window without a background leaves it).
+// The wait is bounded, and ends at once when the window has gone.
 class WindowOnTopWait : public QObject
 {
     Q_OBJECT
@@ -16,18 +19,21 @@ class WindowOnTopWait : public QObject
 public:
     static constexpr int BoundMs = 1000;
 
-    // Starts waiting.
-    WindowOnTopWait(WindowSystem &windows, quint32 handle, QObject *parent = nullptr);
+    // Starts waiting for the window to paint `part` on top.
+    WindowOnTopWait(WindowSystem &windows, quint32 handle, QSize part, QObject *parent = nullptr);
+    ~WindowOnTopWait() override;
 
 signals:
-    // Once: whether the window came on top in time.
-    void finished(bool onTop);
+    // Once: whether the window painted the part on top in time.
+    void finished(bool painted);
 
 private:
     void check();
 
     WindowSystem &m_windows;
     quint32 m_handle;
+    QSize m_part;
+    bool m_watching = false;
     QDeadlineTimer m_deadline{BoundMs};
     QTimer m_poll;
 };

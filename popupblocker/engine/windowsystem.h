@@ -49,8 +49,15 @@ public:
     virtual quint32 activeWindow() = 0;
     virtual void activateWindow(quint32 handle) = 0;
     // Whether the window is mapped and no window stacked above it covers any of it: the screen
-    // shows the window itself there.
+    // shows the window there, once the window has painted itself.
     virtual bool shownOnTop(quint32 handle) = 0;
+    // Starts noting where the window paints itself, and asks it to paint itself all over again,
+    // as when it comes into view; a watch of the window already running starts over.
+    virtual void watchPainting(quint32 handle) = 0;
+    // Whether the window has painted every pixel of `part` (in its own coordinates) since its
+    // watch started.
+    virtual bool paintedSinceWatch(quint32 handle, const QRect &part) = 0;
+    virtual void endPaintWatch(quint32 handle) = 0;
     // Makes the window active and sends the key to that window alone.
     virtual void sendDialogKey(quint32 handle, DialogKey key) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "inifile.h"
 #include "listserversettings.h"
+#include "netwmstate.h"
 #include "windowutilities.h"
 
 #include <QCheckBox>
@@ -26,6 +27,7 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Proxy Setup"));
+    NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
 
     // The check box stands above the frame; it does not switch the boxes on or off.
     auto *frame = new QFrame(this);

@@ -1,5 +1,6 @@
 #include "frmsafesmart.h"
 
+#include "netwmstate.h"
 #include "placeholdertitles.h"
 #include "windowontopwait.h"
 #include "windowutilities.h"
@@ -20,6 +21,7 @@ frmSafeSmart::frmSafeSmart(WindowSystem &windows, quint32 SafeSmartWindow, const
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Safe Smart!"));
+    NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSizeF(8.25);
     setFont(tahoma);
@@ -86,6 +88,7 @@ void frmSafeSmart::install(PopupEngine &engine, WindowSystem &windows)
                                                  PopupEngine::SafeSmartReply reply) {
         auto *dialog = new frmSafeSmart(windows, handle, title, std::move(reply));
         connect(&engine, &PopupEngine::safeSmartRetitled, dialog, &frmSafeSmart::showTitle);
+        connect(&engine, &PopupEngine::safeSmartWithdrawn, dialog, &QWidget::close);
     });
 }
 
@@ -104,12 +107,15 @@ void frmSafeSmart::FormLoad()
     // The suspect on top, so that its picture shows what the user would see. The question
     // shows once the picture is taken, or the wait for it is over, so it covers none of it.
     m_windows.activateWindow(m_suspect);
-    auto *wait = new WindowOnTopWait(m_windows, m_suspect, this);
-    connect(wait, &WindowOnTopWait::finished, this, [this, wait, foreground](bool onTop) {
+    const std::optional<QRect> rect = m_windows.windowRect(m_suspect);
+    // From the window's top-left corner, and no further than the window reaches.
+    const QSize area = rect ? picSS->contentsRect().size().boundedTo(rect->size()) : QSize();
+    auto *wait = new WindowOnTopWait(m_windows, m_suspect, area, this);
+    connect(wait, &WindowOnTopWait::finished, this, [this, wait, foreground, area](bool painted) {
         wait->deleteLater();
         // Anything else on the screen there would be another window's picture.
-        if (onTop)
-            copyPicture();
+        if (painted)
+            copyPicture(area);
         show();
         // The user's window keeps the keyboard while the question is shown.
         if (foreground != 0 && foreground != m_suspect)
@@ -117,14 +123,12 @@ void frmSafeSmart::FormLoad()
     });
 }
 
-void frmSafeSmart::copyPicture()
+void frmSafeSmart::copyPicture(QSize area)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     const std::optional<QRect> rect = m_windows.windowRect(m_suspect);
     if (!screen || !rect)
         return;
-    // From the window's top-left corner, and no further than the window reaches.
-    const QSize area = picSS->contentsRect().size().boundedTo(rect->size());
     picSS->setPixmap(screen->grabWindow(0, rect->x(), rect->y(), area.width(), area.height()));
 }
 
@@ -137,6 +141,23 @@ void frmSafeSmart::answer(int value)
     if (value != PopupEngine::NoAnswer)
         close();
     reply(value);
+}
+
+void frmSafeSmart::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // It offers no minimise button, but a window manager may minimise it all the same: out of
+    // sight, with no task-bar entry, it would hold up every check until it is answered.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QMetaObject::invokeMethod(this, &frmSafeSmart::restore, Qt::QueuedConnection);
+}
+
+void frmSafeSmart::restore()
+{
+    // The window manager is asked to lift the hidden state first: openbox gives the keyboard to
+    // a minimised window that maps itself again, but not to one it restores on request.
+    NetWmState::setStates(*this, {NetWmState::Hidden}, false);
+    showNormal();
 }
 
 void frmSafeSmart::closeEvent(QCloseEvent *event)

@@ -34,12 +34,14 @@ public:
     QPushButton *cmdAddBlackList;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void answer(int value);
     void FormLoad();
-    void copyPicture();
+    void copyPicture(QSize area);
+    void restore();
 
     WindowSystem &m_windows;
     quint32 m_suspect;

@@ -2,6 +2,7 @@
 
 #include "inifile.h"
 #include "listserversettings.h"
+#include "netwmstate.h"
 #include "swatwingpictures.h"
 
 #include <QCheckBox>
@@ -35,6 +36,7 @@ frmWarning::frmWarning(const QString &settingsFile, const QString &shownName, co
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Warning"));
     setWindowIcon(SwatwingPictures::programIcon());
+    NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
 
     auto *intro = new QLabel(
         QStringLiteral("The upload process will be logged in the server with your user name:"),

@@ -1,5 +1,7 @@
 #include "xcbwindowsystem.h"
 
+#include <xcb/damage.h>
+
 #include <QByteArray>
 
 #include <cstdlib>
@@ -77,6 +79,19 @@ XcbWindowSystem::XcbWindowSystem(const QByteArray &display)
         m_atoms[i] = reply ? reply->atom : XCB_NONE;
     }
     m_keys = std::make_unique<XKeyboardMap>(m_connection);
+
+    const xcb_query_extension_reply_t *damage =
+        xcb_get_extension_data(m_connection, &xcb_damage_id);
+    if (damage && damage->present) {
+        // The version is agreed before the extension is used.
+        Reply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
+            m_connection,
+            xcb_damage_query_version(m_connection, XCB_DAMAGE_MAJOR_VERSION,
+                                     XCB_DAMAGE_MINOR_VERSION),
+            nullptr));
+        if (version)
+            m_damageNotify = damage->first_event + XCB_DAMAGE_NOTIFY;
+    }
 }
 
 XcbWindowSystem::~XcbWindowSystem()
@@ -468,6 +483,68 @@ bool XcbWindowSystem::shownOnTop(quint32 handle)
             shown = false;
     }
     return shown;
+}
+
+void XcbWindowSystem::watchPainting(quint32 handle)
+{
+    if (!isConnected() || handle == 0 || m_damageNotify == 0)
+        return;
+    endPaintWatch(handle);
+    const xcb_damage_damage_t damage = xcb_generate_id(m_connection);
+    // A report for every rectangle painted, however often the same pixels are painted.
+    xcb_damage_create(m_connection, damage, handle, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    m_paintWatches.insert(handle, PaintWatch{damage, {}});
+    // A new watch reports all of the window as painted at once: that report has come in by the
+    // answer below, and is forgotten before the window is asked to paint.
+    const std::optional<QRect> rect = windowRect(handle);
+    readPaints();
+    m_paintWatches[handle].painted = QRegion();
+    if (!rect)
+        return;
+    // Its program is told that all of it has come into view. Sent as an event, the server paints
+    // no background over the window first: what is painted from now on is the program's own.
+    xcb_expose_event_t expose = {};
+    expose.response_type = XCB_EXPOSE;
+    expose.window = handle;
+    expose.width = uint16_t(rect->width());
+    expose.height = uint16_t(rect->height());
+    xcb_send_event(m_connection, 0, handle, XCB_EVENT_MASK_EXPOSURE,
+                   reinterpret_cast<const char *>(&expose));
+    xcb_flush(m_connection);
+}
+
+bool XcbWindowSystem::paintedSinceWatch(quint32 handle, const QRect &part)
+{
+    readPaints();
+    const auto watch = m_paintWatches.constFind(handle);
+    return watch != m_paintWatches.cend() && (QRegion(part) - watch->painted).isEmpty();
+}
+
+void XcbWindowSystem::endPaintWatch(quint32 handle)
+{
+    const auto watch = m_paintWatches.constFind(handle);
+    if (watch == m_paintWatches.cend())
+        return;
+    xcb_damage_destroy(m_connection, watch->damage);
+    m_paintWatches.erase(watch);
+    xcb_flush(m_connection);
+}
+
+void XcbWindowSystem::readPaints()
+{
+    // Nothing else is asked to report events here; errors of requests sent without waiting for
+    // an answer come in too, and count for nothing.
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        if (m_damageNotify != 0 && (event->response_type & 0x7f) == m_damageNotify) {
+            const auto *report = reinterpret_cast<const xcb_damage_notify_event_t *>(event);
+            const auto watch = m_paintWatches.find(report->drawable);
+            // A report of a watch that has started over belongs to the old one.
+            if (watch != m_paintWatches.end() && watch->damage == report->damage)
+                watch->painted +=
+                    QRect(report->area.x, report->area.y, report->area.width, report->area.height);
+        }
+        free(event);
+    }
 }
 
 void XcbWindowSystem::sendDialogKey(quint32 handle, DialogKey key)

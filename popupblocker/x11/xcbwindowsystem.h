@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QHash>
+#include <QRegion>
 #include <QSet>
 
 #include <memory>
@@ -13,7 +15,7 @@
 // top-level windows are its client list and closing goes through it; without one, the root's
 // mapped children (or the window with a class up to two levels below them) are the top-level
 // windows and they are asked to close directly. Each read sends all of its requests before
-// it waits for the first reply.
+// it waits for the first reply. Where a window paints, the server's Damage extension tells.
 class XcbWindowSystem : public WindowSystem
 {
 public:
@@ -34,6 +36,9 @@ public:
     quint32 activeWindow() override;
     void activateWindow(quint32 handle) override;
     bool shownOnTop(quint32 handle) override;
+    void watchPainting(quint32 handle) override;
+    bool paintedSinceWatch(quint32 handle, const QRect &part) override;
+    void endPaintWatch(quint32 handle) override;
     void sendDialogKey(quint32 handle, DialogKey key) override;
 
     // The window manager's client list, or nothing when no EWMH window manager runs.
@@ -58,6 +63,8 @@ private:
     QList<WindowInfo> describe(const QList<xcb_window_t> &windows, bool withNetName);
     QList<QList<xcb_window_t>> queryChildren(const QList<xcb_window_t> &windows);
     void sendToRoot(xcb_atom_t type, const uint32_t (&data)[5], xcb_window_t window);
+    // Adds what the damage reports that have come in tell to the watches.
+    void readPaints();
 
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = XCB_NONE;
@@ -66,4 +73,12 @@ private:
     // The managed windows of the last read of the client list: these close through the
     // window manager.
     QSet<xcb_window_t> m_managed;
+    // The event code of a damage report; 0 without the Damage extension, where no paint is seen.
+    uint8_t m_damageNotify = 0;
+    struct PaintWatch
+    {
+        uint32_t damage; // the server's record of where the window paints
+        QRegion painted;
+    };
+    QHash<xcb_window_t, PaintWatch> m_paintWatches;
 };

@@ -1,7 +1,9 @@
 #include "enginefixture.h"
 #include "frmaddpopup.h"
 #include "frmoptions.h"
+#include "frmproxy.h"
 #include "frmsafesmart.h"
+#include "frmwarning.h"
 #include "listcommands.h"
 #include "screenshotpath.h"
 #include "titlebarhints.h"
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QWindow>
 
 class TestSafeSmartDialog : public QObject
 {
@@ -53,6 +56,40 @@ private:
         const QString shot = screenshotPath(name);
         QVERIFY(widget->grab().save(shot));
         qInfo("screenshot: %s", qPrintable(shot));
+    }
+
+    // The colour the screen shows at a point.
+    static QColor screenAt(QPoint point)
+    {
+        return QColor(QGuiApplication::primaryScreen()
+                          ->grabWindow(0, point.x(), point.y(), 1, 1)
+                          .toImage()
+                          .pixel(0, 0));
+    }
+
+    // The window's states as xprop prints them.
+    static QString netWmState(const QWidget &window)
+    {
+        QProcess xprop;
+        xprop.start("xprop",
+                    {"-id", QString::number(window.windowHandle()->winId()), "_NET_WM_STATE"});
+        return xprop.waitForFinished(20000) ? QString::fromUtf8(xprop.readAllStandardOutput())
+                                            : QString();
+    }
+
+    // Asks about a window with the title and answers "Ignore It"; the window goes again.
+    bool ignoredOnce(const QString &title)
+    {
+        if (!open("ignoredOnce", "Chromium", title + " - Chromium", "200x100"))
+            return false;
+        frmSafeSmart *dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = shownDialog()) != nullptr; }, 20000) ||
+            !dialog->lblMsg->text().contains('"' + title + '"'))
+            return false;
+        dialog->cmdIgnore->click();
+        f.helper->destroy("ignoredOnce");
+        return QTest::qWaitFor([&] { return !f.shows(title) && !f.engine->safeSmartOpen(); },
+                               20000);
     }
 
     static frmSafeSmart *shownDialog()
@@ -157,13 +194,7 @@ private slots:
         const QPoint place = f.windows->windowRect(lower)->topLeft();
         QVERIFY(EngineFixture::xdotool({"windowmove", QString::number(upper),
                                         QString::number(place.x()), QString::number(place.y())}));
-        const auto screenAt = [place] {
-            return QColor(QGuiApplication::primaryScreen()
-                              ->grabWindow(0, place.x() + 100, place.y() + 50, 1, 1)
-                              .toImage()
-                              .pixel(0, 0));
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(screenAt(), QColor(0, 0, 0xc0), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(screenAt(place + QPoint(100, 50)), QColor(0, 0, 0xc0), 20000);
 
         f.display.holdWindowManager(true);
         auto letGo = qScopeGuard([&] { f.display.holdWindowManager(false); });
@@ -188,19 +219,70 @@ private slots:
         QVERIFY(f.helper->linesStartingWith("close fox4").isEmpty());
     }
 
-    // Swatwing's dialogs have a title bar without buttons: the question and Add PopUp have none
-    // besides their own, Preferences has OK and Cancel.
+    // A window without a background that paints itself only a while after it comes into view,
+    // as a browser's does, asked about while another window covers it: until it paints, the
+    // screen there still shows the other window. The picture is the window's own paint, or
+    // blank.
+    void pictureWaitsForTheWindowsOwnPaint()
+    {
+        QVERIFY(engineRunning());
+        f.engine->prefs().Smart = false; // no question before both are in place
+        const quint32 late = open("late", "IEFrame", "Late Fox - Browser", "200x100");
+        QVERIFY(late);
+        f.helper->send({"late", "late", "00a000"});
+        QVERIFY(f.helper->waitFor("painted late"));
+        // No browser: never asked about.
+        const quint32 cover = open("cover", "Gedit", "Cover - Editor", "300x200");
+        QVERIFY(cover);
+        f.helper->send({"paint", "cover", "0000c0"});
+        QVERIFY(f.helper->waitFor("painted cover"));
+        const QPoint place = f.windows->windowRect(late)->topLeft();
+        QVERIFY(EngineFixture::xdotool({"windowmove", QString::number(cover),
+                                        QString::number(place.x()), QString::number(place.y())}));
+        QTRY_COMPARE_WITH_TIMEOUT(screenAt(place + QPoint(100, 50)), QColor(0, 0, 0xc0), 20000);
+
+        f.engine->prefs().Smart = true;
+        f.engine->CheckPending = true;
+        frmSafeSmart *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog()) != nullptr, 20000);
+        QVERIFY2(dialog->lblMsg->text().contains("\"Late Fox\""),
+                 qPrintable(dialog->lblMsg->text()));
+        const QImage picture = dialog->picSS->pixmap().toImage();
+        saveShot(dialog, "swatwing-safesmart-late-window.png");
+        if (!picture.isNull()) {
+            QImage ownPaint(dialog->picSS->contentsRect().size().boundedTo(QSize(200, 100)),
+                            picture.format());
+            ownPaint.fill(QColor(0, 0xa0, 0));
+            QCOMPARE(picture, ownPaint);
+        }
+        dialog->cmdClose->click();
+        QVERIFY(f.helper->waitFor("closed late"));
+    }
+
+    // Swatwing's dialogs have a title bar without minimise and maximise buttons: the question,
+    // Add PopUp and Proxy Setup have none besides their own, Preferences has OK and Cancel, and
+    // the consent dialog a close box. The question and the list server's two dialogs have no
+    // task-bar entry; the question minimised all the same is shown again at once.
     void dialogsLeaveTheTitleBarButtonsOut_data()
     {
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("Safe Smart!") << "Safe Smart!";
-        QTest::newRow("Add PopUp") << "Add PopUp";
-        QTest::newRow("Preferences") << "Preferences";
+        QTest::addColumn<bool>("offTaskBar");
+        QTest::addColumn<QString>("buttons");
+        QTest::addColumn<bool>("minimised"); // by the window manager, once shown
+        QTest::newRow("Safe Smart!") << "Safe Smart!" << true << "title" << false;
+        QTest::newRow("Safe Smart! minimised") << "Safe Smart!" << true << "title" << true;
+        QTest::newRow("Add PopUp") << "Add PopUp" << false << "title" << false;
+        QTest::newRow("Preferences") << "Preferences" << false << "title" << false;
+        QTest::newRow("Proxy Setup") << "Proxy Setup" << true << "title" << false;
+        QTest::newRow("Warning") << "Warning" << true << "title close" << false;
     }
     void dialogsLeaveTheTitleBarButtonsOut()
     {
         QFETCH(QString, dialog);
+        QFETCH(bool, offTaskBar);
+        QFETCH(bool, minimised);
         ListCommands commands(*f.engine);
+        const QString settingsFile = f.dir.filePath("swatwing.ini");
         bool preferencesOK = false;
         std::unique_ptr<QWidget> shown;
         if (dialog == QLatin1String("Safe Smart!")) {
@@ -209,38 +291,82 @@ private slots:
         } else if (dialog == QLatin1String("Add PopUp")) {
             shown = std::make_unique<frmAddPopUp>(commands, QString(), true);
             shown->show();
-        } else {
+        } else if (dialog == QLatin1String("Preferences")) {
             shown = std::make_unique<frmOptions>(f.engine->prefs(), false, preferencesOK);
+            shown->show();
+        } else if (dialog == QLatin1String("Proxy Setup")) {
+            shown = std::make_unique<frmProxy>(settingsFile);
+            shown->show();
+        } else {
+            shown = std::make_unique<frmWarning>(settingsFile, "A User", "lists.example");
             shown->show();
         }
         QTRY_VERIFY_WITH_TIMEOUT(shown->isVisible(), 20000);
         QVERIFY(QTest::qWaitForWindowExposed(shown.get(), 20000));
         QCOMPARE(shown->windowTitle(), dialog);
-        QCOMPARE(titleBarHints(shown->winId()), QStringLiteral("title"));
+        if (minimised) {
+            bool wentOutOfSight = false;
+            QObject listening;
+            QObject::connect(
+                shown->windowHandle(), &QWindow::windowStateChanged, &listening,
+                [&](Qt::WindowState state) { wentOutOfSight |= state == Qt::WindowMinimized; });
+            const quint32 window = shown->windowHandle()->winId();
+            QVERIFY(EngineFixture::xdotool({"windowminimize", QString::number(window)}));
+            QTRY_VERIFY_WITH_TIMEOUT(wentOutOfSight, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(f.windows->shownOnTop(window), 20000);
+        }
+        QTEST(titleBarHints(shown->winId()), "buttons");
+        if (offTaskBar) {
+            const QString states = netWmState(*shown);
+            QVERIFY2(states.contains("_NET_WM_STATE_SKIP_TASKBAR"), qPrintable(states));
+        }
     }
 
     // A browser shows "about:blank" until the page names itself: an answer given before then
-    // puts nothing into a list, and the question about the window is asked once.
+    // puts nothing into a list, and the question about the window is asked once. A name that a
+    // list or an earlier answer has decided about already ends the question unanswered: the
+    // window is then kept or closed by that name like any other.
     void placeholderGoesIntoNoList_data()
     {
-        QTest::addColumn<bool>("ignoredFirst"); // "Ignore It" before the page names itself
         QTest::addColumn<QString>("named");     // the page's own title
+        QTest::addColumn<bool>("ignoredFirst"); // "Ignore It" before the page names itself
+        QTest::addColumn<QString>("decidedBy"); // what covers that title before the window opens
         QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QString>("closedBy"); // the engine that first closes the window
         QTest::newRow("added to the black list once named")
-            << false << "Cheap Flights" << QStringList{"Cheap Flights"};
-        QTest::newRow("ignored while blank") << true << "Cheap Hotels" << QStringList{};
+            << "Cheap Flights" << false << QString() << QStringList{"Cheap Flights"} << "Smart!";
+        QTest::newRow("ignored while blank")
+            << "Cheap Hotels" << true << QString() << QStringList{} << QString();
+        QTest::newRow("named as the exclusion list keeps")
+            << "Promo Keep" << false << "exclusion list" << QStringList{} << QString();
+        QTest::newRow("named as ignored before")
+            << "Stacked 0a" << false << "Ignore It" << QStringList{} << QString();
+        QTest::newRow("named as the black list closes")
+            << "Cheap Cruises" << false << "black list" << QStringList{} << "Black List";
     }
     void placeholderGoesIntoNoList()
     {
         QFETCH(bool, ignoredFirst);
         QFETCH(QString, named);
+        QFETCH(QString, decidedBy);
+        QFETCH(QString, closedBy);
         QVERIFY(engineRunning());
+        if (decidedBy == QLatin1String("exclusion list"))
+            f.engine->appendTitle(f.engine->exclusionList(), named, false);
+        else if (decidedBy == QLatin1String("black list"))
+            f.engine->appendTitle(f.engine->blackList(), named, true);
+        else if (decidedBy == QLatin1String("Ignore It"))
+            QVERIFY(ignoredOnce(named));
         QStringList added; // to the black and the exclusion list
+        QStringList engines;
         QObject listening;
         QObject::connect(
             f.engine.get(), &PopupEngine::titleAdded, &listening,
             [&](const TitleList *list, qsizetype index) { added.append(list->at(index).text); });
-        const QString id = ignoredFirst ? "blankIgnored" : "blankAdded";
+        QObject::connect(&f.engine->log(), &PopupLog::written, &listening, [&](qsizetype index) {
+            engines.append(f.engine->log().at(index).engine);
+        });
+        const QString id = "blank" + QString(named).remove(' ');
         QVERIFY(open(id, "Chromium", "about:blank - Chromium", "200x100"));
 
         frmSafeSmart *dialog = nullptr;
@@ -258,12 +384,22 @@ private slots:
         }
 
         f.helper->send({"title", id, named + " - Chromium"});
-        QVERIFY(f.detected(named));
-        if (ignoredFirst) {
+        if (!decidedBy.isEmpty()) {
+            // The question ends unanswered, and the lists decide.
+            QTRY_VERIFY_WITH_TIMEOUT(!f.engine->safeSmartOpen(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(shownDialog() == nullptr, 20000);
+            if (closedBy.isEmpty()) {
+                QVERIFY(passRun());
+                QVERIFY(f.helper->linesStartingWith("close " + id).isEmpty());
+            } else {
+                QVERIFY(f.helper->waitFor("closed " + id));
+            }
+        } else if (ignoredFirst) {
+            QVERIFY(f.detected(named));
             QVERIFY(passRun());
-            QVERIFY(f.helper->linesStartingWith("close " + id).isEmpty());
             QCOMPARE(f.engine->ignoredTitles(), QStringList());
         } else {
+            QVERIFY(f.detected(named));
             QTRY_VERIFY_WITH_TIMEOUT(dialog->cmdAddBlackList->isEnabled(), 20000);
             QVERIFY(dialog->cmdAddIgnore->isEnabled());
             QVERIFY2(dialog->lblMsg->text().contains('"' + named + '"'),
@@ -276,6 +412,8 @@ private slots:
         // One question in all: none other is waiting for an answer.
         QVERIFY(!f.engine->safeSmartOpen());
         QVERIFY(shownDialog() == nullptr);
+        QCOMPARE(f.engine->ignoredTitles().count(named), decidedBy == "Ignore It" ? 1 : 0);
+        QCOMPARE(engines.value(0), closedBy);
         QTEST(added, "added");
     }
 };

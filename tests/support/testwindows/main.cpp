@@ -6,6 +6,9 @@
 //   child   PARENT-ID  ID  CLASS  WIDTHxHEIGHT  TEXT
 //   title   ID  TITLE
 //   paint   ID  RRGGBB            (the window's colour; windows start white)
+//   late    ID  RRGGBB            (the window paints itself in that colour, now and some 300 ms
+//                                  after each time it is exposed, and has no background, as a
+//                                  browser's window: until then it shows what was there before)
 //   delay   ID  MILLISECONDS      (the close request is carried out that much later)
 //   destroy ID
 //   quit
@@ -24,6 +27,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,11 +41,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::chrono::milliseconds LatePaint{300};
+constexpr uint32_t EventMask =
+    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
+
 struct Window
 {
     std::string id;
     bool topLevel = false;
     int closeDelayMs = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    bool paintsLate = false;
+    uint32_t lateColour = 0;
 };
 
 xcb_connection_t *c;
@@ -50,6 +62,8 @@ std::map<std::string, xcb_atom_t> atoms;
 std::map<xcb_window_t, Window> windows;
 std::map<std::string, xcb_window_t> byId;
 std::multimap<Clock::time_point, xcb_window_t> pendingCloses;
+std::multimap<Clock::time_point, xcb_window_t> pendingPaints;
+xcb_gcontext_t gc;
 
 xcb_atom_t atom(const char *name)
 {
@@ -106,13 +120,12 @@ xcb_window_t create(xcb_window_t parent, const std::string &id, const std::strin
     }
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t w = xcb_generate_id(c);
-    const uint32_t values[] = {screen->white_pixel,
-                               XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const uint32_t values[] = {screen->white_pixel, EventMask};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, parent, 10, 10, width, height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     setClassAndName(w, id, cls, name);
-    windows[w] = Window{id, topLevel, 0};
+    windows[w] = Window{id, topLevel, 0, width, height};
     byId[id] = w;
     return w;
 }
@@ -159,6 +172,30 @@ void paint(xcb_window_t w, const std::string &id, const std::string &colour)
     say("painted " + id);
 }
 
+// Fills the window with its colour, as its program paints it.
+void paintLate(xcb_window_t w)
+{
+    auto it = windows.find(w);
+    if (it == windows.end())
+        return;
+    xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &it->second.lateColour);
+    const xcb_rectangle_t all = {0, 0, it->second.width, it->second.height};
+    xcb_poly_fill_rectangle(c, w, gc, 1, &all);
+    // A round trip, so the window shows the colour before the test hears of it.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    say("painted " + it->second.id);
+}
+
+void makeLate(xcb_window_t w, const std::string &colour)
+{
+    Window &window = windows[w];
+    window.paintsLate = true;
+    window.lateColour = uint32_t(strtoul(colour.c_str(), nullptr, 16));
+    const uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(c, w, XCB_CW_BACK_PIXMAP, &none);
+    paintLate(w);
+}
+
 void destroy(xcb_window_t w)
 {
     auto it = windows.find(w);
@@ -198,6 +235,19 @@ void handleEvent(xcb_generic_event_t *event, const XKeyboardMap &keys)
         auto it = windows.find(e->window);
         if (it != windows.end() && it->second.topLevel)
             say("opened " + it->second.id + " " + hex(e->window));
+        break;
+    }
+    case XCB_EXPOSE: {
+        // Painted again, as a program does when told that its window has come into view (the
+        // server has painted the background already unless the event came from a client).
+        auto *e = reinterpret_cast<xcb_expose_event_t *>(event);
+        auto it = windows.find(e->window);
+        if (it == windows.end())
+            break;
+        if (!it->second.paintsLate)
+            xcb_clear_area(c, 0, e->window, e->x, e->y, e->width, e->height);
+        else if (e->count == 0)
+            pendingPaints.emplace(Clock::now() + LatePaint, e->window);
         break;
     }
     case XCB_KEY_PRESS: {
@@ -245,6 +295,8 @@ bool handleCommand(const std::string &line)
             setText(byId[f[1]], atom("_NET_WM_NAME"), f[2]);
     } else if (f[0] == "paint" && f.size() >= 3 && byId.count(f[1]))
         paint(byId[f[1]], f[1], f[2]);
+    else if (f[0] == "late" && f.size() >= 3 && byId.count(f[1]))
+        makeLate(byId[f[1]], f[2]);
     else if (f[0] == "delay" && f.size() >= 3 && byId.count(f[1]))
         windows[byId[f[1]]].closeDelayMs = atoi(f[2].c_str());
     else if (f[0] == "destroy" && f.size() >= 2 && byId.count(f[1]))
@@ -264,6 +316,8 @@ int main()
         return 1;
     }
     root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, root, 0, nullptr);
     const XKeyboardMap keys(c);
     say("ready");
 
@@ -282,13 +336,20 @@ int main()
             destroy(pendingCloses.begin()->second);
             pendingCloses.erase(pendingCloses.begin());
         }
+        while (!pendingPaints.empty() && pendingPaints.begin()->first <= Clock::now()) {
+            paintLate(pendingPaints.begin()->second);
+            pendingPaints.erase(pendingPaints.begin());
+        }
         drainEvents();
         xcb_flush(c);
         int timeout = -1;
-        if (!pendingCloses.empty()) {
+        for (const auto *pending : {&pendingCloses, &pendingPaints}) {
+            if (pending->empty())
+                continue;
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-                pendingCloses.begin()->first - Clock::now());
-            timeout = int(std::max<long long>(0, wait.count()));
+                pending->begin()->first - Clock::now());
+            const int due = int(std::max<long long>(0, wait.count()));
+            timeout = timeout < 0 ? due : std::min(timeout, due);
         }
         pollfd fds[2] = {{0, POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
         poll(fds, 2, timeout);
