@@ -67,6 +67,17 @@ private:
                           .pixel(0, 0));
     }
 
+    // Moves the blue window `cover` to the place of `under` and waits until the screen there
+    // shows the blue.
+    bool coverWithBlue(quint32 cover, quint32 under)
+    {
+        const QPoint place = f.windows->windowRect(under)->topLeft();
+        return EngineFixture::xdotool({"windowmove", QString::number(cover),
+                                       QString::number(place.x()), QString::number(place.y())}) &&
+               QTest::qWaitFor(
+                   [&] { return screenAt(place + QPoint(100, 50)) == QColor(0, 0, 0xc0); }, 20000);
+    }
+
     // The window's states as xprop prints them.
     static QString netWmState(const QWidget &window)
     {
@@ -191,10 +202,7 @@ private slots:
         f.helper->send({"paint", "fox3", "c00000"});
         f.helper->send({"paint", "fox4", "0000c0"});
         QVERIFY(f.helper->waitFor("painted fox4"));
-        const QPoint place = f.windows->windowRect(lower)->topLeft();
-        QVERIFY(EngineFixture::xdotool({"windowmove", QString::number(upper),
-                                        QString::number(place.x()), QString::number(place.y())}));
-        QTRY_COMPARE_WITH_TIMEOUT(screenAt(place + QPoint(100, 50)), QColor(0, 0, 0xc0), 20000);
+        QVERIFY(coverWithBlue(upper, lower));
 
         f.display.holdWindowManager(true);
         auto letGo = qScopeGuard([&] { f.display.holdWindowManager(false); });
@@ -236,10 +244,7 @@ private slots:
         QVERIFY(cover);
         f.helper->send({"paint", "cover", "0000c0"});
         QVERIFY(f.helper->waitFor("painted cover"));
-        const QPoint place = f.windows->windowRect(late)->topLeft();
-        QVERIFY(EngineFixture::xdotool({"windowmove", QString::number(cover),
-                                        QString::number(place.x()), QString::number(place.y())}));
-        QTRY_COMPARE_WITH_TIMEOUT(screenAt(place + QPoint(100, 50)), QColor(0, 0, 0xc0), 20000);
+        QVERIFY(coverWithBlue(cover, late));
 
         f.engine->prefs().Smart = true;
         f.engine->CheckPending = true;
