@@ -200,6 +200,12 @@ QString UnroutableReason(const QString &ip)
 
 QString PlainAddress(const QString &host)
 {
+    // Every pong's key passes here: one without a leading zero comes back as it is, unparsed.
+    bool leadingZero = false;
+    for (qsizetype i = 0; i + 1 < host.size() && !leadingZero; ++i)
+        leadingZero = host[i] == u'0' && (i == 0 || host[i - 1] == u'.') && isDigit(host[i + 1]);
+    if (!leadingZero)
+        return host;
     const std::optional<Octets> octets = parseIPv4(host);
     return octets ? dotted(*octets) : host;
 }
