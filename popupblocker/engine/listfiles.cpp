@@ -101,12 +101,17 @@ QStringList readPlain(const QString &path, ReadNotes *notes)
     return titles;
 }
 
-bool writePlain(const QString &path, const QStringList &titles)
+QByteArray plainText(const QStringList &titles)
 {
     QByteArray bytes;
     for (const QString &title : titles)
         bytes += title.toUtf8() + "\r\n";
-    return writeAll(path, bytes);
+    return bytes;
+}
+
+bool writePlain(const QString &path, const QStringList &titles)
+{
+    return writeAll(path, plainText(titles));
 }
 
 } // namespace ListFiles

@@ -32,6 +32,7 @@ bool writeChecked(const QString &path, const QList<TitleEntry> &entries, bool wi
 
 // "banned.ini" and "popups.dat": one title per line, empty lines included.
 QStringList readPlain(const QString &path, ReadNotes *notes = nullptr);
+QByteArray plainText(const QStringList &titles);
 bool writePlain(const QString &path, const QStringList &titles);
 
 QString decodeTitle(QByteArray bytes);

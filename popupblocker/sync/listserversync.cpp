@@ -22,12 +22,19 @@ namespace {
 
 const QString ProgramTitle = QStringLiteral("Swat Wing");
 const QString BannedName = QStringLiteral("banned.ini");
+const QString UploadName = QStringLiteral("popups.dat");
 // Pieces merged between two turns of the event loop.
 constexpr qsizetype MergeSlice = 200;
 
 QString percentOf(qsizetype part, qsizetype whole)
 {
     return QString::number(part * 100 / whole);
+}
+
+// Short enough for the status line with the usual reasons ("No space left on device").
+QString cannotSave(const QString &fileName, const FileSave &save)
+{
+    return fileName + QStringLiteral(": ") + save.failure;
 }
 
 QString downloadingText(qint64 received)
@@ -244,15 +251,20 @@ void ListServerSync::tell(const Prompt::Question &question, Step next)
     });
 }
 
+void ListServerSync::showFailure(const QString &text, Step next, bool withCancel)
+{
+    failed(text);
+    tell({QStringLiteral("Error"), text,
+          withCancel ? Prompt::Buttons::OkCancel : Prompt::Buttons::Ok, Prompt::Icon::Critical},
+         std::move(next));
+}
+
 void ListServerSync::showError(const InternetTransfer *transfer, Step next, bool withCancel)
 {
     QString text = transfer->failureText();
     if (text.isEmpty())
         text = QStringLiteral("The transfer with the list server could not start");
-    failed(text);
-    tell({QStringLiteral("Error"), text,
-          withCancel ? Prompt::Buttons::OkCancel : Prompt::Buttons::Ok, Prompt::Icon::Critical},
-         std::move(next));
+    showFailure(text, std::move(next), withCancel);
 }
 
 void ListServerSync::refuse(const QString &what, const QString &reason, Step next)
@@ -367,7 +379,7 @@ void ListServerSync::cmdCancelClick()
 
 void ListServerSync::UploadBlackList(Step done)
 {
-    const QString listFile = m_dataFolder + QStringLiteral("/popups.dat");
+    const QString listFile = m_dataFolder + QLatin1Char('/') + UploadName;
     QFile::remove(listFile);
     const QString userName = UploadUserName::forUpload(m_administrator);
     const TitleList &black = m_engine.blackList();
@@ -377,9 +389,13 @@ void ListServerSync::UploadBlackList(Step done)
         setAction(QStringLiteral("Preparing PopUp's List (") + percentOf(i + 1, black.count()) +
                   QStringLiteral(")"));
     }
-    ListFiles::writePlain(listFile, titles);
-    QFile written(listFile);
-    const QByteArray data = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    const QByteArray data = ListFiles::plainText(titles);
+    // Only a list written whole is sent: the server keeps what it gets in place of the user's
+    // list there.
+    if (const FileSave save = saveWholeFile(listFile, data); !save.saved()) {
+        showFailure(cannotSave(UploadName, save), done);
+        return;
+    }
 
     CancelTransfer = false;
     TransferError = false;
@@ -458,8 +474,11 @@ void ListServerSync::acceptBannedList(Step done)
         refuse(QStringLiteral("banned list"), verdict.refusal, done);
         return;
     }
-    if (saveWholeFile(m_engine.BannedFile, verdict.text).saved())
-        m_engine.LoadBannedList();
+    if (const FileSave save = saveWholeFile(m_engine.BannedFile, verdict.text); !save.saved()) {
+        showFailure(cannotSave(BannedName, save), done);
+        return;
+    }
+    m_engine.LoadBannedList();
     done();
 }
 

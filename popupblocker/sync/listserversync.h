@@ -92,7 +92,9 @@ private:
     void resumeBlocking();
     // A message of the run; blocking goes on until it is answered, the run goes on after.
     void tell(const Prompt::Question &question, Step next);
-    // Shows the transfer's failure in words, in the status line and in a message.
+    // Shows a failure of the run in the status line and in a message.
+    void showFailure(const QString &text, Step next, bool withCancel = false);
+    // Shows the transfer's failure in words, as showFailure does.
     void showError(const InternetTransfer *transfer, Step next, bool withCancel = false);
     // The status line says the failure; the run ends on it unless a later stage succeeds.
     void failed(const QString &text);

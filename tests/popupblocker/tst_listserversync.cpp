@@ -312,6 +312,9 @@ private slots:
         QTest::newRow("proxy refuses CONNECT") << "python"
                                                << "proxy"
                                                << "The proxy refused the connection";
+        QTest::newRow("banned.ini cannot be saved") << "python"
+                                                    << "banned.ini a folder"
+                                                    << "banned.ini: Filename refers to a directory";
     }
     void failuresSayTheirCause()
     {
@@ -333,6 +336,11 @@ private slots:
                                                                  : m_ftp.port();
         QVERIFY(ftpPort != 0);
         pointAt(httpPort, ftpPort);
+        if (ftp == QLatin1String("banned.ini a folder")) {
+            // A folder where the list goes stops even root's save.
+            QVERIFY(QFile::remove(data(QStringLiteral("banned.ini"))));
+            QVERIFY(QDir().mkpath(data(QStringLiteral("banned.ini/inside"))));
+        }
         if (ftp == QLatin1String("proxy")) {
             // nginx is no proxy: it answers CONNECT with an error.
             set("Proxy", "Use", QStringLiteral("1"));
@@ -490,6 +498,24 @@ private slots:
         QCOMPARE(readAll(m_ftpRoot.filePath(QStringLiteral("banned.ini"))),
                  QByteArray("Ban one\r\nBan two\r\n"));
         QFile::remove(m_ftpRoot.filePath(QStringLiteral("zykbf.dat")));
+    }
+
+    // What a failed save left of popups.dat would take the place of the user's list on the
+    // server: nothing is sent, and the failure shows as a failed transfer does.
+    void unsavedUploadSendsNothing()
+    {
+        pointAt(m_http.port(), m_ftp.port());
+        QVERIFY(QDir().mkpath(data(QStringLiteral("popups.dat/inside"))));
+        const QString onServer = m_ftpRoot.filePath(QStringLiteral("zykbf.dat"));
+        QFile::remove(onServer);
+        ListServerSync &sync = makeSync(true);
+        QVERIFY(run(true, false));
+
+        const QString said = QStringLiteral("popups.dat: Filename refers to a directory");
+        QCOMPARE(m_asked, QStringList{"Error|" + said});
+        QCOMPARE(sync.actionText(), said);
+        QVERIFY(!QFile::exists(onServer));
+        QVERIFY(m_opened.isEmpty());
     }
 
     void uploadBox_data()
