@@ -1,9 +1,9 @@
 #include "savewholefile.h"
+#include "systemcalls.h"
 
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -15,26 +15,13 @@ FileSave failed(const QString &path, const QString &reason)
     return {why};
 }
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Writes every byte to the descriptor and syncs it to the disk; the reason when it cannot.
 QString writeAndSync(int fd, const QByteArray &bytes)
 {
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return systemError(errno);
-        if (n == 0)
-            return systemError(ENOSPC);
-        written += n;
-    }
-    return ::fsync(fd) == 0 ? QString() : systemError(errno);
+    const QString writeFailure = SystemCalls::writeAll(fd, bytes);
+    if (!writeFailure.isEmpty())
+        return writeFailure;
+    return ::fsync(fd) == 0 ? QString() : SystemCalls::errorText(errno);
 }
 
 } // namespace

@@ -773,7 +773,7 @@ void cUploadManager::LogUploadAction(const cUpload &upload, qint64 transferSize)
     const QByteArray line =
         UploadLog::line(host, upload.upRequest, upload.upResponseCode, transferSize,
                         upload.upVersion, QDateTime::currentDateTime());
-    if (UploadLog::append(g.ProgramFolder, line))
+    if (UploadLog::append(m_uploadLog, g.ProgramFolder, line))
         emit logLineWritten(line);
 }
 

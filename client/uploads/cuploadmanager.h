@@ -4,6 +4,7 @@
 #include "clvmanager.h"
 #include "keyedcollection.h"
 #include "listowner.h"
+#include "logappender.h"
 #include "pushuploadreceiver.h"
 #include "uploadorder.h"
 #include "uploadpages.h"
@@ -205,4 +206,5 @@ private:
     QList<QString> m_gateWaiters;
     QTimer *m_gateTimer;
     cTimer *m_housekeeping;
+    LogAppender m_uploadLog; // logs/uploads.txt
 };

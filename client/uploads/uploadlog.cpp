@@ -1,7 +1,7 @@
 #include "uploadlog.h"
+#include "logappender.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLocale>
 
 namespace UploadLog {
@@ -44,16 +44,12 @@ QByteArray line(const QString &host, const QByteArray &requestLine, int returnCo
            QByteArray::number(transferSize) + " - \"" + escapeField(userAgent.toUtf8()) + " \"";
 }
 
-bool append(const QString &programFolder, const QByteArray &line)
+bool append(LogAppender &appender, const QString &programFolder, const QByteArray &line)
 {
     const QString folder = programFolder + QStringLiteral("/logs");
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile file(folder + QStringLiteral("/uploads.txt"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray text = line + "\r\n";
-    return file.write(text) == text.size();
+    // A folder that cannot be made shows, with its reason, as a file that cannot be opened.
+    QDir().mkpath(folder);
+    return appender.append(folder + QStringLiteral("/uploads.txt"), line + "\r\n");
 }
 
 } // namespace UploadLog

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+class LogAppender;
+
 // The upload log: logs/uploads.txt in the program folder, one line per answered request in the
 // common web-server log layout, for outside log analysers. The file is opened, appended and
 // closed for every line, so the log tools can move it at any time.
@@ -19,8 +21,8 @@ QByteArray escapeField(const QByteArray &field);
 QByteArray line(const QString &host, const QByteArray &requestLine, int returnCode,
                 qint64 transferSize, const QString &userAgent, const QDateTime &when);
 
-// Appends the line with CR LF to the log of the program folder, making the folder when it is
-// missing. False when the line was lost.
-bool append(const QString &programFolder, const QByteArray &line);
+// Appends the line with CR LF to the log of the program folder through the log's appender,
+// making the folder when it is missing. False when the line was lost (and told).
+bool append(LogAppender &appender, const QString &programFolder, const QByteArray &line);
 
 } // namespace UploadLog

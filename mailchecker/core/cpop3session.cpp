@@ -42,7 +42,7 @@ QByteArray unstuffed(const QByteArray &line)
 
 } // namespace
 
-cPop3Session::cPop3Session(const cLanguageTexts &texts, const cReceiveLog &log, QObject *parent)
+cPop3Session::cPop3Session(const cLanguageTexts &texts, cReceiveLog &log, QObject *parent)
     : QObject(parent), m_texts(texts), m_log(log)
 {
     for (QTimer *timer : {&m_silence, &m_wholeReply, &m_quitTimer})

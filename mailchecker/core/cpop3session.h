@@ -34,7 +34,7 @@ public:
     static constexpr int WholeReplyMs = 120000;
     static constexpr int QuitWaitMs = 1000;
 
-    cPop3Session(const cLanguageTexts &texts, const cReceiveLog &log, QObject *parent = nullptr);
+    cPop3Session(const cLanguageTexts &texts, cReceiveLog &log, QObject *parent = nullptr);
     ~cPop3Session() override;
 
     // Starts a session for `box` from local port 24000 (ConnectMailbox).
@@ -90,7 +90,7 @@ private:
     void stopTimers();
 
     const cLanguageTexts &m_texts;
-    const cReceiveLog &m_log;
+    cReceiveLog &m_log;
     SocketFactory m_socketFactory;
     Mailbox *m_box = nullptr;
     QTcpSocket *m_socket = nullptr;

@@ -2,8 +2,14 @@
 
 #include <QFile>
 
+namespace {
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
 cReceiveLog::cReceiveLog(const QString &path)
-    : m_path(path), m_clock([] { return QDateTime::currentDateTime(); })
+    : m_path(path), m_clock([] { return QDateTime::currentDateTime(); }), m_appender(OwnerOnly)
 {
 }
 
@@ -17,17 +23,14 @@ QByteArray cReceiveLog::record(qint16 state, const QDateTime &when, const QStrin
         .toUtf8();
 }
 
-void cReceiveLog::WriteReceiveLog(qint16 state, const QString &text) const
+void cReceiveLog::WriteReceiveLog(qint16 state, const QString &text)
 {
     if (!m_enabled)
         return;
-    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly))
-        return;
     // A file made by an older version may be readable by others.
-    if (file.permissions() != ownerOnly &&
-        file.permissions() != (ownerOnly | QFile::ReadUser | QFile::WriteUser))
-        file.setPermissions(ownerOnly);
-    file.write(record(state, m_clock(), text));
+    const QFileDevice::Permissions permissions = QFile::permissions(m_path);
+    if (QFile::exists(m_path) && permissions != OwnerOnly &&
+        permissions != (OwnerOnly | QFile::ReadUser | QFile::WriteUser))
+        QFile::setPermissions(m_path, OwnerOnly);
+    m_appender.append(m_path, record(state, m_clock(), text));
 }

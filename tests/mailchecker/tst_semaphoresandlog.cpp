@@ -1,17 +1,26 @@
 #include "cmdaemon.h"
 #include "creceivelog.h"
+#include "smalldisk.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-void touch(const QString &path)
+void touch(const QString &path, const QByteArray &bytes = {})
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("not readable");
 }
 
 } // namespace
@@ -131,6 +140,39 @@ private slots:
         log.WriteReceiveLog(0, QStringLiteral("x"));
         QCOMPARE(QFile::permissions(path),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    }
+
+    void fullDiskLogsWholeRecordsOrNone()
+    {
+        const QString disk = SmallDisk::folder();
+        if (disk.isEmpty())
+            return SmallDisk::runTestOnIt();
+        cReceiveLog log(disk + QStringLiteral("/receive.log"));
+        log.setClock([] { return QDateTime(QDate(2026, 1, 2), QTime(0, 0)); });
+        log.setEnabled(true);
+        const QByteArray earlier = SmallDisk::linesShortOfAPage();
+        touch(log.path(), earlier);
+        QVERIFY(SmallDisk::fill(disk));
+        const QString told =
+            QStringLiteral("cannot append to %1: No space left on device").arg(log.path());
+        // Told once for the two lost records.
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("cannot append")));
+        log.WriteReceiveLog(7, QStringLiteral("+OK 2 messages\r\n1 120\r\n2 80\r\n.\r\n"));
+        log.WriteReceiveLog(7, QStringLiteral("QUIT"));
+        QCOMPARE(readAll(log.path()), earlier);
+
+        // With room again the next record follows the last whole one.
+        QVERIFY(QFile::remove(disk + QStringLiteral("/filler")));
+        log.WriteReceiveLog(0, QStringLiteral("+OK bye"));
+        QCOMPARE(readAll(log.path()), earlier + "0,#2026-01-02#,\"+OK bye\"\r\n");
+
+        // That record makes the next loss told again: a log removed meanwhile starts anew and
+        // finds no room.
+        QVERIFY(QFile::remove(log.path()));
+        QVERIFY(SmallDisk::fill(disk));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
+        log.WriteReceiveLog(3, QStringLiteral("USER u"));
     }
 };
 

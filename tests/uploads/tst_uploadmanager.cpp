@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "poolfixture.h"
 #include "sharedfiles.h"
+#include "smalldisk.h"
 #include "tickcount.h"
 #include "uploadpages.h"
 
@@ -100,6 +101,7 @@ private slots:
     void fileCutShortEndsIncomplete();
     void peerThatStopsReadingTimesOut();
     void logOffWritesNothing();
+    void fullDiskLogsWholeLinesOrNone();
     void endingRules_data();
     void endingRules();
     void bestUploadSpeed_data();
@@ -505,6 +507,45 @@ void tst_UploadManager::logOffWritesNothing()
     QVERIFY(fetch(get("/get/1/song.mp3")).endsWith(pattern(5000)));
     QCOMPARE(fetch(get("/get/1/nosuch.mp3")), UploadPages::page(UploadPages::Answer::NotFound));
     QVERIFY(!QFileInfo::exists(m_home + QStringLiteral("/logs")));
+}
+
+void tst_UploadManager::fullDiskLogsWholeLinesOrNone()
+{
+    const QString disk = SmallDisk::folder();
+    if (disk.isEmpty())
+        return SmallDisk::runTestOnIt();
+    globals().ProgramFolder = disk;
+    QVERIFY(QDir(disk).mkdir(QStringLiteral("logs")));
+    const QString log = disk + QStringLiteral("/logs/uploads.txt");
+    const QByteArray earlier = SmallDisk::linesShortOfAPage();
+    writeFile(log, earlier);
+    QVERIFY(SmallDisk::fill(disk));
+    const QString told = QStringLiteral("cannot append to %1: No space left on device").arg(log);
+    // Told once for the two lost lines.
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("cannot append")));
+    QVERIFY(fetch(get("/get/3/one.bin")).endsWith("\r\n\r\nx"));
+    QVERIFY(fetch(get("/get/3/one.bin")).endsWith("\r\n\r\nx"));
+    QFile bytes(log);
+    QVERIFY(bytes.open(QIODevice::ReadOnly));
+    QCOMPARE(bytes.readAll(), earlier);
+
+    // With room again the next line follows the last whole one.
+    QVERIFY(QFile::remove(disk + QStringLiteral("/filler")));
+    QVERIFY(fetch(get("/get/3/one.bin")).endsWith("\r\n\r\nx"));
+    QVERIFY(bytes.seek(0));
+    const QByteArray now = bytes.readAll();
+    QVERIFY(now.startsWith(earlier));
+    QVERIFY(now.mid(earlier.size()).startsWith("127.0.0.1 - - ["));
+    QCOMPARE(now.count("\r\n"), earlier.count("\r\n") + 1);
+    QVERIFY(now.endsWith(" 200 1 - \" \"\r\n"));
+
+    // That line makes the next loss told again: a log removed meanwhile (as the log tools'
+    // reset does) starts anew and finds no room.
+    QVERIFY(QFile::remove(log));
+    QVERIFY(SmallDisk::fill(disk));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
+    QVERIFY(fetch(get("/get/3/one.bin")).endsWith("\r\n\r\nx"));
 }
 
 void tst_UploadManager::endingRules_data()
