@@ -228,23 +228,38 @@ private slots:
     }
 
     // A window without a background that paints itself only a while after it comes into view,
-    // as a browser's does, asked about while another window covers it: until it paints, the
-    // screen there still shows the other window. The picture is the window's own paint, or
-    // blank.
+    // as a browser's does: until it paints, the screen there still shows what was there before.
+    // Asked about while another window covers it, its picture is its own paint, or blank; with
+    // nothing over it, its picture is what it painted, even where it paints only when the
+    // server tells it and then only what changes.
+    void pictureWaitsForTheWindowsOwnPaint_data()
+    {
+        QTest::addColumn<QString>("paints"); // the testwindows command that makes it paint so
+        QTest::addColumn<bool>("covered");
+        QTest::newRow("late, covered") << "late" << true;
+        QTest::newRow("for the server only, alone") << "page" << false;
+        QTest::newRow("for the server only, covered") << "page" << true;
+    }
     void pictureWaitsForTheWindowsOwnPaint()
     {
+        QFETCH(QString, paints);
+        QFETCH(bool, covered);
         QVERIFY(engineRunning());
-        f.engine->prefs().Smart = false; // no question before both are in place
-        const quint32 late = open("late", "IEFrame", "Late Fox - Browser", "200x100");
+        f.engine->prefs().Smart = false; // no question before the windows are in place
+        const QString id = paints + (covered ? "-covered" : "-alone");
+        const quint32 late = open(id, "IEFrame", "Late Fox - Browser", "200x100");
         QVERIFY(late);
-        f.helper->send({"late", "late", "00a000"});
-        QVERIFY(f.helper->waitFor("painted late"));
-        // No browser: never asked about.
-        const quint32 cover = open("cover", "Gedit", "Cover - Editor", "300x200");
-        QVERIFY(cover);
-        f.helper->send({"paint", "cover", "0000c0"});
-        QVERIFY(f.helper->waitFor("painted cover"));
-        QVERIFY(coverWithBlue(cover, late));
+        f.helper->send({paints, id, "00a000"});
+        QVERIFY(f.helper->waitFor("painted " + id));
+        if (covered) {
+            // No browser: never asked about.
+            const QString coverId = "cover" + id;
+            const quint32 cover = open(coverId, "Gedit", "Cover - Editor", "300x200");
+            QVERIFY(cover);
+            f.helper->send({"paint", coverId, "0000c0"});
+            QVERIFY(f.helper->waitFor("painted " + coverId));
+            QVERIFY(coverWithBlue(cover, late));
+        }
 
         f.engine->prefs().Smart = true;
         f.engine->CheckPending = true;
@@ -253,7 +268,9 @@ private slots:
         QVERIFY2(dialog->lblMsg->text().contains("\"Late Fox\""),
                  qPrintable(dialog->lblMsg->text()));
         const QImage picture = dialog->picSS->pixmap().toImage();
-        saveShot(dialog, "swatwing-safesmart-late-window.png");
+        saveShot(dialog, "swatwing-safesmart-" + id + ".png");
+        // Nothing hid it: nothing to wait for.
+        QVERIFY(covered || !picture.isNull());
         if (!picture.isNull()) {
             QImage ownPaint(dialog->picSS->contentsRect().size().boundedTo(QSize(200, 100)),
                             picture.format());
@@ -261,7 +278,7 @@ private slots:
             QCOMPARE(picture, ownPaint);
         }
         dialog->cmdClose->click();
-        QVERIFY(f.helper->waitFor("closed late"));
+        QVERIFY(f.helper->waitFor("closed " + id));
     }
 
     // Swatwing's dialogs have a title bar without minimise and maximise buttons: the question,
