@@ -9,10 +9,16 @@
 #include "titlebarhints.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QUrl>
 #include <QWindow>
+
+#include <sys/prctl.h>
+
+#include <csignal>
 
 class TestSafeSmartDialog : public QObject
 {
@@ -101,6 +107,61 @@ private:
         f.helper->destroy("ignoredOnce");
         return QTest::qWaitFor([&] { return !f.shows(title) && !f.engine->safeSmartOpen(); },
                                20000);
+    }
+
+    // Starts Debian's Firefox ESR on a fresh profile in `home` at a page that opens a pop-up of
+    // 300 x 200 pixels with a red page titled "Red". It contacts no other host: it looks up no
+    // name, and every update, report and check of its own is off.
+    void startFirefox(QProcess &firefox, const QTemporaryDir &home)
+    {
+        QDir(home.path()).mkpath("profile");
+        QFile prefs(home.filePath("profile/user.js"));
+        QVERIFY(prefs.open(QIODevice::WriteOnly));
+        const QList<std::pair<const char *, const char *>> settings = {
+            {"dom.disable_open_during_load", "false"}, // its own pop-up blocker
+            {"browser.shell.checkDefaultBrowser", "false"},
+            {"browser.startup.homepage_override.mstone", "\"ignore\""},
+            {"browser.aboutwelcome.enabled", "false"},
+            {"app.update.auto", "false"},
+            {"app.update.enabled", "false"},
+            {"extensions.update.enabled", "false"},
+            {"browser.search.update", "false"},
+            {"datareporting.policy.dataSubmissionEnabled", "false"},
+            {"datareporting.healthreport.uploadEnabled", "false"},
+            {"toolkit.telemetry.enabled", "false"},
+            {"toolkit.telemetry.unified", "false"},
+            {"network.captive-portal-service.enabled", "false"},
+            {"network.connectivity-service.enabled", "false"},
+            {"browser.safebrowsing.malware.enabled", "false"},
+            {"browser.safebrowsing.phishing.enabled", "false"},
+            {"browser.safebrowsing.downloads.enabled", "false"},
+            {"network.dns.disabled", "true"},
+            {"network.trr.mode", "5"}, // nor through its own resolver
+        };
+        for (const auto &[name, value] : settings)
+            prefs.write(QByteArray("user_pref(\"") + name + "\", " + value + ");\n");
+        prefs.close();
+        QFile page(home.filePath("opener.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html><head><title>Opener</title></head><body><script>\n"
+                   "const w = window.open('', 'r', 'width=300,height=200');\n"
+                   "w.document.write('<html><head><title>Red</title></head>"
+                   "<body style=\"background:#c00000\"></body></html>');\n"
+                   "w.document.close();\n"
+                   "</script></body></html>\n");
+        page.close();
+
+        QProcessEnvironment environment = f.display.environment();
+        environment.insert("HOME", home.path());
+        environment.insert("MOZ_CRASHREPORTER_DISABLE", "1");
+        firefox.setProcessEnvironment(environment);
+        firefox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A test killed by its time-out takes the browser with it.
+        firefox.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        firefox.start("firefox-esr",
+                      {"--no-remote", "--profile", home.filePath("profile"),
+                       QUrl::fromLocalFile(home.filePath("opener.html")).toString()});
+        QVERIFY2(firefox.waitForStarted(30000), qPrintable(firefox.errorString()));
     }
 
     static frmSafeSmart *shownDialog()
@@ -437,6 +498,50 @@ private slots:
         QCOMPARE(f.engine->ignoredTitles().count(named), decidedBy == "Ignore It" ? 1 : 0);
         QCOMPARE(engines.value(0), closedBy);
         QTEST(added, "added");
+    }
+
+    // A Firefox pop-up with nothing over it paints only what changes on its page: its picture is
+    // taken at once and shows its page.
+    void firefoxPopUpIsPictured()
+    {
+        QVERIFY(engineRunning());
+        f.engine->prefs().Smart = false; // no question before the page is on the screen
+        QTemporaryDir home;
+        QProcess firefox;
+        auto end = qScopeGuard([&] {
+            firefox.terminate();
+            if (!firefox.waitForFinished(30000))
+                firefox.kill();
+        });
+        startFirefox(firefox, home);
+        if (QTest::currentTestFailed())
+            return;
+        const QColor red(0xc0, 0, 0);
+        quint32 popUp = 0;
+        // A cold start on a loaded machine takes a while.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const DetectedEntry &entry : f.engine->detected().entries()) {
+                    if (entry.text == QLatin1String("Red"))
+                        popUp = entry.window;
+                }
+                const std::optional<QRect> rect =
+                    popUp ? f.windows->windowRect(popUp) : std::nullopt;
+                return rect && screenAt(rect->bottomLeft() + QPoint(10, -10)) == red;
+            }(),
+            180000);
+
+        f.engine->prefs().Smart = true;
+        f.engine->CheckPending = true;
+        frmSafeSmart *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog()) != nullptr, 20000);
+        QVERIFY2(dialog->lblMsg->text().contains("\"Red\""), qPrintable(dialog->lblMsg->text()));
+        const QImage picture = dialog->picSS->pixmap().toImage();
+        saveShot(dialog, "swatwing-safesmart-firefox.png");
+        QVERIFY(!picture.isNull());
+        // Below the pop-up's tool bar, its page.
+        QCOMPARE(QColor(picture.pixel(picture.width() / 2, picture.height() - 5)), red);
+        dialog->cmdIgnore->click();
     }
 };
 
