@@ -15,7 +15,7 @@ test_pkgs=(
   lame python3 fonts-dejavu-core
   xvfb openbox x11-utils xdotool wmctrl trayer imagemagick
   dovecot-pop3d nginx python3-pyftpdlib tinyproxy
-  curl wget chromium
+  curl wget chromium firefox-esr
 )
 # The sanitizer build of the tests and the fuzz targets are built with clang, which compiles
 # the instrumented code faster than g++; libclang-rt-dev holds its sanitizer and libFuzzer

@@ -11,6 +11,7 @@ constexpr int PollMs = 20;
 WindowOnTopWait::WindowOnTopWait(WindowSystem &windows, quint32 handle, QSize part, QObject *parent)
     : QObject(parent), m_windows(windows), m_handle(handle), m_part(part)
 {
+    m_windows.watchPainting(m_handle);
     connect(&m_poll, &QTimer::timeout, this, &WindowOnTopWait::check);
     m_poll.start(PollMs);
 }
@@ -26,11 +27,8 @@ void WindowOnTopWait::check()
         m_poll.stop();
         emit finished(false);
     } else if (!m_windows.shownOnTop(m_handle)) {
-        // What it paints while covered is not what the screen shows once it is on top.
-        m_watching = false;
-    } else if (!m_watching) {
+        // Still below, or covered again: what hides it now is stale once it is on top.
         m_windows.watchPainting(m_handle);
-        m_watching = true;
     } else if (m_windows.paintedSinceWatch(m_handle, QRect(QPoint(), m_part))) {
         m_poll.stop();
         emit finished(true);

@@ -51,11 +51,13 @@ public:
     // Whether the window is mapped and no window stacked above it covers any of it: the screen
     // shows the window there, once the window has painted itself.
     virtual bool shownOnTop(quint32 handle) = 0;
-    // Starts noting where the window paints itself, and asks it to paint itself all over again,
-    // as when it comes into view; a watch of the window already running starts over.
+    // Notes the part of the window that the screen does not show now, and from now on where the
+    // window paints itself. Shown again, that part is stale until the window's program has
+    // painted it, which the desktop asks it to do then. A watch of the window already running
+    // adds what is hidden now.
     virtual void watchPainting(quint32 handle) = 0;
-    // Whether the window has painted every pixel of `part` (in its own coordinates) since its
-    // watch started.
+    // Whether the window has painted every pixel of `part` (in its own coordinates) that its
+    // watch found hidden, since it was last found hidden.
     virtual bool paintedSinceWatch(quint32 handle, const QRect &part) = 0;
     virtual void endPaintWatch(quint32 handle) = 0;
     // Makes the window active and sends the key to that window alone.

@@ -104,12 +104,11 @@ void frmSafeSmart::FormLoad()
         move(available.center() - QPoint(size.width() / 2, size.height() / 2));
     }
 
-    // The suspect on top, so that its picture shows what the user would see. The question
-    // shows once the picture is taken, or the wait for it is over, so it covers none of it.
-    m_windows.activateWindow(m_suspect);
     const std::optional<QRect> rect = m_windows.windowRect(m_suspect);
     // From the window's top-left corner, and no further than the window reaches.
     const QSize area = rect ? picSS->contentsRect().size().boundedTo(rect->size()) : QSize();
+    // Started before the suspect comes to the top: what covers it now is what it must paint
+    // again once there.
     auto *wait = new WindowOnTopWait(m_windows, m_suspect, area, this);
     connect(wait, &WindowOnTopWait::finished, this, [this, wait, foreground, area](bool painted) {
         wait->deleteLater();
@@ -121,6 +120,9 @@ void frmSafeSmart::FormLoad()
         if (foreground != 0 && foreground != m_suspect)
             m_windows.activateWindow(foreground);
     });
+    // The suspect on top, so that its picture shows what the user would see. The question
+    // shows once the picture is taken, or the wait for it is over, so it covers none of it.
+    m_windows.activateWindow(m_suspect);
 }
 
 void frmSafeSmart::copyPicture(QSize area)

@@ -426,9 +426,15 @@ void XcbWindowSystem::activateWindow(quint32 handle)
 
 bool XcbWindowSystem::shownOnTop(quint32 handle)
 {
+    const std::optional<QRegion> hidden = hiddenPart(handle);
+    return hidden && hidden->isEmpty();
+}
+
+std::optional<QRegion> XcbWindowSystem::hiddenPart(quint32 handle)
+{
     const std::optional<QRect> rect = windowRect(handle);
     if (!rect)
-        return false;
+        return std::nullopt;
     // The child of the root that holds the window: its frame under a reparenting window manager.
     xcb_window_t top = handle;
     for (;;) {
@@ -437,7 +443,7 @@ bool XcbWindowSystem::shownOnTop(quint32 handle)
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, top), &error));
         free(error);
         if (!tree)
-            return false;
+            return std::nullopt;
         if (tree->parent == m_root)
             break;
         top = tree->parent;
@@ -446,7 +452,7 @@ bool XcbWindowSystem::shownOnTop(quint32 handle)
     const QList<xcb_window_t> stack = queryChildren({m_root}).value(0);
     const qsizetype at = stack.indexOf(top);
     if (at < 0)
-        return false;
+        return std::nullopt;
     const QList<xcb_window_t> above = stack.mid(at + 1);
 
     const auto attributesReply = [this](xcb_get_window_attributes_cookie_t cookie) {
@@ -465,7 +471,9 @@ bool XcbWindowSystem::shownOnTop(quint32 handle)
     }
     const auto own = attributesReply(ownCookie);
     // Viewable: the window and all its parents are mapped.
-    bool shown = own && own->map_state == XCB_MAP_STATE_VIEWABLE;
+    QRegion hidden;
+    if (!own || own->map_state != XCB_MAP_STATE_VIEWABLE)
+        hidden = *rect;
     for (qsizetype i = 0; i < above.size(); ++i) {
         const auto attributes = attributesReply(attributeCookies[i]);
         xcb_generic_error_t *error = nullptr;
@@ -477,47 +485,43 @@ bool XcbWindowSystem::shownOnTop(quint32 handle)
             attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY || !geometry)
             continue;
         const int border = geometry->border_width;
-        const QRect over(geometry->x, geometry->y, geometry->width + 2 * border,
-                         geometry->height + 2 * border);
-        if (over.intersects(*rect))
-            shown = false;
+        hidden += QRect(geometry->x, geometry->y, geometry->width + 2 * border,
+                        geometry->height + 2 * border)
+                      .intersected(*rect);
     }
-    return shown;
+    return hidden.translated(-rect->topLeft());
 }
 
 void XcbWindowSystem::watchPainting(quint32 handle)
 {
     if (!isConnected() || handle == 0 || m_damageNotify == 0)
         return;
-    endPaintWatch(handle);
-    const xcb_damage_damage_t damage = xcb_generate_id(m_connection);
-    // A report for every rectangle painted, however often the same pixels are painted.
-    xcb_damage_create(m_connection, damage, handle, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    m_paintWatches.insert(handle, PaintWatch{damage, {}});
-    // A new watch reports all of the window as painted at once: that report has come in by the
-    // answer below, and is forgotten before the window is asked to paint.
-    const std::optional<QRect> rect = windowRect(handle);
+    auto watch = m_paintWatches.find(handle);
+    const bool started = watch == m_paintWatches.end();
+    if (started) {
+        const xcb_damage_damage_t damage = xcb_generate_id(m_connection);
+        // A report for every rectangle painted, however often the same pixels are painted.
+        xcb_damage_create(m_connection, damage, handle, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        watch = m_paintWatches.insert(handle, PaintWatch{damage, {}, {}});
+    }
+    // Paints come in as the server makes them, and only where the screen shows the window: by
+    // the answers read here, every report of a paint before them has come in too.
+    const QRegion hidden = hiddenPart(handle).value_or(QRegion());
     readPaints();
-    m_paintWatches[handle].painted = QRegion();
-    if (!rect)
-        return;
-    // Its program is told that all of it has come into view. Sent as an event, the server paints
-    // no background over the window first: what is painted from now on is the program's own.
-    xcb_expose_event_t expose = {};
-    expose.response_type = XCB_EXPOSE;
-    expose.window = handle;
-    expose.width = uint16_t(rect->width());
-    expose.height = uint16_t(rect->height());
-    xcb_send_event(m_connection, 0, handle, XCB_EVENT_MASK_EXPOSURE,
-                   reinterpret_cast<const char *>(&expose));
-    xcb_flush(m_connection);
+    // A new watch reports all of the window as painted at once: that report is forgotten.
+    if (started)
+        watch->painted = QRegion();
+    // Once the window is on top again, the server asks its program to paint the hidden part
+    // itself: the screen shows what was there before until it has.
+    watch->stale += hidden;
+    watch->painted -= hidden;
 }
 
 bool XcbWindowSystem::paintedSinceWatch(quint32 handle, const QRect &part)
 {
     readPaints();
     const auto watch = m_paintWatches.constFind(handle);
-    return watch != m_paintWatches.cend() && (QRegion(part) - watch->painted).isEmpty();
+    return watch != m_paintWatches.cend() && ((watch->stale & part) - watch->painted).isEmpty();
 }
 
 void XcbWindowSystem::endPaintWatch(quint32 handle)

@@ -63,6 +63,10 @@ private:
     QList<WindowInfo> describe(const QList<xcb_window_t> &windows, bool withNetName);
     QList<QList<xcb_window_t>> queryChildren(const QList<xcb_window_t> &windows);
     void sendToRoot(xcb_atom_t type, const uint32_t (&data)[5], xcb_window_t window);
+    // The part of the window, in its own coordinates, that the screen does not show now: all of
+    // it while it is not mapped, else what the windows stacked above it cover. Nothing when the
+    // window cannot be read.
+    std::optional<QRegion> hiddenPart(quint32 handle);
     // Adds what the damage reports that have come in tell to the watches.
     void readPaints();
 
@@ -78,7 +82,8 @@ private:
     struct PaintWatch
     {
         uint32_t damage; // the server's record of where the window paints
-        QRegion painted;
+        QRegion stale;   // hidden while watched: to be painted again once shown
+        QRegion painted; // since that part was last seen hidden
     };
     QHash<xcb_window_t, PaintWatch> m_paintWatches;
 };

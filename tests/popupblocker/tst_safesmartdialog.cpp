@@ -9,10 +9,16 @@
 #include "titlebarhints.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QUrl>
 #include <QWindow>
+
+#include <sys/prctl.h>
+
+#include <csignal>
 
 class TestSafeSmartDialog : public QObject
 {
@@ -101,6 +107,61 @@ private:
         f.helper->destroy("ignoredOnce");
         return QTest::qWaitFor([&] { return !f.shows(title) && !f.engine->safeSmartOpen(); },
                                20000);
+    }
+
+    // Starts Debian's Firefox ESR on a fresh profile in `home` at a page that opens a pop-up of
+    // 300 x 200 pixels with a red page titled "Red". It contacts no other host: it looks up no
+    // name, and every update, report and check of its own is off.
+    void startFirefox(QProcess &firefox, const QTemporaryDir &home)
+    {
+        QDir(home.path()).mkpath("profile");
+        QFile prefs(home.filePath("profile/user.js"));
+        QVERIFY(prefs.open(QIODevice::WriteOnly));
+        const QList<std::pair<const char *, const char *>> settings = {
+            {"dom.disable_open_during_load", "false"}, // its own pop-up blocker
+            {"browser.shell.checkDefaultBrowser", "false"},
+            {"browser.startup.homepage_override.mstone", "\"ignore\""},
+            {"browser.aboutwelcome.enabled", "false"},
+            {"app.update.auto", "false"},
+            {"app.update.enabled", "false"},
+            {"extensions.update.enabled", "false"},
+            {"browser.search.update", "false"},
+            {"datareporting.policy.dataSubmissionEnabled", "false"},
+            {"datareporting.healthreport.uploadEnabled", "false"},
+            {"toolkit.telemetry.enabled", "false"},
+            {"toolkit.telemetry.unified", "false"},
+            {"network.captive-portal-service.enabled", "false"},
+            {"network.connectivity-service.enabled", "false"},
+            {"browser.safebrowsing.malware.enabled", "false"},
+            {"browser.safebrowsing.phishing.enabled", "false"},
+            {"browser.safebrowsing.downloads.enabled", "false"},
+            {"network.dns.disabled", "true"},
+            {"network.trr.mode", "5"}, // nor through its own resolver
+        };
+        for (const auto &[name, value] : settings)
+            prefs.write(QByteArray("user_pref(\"") + name + "\", " + value + ");\n");
+        prefs.close();
+        QFile page(home.filePath("opener.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html><head><title>Opener</title></head><body><script>\n"
+                   "const w = window.open('', 'r', 'width=300,height=200');\n"
+                   "w.document.write('<html><head><title>Red</title></head>"
+                   "<body style=\"background:#c00000\"></body></html>');\n"
+                   "w.document.close();\n"
+                   "</script></body></html>\n");
+        page.close();
+
+        QProcessEnvironment environment = f.display.environment();
+        environment.insert("HOME", home.path());
+        environment.insert("MOZ_CRASHREPORTER_DISABLE", "1");
+        firefox.setProcessEnvironment(environment);
+        firefox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A test killed by its time-out takes the browser with it.
+        firefox.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        firefox.start("firefox-esr",
+                      {"--no-remote", "--profile", home.filePath("profile"),
+                       QUrl::fromLocalFile(home.filePath("opener.html")).toString()});
+        QVERIFY2(firefox.waitForStarted(30000), qPrintable(firefox.errorString()));
     }
 
     static frmSafeSmart *shownDialog()
@@ -228,23 +289,38 @@ private slots:
     }
 
     // A window without a background that paints itself only a while after it comes into view,
-    // as a browser's does, asked about while another window covers it: until it paints, the
-    // screen there still shows the other window. The picture is the window's own paint, or
-    // blank.
+    // as a browser's does: until it paints, the screen there still shows what was there before.
+    // Asked about while another window covers it, its picture is its own paint, or blank; with
+    // nothing over it, its picture is what it painted, even where it paints only when the
+    // server tells it and then only what changes.
+    void pictureWaitsForTheWindowsOwnPaint_data()
+    {
+        QTest::addColumn<QString>("paints"); // the testwindows command that makes it paint so
+        QTest::addColumn<bool>("covered");
+        QTest::newRow("late, covered") << "late" << true;
+        QTest::newRow("for the server only, alone") << "page" << false;
+        QTest::newRow("for the server only, covered") << "page" << true;
+    }
     void pictureWaitsForTheWindowsOwnPaint()
     {
+        QFETCH(QString, paints);
+        QFETCH(bool, covered);
         QVERIFY(engineRunning());
-        f.engine->prefs().Smart = false; // no question before both are in place
-        const quint32 late = open("late", "IEFrame", "Late Fox - Browser", "200x100");
+        f.engine->prefs().Smart = false; // no question before the windows are in place
+        const QString id = paints + (covered ? "-covered" : "-alone");
+        const quint32 late = open(id, "IEFrame", "Late Fox - Browser", "200x100");
         QVERIFY(late);
-        f.helper->send({"late", "late", "00a000"});
-        QVERIFY(f.helper->waitFor("painted late"));
-        // No browser: never asked about.
-        const quint32 cover = open("cover", "Gedit", "Cover - Editor", "300x200");
-        QVERIFY(cover);
-        f.helper->send({"paint", "cover", "0000c0"});
-        QVERIFY(f.helper->waitFor("painted cover"));
-        QVERIFY(coverWithBlue(cover, late));
+        f.helper->send({paints, id, "00a000"});
+        QVERIFY(f.helper->waitFor("painted " + id));
+        if (covered) {
+            // No browser: never asked about.
+            const QString coverId = "cover" + id;
+            const quint32 cover = open(coverId, "Gedit", "Cover - Editor", "300x200");
+            QVERIFY(cover);
+            f.helper->send({"paint", coverId, "0000c0"});
+            QVERIFY(f.helper->waitFor("painted " + coverId));
+            QVERIFY(coverWithBlue(cover, late));
+        }
 
         f.engine->prefs().Smart = true;
         f.engine->CheckPending = true;
@@ -253,7 +329,9 @@ private slots:
         QVERIFY2(dialog->lblMsg->text().contains("\"Late Fox\""),
                  qPrintable(dialog->lblMsg->text()));
         const QImage picture = dialog->picSS->pixmap().toImage();
-        saveShot(dialog, "swatwing-safesmart-late-window.png");
+        saveShot(dialog, "swatwing-safesmart-" + id + ".png");
+        // Nothing hid it: nothing to wait for.
+        QVERIFY(covered || !picture.isNull());
         if (!picture.isNull()) {
             QImage ownPaint(dialog->picSS->contentsRect().size().boundedTo(QSize(200, 100)),
                             picture.format());
@@ -261,7 +339,7 @@ private slots:
             QCOMPARE(picture, ownPaint);
         }
         dialog->cmdClose->click();
-        QVERIFY(f.helper->waitFor("closed late"));
+        QVERIFY(f.helper->waitFor("closed " + id));
     }
 
     // Swatwing's dialogs have a title bar without minimise and maximise buttons: the question,
@@ -420,6 +498,50 @@ private slots:
         QCOMPARE(f.engine->ignoredTitles().count(named), decidedBy == "Ignore It" ? 1 : 0);
         QCOMPARE(engines.value(0), closedBy);
         QTEST(added, "added");
+    }
+
+    // A Firefox pop-up with nothing over it paints only what changes on its page: its picture is
+    // taken at once and shows its page.
+    void firefoxPopUpIsPictured()
+    {
+        QVERIFY(engineRunning());
+        f.engine->prefs().Smart = false; // no question before the page is on the screen
+        QTemporaryDir home;
+        QProcess firefox;
+        auto end = qScopeGuard([&] {
+            firefox.terminate();
+            if (!firefox.waitForFinished(30000))
+                firefox.kill();
+        });
+        startFirefox(firefox, home);
+        if (QTest::currentTestFailed())
+            return;
+        const QColor red(0xc0, 0, 0);
+        quint32 popUp = 0;
+        // A cold start on a loaded machine takes a while.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const DetectedEntry &entry : f.engine->detected().entries()) {
+                    if (entry.text == QLatin1String("Red"))
+                        popUp = entry.window;
+                }
+                const std::optional<QRect> rect =
+                    popUp ? f.windows->windowRect(popUp) : std::nullopt;
+                return rect && screenAt(rect->bottomLeft() + QPoint(10, -10)) == red;
+            }(),
+            180000);
+
+        f.engine->prefs().Smart = true;
+        f.engine->CheckPending = true;
+        frmSafeSmart *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog()) != nullptr, 20000);
+        QVERIFY2(dialog->lblMsg->text().contains("\"Red\""), qPrintable(dialog->lblMsg->text()));
+        const QImage picture = dialog->picSS->pixmap().toImage();
+        saveShot(dialog, "swatwing-safesmart-firefox.png");
+        QVERIFY(!picture.isNull());
+        // Below the pop-up's tool bar, its page.
+        QCOMPARE(QColor(picture.pixel(picture.width() / 2, picture.height() - 5)), red);
+        dialog->cmdIgnore->click();
     }
 };
 

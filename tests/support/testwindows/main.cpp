@@ -9,6 +9,9 @@
 //   late    ID  RRGGBB            (the window paints itself in that colour, now and some 300 ms
 //                                  after each time it is exposed, and has no background, as a
 //                                  browser's window: until then it shows what was there before)
+//   page    ID  RRGGBB            (as late, but an Expose event another client sent is ignored,
+//                                  and a strip across the middle is painted again every 200 ms,
+//                                  as a browser that paints only what changes on its page)
 //   delay   ID  MILLISECONDS      (the close request is carried out that much later)
 //   destroy ID
 //   quit
@@ -42,6 +45,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds LatePaint{300};
+constexpr std::chrono::milliseconds PageChange{200};
 constexpr uint32_t EventMask =
     XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
 
@@ -53,6 +57,7 @@ struct Window
     uint16_t width = 0;
     uint16_t height = 0;
     bool paintsLate = false;
+    bool paintsOnlyForTheServer = false; // an Expose event that a client sent is ignored
     uint32_t lateColour = 0;
 };
 
@@ -63,6 +68,7 @@ std::map<xcb_window_t, Window> windows;
 std::map<std::string, xcb_window_t> byId;
 std::multimap<Clock::time_point, xcb_window_t> pendingCloses;
 std::multimap<Clock::time_point, xcb_window_t> pendingPaints;
+std::multimap<Clock::time_point, xcb_window_t> pageChanges;
 xcb_gcontext_t gc;
 
 xcb_atom_t atom(const char *name)
@@ -172,28 +178,46 @@ void paint(xcb_window_t w, const std::string &id, const std::string &colour)
     say("painted " + id);
 }
 
+void fill(xcb_window_t w, const Window &window, const xcb_rectangle_t &area)
+{
+    xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &window.lateColour);
+    xcb_poly_fill_rectangle(c, w, gc, 1, &area);
+}
+
 // Fills the window with its colour, as its program paints it.
 void paintLate(xcb_window_t w)
 {
     auto it = windows.find(w);
     if (it == windows.end())
         return;
-    xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &it->second.lateColour);
-    const xcb_rectangle_t all = {0, 0, it->second.width, it->second.height};
-    xcb_poly_fill_rectangle(c, w, gc, 1, &all);
+    fill(w, it->second, {0, 0, it->second.width, it->second.height});
     // A round trip, so the window shows the colour before the test hears of it.
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     say("painted " + it->second.id);
 }
 
-void makeLate(xcb_window_t w, const std::string &colour)
+// Paints the strip that changes on the page, and plans the next change while the window lasts.
+void changePage(xcb_window_t w)
+{
+    auto it = windows.find(w);
+    if (it == windows.end())
+        return;
+    const uint16_t height = std::min<uint16_t>(20, it->second.height);
+    fill(w, it->second, {0, int16_t((it->second.height - height) / 2), it->second.width, height});
+    pageChanges.emplace(Clock::now() + PageChange, w);
+}
+
+void makeLate(xcb_window_t w, const std::string &colour, bool onlyForTheServer)
 {
     Window &window = windows[w];
     window.paintsLate = true;
+    window.paintsOnlyForTheServer = onlyForTheServer;
     window.lateColour = uint32_t(strtoul(colour.c_str(), nullptr, 16));
     const uint32_t none = XCB_BACK_PIXMAP_NONE;
     xcb_change_window_attributes(c, w, XCB_CW_BACK_PIXMAP, &none);
     paintLate(w);
+    if (onlyForTheServer)
+        pageChanges.emplace(Clock::now() + PageChange, w);
 }
 
 void destroy(xcb_window_t w)
@@ -242,7 +266,8 @@ void handleEvent(xcb_generic_event_t *event, const XKeyboardMap &keys)
         // server has painted the background already unless the event came from a client).
         auto *e = reinterpret_cast<xcb_expose_event_t *>(event);
         auto it = windows.find(e->window);
-        if (it == windows.end())
+        const bool sent = (event->response_type & 0x80) != 0;
+        if (it == windows.end() || (sent && it->second.paintsOnlyForTheServer))
             break;
         if (!it->second.paintsLate)
             xcb_clear_area(c, 0, e->window, e->x, e->y, e->width, e->height);
@@ -296,7 +321,9 @@ bool handleCommand(const std::string &line)
     } else if (f[0] == "paint" && f.size() >= 3 && byId.count(f[1]))
         paint(byId[f[1]], f[1], f[2]);
     else if (f[0] == "late" && f.size() >= 3 && byId.count(f[1]))
-        makeLate(byId[f[1]], f[2]);
+        makeLate(byId[f[1]], f[2], false);
+    else if (f[0] == "page" && f.size() >= 3 && byId.count(f[1]))
+        makeLate(byId[f[1]], f[2], true);
     else if (f[0] == "delay" && f.size() >= 3 && byId.count(f[1]))
         windows[byId[f[1]]].closeDelayMs = atoi(f[2].c_str());
     else if (f[0] == "destroy" && f.size() >= 2 && byId.count(f[1]))
@@ -340,10 +367,15 @@ int main()
             paintLate(pendingPaints.begin()->second);
             pendingPaints.erase(pendingPaints.begin());
         }
+        while (!pageChanges.empty() && pageChanges.begin()->first <= Clock::now()) {
+            const xcb_window_t w = pageChanges.begin()->second;
+            pageChanges.erase(pageChanges.begin());
+            changePage(w);
+        }
         drainEvents();
         xcb_flush(c);
         int timeout = -1;
-        for (const auto *pending : {&pendingCloses, &pendingPaints}) {
+        for (const auto *pending : {&pendingCloses, &pendingPaints, &pageChanges}) {
             if (pending->empty())
                 continue;
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
