@@ -267,7 +267,7 @@ void tst_OneCopy::unusableFolderIsTold_data()
 
 // A folder whose lock file cannot be made or taken over, or whose settings file cannot be read,
 // is no second start and no first one: the program names the file and the reason on standard
-// error and in a box, ends with a status that is not 0, and writes nothing there.
+// error and in a box, ends with status 1, and writes nothing there.
 void tst_OneCopy::unusableFolderIsTold()
 {
     QFETCH(QString, program);
@@ -332,7 +332,7 @@ void tst_OneCopy::unusableFolderIsTold()
                            QStringLiteral(": ") + reason),
              qPrintable(said));
     QCOMPARE(started.exitStatus(), QProcess::NormalExit);
-    QVERIFY(started.exitCode() != 0);
+    QCOMPARE(started.exitCode(), 1);
     QCOMPARE(filesUnder(home), before);
 }
 
