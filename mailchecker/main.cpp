@@ -1,12 +1,13 @@
 // tarnbell: polls up to ten POP3 mailboxes and tells of new mail from the tray.
 #include "cmailchecker.h"
+#include "ctarnbellini.h"
 #include "ctrayshell.h"
 #include "datafolder.h"
 #include "desktopprompts.h"
+#include "folderrefusal.h"
 #include "terminationwatcher.h"
 
 #include <QApplication>
-#include <QLockFile>
 
 int main(int argc, char **argv)
 {
@@ -18,17 +19,20 @@ int main(int argc, char **argv)
         qCritical("tarnbell: no data folder");
         return 1;
     }
-    // One instance per data folder: a second start ends at once, silently.
-    QLockFile lock(folder + QStringLiteral("/tarnbell.lock"));
-    // Stale only when its process is gone, however old: a copy runs for days.
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0))
+    DesktopPrompts::install();
+    // One instance per data folder: a second start ends at once, silently. The passwords of
+    // secrets.ini are read at start as the settings are, and written back with them.
+    const cTarnbellIni settings(folder);
+    const DataFolder::Lock lock = DataFolder::lock(folder, QStringLiteral("tarnbell"),
+                                                   {settings.iniPath(), settings.secretsPath()});
+    if (lock.state == DataFolder::Lock::State::InUse)
         return 0;
+    if (lock.state != DataFolder::Lock::State::Held)
+        return FolderRefusal::tell(QStringLiteral("Tarnbell"), lock.problem);
 
     cMailChecker checker(folder);
     checker.LoadSettings(qint16(cLanguageTexts::GetLanguage() * 100));
     cTrayShell::writeDefaultSound(folder);
-    DesktopPrompts::install();
     cTrayShell shell(checker);
     TerminationWatcher watcher;
     QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &shell,

@@ -15,19 +15,29 @@ namespace DataFolder {
 // result is absolute, without a trailing "/"; empty when the folder cannot be made.
 QString resolve(const QString &program, const QStringList &arguments);
 
+// Why a program cannot use its data folder: the file and the system's reason.
+struct Problem
+{
+    QString file;
+    QString reason;
+};
+
 // One running copy per data folder: the lock file "<program>.lock" in the folder, held for as
-// long as the result lives. A lock left by a copy that died is taken over.
+// long as the result lives. A lock left by a copy that no longer runs is taken over. Held, the
+// settings files the program reads at start are checked too: one that exists but cannot be
+// read would pass for a first start, and its defaults would be written over it.
 struct Lock
 {
     enum class State
     {
         Held,  // ours now
-        InUse, // another running copy holds it
-        Failed // the lock file cannot be made (a folder we may not write to)
+        InUse, // a copy that runs on this machine holds it
+        Failed // the folder cannot be used: `problem` says why, and nothing was kept
     };
     State state = State::Failed;
+    Problem problem;
     std::unique_ptr<QLockFile> file;
 };
-Lock lock(const QString &folder, const QString &program);
+Lock lock(const QString &folder, const QString &program, const QStringList &settingsFiles = {});
 
 } // namespace DataFolder

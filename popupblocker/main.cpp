@@ -2,6 +2,7 @@
 #include "boxpluginloader.h"
 #include "datafolder.h"
 #include "desktopprompts.h"
+#include "folderrefusal.h"
 #include "frmmain.h"
 #include "frmsafesmart.h"
 #include "popupengine.h"
@@ -40,9 +41,18 @@ int main(int argc, char **argv)
     const SwatwingSettings settings(folder, QCoreApplication::applicationFilePath(),
                                     homeGiven ? folder : QString());
 
+    // Start-up's boxes have no window of the program to open over.
+    DesktopPrompts::install();
     SingleInstance instance(settings);
-    if (instance.begin(commandLine) != SingleInstance::Start::Run)
+    switch (instance.begin(commandLine)) {
+    case SingleInstance::Start::Run:
+        break;
+    case SingleInstance::Start::Refused:
+        return FolderRefusal::tell(QStringLiteral("Swat Wing"), instance.problem());
+    case SingleInstance::Start::SecondStart:
+    case SingleInstance::Start::ForceClose:
         return 0;
+    }
 
     SwatwingFiles::writeMissing(folder);
     XcbWindowSystem windows;

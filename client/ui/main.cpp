@@ -2,6 +2,7 @@
 #include "cinifile.h"
 #include "datafolder.h"
 #include "desktopprompts.h"
+#include "folderrefusal.h"
 #include "frm_main.h"
 #include "keystrokes.h"
 #include "mainwindowstartup.h"
@@ -23,7 +24,6 @@ int sayAlreadyRunning(QApplication &app, QTextStream &err, const QString &folder
 {
     const QString text = QStringLiteral("Corvalen is already running with this data folder");
     err << text << ": " << folder << Qt::endl;
-    DesktopPrompts::install();
     TerminationWatcher termination;
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app,
                      [] { QCoreApplication::exit(0); });
@@ -64,14 +64,14 @@ int main(int argc, char *argv[])
         err << "Corvalen: cannot make its data folder\n";
         return 1;
     }
+    DesktopPrompts::install();
     // Taken before anything of the folder is read, held until the last file is written.
-    const DataFolder::Lock lock = DataFolder::lock(folder, QStringLiteral("corvalen"));
+    const DataFolder::Lock lock =
+        DataFolder::lock(folder, QStringLiteral("corvalen"), {cIniFile::iniPathFor(folder)});
     if (lock.state == DataFolder::Lock::State::InUse)
         return sayAlreadyRunning(app, err, folder);
-    if (lock.state != DataFolder::Lock::State::Held) {
-        err << "Corvalen: cannot make the lock file in its data folder " << folder << "\n";
-        return 1;
-    }
+    if (lock.state != DataFolder::Lock::State::Held)
+        return FolderRefusal::tell(QStringLiteral("Corvalen"), lock.problem);
     QHostAddress bindAddress;
     if (parser.isSet(bind) && (!bindAddress.setAddress(parser.value(bind)) ||
                                bindAddress.protocol() != QAbstractSocket::IPv4Protocol)) {
@@ -81,7 +81,6 @@ int main(int argc, char *argv[])
     out << "Corvalen " << programVersionText() << ": data folder " << folder << ", settings "
         << cIniFile::iniPathFor(folder) << Qt::endl;
 
-    DesktopPrompts::install();
     QPointer<frm_Main> window;
     MainWindowStartup *mainWindow = nullptr;
     StartupSequence startup({folder, bindAddress, cFileDBProxy::defaultProgram()},

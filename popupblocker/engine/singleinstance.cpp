@@ -4,6 +4,8 @@
 #include "swatwingcommandline.h"
 #include "swatwingsettings.h"
 
+#include <QFileInfo>
+
 namespace {
 
 constexpr qint16 NoRequest = 0;
@@ -22,17 +24,23 @@ SingleInstance::Start SingleInstance::begin(const SwatwingCommandLine &line)
         m_settings.writeForceShow(EndRequest);
         return Start::ForceClose;
     }
-    m_lock = std::make_unique<QLockFile>(m_settings.lockFile());
-    // A lock left by a copy that died is taken over.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        m_lock.reset();
+    const QFileInfo lockFile(m_settings.lockFile());
+    DataFolder::Lock lock =
+        DataFolder::lock(lockFile.path(), lockFile.completeBaseName(), {m_settings.settingsFile()});
+    switch (lock.state) {
+    case DataFolder::Lock::State::Held:
+        m_lock = std::move(lock.file);
+        m_settings.writeForceShow(NoRequest);
+        return Start::Run;
+    case DataFolder::Lock::State::InUse:
         Sound::beep();
         m_settings.writeForceShow(ShowRequest);
         return Start::SecondStart;
+    case DataFolder::Lock::State::Failed:
+        break;
     }
-    m_settings.writeForceShow(NoRequest);
-    return Start::Run;
+    m_problem = lock.problem;
+    return Start::Refused;
 }
 
 SingleInstance::Requests SingleInstance::poll(const SwatwingSettings &settings, bool trayIconShown)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datafolder.h"
 #include "swatwingsettings.h"
 
 #include <QLockFile>
@@ -17,7 +18,8 @@ public:
     {
         Run,         // no copy runs: this one goes on
         SecondStart, // a copy runs: beeped and asked it to show its window
-        ForceClose   // asked the running copy, if any, to end
+        ForceClose,  // asked the running copy, if any, to end
+        Refused      // the data folder cannot be used: problem() says why
     };
     struct Requests
     {
@@ -30,6 +32,7 @@ public:
 
     // Takes the lock, or leaves the request for the copy that holds it.
     Start begin(const SwatwingCommandLine &line);
+    DataFolder::Problem problem() const { return m_problem; }
 
     // One poll of the running copy: nothing while its tray icon is shown (the request waits);
     // a show request, then an end request, each cleared as it is taken.
@@ -38,4 +41,5 @@ public:
 private:
     SwatwingSettings m_settings;
     std::unique_ptr<QLockFile> m_lock;
+    DataFolder::Problem m_problem;
 };

@@ -1,11 +1,13 @@
 #include "inifile.h"
 #include "programversion.h"
+#include "screenshotpath.h"
 #include "testdisplay.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -51,6 +53,79 @@ bool startUp(QProcess &corvalen, const QString &home)
         StartMs);
 }
 
+// Waits for the program's box (its own window, shown by the window manager: a title names no
+// process) and answers it with Enter as a keyboard gives it, to the focused box. The box closes
+// on the press: a key sent to its window would name a window gone by the release. Empty when
+// answered, else what went wrong. With a name, the screen is kept as that screenshot first.
+QString answerBox(const TestDisplay &display, QProcess &program, const QString &screenshot = {})
+{
+    quint32 box = 0;
+    const auto shownOrEnded = [&] {
+        box = display.managedWindowOf(program.processId());
+        return box || program.state() != QProcess::Running;
+    };
+    if (!QTest::qWaitFor(shownOrEnded, StartMs) || !box)
+        return program.state() == QProcess::Running
+                   ? QStringLiteral("it shows no box")
+                   : QStringLiteral("it ended with %1 before its box: %2")
+                         .arg(program.exitCode())
+                         .arg(QString::fromUtf8(program.readAllStandardError()));
+    if (!display.activate(box, StartMs))
+        return QStringLiteral("its box takes no focus");
+    if (!screenshot.isEmpty()) {
+        QProcess import;
+        import.setProcessEnvironment(display.environment());
+        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                screenshotPath(screenshot)});
+        import.waitForFinished(StartMs);
+    }
+    QProcess answer;
+    answer.setProcessEnvironment(display.environment());
+    answer.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    if (!answer.waitForFinished(StartMs) || answer.exitCode() != 0)
+        return QStringLiteral("xdotool failed");
+    return {};
+}
+
+// How a row makes the data folder unusable.
+enum class Unusable
+{
+    ReadOnlyFolder, // no lock file can be made
+    DeadCopysLock,  // a lock left by a copy that no longer runs, in a read-only folder
+    FolderInPlace   // a folder stands where the named file is read
+};
+
+// unshare -rm gives a mount namespace without privileges where user namespaces are allowed;
+// root's own access checks pass a folder it may not write, a read-only mount stops it.
+bool canMountPrivately()
+{
+    return QProcess::execute(QStringLiteral("unshare"),
+                             {QStringLiteral("-rm"), QStringLiteral("true")}) == 0;
+}
+
+// A process id that no process has: one that ended.
+qint64 endedProcessId()
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    if (!ended.waitForStarted())
+        return 0;
+    const qint64 pid = ended.processId();
+    ended.waitForFinished();
+    return pid;
+}
+
+// Settings of each program's own, so that the folder holds what a start would rewrite.
+bool seedSettings(const QString &program, const QString &home)
+{
+    if (program == QLatin1String("corvalen"))
+        return prepareHome(home);
+    if (program == QLatin1String("swatwing"))
+        return writeIniValue(home + QStringLiteral("/swatwing.ini"), "Preferences", "ShowInTray",
+                             "False");
+    return writeIniValue(home + QStringLiteral("/Tarnbell.ini"), "General", "Interval", "5");
+}
+
 bool stop(QProcess &corvalen)
 {
     corvalen.terminate();
@@ -60,8 +135,11 @@ bool stop(QProcess &corvalen)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Unusable)
+
 // One running copy per data folder: a second start, of the client or of the test node, leaves
-// the folder as the running copy keeps it; a copy that was killed does not keep it.
+// the folder as the running copy keeps it; a copy that was killed does not keep it; a folder
+// that no copy holds but none can use is told by each program.
 class tst_OneCopy : public QObject
 {
     Q_OBJECT
@@ -69,6 +147,8 @@ class tst_OneCopy : public QObject
 private slots:
     void secondStartOnHeldFolderWritesNothing();
     void killedCopysLockIsTakenOver();
+    void unusableFolderIsTold_data();
+    void unusableFolderIsTold();
 };
 
 void tst_OneCopy::secondStartOnHeldFolderWritesNothing()
@@ -96,26 +176,8 @@ void tst_OneCopy::secondStartOnHeldFolderWritesNothing()
     clock.start();
     second.start(QStringLiteral(CORVALEN_BIN), {QStringLiteral("--home"), home});
     QVERIFY(second.waitForStarted());
-    // Its box is its own window, shown by the window manager (a title names no process).
-    quint32 box = 0;
-    const auto shownOrEnded = [&] {
-        box = display.managedWindowOf(second.processId());
-        return box || second.state() != QProcess::Running;
-    };
-    if (!QTest::qWaitFor(shownOrEnded, StartMs) || !box)
-        QFAIL(qPrintable(second.state() == QProcess::Running
-                             ? QStringLiteral("the second copy shows no box")
-                             : QStringLiteral("the second copy ended with %1 before its box: %2")
-                                   .arg(second.exitCode())
-                                   .arg(QString::fromUtf8(second.readAllStandardError()))));
-    QVERIFY(display.activate(box, StartMs));
-    // Enter as a keyboard gives it, to the focused box. The box closes on the press: a key
-    // sent to its window would name a window gone by the release.
-    QProcess answer;
-    answer.setProcessEnvironment(display.environment());
-    answer.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    QVERIFY(answer.waitForFinished(StartMs));
-    QCOMPARE(answer.exitCode(), 0);
+    const QString unanswered = answerBox(display, second);
+    QVERIFY2(unanswered.isEmpty(), qPrintable(QStringLiteral("the second copy: ") + unanswered));
     // Answered, it ends at once, without a time-out of its own; the bound leaves room for a
     // sanitizer build's exit on a loaded machine (how long the box took to come up depends on
     // the machine's load; it is printed).
@@ -175,6 +237,103 @@ void tst_OneCopy::killedCopysLockIsTakenOver()
     QVERIFY(startUp(again, home));
     QVERIFY(stop(again));
     QVERIFY(!QFile::exists(home + QStringLiteral("/corvalen.lock")));
+}
+
+void tst_OneCopy::unusableFolderIsTold_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<Unusable>("unusable");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    const QString readOnly = QStringLiteral("Read-only file system");
+    const QString folder = QStringLiteral("Is a directory");
+    QTest::newRow("Corvalen, lock in a read-only folder")
+        << "corvalen" << Unusable::ReadOnlyFolder << "corvalen.lock" << readOnly;
+    QTest::newRow("Swatwing, lock in a read-only folder")
+        << "swatwing" << Unusable::ReadOnlyFolder << "swatwing.lock" << readOnly;
+    QTest::newRow("Tarnbell, lock in a read-only folder")
+        << "tarnbell" << Unusable::ReadOnlyFolder << "tarnbell.lock" << readOnly;
+    QTest::newRow("Corvalen, dead copy's lock in a read-only folder")
+        << "corvalen" << Unusable::DeadCopysLock << "corvalen.lock" << readOnly;
+    QTest::newRow("Corvalen, corvalen.ini unreadable")
+        << "corvalen" << Unusable::FolderInPlace << "corvalen.ini" << folder;
+    QTest::newRow("Swatwing, swatwing.ini unreadable")
+        << "swatwing" << Unusable::FolderInPlace << "swatwing.ini" << folder;
+    QTest::newRow("Tarnbell, Tarnbell.ini unreadable")
+        << "tarnbell" << Unusable::FolderInPlace << "Tarnbell.ini" << folder;
+    QTest::newRow("Tarnbell, secrets.ini unreadable")
+        << "tarnbell" << Unusable::FolderInPlace << "secrets.ini" << folder;
+}
+
+// A folder whose lock file cannot be made or taken over, or whose settings file cannot be read,
+// is no second start and no first one: the program names the file and the reason on standard
+// error and in a box, ends with status 1, and writes nothing there.
+void tst_OneCopy::unusableFolderIsTold()
+{
+    QFETCH(QString, program);
+    QFETCH(Unusable, unusable);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    if (unusable != Unusable::FolderInPlace && !canMountPrivately())
+        QSKIP("unshare -rm is not allowed here (no user namespaces): no read-only folder can be "
+              "made without privileges");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(seedSettings(program, home));
+    const QString named = home + u'/' + file;
+    if (unusable == Unusable::FolderInPlace) {
+        QFile::remove(named);
+        QVERIFY(QDir().mkpath(named));
+    }
+    if (unusable == Unusable::DeadCopysLock) {
+        QFile lock(named);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(endedProcessId()) + '\n' + program.toUtf8() + '\n' +
+                   QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    const QMap<QString, QByteArray> before = filesUnder(home);
+
+    TestDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    // Each program by its executable and the name it goes by.
+    const QMap<QString, QStringList> programs = {
+        {QStringLiteral("corvalen"), {CORVALEN_BIN, QStringLiteral("Corvalen")}},
+        {QStringLiteral("swatwing"), {SWATWING_BIN, QStringLiteral("Swat Wing")}},
+        {QStringLiteral("tarnbell"), {TARNBELL_BIN, QStringLiteral("Tarnbell")}}};
+    const QString binary = programs[program].at(0);
+    QProcessEnvironment env = display.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess started;
+    started.setProcessEnvironment(env);
+    if (unusable == Unusable::FolderInPlace)
+        started.start(binary, {QStringLiteral("--home"), home});
+    else
+        // The folder is read-only for the program alone, in its own mount namespace.
+        started.start(QStringLiteral("unshare"),
+                      {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("mount --bind \"$1\" \"$1\" && "
+                                      "mount -o remount,ro,bind \"$1\" && "
+                                      "exec \"$2\" --home \"$1\""),
+                       QStringLiteral("sh"), home, binary});
+    QVERIFY(started.waitForStarted());
+    const QString screenshot =
+        QString::fromUtf8(QTest::currentDataTag())
+            .toLower()
+            .replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+    const QString unanswered =
+        answerBox(display, started, QStringLiteral("refused-%1.png").arg(screenshot));
+    QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered));
+    QVERIFY(started.waitForFinished(30000));
+    const QString said = QString::fromUtf8(started.readAllStandardError());
+    QVERIFY2(said.contains(programs[program].at(1) +
+                           QStringLiteral(": cannot use its data folder: ") + named +
+                           QStringLiteral(": ") + reason),
+             qPrintable(said));
+    QCOMPARE(started.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(started.exitCode(), 1);
+    QCOMPARE(filesUnder(home), before);
 }
 
 QTEST_GUILESS_MAIN(tst_OneCopy)

@@ -1,9 +1,11 @@
 #include "cfiledbproxy.h"
+#include "cinifile.h"
 #include "clibrary.h"
 #include "cnetworkengine.h"
 #include "cstat.h"
 #include "datafolder.h"
 #include "fakelibrary.h"
+#include "folderrefusal.h"
 #include "globals.h"
 #include "modmain.h"
 #include "nodeconsole.h"
@@ -74,17 +76,15 @@ int main(int argc, char *argv[])
         err << "corvnode: --home DIR is required\n";
         return 2;
     }
-    // One copy per data folder, shared with the client: the same lock file.
-    const DataFolder::Lock lock =
-        DataFolder::lock(QDir(folder).absolutePath(), QStringLiteral("corvalen"));
-    if (lock.state != DataFolder::Lock::State::Held) {
-        err << "corvnode: "
-            << (lock.state == DataFolder::Lock::State::InUse
-                    ? "another running copy holds the data folder "
-                    : "cannot make the lock file in the data folder ")
-            << folder << "\n";
+    // One copy per data folder, shared with the client: the same lock file and settings.
+    const DataFolder::Lock lock = DataFolder::lock(
+        QDir(folder).absolutePath(), QStringLiteral("corvalen"), {cIniFile::iniPathFor(folder)});
+    if (lock.state == DataFolder::Lock::State::InUse) {
+        err << "corvnode: another running copy holds the data folder " << folder << "\n";
         return 1;
     }
+    if (lock.state != DataFolder::Lock::State::Held)
+        return FolderRefusal::tell(QStringLiteral("corvnode"), lock.problem);
     QHostAddress bindAddress;
     if (parser.isSet(bind) && (!bindAddress.setAddress(parser.value(bind)) ||
                                bindAddress.protocol() != QAbstractSocket::IPv4Protocol)) {
