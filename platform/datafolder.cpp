@@ -52,10 +52,10 @@ std::optional<QString> programOf(qint64 pid)
     return QFileInfo(QFile::decodeName(path)).fileName();
 }
 
-// Whether the copy that wrote the lock still runs: on this machine, under its process id, as
-// the program the lock names (an id is used again by later processes). QLockFile judges a lock
-// the same way before it takes it over: what it would take over, had it a folder it may write,
-// is no running copy's.
+// Whether the copy that wrote the lock still runs: under its process id, as the program the
+// lock names (an id is used again by later processes). QLockFile judges a lock the same way
+// before it takes it over: what it would take over, had it a folder it may write, is no
+// running copy's.
 bool ownerRuns(const QLockFile &file)
 {
     qint64 pid = 0;
@@ -63,8 +63,10 @@ bool ownerRuns(const QLockFile &file)
     QString program;
     if (!file.getLockInfo(&pid, &host, &program) || pid <= 0)
         return false;
+    // A copy on another machine that shares the folder cannot be looked at from here: it
+    // is taken for running, as QLockFile takes it.
     if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return false;
+        return true;
     // EPERM: a process runs under that id, another user's.
     if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
         return false;
