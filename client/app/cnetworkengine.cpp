@@ -156,6 +156,10 @@ bool cNetworkEngine::shutdown(const std::function<void()> &windowSteps)
     step([this, &hostsSaved] { hostsSaved = m_hosts.SaveHostsforNextSession(); });
     step([this] { m_pool.Init_Listen_Port(QStringLiteral("0")); });
     globals().ShuttingDown = true;
+    step([this] {
+        if (m_library)
+            m_library->releaseServer();
+    });
     step([this] { m_statsTimer.setEnabled(false); });
     if (windowSteps)
         step(windowSteps);

@@ -52,10 +52,10 @@ public:
     // machine's.
     void setOwnAddress();
     // The orderly end: the settings file, downloads.txt and hosts.txt written, the listener
-    // closed, nothing reconnects from here on; then the window's own steps; then every
-    // socket ends (a download as "Corvalen was shutdown", an upload through the upload
-    // manager, any other with the refusal reason) and name resolution stops. True when
-    // hosts.txt was written.
+    // closed, nothing reconnects from here on, the library server let go; then the window's
+    // own steps; then every socket ends (a download as "Corvalen was shutdown", an upload
+    // through the upload manager, any other with the refusal reason) and name resolution
+    // stops. True when hosts.txt was written.
     bool shutdown(const std::function<void()> &windowSteps = {});
 
     cHosts &hosts() { return m_hosts; }

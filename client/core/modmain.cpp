@@ -210,6 +210,17 @@ QString PlainAddress(const QString &host)
     return octets ? dotted(*octets) : host;
 }
 
+QString PlainPort(const QString &port)
+{
+    if (port.size() < 2 || port.front() != u'0' ||
+        !std::all_of(port.cbegin(), port.cend(), isDigit))
+        return port;
+    qsizetype zeros = 0;
+    while (zeros + 1 < port.size() && port[zeros] == u'0')
+        ++zeros;
+    return port.mid(zeros);
+}
+
 bool ValidateForcedIP(const QString &text)
 {
     QString address = text;

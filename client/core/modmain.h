@@ -29,6 +29,9 @@ QString UnroutableReason(const QString &ip);
 // A dotted address in plain decimal ("127.000.003.040" gives "127.0.3.40"), so that no
 // resolver reads a leading zero as octal; any other host text as it is.
 QString PlainAddress(const QString &host);
+// A port in plain decimal as well ("06346" gives "6346", "00" gives "0"); any text that is
+// not all digits as it is.
+QString PlainPort(const QString &port);
 // Checks a forced own address (a host name is resolved first); sets ForcedIPResolved.
 bool ValidateForcedIP(const QString &text);
 bool IsValidHostOrIP(const QString &text);

@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 
 #include <cctype>
+#include <csignal>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +88,13 @@ bool cFileDBProxy::start(const QString &program, const QString &home, int timeou
 
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A process group of its own: the terminal's Ctrl+C is meant for this program, which then
+    // ends in order, and corvdb ends by itself once its client is gone, however that went.
+    // Its warnings still reach the terminal, also one that stops background writers (tostop).
+    m_process->setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+    });
     m_process->start(program,
                      {QStringLiteral("--listen"), address, QStringLiteral("--home"), home});
     if (!m_process->waitForStarted(int(deadline.remainingTime())))

@@ -145,13 +145,14 @@ int cConnectionManager::floodTarget(int maximumConnections, bool allowIncoming)
 
 std::optional<quint16> cConnectionManager::parsePort(const QString &text)
 {
-    if (text.isEmpty() || text.size() > 5)
+    const QString digits = modMain::PlainPort(text);
+    if (digits.isEmpty() || digits.size() > 5)
         return std::nullopt;
-    for (const QChar c : text) {
+    for (const QChar c : digits) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
     }
-    const uint port = text.toUInt();
+    const uint port = digits.toUInt();
     if (port < 1 || port > 65535)
         return std::nullopt;
     return quint16(port);

@@ -47,7 +47,8 @@ public:
     // Established connections the flood aims at: half the maximum rounded up while incoming
     // connections are allowed (room for them), else the maximum.
     static int floodTarget(int maximumConnections, bool allowIncoming);
-    // The port of a "host:port" text: 1 to 65535 in plain digits, else none.
+    // The port of a "host:port" text: 1 to 65535 in decimal digits (leading zeros allowed),
+    // else none.
     static std::optional<quint16> parsePort(const QString &text);
 
     // The counters.

@@ -52,14 +52,14 @@ std::optional<std::array<quint8, 4>> octetsOf(const QString &address)
     return octets;
 }
 
-// The key with its address in plain decimal: kept, compared, dialled and announced as one
-// host however many zeros the text put in front of its numbers.
+// The key with its address and port in plain decimal: kept, compared, dialled and announced
+// as one host however many zeros the text put in front of its numbers.
 QString plainKey(const QString &key)
 {
     const qsizetype colon = key.indexOf(u':');
     if (colon < 0)
         return modMain::PlainAddress(key);
-    return modMain::PlainAddress(key.left(colon)) + key.mid(colon);
+    return modMain::PlainAddress(key.left(colon)) + u':' + modMain::PlainPort(key.mid(colon + 1));
 }
 
 QByteArray asLine(const QString &key)
@@ -122,9 +122,6 @@ void cHosts::RefreshList()
 
 bool cHosts::AddHostToCatcher(const QString &key, qint32 files, qint32 kb)
 {
-    // A host announcing port 0 takes no connections: nobody could use it.
-    if (portOf(key) == 0u)
-        return false;
     const QString plain = plainKey(key);
     const QString folded = plain.toCaseFolded();
     if (m_keys.contains(folded))

@@ -58,8 +58,9 @@ public:
     void Send10GoodPongs(int socketIndex, const QByteArray &pingId);
     void RefreshList();
     qint32 getCount() const { return qint32(m_hosts.size()); }
-    // False when the key is present already (letter case does not count) or its port is 0.
-    // An address is kept in plain decimal, leading zeros dropped.
+    // False when the key is present already (letter case does not count). The address and
+    // port are kept in plain decimal, leading zeros dropped; a key that cannot be dialled is
+    // kept too, and passed over (with its reason) where hosts are handed on.
     bool AddHostToCatcher(const QString &key, qint32 files, qint32 kb);
     void LoadHostsFromLastSession();
     // False when hosts.txt could not be written whole; the old file then stays.

@@ -256,7 +256,8 @@ void MessageRouter::DoThePong(cSocket &socket, const QByteArray &message)
     }
     cConnection *record = m_connections.connection(socket.mvarListKey);
     const QString hostKey = address + QLatin1Char(':') + QString::number(port);
-    if (m_connections.hosts().AddHostToCatcher(hostKey, files, kb) && record)
+    // A host announcing port 0 takes no connections: the cache gets nobody it could use.
+    if (port != 0 && m_connections.hosts().AddHostToCatcher(hostKey, files, kb) && record)
         record->NewHost();
 
     const int route = cMessages::instance().PingExist(message.left(cMSG::GUIDLength));

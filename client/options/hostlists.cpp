@@ -59,7 +59,8 @@ bool HostLists::AddNewIP(List list, const QString &text)
         // The whole text is checked before a port is cut: "1.2.3.4:6346" is no address.
         if (!modMain::IsValidHostOrIP(text))
             return false;
-        const QString host = text.section(QLatin1Char(':'), 0, 0);
+        // Kept as every address comparison reads it: "127.000.001.040" is 127.0.1.40.
+        const QString host = modMain::PlainAddress(text.section(QLatin1Char(':'), 0, 0));
         if (host.isEmpty() || !keyedStore(list).add(host))
             return false;
     }

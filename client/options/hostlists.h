@@ -31,7 +31,8 @@ public:
     static QStringList spamEntries();
 
     // A typed host: refused when empty, not a host name or address, or already held.
-    // Blocked and always-allowed entries lose a ":port"; a saved host keeps it and is held
+    // Blocked and always-allowed entries lose a ":port" and hold an address in plain decimal
+    // ("127.000.001.040" is 127.0.1.40); a saved host keeps its port and is held
     // already when the connect box has it in any letter case. A saved host that is not a
     // host name or address with an optional port is refused with a message.
     bool AddNewIP(List list, const QString &text);

@@ -63,6 +63,12 @@ bool cLibrary::startServer()
     return true;
 }
 
+void cLibrary::releaseServer()
+{
+    m_restartTimer.stop();
+    m_sharing->disconnectFromServer();
+}
+
 QString cLibrary::errorString() const
 {
     return m_sharing->errorString();

@@ -47,6 +47,9 @@ public:
     // A server that ends unexpectedly is started again and given the folders and settings
     // anew, at once, then after restartDelayMs while it keeps dying.
     bool start(const QString &program, const QString &home);
+    // The program ends: the server is let go, ends by itself (which is no death) and is not
+    // started again.
+    void releaseServer();
     QString errorString() const;
     // Whether a library server answers; while none does, pongs announce no shared files.
     bool libraryAvailable() const;

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace {
 
 // What a program printed on standard output, empty when it failed.
@@ -38,12 +41,22 @@ class tst_Corvalen : public QObject
     Q_OBJECT
 
 private slots:
+    void runsUntilStoppedAndKeepsItsIdentity_data();
     void runsUntilStoppedAndKeepsItsIdentity();
     void questionOfItsOwnIsOwnedByTheMainWindow();
 };
 
+void tst_Corvalen::runsUntilStoppedAndKeepsItsIdentity_data()
+{
+    QTest::addColumn<bool>("wholeGroup");
+    QTest::newRow("SIGTERM to the program") << false;
+    // Ctrl+C in a terminal: SIGINT to every process of the job it started.
+    QTest::newRow("SIGINT to its process group") << true;
+}
+
 void tst_Corvalen::runsUntilStoppedAndKeepsItsIdentity()
 {
+    QFETCH(bool, wholeGroup);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString home = dir.filePath("home");
@@ -57,6 +70,8 @@ void tst_Corvalen::runsUntilStoppedAndKeepsItsIdentity()
     QString firstId;
     for (int run = 0; run < 2; ++run) {
         QProcess corvalen;
+        if (wholeGroup)
+            corvalen.setChildProcessModifier([] { ::setpgid(0, 0); });
         corvalen.start(CORVALEN_BIN, {"--home", home, "--bind", "127.0.0.1"});
         QVERIFY(corvalen.waitForStarted());
         QString said;
@@ -67,12 +82,19 @@ void tst_Corvalen::runsUntilStoppedAndKeepsItsIdentity()
         // Start-up's progress comes on standard output too.
         QVERIFY2(said.contains("Loading GUI") && said.contains("Not listening"), qPrintable(said));
 
-        corvalen.terminate();
+        if (wholeGroup)
+            QCOMPARE(::kill(-pid_t(corvalen.processId()), SIGINT), 0);
+        else
+            corvalen.terminate();
         QVERIFY(corvalen.waitForFinished(30000));
         QCOMPARE(corvalen.exitStatus(), QProcess::NormalExit);
         QCOMPARE(corvalen.exitCode(), 0);
         said += QString::fromUtf8(corvalen.readAllStandardOutput());
         QVERIFY2(said.contains("Corvalen stopped"), qPrintable(said));
+        // The library server's end on the way out is no death.
+        const QString errors = QString::fromUtf8(corvalen.readAllStandardError());
+        QVERIFY2(!errors.contains(QRegularExpression("corvdb (crashed|ended)")),
+                 qPrintable(errors));
         QVERIFY(QFile::exists(home + "/hosts.txt"));
 
         const QString id = readIniValue(ini, "Network", "ClientID", "");

@@ -96,8 +96,6 @@ private slots:
     void repeatedKeyRefused();
     void keysStoredUnexamined_data();
     void keysStoredUnexamined();
-    void portZeroRefused_data();
-    void portZeroRefused();
     void capTrimsHundredOldest_data();
     void capTrimsHundredOldest();
     void refreshListKeepsNewest_data();
@@ -219,6 +217,7 @@ void TestHostCache::keysStoredUnexamined_data()
     QTest::newRow("private address") << "10.0.0.1:6346";
     QTest::newRow("host name") << "peer.example.com:6346";
     QTest::newRow("no port") << "peer.example.com";
+    QTest::newRow("port 0") << "11.0.0.1:0";
 }
 
 void TestHostCache::keysStoredUnexamined()
@@ -227,22 +226,6 @@ void TestHostCache::keysStoredUnexamined()
     cHosts hosts;
     QVERIFY(hosts.AddHostToCatcher(key, 0, 0));
     QCOMPARE(hosts.getHost(), key);
-}
-
-void TestHostCache::portZeroRefused_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::newRow("0") << "11.0.0.1:0";
-    QTest::newRow("00") << "11.0.0.1:00";
-}
-
-void TestHostCache::portZeroRefused()
-{
-    QFETCH(QString, key);
-    cHosts hosts;
-    QVERIFY(!hosts.AddHostToCatcher(key, 5, 5000));
-    QCOMPARE(hosts.HostCacheCount(), 0);
-    QCOMPARE(hosts.HostCacheFiles(), 0.0);
 }
 
 void TestHostCache::capTrimsHundredOldest_data()
@@ -549,11 +532,15 @@ void TestHostCache::load_data()
     QTest::newRow("repeated line refused")
         << linesOf({"11.0.0.1:6346", "11.0.0.2:6346", "11.0.0.1:6346"})
         << QStringList({"11.0.0.2:6346", "11.0.0.1:6346"});
-    QTest::newRow("port 0 refused")
-        << linesOf({"11.0.0.1:6346", "11.0.0.2:0"}) << QStringList({"11.0.0.1:6346"});
+    QTest::newRow("port 0 kept for the flood to refuse")
+        << linesOf({"11.0.0.1:6346", "11.0.0.2:00"})
+        << QStringList({"11.0.0.2:0", "11.0.0.1:6346"});
     QTest::newRow("leading zeros read as decimal")
         << linesOf({"127.000.003.024:6346", "127.0.3.24:6346", "127.000.003.040:16340"})
         << QStringList({"127.0.3.40:16340", "127.0.3.24:6346"});
+    QTest::newRow("ports read as decimal")
+        << linesOf({"11.0.0.4:06346", "11.0.0.4:6346", "127.0.3.44:016346"})
+        << QStringList({"127.0.3.44:16346", "11.0.0.4:6346"});
     QTest::newRow("not UTF-8 read as Latin-1")
         << QByteArray("h\xf6st.example.com:6346\r\n")
         << QStringList({QString::fromUtf8("h\u00f6st.example.com:6346")});

@@ -143,21 +143,23 @@ void tst_Node::networkWord()
 }
 
 // Off a LAN a host of the cache with a private address is not tried, nor one whose port is
-// out of range, and the node says why. (A loopback address: were it tried, nothing would
-// leave the machine; the port out of range cannot be dialled.)
+// out of range (0 as well as 65536), and the node says why. (A loopback address: were it
+// tried, nothing would leave the machine; the ports out of range cannot be dialled.)
 void tst_Node::unusableHostsAreRefusedWithTheirReasons()
 {
     QTemporaryDir home;
     QVERIFY(writeSettings(home));
     QFile hosts(home.filePath(QStringLiteral("hosts.txt")));
     QVERIFY(hosts.open(QIODevice::WriteOnly) &&
-            hosts.write("127.0.0.9:6346\n203.0.113.5:65536\n") > 0);
+            hosts.write("127.0.0.9:6346\n203.0.113.5:65536\n203.0.113.6:00\n") > 0);
     hosts.close();
     NodeProcess node(QStringLiteral(CORVNODE_BIN));
     QVERIFY(!startNode(node, home, AddressA.toString()).isEmpty());
     QVERIFY(
         !waitLine(node, QStringLiteral("host refused 203\\.0\\.113\\.5:65536 reason not a port"))
              .isEmpty());
+    QVERIFY(!waitLine(node, QStringLiteral("host refused 203\\.0\\.113\\.6:0 reason not a port"))
+                 .isEmpty());
     QVERIFY(!waitLine(node, QStringLiteral("host refused 127\\.0\\.0\\.9:6346 reason private "
                                            "address, .*LANEnvironment=True.*"))
                  .isEmpty());

@@ -40,6 +40,7 @@ class tst_ThreeNodes : public QObject
 
 private slots:
     void routing();
+    void connectsFromSavedHosts_data();
     void connectsFromSavedHosts();
 };
 
@@ -128,8 +129,16 @@ void tst_ThreeNodes::routing()
     QVERIFY(totalsAddUp(c));
 }
 
+void tst_ThreeNodes::connectsFromSavedHosts_data()
+{
+    QTest::addColumn<QString>("portPrefix"); // written before B's port in hosts.txt
+    QTest::newRow("as saved") << QString();
+    QTest::newRow("port with a leading zero, read as decimal") << QStringLiteral("0");
+}
+
 void tst_ThreeNodes::connectsFromSavedHosts()
 {
+    QFETCH(QString, portPrefix);
     QTemporaryDir homeA, homeB;
     // Two at most with incoming connections allowed: one outgoing connection is the aim.
     QVERIFY(writeNodeSettings(homeA, AddressA, true, 2));
@@ -140,7 +149,8 @@ void tst_ThreeNodes::connectsFromSavedHosts()
     const QString keyB = AddressB + QLatin1Char(':') + portB;
     QFile seed(homeA.filePath(QStringLiteral("hosts.txt")));
     QVERIFY(seed.open(QIODevice::WriteOnly));
-    seed.write((keyB + QStringLiteral("\r\n")).toLatin1());
+    seed.write(
+        (AddressB + QLatin1Char(':') + portPrefix + portB + QStringLiteral("\r\n")).toLatin1());
     seed.close();
 
     NodeProcess a(QStringLiteral(CORVNODE_BIN));

@@ -67,6 +67,9 @@ void tst_OptionLists::hostLists_data()
             << list << none << QStringList{"+1.2.3.4:6346"} << none;
         QTest::newRow((name + "same address twice").constData())
             << list << none << QStringList{"+1.2.3.4", "+1.2.3.4"} << QStringList{"1.2.3.4"};
+        // As every address comparison reads it: 127.0.1.40 is held, not 127.0.1.32 (octal).
+        QTest::newRow((name + "leading zeros read as decimal").constData())
+            << list << none << QStringList{"+127.000.001.040"} << QStringList{"127.0.1.40"};
         QTest::newRow((name + "same name in other letters").constData())
             << list << none << QStringList{"+Peer.Example", "+peer.example"}
             << QStringList{"Peer.Example"};
