@@ -1,4 +1,5 @@
 #include "datafolder.h"
+#include "systemcalls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,7 +82,7 @@ QString folderProblem(const QString &folder)
 {
     if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
         return {};
-    return qt_error_string(errno);
+    return SystemCalls::errorText(errno);
 }
 
 // Why a file that exists cannot be read; empty when it reads, or does not exist.
@@ -89,13 +90,13 @@ QString readProblem(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT ? QString() : qt_error_string(errno);
+        return errno == ENOENT ? QString() : SystemCalls::errorText(errno);
     // A folder opens; reading it fails.
     char byte = 0;
     const bool read = ::read(fd, &byte, 1) >= 0;
     const int error = errno;
     ::close(fd);
-    return read ? QString() : qt_error_string(error);
+    return read ? QString() : SystemCalls::errorText(error);
 }
 
 } // namespace
