@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +21,39 @@ QString programFolder(const QCommandLineParser &parser)
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+// The client makes a private folder for the socket and may not live to remove it (killed, or
+// ended by its terminal); the server outlives it and takes the folder away. Only an empty
+// folder goes, so nothing else is ever removed with it.
+void removeSocketFolder(const QString &address)
+{
+    const QLatin1String prefix("unix:path=");
+    if (!address.startsWith(prefix))
+        return;
+    const QByteArray socket =
+        QByteArray::fromPercentEncoding(address.mid(prefix.size()).section(u',', 0, 0).toUtf8());
+    struct stat info = {};
+    if (::lstat(socket.constData(), &info) == 0 && S_ISSOCK(info.st_mode))
+        ::unlink(socket.constData());
+    if (const qsizetype slash = socket.lastIndexOf('/'); slash > 0)
+        ::rmdir(socket.left(slash).constData());
+}
+
+// Serves the library on the address until its last client has gone (or none came).
+int serve(const QString &home, const QString &address)
+{
+    cLibraryServer server(home);
+    if (!server.listen(address)) {
+        std::fprintf(stderr, "corvdb: cannot listen: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    QObject::connect(&server, &cLibraryServer::finished, qApp, &QCoreApplication::quit);
+    std::printf("%s\n", CorvDB::ReadyLine);
+    std::fflush(stdout);
+    const int status = QCoreApplication::exec();
+    removeSocketFolder(address);
+    return status;
 }
 
 } // namespace
@@ -44,13 +79,6 @@ int main(int argc, char *argv[])
 
     const QString home = QDir(programFolder(parser)).absolutePath();
     QDir().mkpath(home);
-    cLibraryServer server(home);
-    if (!server.listen(parser.value(QStringLiteral("listen")))) {
-        std::fprintf(stderr, "corvdb: cannot listen: %s\n", qPrintable(server.errorString()));
-        return 1;
-    }
-    QObject::connect(&server, &cLibraryServer::finished, &app, &QCoreApplication::quit);
-    std::printf("%s\n", CorvDB::ReadyLine);
-    std::fflush(stdout);
-    return app.exec();
+    const QString address = parser.value(QStringLiteral("listen"));
+    return serve(home, address);
 }

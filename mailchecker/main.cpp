@@ -14,12 +14,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarnbell"));
     QApplication::setQuitOnLastWindowClosed(false);
-    const QString folder = DataFolder::resolve(QStringLiteral("tarnbell"), app.arguments());
-    if (folder.isEmpty()) {
-        qCritical("tarnbell: no data folder");
-        return 1;
-    }
     DesktopPrompts::install();
+    DataFolder::Problem unmade;
+    const QString folder = DataFolder::resolve(QStringLiteral("tarnbell"), app.arguments(), unmade);
+    if (folder.isEmpty())
+        return FolderRefusal::tell(QStringLiteral("Tarnbell"), unmade);
     // One instance per data folder: a second start ends at once, silently. The passwords of
     // secrets.ini are read at start as the settings are, and written back with them.
     const cTarnbellIni settings(folder);

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -71,10 +72,46 @@ bool ownerRuns(const QLockFile &file)
     // EPERM: a process runs under that id, another user's.
     if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
         return false;
-    // Without /proc no process can be told by its program.
-    if (!QFileInfo::exists(QStringLiteral("/proc/self/exe")))
-        return true;
-    return programOf(pid) == QFileInfo(program).fileName();
+    // Another user's process does not show its program (nor does any without /proc): it is
+    // taken for the copy, as QLockFile takes it.
+    const std::optional<QString> running = programOf(pid);
+    return !running || *running == QFileInfo(program).fileName();
+}
+
+// Takes a dead copy's lock out of the folder. QLockFile leaves one it may not open for
+// writing (another user's) even where the folder lets this user remove it. Empty when the
+// lock is gone or another start is removing it, else the system's reason.
+QString removeDeadLock(const QString &path)
+{
+    // One remover at a time, as QLockFile does, so that a lock made anew meanwhile is seen.
+    QLockFile remover(path + QLatin1String(".rmlock"));
+    if (!remover.tryLock(0))
+        return {};
+    if (ownerRuns(QLockFile(path)))
+        return {};
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        return SystemCalls::errorText(errno);
+    return {};
+}
+
+// Why the folder cannot be made, with each missing folder above it; empty when it is there.
+QString makeProblem(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0777) == 0)
+        return {};
+    const int error = errno;
+    if (error == EEXIST)
+        return QFileInfo(folder).isDir() ? QString() : SystemCalls::errorText(ENOTDIR);
+    if (error != ENOENT)
+        return SystemCalls::errorText(error);
+    const QString parent = QFileInfo(folder).path();
+    if (parent == folder)
+        return SystemCalls::errorText(error);
+    if (const QString above = makeProblem(parent); !above.isEmpty())
+        return above;
+    return ::mkdir(path.constData(), 0777) == 0 || errno == EEXIST ? QString()
+                                                                   : SystemCalls::errorText(errno);
 }
 
 // Why no file can be made in the folder or taken out of it; empty when it can.
@@ -103,19 +140,33 @@ QString readProblem(const QString &path)
 
 namespace DataFolder {
 
-QString resolve(const QString &program, const QStringList &arguments)
+QString resolve(const QString &program, const QStringList &arguments, Problem &problem)
 {
+    const QString variable = program.toUpper() + QLatin1String("_HOME");
     QString folder = fromArguments(arguments);
     if (folder.isEmpty())
-        folder = qEnvironmentVariable(qPrintable(program.toUpper() + QLatin1String("_HOME")));
+        folder = qEnvironmentVariable(qPrintable(variable));
     if (folder.isEmpty())
         folder = standardFolder(program);
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        problem = {variable,
+                   QStringLiteral("not set, and the user has no application data folder")};
         return {};
+    }
     folder = QDir::cleanPath(QDir(folder).absolutePath());
-    if (!QDir().mkpath(folder))
+    if (const std::optional<Problem> unmade = make(folder)) {
+        problem = *unmade;
         return {};
+    }
     return folder;
+}
+
+std::optional<Problem> make(const QString &folder)
+{
+    const QString reason = makeProblem(QDir::cleanPath(QDir(folder).absolutePath()));
+    if (reason.isEmpty())
+        return std::nullopt;
+    return Problem{folder, reason};
 }
 
 Lock lock(const QString &folder, const QString &program, const QStringList &settingsFiles)
@@ -125,23 +176,33 @@ Lock lock(const QString &folder, const QString &program, const QStringList &sett
     auto file = std::make_unique<QLockFile>(path);
     // Stale only when its process is gone, however old: a copy runs for days.
     file->setStaleLockTime(0);
-    if (!file->tryLock(0)) {
-        if (file->error() == QLockFile::LockFailedError && ownerRuns(*file)) {
+    QString reason;
+    bool removed = false;
+    while (!file->tryLock(0)) {
+        const bool lockedByAnother = file->error() == QLockFile::LockFailedError;
+        if (lockedByAnother && ownerRuns(*file)) {
             result.state = Lock::State::InUse;
             return result;
         }
-        QString reason = folderProblem(folder);
+        if (lockedByAnother && !removed) {
+            removed = true;
+            reason = removeDeadLock(path);
+            if (reason.isEmpty())
+                continue;
+        }
         if (reason.isEmpty())
-            reason = file->error() == QLockFile::LockFailedError
+            reason = folderProblem(folder);
+        if (reason.isEmpty())
+            reason = lockedByAnother
                          ? QStringLiteral("no running copy holds it, yet it cannot be taken over")
                          : QStringLiteral("it cannot be written");
         result.problem = {path, reason};
         return result;
     }
     for (const QString &settings : settingsFiles) {
-        const QString reason = readProblem(settings);
-        if (!reason.isEmpty()) {
-            result.problem = {settings, reason};
+        const QString unreadable = readProblem(settings);
+        if (!unreadable.isEmpty()) {
+            result.problem = {settings, unreadable};
             return result; // the lock goes with `file`
         }
     }

@@ -5,15 +5,11 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // The data folder of a program ("corvalen", "swatwing", "tarnbell"): the folder that
 // every file the program keeps lives in.
 namespace DataFolder {
-
-// "--home DIR" (or "--home=DIR") among the arguments, else the environment variable
-// <PROGRAM>_HOME, else the application data folder. The folder is made when missing. The
-// result is absolute, without a trailing "/"; empty when the folder cannot be made.
-QString resolve(const QString &program, const QStringList &arguments);
 
 // Why a program cannot use its data folder: the file and the system's reason.
 struct Problem
@@ -22,10 +18,21 @@ struct Problem
     QString reason;
 };
 
+// "--home DIR" (or "--home=DIR") among the arguments, else the environment variable
+// <PROGRAM>_HOME, else the application data folder. The folder is made when missing. The
+// result is absolute, without a trailing "/"; empty when the folder cannot be made, and then
+// `problem` says why.
+QString resolve(const QString &program, const QStringList &arguments, Problem &problem);
+
+// Makes the folder and those above it that are missing; the reason when it cannot, naming
+// the folder.
+std::optional<Problem> make(const QString &folder);
+
 // One running copy per data folder: the lock file "<program>.lock" in the folder, held for as
-// long as the result lives. A lock left by a copy that no longer runs is taken over. Held, the
-// settings files the program reads at start are checked too: one that exists but cannot be
-// read would pass for a first start, and its defaults would be written over it.
+// long as the result lives. A lock left by a copy that no longer runs is taken over, also one
+// that another user's copy left, where the folder lets this user remove it. Held, the settings
+// files the program reads at start are checked too: one that exists but cannot be read would
+// pass for a first start, and its defaults would be written over it.
 struct Lock
 {
     enum class State

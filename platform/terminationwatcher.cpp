@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // The write end is all a signal handler may touch; one watcher per process.
 int signalPipe[2] = {-1, -1};
 
@@ -37,14 +39,21 @@ TerminationWatcher::TerminationWatcher(QObject *parent) : QObject(parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int stop : StopSignals) {
+        struct sigaction before = {};
+        sigaction(stop, nullptr, &before);
+        // Started under nohup, the program outlives its terminal, as that asks.
+        if (stop == SIGHUP && before.sa_handler == SIG_IGN)
+            continue;
+        sigaction(stop, &action, nullptr);
+        m_caught.append(stop);
+    }
 }
 
 TerminationWatcher::~TerminationWatcher()
 {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (const int stop : std::as_const(m_caught))
+        std::signal(stop, SIG_DFL);
     delete m_notifier;
     m_notifier = nullptr;
     ::close(signalPipe[0]);

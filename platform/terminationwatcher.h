@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 class QSocketNotifier;
 
-// Turns SIGINT and SIGTERM into a Qt signal on the event loop, so that a program that runs
-// without a window can shut down in order (save what it keeps) when asked to stop.
+// Turns SIGINT, SIGTERM and SIGHUP (its terminal closed) into a Qt signal on the event loop, so
+// that a program can shut down in order (save what it keeps) when asked to stop.
 class TerminationWatcher : public QObject
 {
     Q_OBJECT
@@ -19,4 +20,5 @@ signals:
 
 private:
     QSocketNotifier *m_notifier = nullptr;
+    QList<int> m_caught;
 };

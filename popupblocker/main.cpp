@@ -31,18 +31,17 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("swatwing"));
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = app.arguments().mid(1);
-    const QString folder = DataFolder::resolve(QStringLiteral("swatwing"), arguments);
-    if (folder.isEmpty()) {
-        std::fputs("swatwing: no data folder\n", stderr);
-        return 1;
-    }
+    // Start-up's boxes have no window of the program to open over.
+    DesktopPrompts::install();
+    DataFolder::Problem unmade;
+    const QString folder = DataFolder::resolve(QStringLiteral("swatwing"), arguments, unmade);
+    if (folder.isEmpty())
+        return FolderRefusal::tell(QStringLiteral("Swat Wing"), unmade);
     const SwatwingCommandLine commandLine = SwatwingCommandLine::fromArguments(arguments);
     const bool homeGiven = !SwatwingCommandLine::homeArgument(arguments).isEmpty();
     const SwatwingSettings settings(folder, QCoreApplication::applicationFilePath(),
                                     homeGiven ? folder : QString());
 
-    // Start-up's boxes have no window of the program to open over.
-    DesktopPrompts::install();
     SingleInstance instance(settings);
     switch (instance.begin(commandLine)) {
     case SingleInstance::Start::Run:

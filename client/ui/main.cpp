@@ -59,12 +59,11 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QString folder = DataFolder::resolve(QStringLiteral("corvalen"), app.arguments());
-    if (folder.isEmpty()) {
-        err << "Corvalen: cannot make its data folder\n";
-        return 1;
-    }
     DesktopPrompts::install();
+    DataFolder::Problem unmade;
+    const QString folder = DataFolder::resolve(QStringLiteral("corvalen"), app.arguments(), unmade);
+    if (folder.isEmpty())
+        return FolderRefusal::tell(QStringLiteral("Corvalen"), unmade);
     // Taken before anything of the folder is read, held until the last file is written.
     const DataFolder::Lock lock =
         DataFolder::lock(folder, QStringLiteral("corvalen"), {cIniFile::iniPathFor(folder)});

@@ -37,7 +37,8 @@ private slots:
         arguments.replaceInStrings("<tmp>", m_dir.path());
         if (!environment.isEmpty())
             qputenv("CORVALEN_HOME", environment.replace("<tmp>", m_dir.path()).toUtf8());
-        const QString folder = DataFolder::resolve("corvalen", arguments);
+        DataFolder::Problem problem;
+        const QString folder = DataFolder::resolve("corvalen", arguments, problem);
         QCOMPARE(folder, m_dir.filePath(expected));
         QVERIFY(QDir(folder).exists());
     }
@@ -46,7 +47,8 @@ private slots:
     {
         const QString before = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
-        const QString folder = DataFolder::resolve("corvalen", {"prog", "--home", "rel"});
+        DataFolder::Problem problem;
+        const QString folder = DataFolder::resolve("corvalen", {"prog", "--home", "rel"}, problem);
         QDir::setCurrent(before);
         QCOMPARE(folder, m_dir.filePath("rel"));
     }

@@ -72,10 +72,13 @@ int main(int argc, char *argv[])
 
     QTextStream err(stderr);
     const QString folder = parser.value(home);
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    if (folder.isEmpty()) {
         err << "corvnode: --home DIR is required\n";
         return 2;
     }
+    if (const std::optional<DataFolder::Problem> unmade =
+            DataFolder::make(QDir(folder).absolutePath()))
+        return FolderRefusal::tell(QStringLiteral("corvnode"), *unmade);
     // One copy per data folder, shared with the client: the same lock file and settings.
     const DataFolder::Lock lock = DataFolder::lock(
         QDir(folder).absolutePath(), QStringLiteral("corvalen"), {cIniFile::iniPathFor(folder)});
