@@ -1,9 +1,11 @@
 #include "inifile.h"
+#include "nodenetwork.h"
 #include "programversion.h"
 #include "testdisplay.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +34,28 @@ QList<quint32> windowIds(const QString &xprop)
     return ids;
 }
 
+// A port that no program listens on now: one the system handed out and took back.
+QString freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return {};
+    return QString::number(probe.serverPort());
+}
+
+// Starts a test node on the address that connects to the program on the port, and waits until
+// the program has answered the node's ping: a link it passes messages on to from then on.
+bool linkNode(NodeProcess &node, const QTemporaryDir &home, const QString &address,
+              const QString &port)
+{
+    const QString program = QStringLiteral("127.0.0.1:") + port;
+    return writeNodeSettings(home, address, false, 4) &&
+           !startNode(node, home, address,
+                      {QStringLiteral("--verbose"), QStringLiteral("--connect"), program})
+                .isEmpty() &&
+           !waitLine(node, QStringLiteral("recv pong socket 0 ttl \\d+ hops 0 .*")).isEmpty();
+}
+
 } // namespace
 
 // The program as a user starts it (on the platform the test runs with): it runs until asked
@@ -48,23 +72,30 @@ private slots:
 
 void tst_Corvalen::runsUntilStoppedAndKeepsItsIdentity_data()
 {
+    QTest::addColumn<int>("stop");
     QTest::addColumn<bool>("wholeGroup");
-    QTest::newRow("SIGTERM to the program") << false;
+    QTest::newRow("SIGTERM to the program") << SIGTERM << false;
     // Ctrl+C in a terminal: SIGINT to every process of the job it started.
-    QTest::newRow("SIGINT to its process group") << true;
+    QTest::newRow("SIGINT to its process group") << SIGINT << true;
+    // The terminal it was started in closed.
+    QTest::newRow("SIGHUP to the program") << SIGHUP << false;
 }
 
 void tst_Corvalen::runsUntilStoppedAndKeepsItsIdentity()
 {
+    QFETCH(int, stop);
     QFETCH(bool, wholeGroup);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString home = dir.filePath("home");
     const QString ini = home + "/corvalen.ini";
     QVERIFY(QDir().mkpath(home));
-    // No listening port: the test opens nothing but the program's own library socket. A
-    // settings file of this version: no setup wizard.
-    QVERIFY(writeIniValue(ini, "Network", "Port", "0"));
+    // Listening on the loopback only, where the peers of a LAN count; no host names looked up.
+    // A settings file of this version: no setup wizard.
+    const QString port = freePort();
+    QVERIFY(writeIniValue(ini, "Network", "Port", port));
+    QVERIFY(writeIniValue(ini, "Network", "LANEnvironment", "True"));
+    QVERIFY(writeIniValue(ini, "General GUI", "GetHostnames", "False"));
     QVERIFY(writeIniValue(ini, "General GUI", "Version", programVersionText()));
 
     QString firstId;
@@ -80,12 +111,27 @@ void tst_Corvalen::runsUntilStoppedAndKeepsItsIdentity()
                                  30000);
         QVERIFY2(said.contains(ini), qPrintable(said));
         // Start-up's progress comes on standard output too.
-        QVERIFY2(said.contains("Loading GUI") && said.contains("Not listening"), qPrintable(said));
+        QVERIFY2(said.contains("Loading GUI") && said.contains("Listening on port " + port),
+                 qPrintable(said));
 
-        if (wholeGroup)
-            QCOMPARE(::kill(-pid_t(corvalen.processId()), SIGINT), 0);
-        else
-            corvalen.terminate();
+        // On the first run a host connects, and its pong puts it into the host cache. The
+        // program passes the host's query on to another one only once it has read that pong.
+        QTemporaryDir homeA;
+        QTemporaryDir homeB;
+        NodeProcess a(QStringLiteral(CORVNODE_BIN));
+        NodeProcess b(QStringLiteral(CORVNODE_BIN));
+        QString hostA;
+        if (run == 0) {
+            QVERIFY(linkNode(a, homeA, QStringLiteral("127.0.0.2"), port));
+            QVERIFY(linkNode(b, homeB, QStringLiteral("127.0.0.3"), port));
+            hostA = waitLine(a, QStringLiteral("listening 127\\.0\\.0\\.2:\\d+")).section(' ', 1);
+            QVERIFY(!waitLine(a, QStringLiteral("sent pong socket 0 .*")).isEmpty());
+            a.sendLine(QStringLiteral("query hangup"));
+            QVERIFY(!waitLine(b, QStringLiteral("recv query socket 0 .*")).isEmpty());
+        }
+
+        const pid_t pid = pid_t(corvalen.processId());
+        QCOMPARE(::kill(wholeGroup ? -pid : pid, stop), 0);
         QVERIFY(corvalen.waitForFinished(30000));
         QCOMPARE(corvalen.exitStatus(), QProcess::NormalExit);
         QCOMPARE(corvalen.exitCode(), 0);
@@ -95,7 +141,12 @@ void tst_Corvalen::runsUntilStoppedAndKeepsItsIdentity()
         const QString errors = QString::fromUtf8(corvalen.readAllStandardError());
         QVERIFY2(!errors.contains(QRegularExpression("corvdb (crashed|ended)")),
                  qPrintable(errors));
-        QVERIFY(QFile::exists(home + "/hosts.txt"));
+        QFile hosts(home + "/hosts.txt");
+        QVERIFY(hosts.open(QIODevice::ReadOnly));
+        if (run == 0) {
+            const QByteArray saved = hosts.readAll();
+            QVERIFY2(saved.contains(hostA.toLatin1()), saved.constData());
+        }
 
         const QString id = readIniValue(ini, "Network", "ClientID", "");
         QVERIFY(QRegularExpression("^[0-9A-F]{32}$").match(id).hasMatch());

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int StartMs = 60000;
@@ -92,8 +94,29 @@ enum class Unusable
 {
     ReadOnlyFolder, // no lock file can be made
     DeadCopysLock,  // a lock left by a copy that no longer runs, in a read-only folder
-    FolderInPlace   // a folder stands where the named file is read
+    FolderInPlace,  // a folder stands where the named file is read
+    FileAbove       // the data folder cannot be made: a file stands where a folder above it is
 };
+
+// Each program by its executable and the name it goes by.
+const QMap<QString, QStringList> &programs()
+{
+    static const QMap<QString, QStringList> known = {
+        {QStringLiteral("corvalen"), {CORVALEN_BIN, QStringLiteral("Corvalen")}},
+        {QStringLiteral("corvnode"), {CORVNODE_BIN, QStringLiteral("corvnode")}},
+        {QStringLiteral("swatwing"), {SWATWING_BIN, QStringLiteral("Swat Wing")}},
+        {QStringLiteral("tarnbell"), {TARNBELL_BIN, QStringLiteral("Tarnbell")}}};
+    return known;
+}
+
+// The lock a copy of the program leaves in the folder, as QLockFile writes it.
+bool writeLock(const QString &path, qint64 pid, const QString &program)
+{
+    QFile lock(path);
+    return lock.open(QIODevice::WriteOnly) &&
+           lock.write(QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' +
+                      QSysInfo::machineHostName().toUtf8() + '\n') > 0;
+}
 
 // unshare -rm gives a mount namespace without privileges where user namespaces are allowed;
 // root's own access checks pass a folder it may not write, a read-only mount stops it.
@@ -118,7 +141,7 @@ qint64 endedProcessId()
 // Settings of each program's own, so that the folder holds what a start would rewrite.
 bool seedSettings(const QString &program, const QString &home)
 {
-    if (program == QLatin1String("corvalen"))
+    if (program == QLatin1String("corvalen") || program == QLatin1String("corvnode"))
         return prepareHome(home);
     if (program == QLatin1String("swatwing"))
         return writeIniValue(home + QStringLiteral("/swatwing.ini"), "Preferences", "ShowInTray",
@@ -147,6 +170,8 @@ class tst_OneCopy : public QObject
 private slots:
     void secondStartOnHeldFolderWritesNothing();
     void killedCopysLockIsTakenOver();
+    void anotherUsersCopy_data();
+    void anotherUsersCopy();
     void unusableFolderIsTold_data();
     void unusableFolderIsTold();
 };
@@ -226,17 +251,134 @@ void tst_OneCopy::killedCopysLockIsTakenOver()
     QVERIFY(dir.isValid());
     const QString home = dir.filePath(QStringLiteral("home"));
     QVERIFY(prepareHome(home));
+    // The private folder of the library server's socket is made in the temporary folder.
+    const QString temporary = dir.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temporary));
+    const auto socketFolders = [&temporary] {
+        return QDir(temporary).entryList({QStringLiteral("corvdb-*")}, QDir::Dirs);
+    };
     {
         QProcess killed;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        killed.setProcessEnvironment(environment);
         QVERIFY(startUp(killed, home));
+        QVERIFY(!socketFolders().isEmpty());
         killed.kill();
         QVERIFY(killed.waitForFinished(30000));
     }
+    // The library server ends by itself once its client is gone, and takes its folder along.
+    QTRY_VERIFY_WITH_TIMEOUT(socketFolders().isEmpty(), 30000);
     QVERIFY(QFile::exists(home + QStringLiteral("/corvalen.lock")));
     QProcess again;
     QVERIFY(startUp(again, home));
     QVERIFY(stop(again));
     QVERIFY(!QFile::exists(home + QStringLiteral("/corvalen.lock")));
+}
+
+void tst_OneCopy::anotherUsersCopy_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("copyRuns");
+    QTest::addColumn<QString>("said"); // on standard error
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("request"); // the file a second start leaves its request in
+    QTest::newRow("Corvalen, another user's copy runs")
+        << "corvalen" << true << "Corvalen is already running with this data folder" << 0 << "";
+    QTest::newRow("corvnode, another user's copy runs")
+        << "corvnode" << true << "another running copy holds the data folder" << 1 << "";
+    QTest::newRow("Swatwing, another user's copy runs")
+        << "swatwing" << true << "" << 0 << "swatwing.ini";
+    QTest::newRow("Tarnbell, another user's copy runs") << "tarnbell" << true << "" << 0 << "";
+    QTest::newRow("corvnode, another user's copy ended") << "corvnode" << false << "" << 0 << "";
+}
+
+// The sudo mistake: a copy of another user (root) has the folder. That copy cannot be looked
+// into, yet it runs: a start leaves the folder to it as to any running copy. Once it has ended,
+// its lock, which this user may not write, is taken over all the same.
+void tst_OneCopy::anotherUsersCopy()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, copyRuns);
+    QFETCH(QString, said);
+    QFETCH(int, status);
+    QFETCH(QString, request);
+    if (::geteuid() != 0)
+        QSKIP("a process and a file of another user are made as root");
+    if (!canMountPrivately())
+        QSKIP("unshare is not allowed here (no user namespaces): every process can be looked "
+              "into");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(seedSettings(program, home));
+    const bool node = program == QLatin1String("corvnode");
+    const QString lockName = node ? QStringLiteral("corvalen") : program;
+    const QString lock = home + u'/' + lockName + QStringLiteral(".lock");
+    // The other user's copy: a process of nobody's.
+    QProcess other;
+    const QStringList asNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups")};
+    other.start(QStringLiteral("setpriv"),
+                asNobody + QStringList{QStringLiteral("sleep"), QStringLiteral("300")});
+    QVERIFY(other.waitForStarted());
+    const qint64 otherPid = other.processId();
+    if (!copyRuns) {
+        other.kill();
+        QVERIFY(other.waitForFinished());
+    }
+    QVERIFY(writeLock(lock, otherPid, lockName));
+    QVERIFY(::chown(QFile::encodeName(lock).constData(), 65534, 65534) == 0);
+    QMap<QString, QByteArray> before = filesUnder(home);
+
+    TestDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QProcessEnvironment env = display.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess started;
+    started.setProcessEnvironment(env);
+    // In a user namespace of its own the program has root's files but none of root's powers:
+    // it is the user who may not look into nobody's processes nor write nobody's files.
+    QStringList arguments = {QStringLiteral("-r"), programs()[program].at(0),
+                             QStringLiteral("--home"), home};
+    if (node)
+        arguments << QStringLiteral("--bind") << QStringLiteral("127.0.0.1")
+                  << QStringLiteral("--port") << QStringLiteral("0");
+    started.start(QStringLiteral("unshare"), arguments);
+    QVERIFY(started.waitForStarted());
+    if (program == QLatin1String("corvalen")) {
+        const QString unanswered = answerBox(display, started);
+        QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered));
+    }
+    if (!copyRuns) {
+        QTRY_VERIFY_WITH_TIMEOUT(started.canReadLine() || started.state() != QProcess::Running,
+                                 StartMs);
+        QCOMPARE(started.state(), QProcess::Running);
+        started.write("quit\n");
+    }
+    const bool ended = started.waitForFinished(30000);
+    if (!ended)
+        started.kill();
+    other.kill();
+    other.waitForFinished();
+    QVERIFY2(ended, "it runs on the folder");
+    const QString complaint = QString::fromUtf8(started.readAllStandardError());
+    QVERIFY2(said.isEmpty() ? !complaint.contains(QLatin1String("data folder"))
+                            : complaint.contains(said),
+             qPrintable(complaint));
+    QCOMPARE(started.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(started.exitCode(), status);
+    if (!copyRuns) {
+        QVERIFY(!QFile::exists(lock));
+        return;
+    }
+    QMap<QString, QByteArray> after = filesUnder(home);
+    if (!request.isEmpty()) {
+        after.remove(home + u'/' + request);
+        before.remove(home + u'/' + request);
+    }
+    QCOMPARE(after, before);
 }
 
 void tst_OneCopy::unusableFolderIsTold_data()
@@ -263,6 +405,10 @@ void tst_OneCopy::unusableFolderIsTold_data()
         << "tarnbell" << Unusable::FolderInPlace << "Tarnbell.ini" << folder;
     QTest::newRow("Tarnbell, secrets.ini unreadable")
         << "tarnbell" << Unusable::FolderInPlace << "secrets.ini" << folder;
+    const QString file = QStringLiteral("Not a directory");
+    for (const char *program : {"corvalen", "corvnode", "swatwing", "tarnbell"})
+        QTest::addRow("%s, data folder under a file", program)
+            << program << Unusable::FileAbove << "" << file;
 }
 
 // A folder whose lock file cannot be made or taken over, or whose settings file cannot be read,
@@ -274,40 +420,38 @@ void tst_OneCopy::unusableFolderIsTold()
     QFETCH(Unusable, unusable);
     QFETCH(QString, file);
     QFETCH(QString, reason);
-    if (unusable != Unusable::FolderInPlace && !canMountPrivately())
+    const bool privateMount =
+        unusable == Unusable::ReadOnlyFolder || unusable == Unusable::DeadCopysLock;
+    if (privateMount && !canMountPrivately())
         QSKIP("unshare -rm is not allowed here (no user namespaces): no read-only folder can be "
               "made without privileges");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString home = dir.filePath(QStringLiteral("home"));
-    QVERIFY(QDir().mkpath(home));
-    QVERIFY(seedSettings(program, home));
-    const QString named = home + u'/' + file;
+    QString home = dir.filePath(QStringLiteral("home"));
+    if (unusable == Unusable::FileAbove) {
+        QVERIFY(writeLock(home, 1, program)); // any file
+        home += QStringLiteral("/data");
+    } else {
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(seedSettings(program, home));
+    }
+    const QString named = file.isEmpty() ? home : home + u'/' + file;
     if (unusable == Unusable::FolderInPlace) {
         QFile::remove(named);
         QVERIFY(QDir().mkpath(named));
     }
-    if (unusable == Unusable::DeadCopysLock) {
-        QFile lock(named);
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(QByteArray::number(endedProcessId()) + '\n' + program.toUtf8() + '\n' +
-                   QSysInfo::machineHostName().toUtf8() + '\n');
-    }
-    const QMap<QString, QByteArray> before = filesUnder(home);
+    if (unusable == Unusable::DeadCopysLock)
+        QVERIFY(writeLock(named, endedProcessId(), program));
+    const QMap<QString, QByteArray> before = filesUnder(dir.path());
 
     TestDisplay display;
     QVERIFY2(display.start(), qPrintable(display.errorString()));
-    // Each program by its executable and the name it goes by.
-    const QMap<QString, QStringList> programs = {
-        {QStringLiteral("corvalen"), {CORVALEN_BIN, QStringLiteral("Corvalen")}},
-        {QStringLiteral("swatwing"), {SWATWING_BIN, QStringLiteral("Swat Wing")}},
-        {QStringLiteral("tarnbell"), {TARNBELL_BIN, QStringLiteral("Tarnbell")}}};
-    const QString binary = programs[program].at(0);
+    const QString binary = programs()[program].at(0);
     QProcessEnvironment env = display.environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess started;
     started.setProcessEnvironment(env);
-    if (unusable == Unusable::FolderInPlace)
+    if (!privateMount)
         started.start(binary, {QStringLiteral("--home"), home});
     else
         // The folder is read-only for the program alone, in its own mount namespace.
@@ -322,18 +466,21 @@ void tst_OneCopy::unusableFolderIsTold()
         QString::fromUtf8(QTest::currentDataTag())
             .toLower()
             .replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
-    const QString unanswered =
-        answerBox(display, started, QStringLiteral("refused-%1.png").arg(screenshot));
-    QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered));
+    // The test node has no windows: it only says so.
+    if (program != QLatin1String("corvnode")) {
+        const QString unanswered =
+            answerBox(display, started, QStringLiteral("refused-%1.png").arg(screenshot));
+        QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered));
+    }
     QVERIFY(started.waitForFinished(30000));
     const QString said = QString::fromUtf8(started.readAllStandardError());
-    QVERIFY2(said.contains(programs[program].at(1) +
+    QVERIFY2(said.contains(programs()[program].at(1) +
                            QStringLiteral(": cannot use its data folder: ") + named +
                            QStringLiteral(": ") + reason),
              qPrintable(said));
     QCOMPARE(started.exitStatus(), QProcess::NormalExit);
     QCOMPARE(started.exitCode(), 1);
-    QCOMPARE(filesUnder(home), before);
+    QCOMPARE(filesUnder(dir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(tst_OneCopy)
