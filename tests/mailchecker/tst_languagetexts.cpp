@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(texts.text(40), QStringLiteral("Exit"));
     }
 
-    // A first start with room for its lock only leaves each language file whole or not at all,
+    // A first start with room for its lock only leaves each built-in file whole or not at all,
     // says which it could not copy, and the next start with room copies them.
     void builtInFilesCopiedWholeOrNotAtAll()
     {
@@ -157,7 +157,8 @@ private slots:
         // German takes its own file and the English one the missing texts fall back to.
         const QList<QPair<QString, QString>> copies = {
             {QStringLiteral("languages/900.ini"), QStringLiteral(":/tarnbell/languages/900.ini")},
-            {QStringLiteral("languages/700.ini"), QStringLiteral(":/tarnbell/languages/700.ini")}};
+            {QStringLiteral("languages/700.ini"), QStringLiteral(":/tarnbell/languages/700.ini")},
+            {QStringLiteral("NewMail.wav"), QStringLiteral(":/tarnbell/NewMail.wav")}};
         QFile lockRoom(disk + QStringLiteral("/lockroom"));
         QVERIFY(lockRoom.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         QCOMPARE(lockRoom.write(QByteArray(4096, 'r')), 4096);
