@@ -1,9 +1,9 @@
 #include "clanguagetexts.h"
 
+#include "builtinfile.h"
 #include "inifile.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace {
 
@@ -12,16 +12,10 @@ QString fileName(qint16 languageBase)
     return QString::number(languageBase) + QStringLiteral(".ini");
 }
 
-// The built-in file is copied once; a file the user edited is kept.
 void writeWhenMissing(const QString &folder, qint16 languageBase)
 {
-    const QString target = folder + u'/' + fileName(languageBase);
-    if (QFile::exists(target))
-        return;
-    QFile builtIn(QStringLiteral(":/tarnbell/languages/") + fileName(languageBase));
-    QFile file(target);
-    if (builtIn.open(QIODevice::ReadOnly) && file.open(QIODevice::WriteOnly))
-        file.write(builtIn.readAll());
+    copyBuiltInWhenMissing(QStringLiteral(":/tarnbell/languages/") + fileName(languageBase),
+                           folder + u'/' + fileName(languageBase));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ctrayshell.h"
 
+#include "builtinfile.h"
 #include "caboutbox.h"
 #include "cmailchecker.h"
 #include "cstatuswindow.h"
@@ -57,8 +58,7 @@ void cTrayShell::prepareMenu()
 void cTrayShell::writeDefaultSound(const QString &dataFolder)
 {
     const QString target = dataFolder + QStringLiteral("/NewMail.wav");
-    if (!QFile::exists(target))
-        QFile::copy(QStringLiteral(":/tarnbell/NewMail.wav"), target);
+    copyBuiltInWhenMissing(QStringLiteral(":/tarnbell/NewMail.wav"), target);
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                       QFile::ReadOther);
 }

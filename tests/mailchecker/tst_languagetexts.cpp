@@ -1,5 +1,6 @@
 #include "clanguagetexts.h"
 #include "loadresstrings.h"
+#include "smalldisk.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,46 @@ namespace {
 
 // The child run of this test prints the language id its locale gives.
 constexpr char PrintLanguage[] = "TARNBELL_TEST_PRINT_LANGUAGE";
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a run of Tarnbell said on standard error, whether its first check cycle ended, and
+// whether it then ended as asked.
+struct Run
+{
+    QString said;
+    bool cycled = false;
+    bool endedWell = false;
+};
+
+// Tarnbell in German on the folder, ended once its first check cycle is over (each built-in
+// file has been copied to the folder by then).
+Run runFirstCycle(const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("tarnbell.state.debug=true"));
+    QProcess tarnbell;
+    tarnbell.setProcessEnvironment(environment);
+    tarnbell.start(QStringLiteral(TARNBELL_BIN), {QStringLiteral("--home"), home});
+    Run run;
+    run.cycled = QTest::qWaitFor(
+        [&] {
+            run.said += QString::fromUtf8(tarnbell.readAllStandardError());
+            return run.said.contains(QLatin1String("cycle ended"));
+        },
+        60000);
+    tarnbell.terminate();
+    run.endedWell = tarnbell.waitForFinished(30000) &&
+                    tarnbell.exitStatus() == QProcess::NormalExit && tarnbell.exitCode() == 0;
+    run.said += QString::fromUtf8(tarnbell.readAllStandardError());
+    return run;
+}
 
 } // namespace
 
@@ -104,6 +145,45 @@ private slots:
         texts.load(dir.path(), 700);
         QCOMPARE(texts.text(34), QStringLiteral("Jetzt!"));
         QCOMPARE(texts.text(40), QStringLiteral("Exit"));
+    }
+
+    // A first start with room for its lock only leaves each built-in file whole or not at all,
+    // says which it could not copy, and the next start with room copies them.
+    void builtInFilesCopiedWholeOrNotAtAll()
+    {
+        const QString disk = SmallDisk::folder();
+        if (disk.isEmpty())
+            return SmallDisk::runTestOnIt();
+        // German takes its own file and the English one the missing texts fall back to.
+        const QList<QPair<QString, QString>> copies = {
+            {QStringLiteral("languages/900.ini"), QStringLiteral(":/tarnbell/languages/900.ini")},
+            {QStringLiteral("languages/700.ini"), QStringLiteral(":/tarnbell/languages/700.ini")},
+            {QStringLiteral("NewMail.wav"), QStringLiteral(":/tarnbell/NewMail.wav")}};
+        QFile lockRoom(disk + QStringLiteral("/lockroom"));
+        QVERIFY(lockRoom.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QCOMPARE(lockRoom.write(QByteArray(4096, 'r')), 4096);
+        lockRoom.close();
+        QVERIFY(SmallDisk::fill(disk));
+        QVERIFY(lockRoom.remove());
+
+        Run run = runFirstCycle(disk);
+        QVERIFY2(run.cycled && run.endedWell, qPrintable(run.said));
+        for (const auto &[copy, builtIn] : copies) {
+            const QString path = disk + u'/' + copy;
+            if (QFile::exists(path))
+                QCOMPARE(readAll(path), readAll(builtIn));
+            else
+                QVERIFY2(run.said.contains(QStringLiteral("cannot save %1: ").arg(path)),
+                         qPrintable(run.said));
+        }
+
+        QVERIFY(QFile::remove(disk + QStringLiteral("/filler")));
+        run = runFirstCycle(disk);
+        QVERIFY2(run.cycled && run.endedWell, qPrintable(run.said));
+        for (const auto &[copy, builtIn] : copies) {
+            QVERIFY(!readAll(builtIn).isEmpty());
+            QCOMPARE(readAll(disk + u'/' + copy), readAll(builtIn));
+        }
     }
 
     void placeholders_data()
