@@ -11,10 +11,8 @@
 #include "uploadusername.h"
 #include "urlopener.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -436,11 +434,9 @@ void ListServerSync::GetBannedList(Step done)
     GettingBanned = true;
     pauseBlocking();
     setUpTransfer(inetCtrl, true);
-    // Received beside the list it replaces; banned.ini stays as it is until the new one passes.
-    m_bannedFile =
-        std::make_unique<QTemporaryFile>(m_dataFolder + QStringLiteral("/banned.ini.XXXXXX"));
-    if (!m_bannedFile->open() ||
-        !inetCtrl->get(ftpUrl(BannedName), m_bannedFile.get(), BannedList::MaxBytes)) {
+    // Received into memory; banned.ini stays as it is until the new list passes and is saved
+    // whole.
+    if (!inetCtrl->get(ftpUrl(BannedName), BannedList::MaxBytes)) {
         GettingBanned = false;
         showError(inetCtrl, done);
         return;
@@ -448,11 +444,9 @@ void ListServerSync::GetBannedList(Step done)
     waitFor([this, done] {
         if (CancelTransfer) {
             GettingBanned = false;
-            m_bannedFile.reset();
             done();
         } else if (TransferError) {
             GettingBanned = false;
-            m_bannedFile.reset();
             if (inetCtrl->exceededLimit())
                 refuse(QStringLiteral("banned list"), BannedList::check({}, true).refusal, done);
             else
@@ -467,9 +461,7 @@ void ListServerSync::GetBannedList(Step done)
 void ListServerSync::acceptBannedList(Step done)
 {
     GettingBanned = false;
-    m_bannedFile->seek(0);
-    const BannedList::Verdict verdict = BannedList::check(m_bannedFile->readAll(), false);
-    m_bannedFile.reset();
+    const BannedList::Verdict verdict = BannedList::check(inetCtrl->takeReceived(), false);
     if (!verdict.refusal.isEmpty()) {
         refuse(QStringLiteral("banned list"), verdict.refusal, done);
         return;
@@ -495,11 +487,9 @@ void ListServerSync::DownloadAndMerge(Step done)
     m_skippedCount = 0;
     pauseBlocking();
     setUpTransfer(inetGet, false);
-    m_body = std::make_unique<QBuffer>();
-    m_body->open(QIODevice::WriteOnly);
     QUrl url = httpUrl(SharedListPath);
     url.setQuery(QStringLiteral("FromPopUp=") + QString::number(m_engine.blackList().count()));
-    if (!inetGet->get(url, m_body.get(), SharedList::MaxBodyBytes)) {
+    if (!inetGet->get(url, SharedList::MaxBodyBytes)) {
         failed(inetGet->failureText());
         endDownload(done);
         return;
@@ -524,7 +514,7 @@ void ListServerSync::DownloadAndMerge(Step done)
             endDownload(done);
             return;
         }
-        const QByteArray body = m_body->data();
+        const QByteArray body = inetGet->takeReceived();
         const QString refusal = SharedList::refusal(body, false);
         if (!refusal.isEmpty()) {
             refuse(QStringLiteral("shared list"), refusal, [this, done] { endDownload(done); });
@@ -580,7 +570,6 @@ void ListServerSync::mergeFrom(qsizetype from, Step done)
 void ListServerSync::endDownload(Step done)
 {
     inetGet->Cancel();
-    m_body.reset();
     m_pieces.clear();
     emit cancelEnabledChanged(false);
     emit downloadDone();
