@@ -30,9 +30,9 @@ QString percentOf(qsizetype part, qsizetype whole)
 }
 
 // Short enough for the status line with the usual reasons ("No space left on device").
-QString cannotSave(const QString &fileName, const FileSave &save)
+QString failureOf(const QString &fileName, const QString &reason)
 {
-    return fileName + QStringLiteral(": ") + save.failure;
+    return fileName + QStringLiteral(": ") + reason;
 }
 
 QString downloadingText(qint64 received)
@@ -391,7 +391,7 @@ void ListServerSync::UploadBlackList(Step done)
     // Only a list written whole is sent: the server keeps what it gets in place of the user's
     // list there.
     if (const FileSave save = saveWholeFile(listFile, data); !save.saved()) {
-        showFailure(cannotSave(UploadName, save), done);
+        showFailure(failureOf(UploadName, save.failure), done);
         return;
     }
 
@@ -467,7 +467,7 @@ void ListServerSync::acceptBannedList(Step done)
         return;
     }
     if (const FileSave save = saveWholeFile(m_engine.BannedFile, verdict.text); !save.saved()) {
-        showFailure(cannotSave(BannedName, save), done);
+        showFailure(failureOf(BannedName, save.failure), done);
         return;
     }
     m_engine.LoadBannedList();
@@ -588,10 +588,15 @@ void ListServerSync::cmdUploadBPClick()
     TransferError = false;
     LoggingOff = false;
     GettingBanned = false;
+    // The server keeps what it gets in place of everyone's banned list: only a list read whole
+    // is sent. A missing one is the empty list the pane shows.
+    const ListFiles::FileRead banned = ListFiles::readWhole(m_engine.BannedFile);
+    if (!banned.read() && !banned.missing()) {
+        showFailure(failureOf(BannedName, banned.failure()), nullptr, true);
+        return;
+    }
     setUpTransfer(inetCtrl, true);
-    QFile banned(m_engine.BannedFile);
-    const QByteArray data = banned.open(QIODevice::ReadOnly) ? banned.readAll() : QByteArray();
-    if (!inetCtrl->put(ftpUrl(BannedName), data)) {
+    if (!inetCtrl->put(ftpUrl(BannedName), banned.bytes)) {
         showError(inetCtrl, nullptr, true);
         return;
     }

@@ -530,20 +530,43 @@ private slots:
         QFile::remove(m_ftpRoot.filePath(QStringLiteral("zykbf.dat")));
     }
 
-    // What a failed save left of popups.dat would take the place of the user's list on the
-    // server: nothing is sent, and the failure shows as a failed transfer does.
-    void unsavedUploadSendsNothing()
+    // What the server gets takes the place of the list there: a file not saved or read whole
+    // is not sent, and the failure shows as a failed transfer does.
+    void uploadSendsOnlyWholeFiles_data()
     {
+        QTest::addColumn<bool>("bannedPane");
+        QTest::addColumn<QString>("file"); // a folder in the data folder
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("popups.dat cannot be saved") << false << "popups.dat"
+                                                    << "zykbf.dat"
+                                                    << "popups.dat: Filename refers to a directory";
+        QTest::newRow("banned.ini cannot be read") << true << "banned.ini"
+                                                   << "banned.ini"
+                                                   << "banned.ini: Is a directory";
+    }
+    void uploadSendsOnlyWholeFiles()
+    {
+        QFETCH(bool, bannedPane);
+        QFETCH(QString, file);
+        QFETCH(QString, remote);
+        QFETCH(QString, said);
         pointAt(m_http.port(), m_ftp.port());
-        QVERIFY(QDir().mkpath(data(QStringLiteral("popups.dat/inside"))));
-        const QString onServer = m_ftpRoot.filePath(QStringLiteral("zykbf.dat"));
+        QFile::remove(data(file));
+        QVERIFY(QDir().mkpath(data(file + QStringLiteral("/inside"))));
+        const QString onServer = m_ftpRoot.filePath(remote);
         QFile::remove(onServer);
         ListServerSync &sync = makeSync(true);
-        QVERIFY(run(true, false));
+        if (bannedPane) {
+            sync.cmdUploadBPClick();
+            QVERIFY(QTest::qWaitFor([this] { return !m_asked.isEmpty(); }, 60000));
+        } else {
+            QVERIFY(run(true, false));
+        }
 
-        const QString said = QStringLiteral("popups.dat: Filename refers to a directory");
         QCOMPARE(m_asked, QStringList{"Error|" + said});
         QCOMPARE(sync.actionText(), said);
+        QVERIFY(!sync.ftpTransfer()->StillExecuting());
         QVERIFY(!QFile::exists(onServer));
         QVERIFY(m_opened.isEmpty());
     }
