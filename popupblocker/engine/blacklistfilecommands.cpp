@@ -17,17 +17,6 @@ namespace {
 
 constexpr char ConfirmTitle[] = "Confirm Overwrite";
 
-std::optional<QByteArray> readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
 QString folderOf(const QString &path)
 {
     return QFileInfo(path).absolutePath();
@@ -71,18 +60,18 @@ void BlackListFileCommands::loadFrom(const QString &folder)
     // Both files are read before either is replaced: a folder without the pair changes
     // nothing.
     const QDir from(folder);
-    const std::optional<QByteArray> black = readWhole(from.filePath(BlackListName));
-    const std::optional<QByteArray> excluded = readWhole(from.filePath(ExclusionsName));
-    if (!black || !excluded) {
-        const QString missing = from.filePath(black ? ExclusionsName : BlackListName);
+    const ListFiles::FileRead black = ListFiles::readWhole(from.filePath(BlackListName));
+    const ListFiles::FileRead excluded = ListFiles::readWhole(from.filePath(ExclusionsName));
+    if (!black.read() || !excluded.read()) {
+        const QString missing = from.filePath(black.read() ? ExclusionsName : BlackListName);
         Prompt::ask({QStringLiteral("Load Black List"),
                      QStringLiteral("The Black List was not loaded: ") + missing +
                          QStringLiteral(" is missing or cannot be read."),
                      Prompt::Buttons::Ok, Prompt::Icon::Warning});
         return;
     }
-    ListFiles::writeAll(m_engine.BlackListFile, *black);
-    ListFiles::writeAll(m_engine.exclusionFile(), *excluded);
+    ListFiles::writeAll(m_engine.BlackListFile, black.bytes);
+    ListFiles::writeAll(m_engine.exclusionFile(), excluded.bytes);
     // Loaded from what the files now hold, so memory and files agree even after a failed
     // write.
     m_engine.LoadBlackList();
@@ -168,8 +157,8 @@ void BlackListFileCommands::saveTo(const QString &folder)
     const QDir to(folder);
     for (const auto &[source, name] : {std::pair(m_engine.BlackListFile, BlackListName),
                                        std::pair(m_engine.exclusionFile(), ExclusionsName)}) {
-        const std::optional<QByteArray> bytes = readWhole(source);
-        if (!bytes || !ListFiles::writeAll(to.filePath(name), *bytes))
+        const ListFiles::FileRead file = ListFiles::readWhole(source);
+        if (!file.read() || !ListFiles::writeAll(to.filePath(name), file.bytes))
             return;
     }
 }

@@ -1,21 +1,28 @@
 #include "listfiles.h"
 
 #include "savewholefile.h"
+#include "systemcalls.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 namespace ListFiles {
 namespace {
 
-QList<QByteArray> readLines(const QString &path)
+QList<QByteArray> readLines(const QString &path, ReadNotes *notes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileRead file = readWhole(path);
+    if (!file.read()) {
+        if (notes && !file.missing())
+            notes->unreadable = file.failure();
         return {};
-    QList<QByteArray> lines = file.readAll().split('\n');
+    }
+    QList<QByteArray> lines = file.bytes.split('\n');
     // The text after the last LF is a line only when it holds something.
     if (lines.last().isEmpty())
         lines.removeLast();
@@ -42,6 +49,38 @@ std::optional<QString> titleOf(const QByteArray &bytes, ReadNotes *notes)
 
 } // namespace
 
+bool FileRead::missing() const
+{
+    return error == ENOENT;
+}
+
+QString FileRead::failure() const
+{
+    return SystemCalls::errorText(error);
+}
+
+FileRead readWhole(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {{}, errno};
+    FileRead file;
+    char chunk[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A folder opens, and its first read fails.
+        if (n < 0)
+            file = {{}, errno};
+        if (n <= 0)
+            break;
+        file.bytes.append(chunk, n);
+    }
+    ::close(fd);
+    return file;
+}
+
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
     return saveWholeFile(path, bytes).saved();
@@ -61,7 +100,7 @@ QString decodeTitle(QByteArray bytes)
 QList<TitleEntry> readChecked(const QString &path, ReadNotes *notes)
 {
     QList<TitleEntry> entries;
-    for (const QByteArray &line : readLines(path)) {
+    for (const QByteArray &line : readLines(path, notes)) {
         if (line.isEmpty())
             continue;
         const bool marked = line.size() >= 2 && line.at(line.size() - 2) == '\xff';
@@ -94,7 +133,7 @@ bool writeChecked(const QString &path, const QList<TitleEntry> &entries, bool wi
 QStringList readPlain(const QString &path, ReadNotes *notes)
 {
     QStringList titles;
-    for (const QByteArray &line : readLines(path)) {
+    for (const QByteArray &line : readLines(path, notes)) {
         if (const std::optional<QString> title = titleOf(line, notes))
             titles.append(*title);
     }

@@ -20,12 +20,25 @@ struct ReadNotes
 {
     qsizetype tooLong = 0; // lines skipped for their length
     bool unmarked = false; // a checked-list line without the 0xFF mark and digit was read
+    QString unreadable;    // why a file that exists could not be read; it gave no titles
 };
+
+// A file read whole, or the reason it was not, in the system's words.
+struct FileRead
+{
+    QByteArray bytes;
+    int error = 0; // of the call that failed; ENOENT for a missing file
+
+    bool read() const { return error == 0; }
+    bool missing() const;
+    QString failure() const;
+};
+FileRead readWhole(const QString &path);
 
 // "popups.ini" and "expopups.ini": per line the title, 0xFF, a digit, CR LF; the digit "1" to
 // "9" means checked. A line typed by hand without the mark is a checked title as it stands,
 // and so is the title before a mark that ends the line; empty lines are skipped. A missing
-// file gives an empty list.
+// file gives an empty list, and so does one that cannot be read, noted in `notes`.
 QList<TitleEntry> readChecked(const QString &path, ReadNotes *notes = nullptr);
 // The digit is "1" for checked entries when `withChecks`, else always "0".
 bool writeChecked(const QString &path, const QList<TitleEntry> &entries, bool withChecks);

@@ -518,6 +518,7 @@ void PopupEngine::LoadBlackList()
     // Lines typed without the mark are written back in the list's own form by the next save.
     if (notes.unmarked)
         BlackListChanged = true;
+    noteRead(BlackListFile, notes.unreadable);
     reportLongLines(BlackListFile, notes.tooLong);
     UpdateListCount();
 }
@@ -530,6 +531,7 @@ void PopupEngine::LoadExclusions()
     for (const TitleEntry &entry : ListFiles::readChecked(exclusionFile(), &notes))
         lvExclude.append(entry.text, false);
     emit listReset(&lvExclude);
+    noteRead(exclusionFile(), notes.unreadable);
     reportLongLines(exclusionFile(), notes.tooLong);
 }
 
@@ -540,7 +542,18 @@ void PopupEngine::LoadBannedList()
     for (const QString &title : ListFiles::readPlain(BannedFile, &notes))
         lvBanned.append(title, false);
     emit listReset(&lvBanned);
+    noteRead(BannedFile, notes.unreadable);
     reportLongLines(BannedFile, notes.tooLong);
+}
+
+void PopupEngine::noteRead(const QString &path, const QString &unreadable)
+{
+    if (unreadable.isEmpty()) {
+        m_unreadable.remove(path);
+        return;
+    }
+    m_unreadable.insert(path);
+    qWarning("cannot read %s: %s", qPrintable(path), qPrintable(unreadable));
 }
 
 void PopupEngine::reportLongLines(const QString &path, qsizetype skipped)
@@ -560,6 +573,8 @@ void PopupEngine::reportLongLines(const QString &path, qsizetype skipped)
 
 void PopupEngine::SaveBannedList()
 {
+    if (m_unreadable.contains(BannedFile))
+        return;
     QStringList titles;
     for (const TitleEntry &entry : lvBanned.entries())
         titles.append(entry.text);
@@ -569,7 +584,7 @@ void PopupEngine::SaveBannedList()
 void PopupEngine::SaveListFile(const QString &path)
 {
     const bool black = path == BlackListFile;
-    if (black && !BlackListChanged)
+    if ((black && !BlackListChanged) || m_unreadable.contains(path))
         return;
     m_tray.setTip(QStringLiteral("Please Wait... Saving PopUps!"));
     const bool written = black ? ListFiles::writeChecked(path, lvTitles.entries(), true)

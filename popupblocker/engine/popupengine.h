@@ -154,6 +154,8 @@ private:
     bool applySafeSmartAnswer(quint32 handle, const QString &title, int answer);
     void safeSmartAnswered(quint64 token, int answer);
     void showState(int icon, const QString &word);
+    // Takes note of what the last load of a list file could read; one it could not is named.
+    void noteRead(const QString &path, const QString &unreadable);
 
     WindowSystem &m_windows;
     BrowserScanner m_scanner;
@@ -186,6 +188,9 @@ private:
     // Windows that "Ignore It" kept while they showed a placeholder: not asked about again for
     // as long as they exist.
     QSet<quint32> m_ignoredWindows;
+    // List files that exist but could not be read at their last load: their lists, empty in
+    // memory, are not saved over them.
+    QSet<QString> m_unreadable;
 
     // The check pass walks the detected list from here; it parks at an open question.
     qsizetype m_checkIndex = 0;

@@ -2,7 +2,6 @@
 
 #include "timescale.h"
 
-#include <QIODevice>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -73,13 +72,11 @@ struct CurlCallbacks
             transfer->m_firstByte = true;
             transfer->queueState(InternetTransfer::icReceivingResponse);
         }
-        if (transfer->m_received + bytes > transfer->m_limit) {
+        if (transfer->m_received.size() + bytes > transfer->m_limit) {
             transfer->m_exceeded = true;
             return 0;
         }
-        if (!transfer->m_sink || transfer->m_sink->write(data, bytes) != bytes)
-            return 0;
-        transfer->m_received += bytes;
+        transfer->m_received.append(data, bytes);
         return size_t(bytes);
     }
 
@@ -139,11 +136,11 @@ void InternetTransfer::setProxy(bool use, const QString &proxy)
     m_proxy = proxy;
 }
 
-bool InternetTransfer::get(const QUrl &url, QIODevice *sink, qint64 limit)
+bool InternetTransfer::get(const QUrl &url, qint64 limit)
 {
     if (m_easy)
         return false;
-    m_sink = sink;
+    m_download = true;
     m_limit = limit;
     m_upload.clear();
     return start(url);
@@ -153,7 +150,7 @@ bool InternetTransfer::put(const QUrl &url, const QByteArray &data)
 {
     if (m_easy)
         return false;
-    m_sink = nullptr;
+    m_download = false;
     m_limit = 0;
     m_upload = data;
     return start(url);
@@ -174,7 +171,7 @@ bool InternetTransfer::start(const QUrl &url)
     ++m_serial;
     m_pending.clear();
     m_uploaded = 0;
-    m_received = 0;
+    m_received.clear();
     m_reported = 0;
     m_exceeded = false;
     m_connecting = false;
@@ -214,7 +211,7 @@ bool InternetTransfer::start(const QUrl &url)
                          (QStringLiteral("http://") + m_proxy).toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, ftp ? 1L : 0L);
     }
-    if (m_sink) {
+    if (m_download) {
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlCallbacks::write);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     } else {
@@ -308,9 +305,9 @@ void InternetTransfer::afterAction()
     reportConnected();
     if (!alive || serial != m_serial)
         return;
-    if (m_received != m_reported) {
-        m_reported = m_received;
-        emit dataArrived(m_received);
+    if (m_received.size() != m_reported) {
+        m_reported = m_received.size();
+        emit dataArrived(m_reported);
     }
     if (!alive || serial != m_serial)
         return;

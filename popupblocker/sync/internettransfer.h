@@ -8,8 +8,8 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
-class QIODevice;
 class QSocketNotifier;
 class QTimer;
 
@@ -44,9 +44,9 @@ public:
     // one, libcurl's own environment proxies apply.
     void setProxy(bool use, const QString &proxy);
 
-    // Starts a download into `sink`; more than `limit` bytes fail the transfer. False when the
-    // transfer cannot start (another runs, or the address is not ftp or http).
-    bool get(const QUrl &url, QIODevice *sink, qint64 limit);
+    // Starts a download, received into memory; more than `limit` bytes fail the transfer.
+    // False when the transfer cannot start (another runs, or the address is not ftp or http).
+    bool get(const QUrl &url, qint64 limit);
     bool put(const QUrl &url, const QByteArray &data);
     // Ends the running transfer without a state.
     void Cancel();
@@ -58,7 +58,9 @@ public:
     // The last response's status: the HTTP status, or the FTP reply code; 0 for none.
     long httpStatus() const { return m_httpStatus; }
     bool exceededLimit() const { return m_exceeded; }
-    qint64 bytesReceived() const { return m_received; }
+    // What the last download received; the transfer keeps none of it. What goes into a file
+    // from here goes through the save routine, which checks every byte.
+    QByteArray takeReceived() { return std::exchange(m_received, {}); }
 
 signals:
     void StateChanged(int state);
@@ -90,11 +92,11 @@ private:
     bool m_useProxy = false;
     QString m_proxy;
 
-    QIODevice *m_sink = nullptr;
+    bool m_download = false;
     qint64 m_limit = 0;
     QByteArray m_upload;
     qint64 m_uploaded = 0;
-    qint64 m_received = 0;
+    QByteArray m_received;
     qint64 m_reported = 0;
     bool m_exceeded = false;
     bool m_connecting = false;

@@ -11,10 +11,8 @@
 #include "uploadusername.h"
 #include "urlopener.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -32,9 +30,9 @@ QString percentOf(qsizetype part, qsizetype whole)
 }
 
 // Short enough for the status line with the usual reasons ("No space left on device").
-QString cannotSave(const QString &fileName, const FileSave &save)
+QString failureOf(const QString &fileName, const QString &reason)
 {
-    return fileName + QStringLiteral(": ") + save.failure;
+    return fileName + QStringLiteral(": ") + reason;
 }
 
 QString downloadingText(qint64 received)
@@ -393,7 +391,7 @@ void ListServerSync::UploadBlackList(Step done)
     // Only a list written whole is sent: the server keeps what it gets in place of the user's
     // list there.
     if (const FileSave save = saveWholeFile(listFile, data); !save.saved()) {
-        showFailure(cannotSave(UploadName, save), done);
+        showFailure(failureOf(UploadName, save.failure), done);
         return;
     }
 
@@ -436,11 +434,9 @@ void ListServerSync::GetBannedList(Step done)
     GettingBanned = true;
     pauseBlocking();
     setUpTransfer(inetCtrl, true);
-    // Received beside the list it replaces; banned.ini stays as it is until the new one passes.
-    m_bannedFile =
-        std::make_unique<QTemporaryFile>(m_dataFolder + QStringLiteral("/banned.ini.XXXXXX"));
-    if (!m_bannedFile->open() ||
-        !inetCtrl->get(ftpUrl(BannedName), m_bannedFile.get(), BannedList::MaxBytes)) {
+    // Received into memory; banned.ini stays as it is until the new list passes and is saved
+    // whole.
+    if (!inetCtrl->get(ftpUrl(BannedName), BannedList::MaxBytes)) {
         GettingBanned = false;
         showError(inetCtrl, done);
         return;
@@ -448,11 +444,9 @@ void ListServerSync::GetBannedList(Step done)
     waitFor([this, done] {
         if (CancelTransfer) {
             GettingBanned = false;
-            m_bannedFile.reset();
             done();
         } else if (TransferError) {
             GettingBanned = false;
-            m_bannedFile.reset();
             if (inetCtrl->exceededLimit())
                 refuse(QStringLiteral("banned list"), BannedList::check({}, true).refusal, done);
             else
@@ -467,15 +461,13 @@ void ListServerSync::GetBannedList(Step done)
 void ListServerSync::acceptBannedList(Step done)
 {
     GettingBanned = false;
-    m_bannedFile->seek(0);
-    const BannedList::Verdict verdict = BannedList::check(m_bannedFile->readAll(), false);
-    m_bannedFile.reset();
+    const BannedList::Verdict verdict = BannedList::check(inetCtrl->takeReceived(), false);
     if (!verdict.refusal.isEmpty()) {
         refuse(QStringLiteral("banned list"), verdict.refusal, done);
         return;
     }
     if (const FileSave save = saveWholeFile(m_engine.BannedFile, verdict.text); !save.saved()) {
-        showFailure(cannotSave(BannedName, save), done);
+        showFailure(failureOf(BannedName, save.failure), done);
         return;
     }
     m_engine.LoadBannedList();
@@ -495,11 +487,9 @@ void ListServerSync::DownloadAndMerge(Step done)
     m_skippedCount = 0;
     pauseBlocking();
     setUpTransfer(inetGet, false);
-    m_body = std::make_unique<QBuffer>();
-    m_body->open(QIODevice::WriteOnly);
     QUrl url = httpUrl(SharedListPath);
     url.setQuery(QStringLiteral("FromPopUp=") + QString::number(m_engine.blackList().count()));
-    if (!inetGet->get(url, m_body.get(), SharedList::MaxBodyBytes)) {
+    if (!inetGet->get(url, SharedList::MaxBodyBytes)) {
         failed(inetGet->failureText());
         endDownload(done);
         return;
@@ -524,7 +514,7 @@ void ListServerSync::DownloadAndMerge(Step done)
             endDownload(done);
             return;
         }
-        const QByteArray body = m_body->data();
+        const QByteArray body = inetGet->takeReceived();
         const QString refusal = SharedList::refusal(body, false);
         if (!refusal.isEmpty()) {
             refuse(QStringLiteral("shared list"), refusal, [this, done] { endDownload(done); });
@@ -580,7 +570,6 @@ void ListServerSync::mergeFrom(qsizetype from, Step done)
 void ListServerSync::endDownload(Step done)
 {
     inetGet->Cancel();
-    m_body.reset();
     m_pieces.clear();
     emit cancelEnabledChanged(false);
     emit downloadDone();
@@ -599,10 +588,15 @@ void ListServerSync::cmdUploadBPClick()
     TransferError = false;
     LoggingOff = false;
     GettingBanned = false;
+    // The server keeps what it gets in place of everyone's banned list: only a list read whole
+    // is sent. A missing one is the empty list the pane shows.
+    const ListFiles::FileRead banned = ListFiles::readWhole(m_engine.BannedFile);
+    if (!banned.read() && !banned.missing()) {
+        showFailure(failureOf(BannedName, banned.failure()), nullptr, true);
+        return;
+    }
     setUpTransfer(inetCtrl, true);
-    QFile banned(m_engine.BannedFile);
-    const QByteArray data = banned.open(QIODevice::ReadOnly) ? banned.readAll() : QByteArray();
-    if (!inetCtrl->put(ftpUrl(BannedName), data)) {
+    if (!inetCtrl->put(ftpUrl(BannedName), banned.bytes)) {
         showError(inetCtrl, nullptr, true);
         return;
     }

@@ -13,8 +13,6 @@
 
 class InternetTransfer;
 class PopupEngine;
-class QBuffer;
-class QTemporaryFile;
 
 // A synchronisation run with the list server, without a window: the upload of the black
 // list (administrator mode), the banned list from the FTP account, the shared list over HTTP
@@ -132,8 +130,6 @@ private:
     bool m_wasDisabled = false; // blocking was off when the pause began
     Step m_waiting;
     QString m_failure; // the run's failure since its last stage that succeeded
-    std::unique_ptr<QTemporaryFile> m_bannedFile;
-    std::unique_ptr<QBuffer> m_body;
     QList<QByteArray> m_pieces;
     qsizetype m_addedCount = 0;
     qsizetype m_skippedCount = 0;

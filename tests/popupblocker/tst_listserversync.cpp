@@ -10,6 +10,7 @@
 #include "prompt.h"
 #include "reservedport.h"
 #include "secretsfile.h"
+#include "smalldisk.h"
 #include "timescale.h"
 #include "tinyproxyserver.h"
 #include "urlopener.h"
@@ -149,15 +150,19 @@ private slots:
     void initTestCase()
     {
         qInstallMessageHandler(recordMessage);
-        QVERIFY2(m_ftp.start(m_ftpRoot.path(), FtpUser, Password), qPrintable(m_ftp.errorString()));
-        QVERIFY2(m_http.start(m_httpRoot.path()), qPrintable(m_http.errorString()));
-        QVERIFY2(m_nginx.start(m_nginxRoot.path()), qPrintable(m_nginx.errorString()));
-        QVERIFY2(m_proxy.start(), qPrintable(m_proxy.errorString()));
         answerAtOnce();
         UrlOpener::setHandler([this](const QUrl &url) {
             m_opened.append(url);
             return true;
         });
+        QVERIFY2(m_ftp.start(m_ftpRoot.path(), FtpUser, Password), qPrintable(m_ftp.errorString()));
+        QVERIFY2(m_http.start(m_httpRoot.path()), qPrintable(m_http.errorString()));
+        // A test run on a small disk needs neither of the others, and nginx cannot give its
+        // folders to its workers' user in the namespace of the small disk.
+        if (!SmallDisk::folder().isEmpty())
+            return;
+        QVERIFY2(m_nginx.start(m_nginxRoot.path()), qPrintable(m_nginx.errorString()));
+        QVERIFY2(m_proxy.start(), qPrintable(m_proxy.errorString()));
     }
 
     void cleanupTestCase()
@@ -169,7 +174,11 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        // A test run on a small disk keeps its data folder there.
+        const QString disk = SmallDisk::folder();
+        m_dir = disk.isEmpty()
+                    ? std::make_unique<QTemporaryDir>()
+                    : std::make_unique<QTemporaryDir>(disk + QStringLiteral("/data-XXXXXX"));
         m_asked.clear();
         m_actions.clear();
         m_opened.clear();
@@ -272,6 +281,27 @@ private slots:
             QCOMPARE(titles(m_engine->bannedList()), QStringList{"Old*"});
         }
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 4);
+    }
+
+    // A banned list that does not fit on the disk is a failed transfer: banned.ini and the
+    // list in use stay as they were.
+    void bannedListOnAFullDisk()
+    {
+        const QString disk = SmallDisk::folder();
+        if (disk.isEmpty())
+            return SmallDisk::runTestOnIt();
+        QByteArray banned;
+        for (int i = 0; i < 800; ++i)
+            banned += "Banned title " + QByteArray::number(i) + "\r\n";
+        writeAll(m_ftpRoot.filePath(QStringLiteral("banned.ini")), banned);
+        pointAt(m_http.port(), m_ftp.port());
+        makeSync();
+        QVERIFY(SmallDisk::fill(m_dir->path()));
+        QVERIFY(run(false, true));
+
+        QCOMPARE(m_asked, QStringList{"Error|banned.ini: No space left on device"});
+        QCOMPARE(readAll(data(QStringLiteral("banned.ini"))), QByteArray("Old*\r\n"));
+        QCOMPARE(titles(m_engine->bannedList()), QStringList{"Old*"});
     }
 
     void wrongPasswordSaysError()
@@ -500,20 +530,43 @@ private slots:
         QFile::remove(m_ftpRoot.filePath(QStringLiteral("zykbf.dat")));
     }
 
-    // What a failed save left of popups.dat would take the place of the user's list on the
-    // server: nothing is sent, and the failure shows as a failed transfer does.
-    void unsavedUploadSendsNothing()
+    // What the server gets takes the place of the list there: a file not saved or read whole
+    // is not sent, and the failure shows as a failed transfer does.
+    void uploadSendsOnlyWholeFiles_data()
     {
+        QTest::addColumn<bool>("bannedPane");
+        QTest::addColumn<QString>("file"); // a folder in the data folder
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("popups.dat cannot be saved") << false << "popups.dat"
+                                                    << "zykbf.dat"
+                                                    << "popups.dat: Filename refers to a directory";
+        QTest::newRow("banned.ini cannot be read") << true << "banned.ini"
+                                                   << "banned.ini"
+                                                   << "banned.ini: Is a directory";
+    }
+    void uploadSendsOnlyWholeFiles()
+    {
+        QFETCH(bool, bannedPane);
+        QFETCH(QString, file);
+        QFETCH(QString, remote);
+        QFETCH(QString, said);
         pointAt(m_http.port(), m_ftp.port());
-        QVERIFY(QDir().mkpath(data(QStringLiteral("popups.dat/inside"))));
-        const QString onServer = m_ftpRoot.filePath(QStringLiteral("zykbf.dat"));
+        QFile::remove(data(file));
+        QVERIFY(QDir().mkpath(data(file + QStringLiteral("/inside"))));
+        const QString onServer = m_ftpRoot.filePath(remote);
         QFile::remove(onServer);
         ListServerSync &sync = makeSync(true);
-        QVERIFY(run(true, false));
+        if (bannedPane) {
+            sync.cmdUploadBPClick();
+            QVERIFY(QTest::qWaitFor([this] { return !m_asked.isEmpty(); }, 60000));
+        } else {
+            QVERIFY(run(true, false));
+        }
 
-        const QString said = QStringLiteral("popups.dat: Filename refers to a directory");
         QCOMPARE(m_asked, QStringList{"Error|" + said});
         QCOMPARE(sync.actionText(), said);
+        QVERIFY(!sync.ftpTransfer()->StillExecuting());
         QVERIFY(!QFile::exists(onServer));
         QVERIFY(m_opened.isEmpty());
     }

@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -60,12 +63,21 @@ private:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
         return env;
     }
-    void start(QProcess &program, const QStringList &more = {})
+    // `modesApply`: the program runs bound by the files' modes, even when the test runs as
+    // root (setpriv takes its capabilities).
+    void start(QProcess &program, const QStringList &more = {}, bool modesApply = false)
     {
         program.setProcessEnvironment(environment());
         program.setProcessChannelMode(QProcess::SeparateChannels);
-        program.start(QStringLiteral(SWATWING_BIN),
-                      QStringList{QStringLiteral("--home"), m_home.path()} + more);
+        const QStringList arguments = QStringList{QStringLiteral("--home"), m_home.path()} + more;
+        if (modesApply && ::geteuid() == 0)
+            program.start(QStringLiteral("setpriv"),
+                          QStringList{QStringLiteral("--bounding-set=-all"),
+                                      QStringLiteral("--inh-caps=-all"),
+                                      QStringLiteral(SWATWING_BIN)} +
+                              arguments);
+        else
+            program.start(QStringLiteral(SWATWING_BIN), arguments);
         QVERIFY(program.waitForStarted(30000));
     }
     // A start that is to end at once by itself.
@@ -225,6 +237,30 @@ private slots:
             readFile(m_config.filePath(QStringLiteral("autostart/swatwing.desktop")));
         QVERIFY(autostart.contains("Exec=\"" + QByteArray(SWATWING_BIN) + "\" --home \"" +
                                    m_home.path().toUtf8() + "\""));
+    }
+
+    // The list in memory of a file that cannot be read is empty: the file is named at start
+    // and never saved over.
+    void unreadableListIsNamedAndKept()
+    {
+        const QString banned = m_home.filePath(QStringLiteral("banned.ini"));
+        const QByteArray kept = "Kept*\r\n";
+        {
+            QFile file(banned);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kept) == kept.size());
+        }
+        // Write-only: a save could still replace it.
+        QVERIFY(QFile::setPermissions(banned, QFile::WriteOwner));
+        const auto remove = qScopeGuard([&] { QFile::remove(banned); });
+        QProcess swatwing;
+        m_output.clear();
+        start(swatwing, {}, true);
+        QVERIFY2(waitActive(swatwing), qPrintable(m_output));
+        QVERIFY2(m_output.contains(QStringLiteral("cannot read ") + banned +
+                                   QStringLiteral(": Permission denied")),
+                 qPrintable(m_output));
+        stopCleanly(swatwing);
+        QCOMPARE(readFile(banned), kept);
     }
 
     // With the real sound player, which the other starts replace by a record: the effect of
