@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -57,10 +56,8 @@ void cTrayShell::prepareMenu()
 
 void cTrayShell::writeDefaultSound(const QString &dataFolder)
 {
-    const QString target = dataFolder + QStringLiteral("/NewMail.wav");
-    copyBuiltInWhenMissing(QStringLiteral(":/tarnbell/NewMail.wav"), target);
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                      QFile::ReadOther);
+    copyBuiltInWhenMissing(QStringLiteral(":/tarnbell/NewMail.wav"),
+                           dataFolder + QStringLiteral("/NewMail.wav"));
 }
 
 void cTrayShell::mirror(int index)

@@ -552,7 +552,7 @@ void PopupEngine::noteRead(const QString &path, const QString &unreadable)
         m_unreadable.remove(path);
         return;
     }
-    m_unreadable.insert(path);
+    m_unreadable.insert(path, unreadable);
     qWarning("cannot read %s: %s", qPrintable(path), qPrintable(unreadable));
 }
 

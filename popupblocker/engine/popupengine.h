@@ -8,6 +8,7 @@
 #include "traystatemodel.h"
 #include "windowsystem.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -99,6 +100,9 @@ public:
     void SaveListFile(const QString &path);
     void UpdateListCount();
     QString exclusionFile() const;
+    // Why the list file could not be read at its last load, which left its list empty; empty
+    // when it was read (or is missing).
+    QString readFailure(const QString &path) const { return m_unreadable.value(path); }
     // Tells the user that `skipped` over-long lines of the list file were left out.
     static void reportLongLines(const QString &path, qsizetype skipped);
 
@@ -190,7 +194,7 @@ private:
     QSet<quint32> m_ignoredWindows;
     // List files that exist but could not be read at their last load: their lists, empty in
     // memory, are not saved over them.
-    QSet<QString> m_unreadable;
+    QHash<QString, QString> m_unreadable; // the reason for each
 
     // The check pass walks the detected list from here; it parks at an open question.
     qsizetype m_checkIndex = 0;

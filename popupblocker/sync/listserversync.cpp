@@ -21,6 +21,7 @@ namespace {
 const QString ProgramTitle = QStringLiteral("Swat Wing");
 const QString BannedName = QStringLiteral("banned.ini");
 const QString UploadName = QStringLiteral("popups.dat");
+const QString BlackListName = QStringLiteral("popups.ini");
 // Pieces merged between two turns of the event loop.
 constexpr qsizetype MergeSlice = 200;
 
@@ -377,6 +378,12 @@ void ListServerSync::cmdCancelClick()
 
 void ListServerSync::UploadBlackList(Step done)
 {
+    // The list in memory stands for popups.ini only when that was read whole at its load: the
+    // server keeps what it gets in place of the user's list there.
+    if (const QString unread = m_engine.readFailure(m_engine.BlackListFile); !unread.isEmpty()) {
+        showFailure(failureOf(BlackListName, unread), done);
+        return;
+    }
     const QString listFile = m_dataFolder + QLatin1Char('/') + UploadName;
     QFile::remove(listFile);
     const QString userName = UploadUserName::forUpload(m_administrator);
@@ -388,8 +395,7 @@ void ListServerSync::UploadBlackList(Step done)
                   QStringLiteral(")"));
     }
     const QByteArray data = ListFiles::plainText(titles);
-    // Only a list written whole is sent: the server keeps what it gets in place of the user's
-    // list there.
+    // Only a list written whole is sent.
     if (const FileSave save = saveWholeFile(listFile, data); !save.saved()) {
         showFailure(failureOf(UploadName, save.failure), done);
         return;

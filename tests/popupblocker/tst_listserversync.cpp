@@ -544,6 +544,10 @@ private slots:
         QTest::newRow("banned.ini cannot be read") << true << "banned.ini"
                                                    << "banned.ini"
                                                    << "banned.ini: Is a directory";
+        // The black list it would send is the empty one that stands in for the file.
+        QTest::newRow("popups.ini could not be read") << false << "popups.ini"
+                                                      << "zykbf.dat"
+                                                      << "popups.ini: Is a directory";
     }
     void uploadSendsOnlyWholeFiles()
     {

@@ -1,0 +1,18 @@
+#include "builtinfile.h"
+
+#include "savewholefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+void copyBuiltInWhenMissing(const QString &builtIn, const QString &target)
+{
+    if (QFileInfo::exists(target))
+        return;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile file(builtIn);
+    if (file.open(QIODevice::ReadOnly) && saveWholeFile(target, file.readAll()).saved())
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                          QFile::ReadOther);
+}
