@@ -13,6 +13,7 @@
 
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -74,9 +75,9 @@ private:
         program.start(QStringLiteral(TARNBELL_BIN), {QStringLiteral("--home"), home});
         QVERIFY(program.waitForStarted(30000));
     }
-    void stop(QProcess &program)
+    void stop(QProcess &program, int signal = SIGTERM)
     {
-        program.terminate();
+        ::kill(pid_t(program.processId()), signal);
         QVERIFY(program.waitForFinished(30000));
         m_output += QString::fromUtf8(program.readAllStandardError());
         QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
@@ -309,7 +310,9 @@ private slots:
                                   "slot 1 shown true icon 103 tip \"[^\"]* - Box 1: Password is "
                                   "wrong!\"\n"))) >= 0,
             qPrintable(m_output));
-        stop(tarnbell);
+        // The terminal it was started in closed: it ends as when asked to, its lock given back.
+        stop(tarnbell, SIGHUP);
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("tarnbell.lock"))));
     }
 };
 

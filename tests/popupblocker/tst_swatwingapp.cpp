@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -124,9 +125,9 @@ private:
                       artefacts() + u'/' + name + QStringLiteral(".png")});
         QVERIFY(import.waitForFinished(60000));
     }
-    void stopCleanly(QProcess &program)
+    void stopCleanly(QProcess &program, int stop = SIGTERM)
     {
-        program.terminate();
+        ::kill(pid_t(program.processId()), stop);
         QVERIFY(program.waitForFinished(60000));
         m_output += QString::fromUtf8(program.readAllStandardError());
         QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
@@ -209,13 +210,27 @@ private slots:
         QVERIFY(!helper.lines().contains(QStringLiteral("close weather")));
     }
 
+    void terminationSavesEverything_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        // The terminal it was started in closed.
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
     void terminationSavesEverything()
     {
+        QFETCH(int, stop);
+        const QString autostartFile =
+            m_config.filePath(QStringLiteral("autostart/swatwing.desktop"));
+        for (const QString &saved : {m_home.filePath(QStringLiteral("expopups.ini")),
+                                     m_home.filePath(QStringLiteral("banned.ini")), autostartFile})
+            QFile::remove(saved);
         QProcess swatwing;
         m_output.clear();
         start(swatwing);
         QVERIFY2(waitActive(swatwing), qPrintable(m_output));
-        stopCleanly(swatwing);
+        stopCleanly(swatwing, stop);
+        QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("swatwing.lock"))));
 
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("expopups.ini"))));
         QCOMPARE(QFileInfo(m_home.filePath(QStringLiteral("banned.ini"))).size(), 0);
@@ -233,8 +248,7 @@ private slots:
                  QStringLiteral("Swat Wing"));
         QCOMPARE(ini.value(QStringLiteral("AppEvents"), QStringLiteral("PopUpAnihilation")),
                  m_home.filePath(QStringLiteral("SOUNDS/THUNDER.WAV")));
-        const QByteArray autostart =
-            readFile(m_config.filePath(QStringLiteral("autostart/swatwing.desktop")));
+        const QByteArray autostart = readFile(autostartFile);
         QVERIFY(autostart.contains("Exec=\"" + QByteArray(SWATWING_BIN) + "\" --home \"" +
                                    m_home.path().toUtf8() + "\""));
     }
