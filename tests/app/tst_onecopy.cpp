@@ -89,6 +89,14 @@ QString answerBox(const TestDisplay &display, QProcess &program, const QString &
     return {};
 }
 
+// For a program whose windows are seen on the display, which asks the user in its boxes.
+QProcessEnvironment onScreen(const TestDisplay &display)
+{
+    QProcessEnvironment env = display.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
 // How a row makes the data folder unusable.
 enum class Unusable
 {
@@ -193,10 +201,8 @@ void tst_OneCopy::secondStartOnHeldFolderWritesNothing()
     // The second client is a user's second start: its box is answered with Enter.
     TestDisplay display;
     QVERIFY2(display.start(), qPrintable(display.errorString()));
-    QProcessEnvironment env = display.environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess second;
-    second.setProcessEnvironment(env);
+    second.setProcessEnvironment(onScreen(display));
     QElapsedTimer clock;
     clock.start();
     second.start(QStringLiteral(CORVALEN_BIN), {QStringLiteral("--home"), home});
@@ -334,10 +340,8 @@ void tst_OneCopy::anotherUsersCopy()
 
     TestDisplay display;
     QVERIFY2(display.start(), qPrintable(display.errorString()));
-    QProcessEnvironment env = display.environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess started;
-    started.setProcessEnvironment(env);
+    started.setProcessEnvironment(onScreen(display));
     // In a user namespace of its own the program has root's files but none of root's powers:
     // it is the user who may not look into nobody's processes nor write nobody's files.
     QStringList arguments = {QStringLiteral("-r"), programs()[program].at(0),
@@ -447,10 +451,8 @@ void tst_OneCopy::unusableFolderIsTold()
     TestDisplay display;
     QVERIFY2(display.start(), qPrintable(display.errorString()));
     const QString binary = programs()[program].at(0);
-    QProcessEnvironment env = display.environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess started;
-    started.setProcessEnvironment(env);
+    started.setProcessEnvironment(onScreen(display));
     if (!privateMount)
         started.start(binary, {QStringLiteral("--home"), home});
     else
