@@ -18,8 +18,9 @@ cAboutBox::cAboutBox(const cLanguageTexts &texts, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("res133"));
     setWindowIcon(TrayPictures::icon(101));
-    NetWmState::setStates(*this, {NetWmState::SkipTaskbar, NetWmState::SkipPager}, true);
     setFixedSize(Twips::pixels(4035), Twips::pixels(2355));
+    // Sized first: this makes its native window.
+    NetWmState::setStates(*this, {NetWmState::SkipTaskbar, NetWmState::SkipPager}, true);
     // The system's menu-text colour behind, its highlight-text colour for the text and line.
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::WindowText));

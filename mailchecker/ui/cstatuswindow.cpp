@@ -66,7 +66,6 @@ cStatusWindow::cStatusWindow(const cMailChecker &checker, QWidget *parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Status"));
     setWindowIcon(TrayPictures::icon(101));
-    NetWmState::setStates(*this, {NetWmState::SkipTaskbar, NetWmState::SkipPager}, true);
     setFont(QFont(QStringLiteral("Arial")));
     setFixedSize(Twips::pixels(5475), Twips::pixels(3150));
     m_tree->setGeometry(Twips::rect(105, 105, 5265, 2535));
@@ -79,8 +78,11 @@ cStatusWindow::cStatusWindow(const cMailChecker &checker, QWidget *parent)
     // Left open, the window follows the checks rather than showing an error long mended.
     connect(&m_checker, &cMailChecker::cycleEnded, this, &cStatusWindow::rebuild);
     build();
+    // The client area's place: before there is a native window, move() places the frame.
     if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+        setGeometry(rect().translated(screen->availableGeometry().center() - rect().center()));
+    // Sized and placed first: this makes its native window.
+    NetWmState::setStates(*this, {NetWmState::SkipTaskbar, NetWmState::SkipPager}, true);
 }
 
 QString cStatusWindow::mailboxText(int index) const

@@ -16,6 +16,9 @@ inline constexpr char Hidden[] = "_NET_WM_STATE_HIDDEN"; // minimised
 // _NET_WM_STATE, which Qt keeps when it maps the window (a window withdrawn and mapped again
 // loses them: call again before each showing); a mapped window's states are the window
 // manager's, so it is asked for each one that differs.
+// A window without a native window gets one here, at its size and place of the moment: set them
+// first. Qt passes a hidden window's later sizes to its native window only when it shows, and a
+// report of the native window's size that comes before then resizes the widget to it.
 void setStates(QWidget &window, const QList<const char *> &states, bool on);
 
 } // namespace NetWmState

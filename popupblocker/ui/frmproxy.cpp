@@ -27,7 +27,6 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Proxy Setup"));
-    NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
 
     // The check box stands above the frame; it does not switch the boxes on or off.
     auto *frame = new QFrame(this);
@@ -70,8 +69,11 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
     txtPort->setText(ini.value(ProxySection, QStringLiteral("Port"), QString()));
 
     adjustSize();
+    // The client area's place: before there is a native window, move() places the frame.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+        setGeometry(rect().translated(screen->geometry().center() - rect().center()));
+    // Sized and placed first: this makes its native window.
+    NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
     SetFlatButtons(this, -1);
 }
 

@@ -21,7 +21,6 @@ frmSafeSmart::frmSafeSmart(WindowSystem &windows, quint32 SafeSmartWindow, const
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Safe Smart!"));
-    NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSizeF(8.25);
     setFont(tahoma);
@@ -101,8 +100,11 @@ void frmSafeSmart::FormLoad()
     setFixedSize(size);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->geometry();
-        move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+        // The client area's place: before there is a native window, move() places the frame.
+        setGeometry(QRect(available.center() - QPoint(size.width() / 2, size.height() / 2), size));
     }
+    // Sized and placed first: this makes its native window.
+    NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
 
     const std::optional<QRect> rect = m_windows.windowRect(m_suspect);
     // From the window's top-left corner, and no further than the window reaches.

@@ -36,7 +36,6 @@ frmWarning::frmWarning(const QString &settingsFile, const QString &shownName, co
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Warning"));
     setWindowIcon(SwatwingPictures::programIcon());
-    NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
 
     auto *intro = new QLabel(
         QStringLiteral("The upload process will be logged in the server with your user name:"),
@@ -85,8 +84,11 @@ frmWarning::frmWarning(const QString &settingsFile, const QString &shownName, co
         settingNumber(ini.value(PrefsSection, QStringLiteral("OK2Upload"), QString())) != 0;
 
     adjustSize();
+    // The client area's place: before there is a native window, move() places the frame.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+        setGeometry(rect().translated(screen->geometry().center() - rect().center()));
+    // Sized and placed first: this makes its native window.
+    NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
 }
 
 // Also the title bar's close: the consent as loaded goes back with the box's state.

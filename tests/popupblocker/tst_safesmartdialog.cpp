@@ -182,17 +182,19 @@ private slots:
         frmSafeSmart::install(engine, *f.windows);
     }
 
-    // Each test leaves no question and no window behind.
+    // Each test leaves no question and no window behind. The windows go first: a question closed
+    // while its window is still there is asked again, and would be waiting for the next test.
     void cleanup()
     {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<frmSafeSmart *>(w))
-                dialog->close();
-        }
         for (const QString &id : std::as_const(m_opened))
             f.helper->destroy(id);
         m_opened.clear();
         QTRY_VERIFY_WITH_TIMEOUT(f.engine->detected().isEmpty(), 20000);
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<frmSafeSmart *>(w))
+                dialog->close();
+        }
+        QVERIFY(!f.engine->safeSmartOpen());
     }
 
     void showsThePictureAndKeepsTheUsersWindow()
