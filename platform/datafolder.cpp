@@ -1,4 +1,5 @@
 #include "datafolder.h"
+#include "readwholefile.h"
 #include "systemcalls.h"
 
 #include <QCoreApplication>
@@ -122,20 +123,6 @@ QString folderProblem(const QString &folder)
     return SystemCalls::errorText(errno);
 }
 
-// Why a file that exists cannot be read; empty when it reads, or does not exist.
-QString readProblem(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? QString() : SystemCalls::errorText(errno);
-    // A folder opens; reading it fails.
-    char byte = 0;
-    const bool read = ::read(fd, &byte, 1) >= 0;
-    const int error = errno;
-    ::close(fd);
-    return read ? QString() : SystemCalls::errorText(error);
-}
-
 } // namespace
 
 namespace DataFolder {
@@ -200,9 +187,8 @@ Lock lock(const QString &folder, const QString &program, const QStringList &sett
         return result;
     }
     for (const QString &settings : settingsFiles) {
-        const QString unreadable = readProblem(settings);
-        if (!unreadable.isEmpty()) {
-            result.problem = {settings, unreadable};
+        if (const FileRead read = readWholeFile(settings); read.unreadable()) {
+            result.problem = {settings, read.failure()};
             return result; // the lock goes with `file`
         }
     }

@@ -3,6 +3,7 @@
 #include "listfiles.h"
 #include "popupengine.h"
 #include "prompt.h"
+#include "readwholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,8 +61,8 @@ void BlackListFileCommands::loadFrom(const QString &folder)
     // Both files are read before either is replaced: a folder without the pair changes
     // nothing.
     const QDir from(folder);
-    const ListFiles::FileRead black = ListFiles::readWhole(from.filePath(BlackListName));
-    const ListFiles::FileRead excluded = ListFiles::readWhole(from.filePath(ExclusionsName));
+    const FileRead black = readWholeFile(from.filePath(BlackListName));
+    const FileRead excluded = readWholeFile(from.filePath(ExclusionsName));
     if (!black.read() || !excluded.read()) {
         const QString missing = from.filePath(black.read() ? ExclusionsName : BlackListName);
         Prompt::ask({QStringLiteral("Load Black List"),
@@ -157,7 +158,7 @@ void BlackListFileCommands::saveTo(const QString &folder)
     const QDir to(folder);
     for (const auto &[source, name] : {std::pair(m_engine.BlackListFile, BlackListName),
                                        std::pair(m_engine.exclusionFile(), ExclusionsName)}) {
-        const ListFiles::FileRead file = ListFiles::readWhole(source);
+        const FileRead file = readWholeFile(source);
         if (!file.read() || !ListFiles::writeAll(to.filePath(name), file.bytes))
             return;
     }

@@ -1,24 +1,21 @@
 #include "listfiles.h"
 
+#include "readwholefile.h"
 #include "savewholefile.h"
-#include "systemcalls.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 namespace ListFiles {
 namespace {
 
 QList<QByteArray> readLines(const QString &path, ReadNotes *notes)
 {
-    const FileRead file = readWhole(path);
+    const FileRead file = readKeptFile(path);
     if (!file.read()) {
-        if (notes && !file.missing())
+        if (notes && file.unreadable())
             notes->unreadable = file.failure();
         return {};
     }
@@ -48,38 +45,6 @@ std::optional<QString> titleOf(const QByteArray &bytes, ReadNotes *notes)
 }
 
 } // namespace
-
-bool FileRead::missing() const
-{
-    return error == ENOENT;
-}
-
-QString FileRead::failure() const
-{
-    return SystemCalls::errorText(error);
-}
-
-FileRead readWhole(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {{}, errno};
-    FileRead file;
-    char chunk[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        // A folder opens, and its first read fails.
-        if (n < 0)
-            file = {{}, errno};
-        if (n <= 0)
-            break;
-        file.bytes.append(chunk, n);
-    }
-    ::close(fd);
-    return file;
-}
 
 bool writeAll(const QString &path, const QByteArray &bytes)
 {

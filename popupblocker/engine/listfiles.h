@@ -23,18 +23,6 @@ struct ReadNotes
     QString unreadable;    // why a file that exists could not be read; it gave no titles
 };
 
-// A file read whole, or the reason it was not, in the system's words.
-struct FileRead
-{
-    QByteArray bytes;
-    int error = 0; // of the call that failed; ENOENT for a missing file
-
-    bool read() const { return error == 0; }
-    bool missing() const;
-    QString failure() const;
-};
-FileRead readWhole(const QString &path);
-
 // "popups.ini" and "expopups.ini": per line the title, 0xFF, a digit, CR LF; the digit "1" to
 // "9" means checked. A line typed by hand without the mark is a checked title as it stands,
 // and so is the title before a mark that ends the line; empty lines are skipped. A missing

@@ -553,7 +553,6 @@ void PopupEngine::noteRead(const QString &path, const QString &unreadable)
         return;
     }
     m_unreadable.insert(path, unreadable);
-    qWarning("cannot read %s: %s", qPrintable(path), qPrintable(unreadable));
 }
 
 void PopupEngine::reportLongLines(const QString &path, qsizetype skipped)

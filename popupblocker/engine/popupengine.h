@@ -158,7 +158,8 @@ private:
     bool applySafeSmartAnswer(quint32 handle, const QString &title, int answer);
     void safeSmartAnswered(quint64 token, int answer);
     void showState(int icon, const QString &word);
-    // Takes note of what the last load of a list file could read; one it could not is named.
+    // Takes note of whether the last load of a list file could read it (the reader names one
+    // it could not).
     void noteRead(const QString &path, const QString &unreadable);
 
     WindowSystem &m_windows;

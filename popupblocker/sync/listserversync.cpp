@@ -6,6 +6,7 @@
 #include "listfiles.h"
 #include "popupengine.h"
 #include "prompt.h"
+#include "readwholefile.h"
 #include "savewholefile.h"
 #include "sharedlist.h"
 #include "uploadusername.h"
@@ -596,8 +597,8 @@ void ListServerSync::cmdUploadBPClick()
     GettingBanned = false;
     // The server keeps what it gets in place of everyone's banned list: only a list read whole
     // is sent. A missing one is the empty list the pane shows.
-    const ListFiles::FileRead banned = ListFiles::readWhole(m_engine.BannedFile);
-    if (!banned.read() && !banned.missing()) {
+    const FileRead banned = readWholeFile(m_engine.BannedFile);
+    if (banned.unreadable()) {
         showFailure(failureOf(BannedName, banned.failure()), nullptr, true);
         return;
     }
