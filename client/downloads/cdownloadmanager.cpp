@@ -18,6 +18,7 @@
 #include "opentargets.h"
 #include "prompt.h"
 #include "pushrequest.h"
+#include "readwholefile.h"
 #include "savewholefile.h"
 #include "socketcontrol.h"
 #include "tickcount.h"
@@ -1063,6 +1064,8 @@ QString cDownloadManager::downloadsFilePath() const
 
 void cDownloadManager::SaveDownloadsForNextSession()
 {
+    if (m_fileUnread)
+        return;
     QList<DownloadsFile::Entry> entries;
     for (const cDownload *d : std::as_const(m_downloads)) {
         // A finished file that could not be moved comes back at the next start: its source
@@ -1082,11 +1085,13 @@ void cDownloadManager::SaveDownloadsForNextSession()
 
 void cDownloadManager::LoadDownloadsFromLastSession()
 {
-    QFile file(downloadsFilePath());
-    if (file.size() < 1 || !file.open(QIODevice::ReadOnly))
+    const FileRead file = readKeptFile(downloadsFilePath());
+    // The downloads it holds are unknown: the run's are not saved over them.
+    m_fileUnread = file.unreadable();
+    if (file.bytes.isEmpty())
         return;
     QStringList skipped;
-    const QList<DownloadsFile::Entry> entries = DownloadsFile::read(file.readAll(), &skipped);
+    const QList<DownloadsFile::Entry> entries = DownloadsFile::read(file.bytes, &skipped);
     for (const QString &why : std::as_const(skipped))
         qWarning("downloads.txt: skipped %s", qPrintable(why));
     for (const DownloadsFile::Entry &entry : entries)

@@ -73,7 +73,8 @@ public:
 
     qint32 QueueCount() const { return qint32(m_queue.size()); }
 
-    // downloads.txt in the program folder.
+    // downloads.txt in the program folder; one that exists but could not be read at the load is
+    // left as it is.
     void SaveDownloadsForNextSession() override;
     void LoadDownloadsFromLastSession();
     void AddDownloadFromLastSession(const QByteArray &name, const QString &tempFileName,
@@ -202,6 +203,7 @@ private:
     frmSockets &m_pool;
     DownloadLibrary *m_library = nullptr;
     QList<cDownload *> m_downloads;
+    bool m_fileUnread = false; // downloads.txt exists but could not be read at the load
     QList<cDownload *> m_queue;
     ListControl *m_list = nullptr;
     DisplayOrder m_order; // mvarSortIndex and the sort state

@@ -5,10 +5,10 @@
 #include "messagebuilders.h"
 #include "modglobalthings.h"
 #include "modmain.h"
+#include "readwholefile.h"
 #include "savewholefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -140,10 +140,10 @@ bool cHosts::AddHostToCatcher(const QString &key, qint32 files, qint32 kb)
 
 void cHosts::LoadHostsFromLastSession()
 {
-    QFile file(hostsFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
+    const FileRead file = readKeptFile(hostsFilePath());
+    // Its hosts are unknown: the run's cache is not saved over them.
+    m_fileUnread = file.unreadable();
+    const QByteArray &bytes = file.bytes;
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
     if (utf8.hasError())
@@ -158,6 +158,8 @@ void cHosts::LoadHostsFromLastSession()
 
 bool cHosts::SaveHostsforNextSession() const
 {
+    if (m_fileUnread)
+        return false;
     QByteArray text;
     QSet<QString> written; // case-folded, as the cache compares keys
     const auto write = [&text, &written](const QString &key) {

@@ -63,7 +63,8 @@ public:
     // kept too, and passed over (with its reason) where hosts are handed on.
     bool AddHostToCatcher(const QString &key, qint32 files, qint32 kb);
     void LoadHostsFromLastSession();
-    // False when hosts.txt could not be written whole; the old file then stays.
+    // False when hosts.txt could not be written whole, or could not be read at the load; the old
+    // file then stays.
     bool SaveHostsforNextSession() const;
 
     // Totals over the cached hosts.
@@ -96,4 +97,5 @@ private:
     QStringList m_bootstrapHosts;
     int m_rotation = 0; // the last bootstrap row handed out, 1-based
     Links m_links;
+    bool m_fileUnread = false; // hosts.txt exists but could not be read at the load
 };

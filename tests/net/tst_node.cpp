@@ -7,9 +7,13 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QMap>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +47,7 @@ private slots:
     void networkWord_data();
     void networkWord();
     void unusableHostsAreRefusedWithTheirReasons();
+    void unreadableFilesAreNamedAndKept();
     void secondLinkFromAnAddressIsRefusedUnanswered_data();
     void secondLinkFromAnAddressIsRefusedUnanswered();
 };
@@ -164,6 +169,51 @@ void tst_Node::unusableHostsAreRefusedWithTheirReasons()
                                            "address, .*LANEnvironment=True.*"))
                  .isEmpty());
     QVERIFY(!node.lines().join(QLatin1Char('\n')).contains(QLatin1String("127.0.0.9:6346 socket")));
+}
+
+// A hosts.txt or downloads.txt that exists but cannot be read holds what the run does not know:
+// it is named on standard error and left as it is, not saved over with the run's empty lists.
+void tst_Node::unreadableFilesAreNamedAndKept()
+{
+    QTemporaryDir home;
+    QVERIFY(writeSettings(home));
+    const QMap<QString, QByteArray> kept = {
+        {home.filePath(QStringLiteral("hosts.txt")), "203.0.113.7:6346\r\n"},
+        {home.filePath(QStringLiteral("downloads.txt")), "a download of the last run\r\n"}};
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        QFile file(it.key());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
+        file.close();
+        // Write-only: a save could still replace it.
+        QVERIFY(file.setPermissions(QFile::WriteOwner));
+    }
+    QStringList command = {
+        QStringLiteral(CORVNODE_BIN), QStringLiteral("--home"), home.path(),
+        QStringLiteral("--bind"),     AddressA.toString(),      QStringLiteral("--port"),
+        QStringLiteral("0")};
+    // Root reads whatever the mode says: the node runs without its capabilities.
+    if (::geteuid() == 0)
+        command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--bounding-set=-all"),
+                              QStringLiteral("--inh-caps=-all")} +
+                  command;
+    QProcess node;
+    node.start(command.takeFirst(), command);
+    QVERIFY(node.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(node.canReadLine() || node.state() != QProcess::Running,
+                             NodeProcess::DefaultTimeoutMs);
+    node.write("quit\n");
+    QVERIFY(node.waitForFinished(NodeProcess::DefaultTimeoutMs));
+    QCOMPARE(node.exitCode(), 0);
+    const QString said = QString::fromUtf8(node.readAllStandardError());
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        QVERIFY2(said.contains(QStringLiteral("cannot read ") + it.key() +
+                               QStringLiteral(": Permission denied")),
+                 qPrintable(said));
+        QFile file(it.key());
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), it.value());
+    }
 }
 
 void tst_Node::secondLinkFromAnAddressIsRefusedUnanswered_data()
