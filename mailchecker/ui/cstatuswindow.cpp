@@ -1,5 +1,6 @@
 #include "cstatuswindow.h"
 
+#include "centredplacement.h"
 #include "cmailchecker.h"
 #include "netwmstate.h"
 #include "traypictures.h"
@@ -78,9 +79,8 @@ cStatusWindow::cStatusWindow(const cMailChecker &checker, QWidget *parent)
     // Left open, the window follows the checks rather than showing an error long mended.
     connect(&m_checker, &cMailChecker::cycleEnded, this, &cStatusWindow::rebuild);
     build();
-    // The client area's place: before there is a native window, move() places the frame.
     if (const QScreen *screen = this->screen())
-        setGeometry(rect().translated(screen->availableGeometry().center() - rect().center()));
+        placeCentred(*this, screen->availableGeometry());
     // Sized and placed first: this makes its native window.
     NetWmState::setStates(*this, {NetWmState::SkipTaskbar, NetWmState::SkipPager}, true);
 }

@@ -1,5 +1,6 @@
 #include "frmproxy.h"
 
+#include "centredplacement.h"
 #include "inifile.h"
 #include "listserversettings.h"
 #include "netwmstate.h"
@@ -69,9 +70,8 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
     txtPort->setText(ini.value(ProxySection, QStringLiteral("Port"), QString()));
 
     adjustSize();
-    // The client area's place: before there is a native window, move() places the frame.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(rect().translated(screen->geometry().center() - rect().center()));
+        placeCentred(*this, screen->geometry());
     // Sized and placed first: this makes its native window.
     NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
     SetFlatButtons(this, -1);

@@ -1,5 +1,6 @@
 #include "frmsafesmart.h"
 
+#include "centredplacement.h"
 #include "netwmstate.h"
 #include "placeholdertitles.h"
 #include "windowontopwait.h"
@@ -98,11 +99,8 @@ void frmSafeSmart::FormLoad()
     // The client area; the window manager adds its frame.
     const QSize size(twips(0, 0, 2 * 1605 + 2535 + 240, 2235 + 345 + 60).size());
     setFixedSize(size);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->geometry();
-        // The client area's place: before there is a native window, move() places the frame.
-        setGeometry(QRect(available.center() - QPoint(size.width() / 2, size.height() / 2), size));
-    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        placeCentred(*this, screen->geometry());
     // Sized and placed first: this makes its native window.
     NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
 

@@ -1,5 +1,6 @@
 #include "frmwarning.h"
 
+#include "centredplacement.h"
 #include "inifile.h"
 #include "listserversettings.h"
 #include "netwmstate.h"
@@ -84,9 +85,8 @@ frmWarning::frmWarning(const QString &settingsFile, const QString &shownName, co
         settingNumber(ini.value(PrefsSection, QStringLiteral("OK2Upload"), QString())) != 0;
 
     adjustSize();
-    // The client area's place: before there is a native window, move() places the frame.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(rect().translated(screen->geometry().center() - rect().center()));
+        placeCentred(*this, screen->geometry());
     // Sized and placed first: this makes its native window.
     NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
 }
