@@ -1,8 +1,8 @@
 #include "builtinfile.h"
 
+#include "makefolder.h"
 #include "savewholefile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,7 +10,7 @@ void copyBuiltInWhenMissing(const QString &builtIn, const QString &target)
 {
     if (QFileInfo::exists(target))
         return;
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    makeFolder(QFileInfo(target).absolutePath());
     QFile file(builtIn);
     if (file.open(QIODevice::ReadOnly) && saveWholeFile(target, file.readAll()).saved())
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |

@@ -1,13 +1,17 @@
 #include "datafolder.h"
+#include "makefolder.h"
 #include "readwholefile.h"
 #include "systemcalls.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QThread>
 
 #include <cerrno>
 #include <climits>
@@ -55,17 +59,25 @@ std::optional<QString> programOf(qint64 pid)
     return QFileInfo(QFile::decodeName(path)).fileName();
 }
 
-// Whether the copy that wrote the lock still runs: under its process id, as the program the
-// lock names (an id is used again by later processes). QLockFile judges a lock the same way
-// before it takes it over: what it would take over, had it a folder it may write, is no
-// running copy's.
-bool ownerRuns(const QLockFile &file)
+// Who holds a lock file that this start could not take.
+enum class Holder
 {
-    qint64 pid = 0;
-    QString host;
-    QString program;
-    if (!file.getLockInfo(&pid, &host, &program) || pid <= 0)
-        return false;
+    Running, // a copy that runs
+    Dead,    // a copy that ended without giving the lock back
+    Coming   // another start, which has just made the file and not yet written it
+};
+
+// A start writes its lock file at once after making it: one that names no process is a start
+// at work until it has been unwritten for longer than any start takes.
+constexpr qint64 UnwrittenLockMs = 2000;
+constexpr qint64 LockPatienceMs = 5000;
+constexpr unsigned long LockRetryMs = 10;
+
+// Whether the copy named in the lock still runs: under its process id, as the program the lock
+// names (an id is used again by later processes). QLockFile judges a lock the same way before
+// it takes it over: what it would take over, had it a folder it may write, is no running copy's.
+bool runs(qint64 pid, const QString &host, const QString &program)
+{
     // A copy on another machine that shares the folder cannot be looked at from here: it
     // is taken for running, as QLockFile takes it.
     if (!host.isEmpty() && host != QSysInfo::machineHostName())
@@ -79,6 +91,21 @@ bool ownerRuns(const QLockFile &file)
     return !running || *running == QFileInfo(program).fileName();
 }
 
+Holder holderOf(const QString &path)
+{
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    if (QLockFile(path).getLockInfo(&pid, &host, &program) && pid > 0)
+        return runs(pid, host, program) ? Holder::Running : Holder::Dead;
+    struct stat lock = {};
+    if (::stat(QFile::encodeName(path).constData(), &lock) != 0)
+        return Holder::Coming; // gone meanwhile: the next try may take it
+    const qint64 age = QDateTime::currentMSecsSinceEpoch() -
+                       (qint64(lock.st_mtim.tv_sec) * 1000 + lock.st_mtim.tv_nsec / 1000000);
+    return age < UnwrittenLockMs ? Holder::Coming : Holder::Dead;
+}
+
 // Takes a dead copy's lock out of the folder. QLockFile leaves one it may not open for
 // writing (another user's) even where the folder lets this user remove it. Empty when the
 // lock is gone or another start is removing it, else the system's reason.
@@ -88,31 +115,11 @@ QString removeDeadLock(const QString &path)
     QLockFile remover(path + QLatin1String(".rmlock"));
     if (!remover.tryLock(0))
         return {};
-    if (ownerRuns(QLockFile(path)))
+    if (holderOf(path) != Holder::Dead)
         return {};
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         return SystemCalls::errorText(errno);
     return {};
-}
-
-// Why the folder cannot be made, with each missing folder above it; empty when it is there.
-QString makeProblem(const QString &folder)
-{
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0777) == 0)
-        return {};
-    const int error = errno;
-    if (error == EEXIST)
-        return QFileInfo(folder).isDir() ? QString() : SystemCalls::errorText(ENOTDIR);
-    if (error != ENOENT)
-        return SystemCalls::errorText(error);
-    const QString parent = QFileInfo(folder).path();
-    if (parent == folder)
-        return SystemCalls::errorText(error);
-    if (const QString above = makeProblem(parent); !above.isEmpty())
-        return above;
-    return ::mkdir(path.constData(), 0777) == 0 || errno == EEXIST ? QString()
-                                                                   : SystemCalls::errorText(errno);
 }
 
 // Why no file can be made in the folder or taken out of it; empty when it can.
@@ -150,10 +157,9 @@ QString resolve(const QString &program, const QStringList &arguments, Problem &p
 
 std::optional<Problem> make(const QString &folder)
 {
-    const QString reason = makeProblem(QDir::cleanPath(QDir(folder).absolutePath()));
-    if (reason.isEmpty())
-        return std::nullopt;
-    return Problem{folder, reason};
+    if (const std::optional<QString> reason = makeFolder(folder))
+        return Problem{folder, *reason};
+    return std::nullopt;
 }
 
 Lock lock(const QString &folder, const QString &program, const QStringList &settingsFiles)
@@ -163,19 +169,25 @@ Lock lock(const QString &folder, const QString &program, const QStringList &sett
     auto file = std::make_unique<QLockFile>(path);
     // Stale only when its process is gone, however old: a copy runs for days.
     file->setStaleLockTime(0);
-    QString reason;
-    bool removed = false;
+    // Starts that race for a dead copy's lock each see the one that took it, once it has
+    // written its lock; they wait for that, a while at most.
+    QElapsedTimer waited;
+    waited.start();
     while (!file->tryLock(0)) {
         const bool lockedByAnother = file->error() == QLockFile::LockFailedError;
-        if (lockedByAnother && ownerRuns(*file)) {
-            result.state = Lock::State::InUse;
-            return result;
-        }
-        if (lockedByAnother && !removed) {
-            removed = true;
-            reason = removeDeadLock(path);
-            if (reason.isEmpty())
+        QString reason;
+        if (lockedByAnother) {
+            const Holder holder = holderOf(path);
+            if (holder == Holder::Running) {
+                result.state = Lock::State::InUse;
+                return result;
+            }
+            if (holder == Holder::Dead)
+                reason = removeDeadLock(path);
+            if (reason.isEmpty() && !waited.hasExpired(LockPatienceMs)) {
+                QThread::msleep(LockRetryMs);
                 continue;
+            }
         }
         if (reason.isEmpty())
             reason = folderProblem(folder);

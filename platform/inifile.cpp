@@ -1,8 +1,8 @@
 #include "inifile.h"
 
-#include "savewholefile.h"
+#include "readwholefile.h"
 
-#include <QFile>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace {
@@ -31,35 +31,52 @@ std::optional<QString> keyName(const QString &line)
     return key;
 }
 
-bool isQuoted(const QString &text)
+template <typename Text> bool isQuoted(const Text &text)
 {
-    return text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') &&
+    return text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
            text.back() == text.front();
 }
 
-// Line by line, so that one line in an 8-bit code page (a hand edit) does not turn every
-// UTF-8 line of the file into Latin-1, which the next write would store.
-QStringList decodeLines(QByteArray bytes)
+// What follows the "=" of a key's line, without the blanks at its ends and one pair of
+// enclosing quotes.
+template <typename Text> Text valueOfLine(const Text &line)
 {
-    // The file's start may repeat the mark (an editor added one to a file that had it).
-    while (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringList lines;
-    for (QByteArray line : bytes.split('\n')) {
-        // Every carriage return at the end: one kept would be lost on the next write, which
-        // ends lines with a line feed alone.
-        while (line.endsWith('\r'))
-            line.chop(1);
-        // Only the file's first bytes may be a byte-order mark (removed above); one at the
-        // start of a later line is text.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                      QStringDecoder::Flag::ConvertInitialBom);
-        QString text = utf8(line);
-        lines.append(utf8.hasError() ? QString::fromLatin1(line) : text);
+    Text value = line.mid(line.indexOf('=') + 1).trimmed();
+    return isQuoted(value) ? value.mid(1, value.size() - 2) : value;
+}
+
+const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+
+// The carriage returns at the end of a line's bytes.
+QByteArray carriageReturns(const QByteArray &line)
+{
+    qsizetype crs = 0;
+    while (crs < line.size() && line[line.size() - 1 - crs] == '\r')
+        ++crs;
+    return line.right(crs);
+}
+
+// Line by line, so that one line in an 8-bit code page (a hand edit) does not turn every
+// UTF-8 line of the file into Latin-1. Carriage returns at a line's end are not its text.
+QString decodeLine(const QByteArray &bytes)
+{
+    const QByteArray line = bytes.chopped(carriageReturns(bytes).size());
+    // Only the file's first bytes may be a byte-order mark (kept apart); one at the start of a
+    // later line is text.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8(line);
+    return utf8.hasError() ? QString::fromLatin1(line) : text;
+}
+
+// Tells once in the run for each file that a change to it cannot be kept.
+void tellUnsaved(const QString &path, const QString &failure)
+{
+    static QSet<QString> told;
+    if (!told.contains(path)) {
+        told.insert(path);
+        qWarning("cannot save %s: %s", qPrintable(path), qPrintable(failure));
     }
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 // Quotes keep the blanks at the ends of a value, and a value that is quoted itself.
@@ -79,30 +96,73 @@ QString encodeValue(QString value)
 bool IniFile::load(const QString &path)
 {
     m_path = path;
+    m_loadFailure.clear();
+    m_marks.clear();
+    m_ending.clear();
     m_lines.clear();
-    QFile file(path);
-    if (!file.exists())
+    const FileRead file = readWholeFile(path);
+    if (file.missing())
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.read()) {
+        m_loadFailure = file.failure();
         return false;
-    m_lines = decodeLines(file.readAll());
+    }
+    QByteArray bytes = file.bytes;
+    // The file's start may repeat the mark (an editor added one to a file that had it).
+    while (bytes.startsWith(ByteOrderMark)) {
+        m_marks += ByteOrderMark;
+        bytes.remove(0, ByteOrderMark.size());
+    }
+    QList<QByteArray> lines = bytes.split('\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    for (const QByteArray &line : std::as_const(lines))
+        m_lines.append({decodeLine(line), line});
+    if (!m_lines.isEmpty())
+        m_ending = carriageReturns(m_lines.first().bytes);
     return true;
 }
 
-bool IniFile::save(const QString &path) const
+FileSave IniFile::save(const QString &path) const
 {
-    QByteArray bytes;
-    for (const QString &line : m_lines) {
-        bytes += line.toUtf8();
+    if (!m_loadFailure.isEmpty()) {
+        const QString failure = QStringLiteral("cannot read it: ") + m_loadFailure;
+        tellUnsaved(m_path, failure);
+        return {failure};
+    }
+    QByteArray bytes = m_marks;
+    for (const Line &line : m_lines) {
+        bytes += line.bytes;
         bytes += '\n';
     }
-    return saveWholeFile(path, bytes).saved();
+    return saveWholeFile(path, bytes);
+}
+
+QStringList IniFile::lines() const
+{
+    QStringList texts;
+    for (const Line &line : m_lines)
+        texts.append(line.text);
+    return texts;
+}
+
+// A changed line keeps the carriage returns that ended it; a new one ends as the first line.
+void IniFile::setLine(qsizetype index, const QString &text)
+{
+    Line &line = m_lines[index];
+    line.bytes = text.toUtf8() + carriageReturns(line.bytes);
+    line.text = text;
+}
+
+void IniFile::insertLine(qsizetype index, const QString &text)
+{
+    m_lines.insert(index, {text, text.toUtf8() + m_ending});
 }
 
 qsizetype IniFile::findSection(const QString &section) const
 {
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const std::optional<QString> name = sectionName(m_lines[i]);
+        const std::optional<QString> name = sectionName(m_lines[i].text);
         if (name && name->compare(section, Qt::CaseInsensitive) == 0)
             return i;
     }
@@ -112,7 +172,7 @@ qsizetype IniFile::findSection(const QString &section) const
 qsizetype IniFile::sectionEnd(qsizetype sectionLine) const
 {
     qsizetype i = sectionLine + 1;
-    while (i < m_lines.size() && !sectionName(m_lines[i]))
+    while (i < m_lines.size() && !sectionName(m_lines[i].text))
         ++i;
     return i;
 }
@@ -121,7 +181,7 @@ qsizetype IniFile::findKey(qsizetype sectionLine, const QString &key) const
 {
     const qsizetype end = sectionEnd(sectionLine);
     for (qsizetype i = sectionLine + 1; i < end; ++i) {
-        const std::optional<QString> name = keyName(m_lines[i]);
+        const std::optional<QString> name = keyName(m_lines[i].text);
         if (name && name->compare(key, Qt::CaseInsensitive) == 0)
             return i;
     }
@@ -139,32 +199,40 @@ std::optional<QString> IniFile::value(const QString &section, const QString &key
     const qsizetype keyLine = lineOf(section, key);
     if (keyLine < 0)
         return std::nullopt;
-    const QString &line = m_lines[keyLine];
-    QString value = line.mid(line.indexOf(u'=') + 1).trimmed();
-    if (isQuoted(value))
-        value = value.mid(1, value.size() - 2);
-    return value;
+    return valueOfLine(m_lines[keyLine].text);
+}
+
+QByteArray IniFile::rawValue(const QString &section, const QString &key) const
+{
+    const qsizetype keyLine = lineOf(section, key);
+    if (keyLine < 0)
+        return {};
+    const QByteArray &bytes = m_lines[keyLine].bytes;
+    return valueOfLine(bytes.chopped(carriageReturns(bytes).size()));
 }
 
 void IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
     qsizetype sectionLine = findSection(section);
     if (sectionLine < 0) {
-        m_lines.append(u'[' + section + u']');
-        sectionLine = m_lines.size() - 1;
+        sectionLine = m_lines.size();
+        insertLine(sectionLine, u'[' + section + u']');
     }
     const qsizetype keyLine = findKey(sectionLine, key);
     if (keyLine >= 0) {
         // The key keeps its spelling in the file.
-        const QString &line = m_lines[keyLine];
-        m_lines[keyLine] = line.left(line.indexOf(u'=')).trimmed() + u'=' + encodeValue(value);
+        const QString &line = m_lines[keyLine].text;
+        const QString text = line.left(line.indexOf(u'=')).trimmed() + u'=' + encodeValue(value);
+        // A line that reads the same already stays as it is, bytes and all.
+        if (this->value(section, key) != value)
+            setLine(keyLine, text);
         return;
     }
     // A new key goes after the section's last line that is not blank.
     qsizetype insertAt = sectionEnd(sectionLine);
-    while (insertAt > sectionLine + 1 && m_lines[insertAt - 1].trimmed().isEmpty())
+    while (insertAt > sectionLine + 1 && m_lines[insertAt - 1].text.trimmed().isEmpty())
         --insertAt;
-    m_lines.insert(insertAt, key + u'=' + encodeValue(value));
+    insertLine(insertAt, key + u'=' + encodeValue(value));
 }
 
 void IniFile::setValueOrRemove(const QString &section, const QString &key,
@@ -189,10 +257,10 @@ void IniFile::remove(const QString &section, const QString &key)
 
 void IniFile::dropLinesWithoutValue()
 {
-    m_lines.removeIf([](const QString &line) {
-        const QString trimmed = line.trimmed();
-        return !trimmed.isEmpty() && !trimmed.startsWith(u';') && !sectionName(line) &&
-               !line.contains(u'=');
+    m_lines.removeIf([](const Line &line) {
+        const QString trimmed = line.text.trimmed();
+        return !trimmed.isEmpty() && !trimmed.startsWith(u';') && !sectionName(line.text) &&
+               !line.text.contains(u'=');
     });
 }
 
@@ -202,12 +270,10 @@ QString readIniValue(const QString &path, const QString &section, const QString 
     return IniFile(path).value(section, key, fallback);
 }
 
-bool writeIniValue(const QString &path, const QString &section, const QString &key,
-                   const std::optional<QString> &value)
+FileSave writeIniValue(const QString &path, const QString &section, const QString &key,
+                       const std::optional<QString> &value)
 {
-    IniFile file;
-    if (!file.load(path))
-        return false;
+    IniFile file(path);
     file.setValueOrRemove(section, key, value);
     return file.save();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "savewholefile.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,19 +12,22 @@
 // value. Section and key names match without regard to letter case. A value comes back
 // whole, with the blanks at its ends and one pair of enclosing quotes taken off. Writes
 // replace a value in place, add what is missing and leave every other line (unknown
-// sections, keys, comments) as it was; save() writes the whole file at once, atomically.
-// The file is UTF-8; a line that is not valid UTF-8 is read as Latin-1.
+// sections, keys, comments) as it was, byte for byte; save() writes the whole file at once,
+// atomically. The file is UTF-8; a line that is not valid UTF-8 is read as Latin-1.
 class IniFile
 {
 public:
     IniFile() = default;
     explicit IniFile(const QString &path) { load(path); }
 
-    // Reads the file; a file that does not exist gives an empty document.
+    // Reads the file; a file that does not exist gives an empty document. False when it exists
+    // but cannot be read whole: the document is then empty, and no save replaces the file.
     bool load(const QString &path);
-    // Writes the whole document to the file it was loaded from (or the given path).
-    bool save() const { return save(m_path); }
-    bool save(const QString &path) const;
+    // Writes the whole document to the file it was loaded from (or the given path). After a
+    // failed load nothing is written: what the file holds is unknown, and the save fails with
+    // "cannot read it: REASON", told on standard error once per file in the run.
+    FileSave save() const { return save(m_path); }
+    FileSave save(const QString &path) const;
 
     QString path() const { return m_path; }
 
@@ -31,6 +37,9 @@ public:
     {
         return value(section, key).value_or(fallback);
     }
+    // The value as the file's bytes hold it, for a value that is bytes rather than text in any
+    // encoding; empty when the section or the key is absent.
+    QByteArray rawValue(const QString &section, const QString &key) const;
     // Line breaks and NULs in the value become blanks: they would break the file apart.
     void setValue(const QString &section, const QString &key, const QString &value);
     // nullopt removes the key.
@@ -41,22 +50,33 @@ public:
     // what is left of a line cut short, which nothing reads.
     void dropLinesWithoutValue();
 
-    QStringList lines() const { return m_lines; }
-    // The index of the line that value() reads for the key (the file's line number counted
-    // from 0, marks at its start left out); -1 when the section or the key is absent.
-    qsizetype lineOf(const QString &section, const QString &key) const;
+    QStringList lines() const;
 
 private:
+    // The index of the line that value() reads for the key; -1 when the section or the key is
+    // absent.
+    qsizetype lineOf(const QString &section, const QString &key) const;
     qsizetype findSection(const QString &section) const;
     qsizetype findKey(qsizetype sectionLine, const QString &key) const;
     qsizetype sectionEnd(qsizetype sectionLine) const;
 
+    struct Line
+    {
+        QString text;
+        QByteArray bytes; // as the file holds it, without the line feed
+    };
+    void setLine(qsizetype index, const QString &text);
+    void insertLine(qsizetype index, const QString &text);
+
     QString m_path;
-    QStringList m_lines;
+    QString m_loadFailure;
+    QByteArray m_marks;  // byte-order marks at the file's start
+    QByteArray m_ending; // what ends a line before its line feed: the first line's carriage returns
+    QList<Line> m_lines;
 };
 
 // Single-key conveniences: each call reads the file, a write also saves it.
 QString readIniValue(const QString &path, const QString &section, const QString &key,
                      const QString &fallback);
-bool writeIniValue(const QString &path, const QString &section, const QString &key,
-                   const std::optional<QString> &value);
+FileSave writeIniValue(const QString &path, const QString &section, const QString &key,
+                       const std::optional<QString> &value);

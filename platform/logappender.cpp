@@ -1,7 +1,9 @@
 #include "logappender.h"
+#include "fileowner.h"
 #include "systemcalls.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <unistd.h>
@@ -15,9 +17,12 @@ QString appendWhole(const QString &path, const QByteArray &record,
                     QFileDevice::Permissions newFilePermissions)
 {
     QFile file(path);
+    const bool makes = !QFileInfo::exists(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
                    newFilePermissions))
         return file.errorString();
+    if (makes)
+        FileOwner::adoptFolderOwner(file.handle(), path);
     const qint64 lengthBefore = file.size();
     const QString failure = SystemCalls::writeAll(file.handle(), record);
     if (failure.isEmpty())

@@ -1,9 +1,12 @@
 #include "savewholefile.h"
+#include "fileowner.h"
 #include "systemcalls.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,9 +31,15 @@ QString writeAndSync(int fd, const QByteArray &bytes)
 
 FileSave saveWholeFile(const QString &path, const QByteArray &bytes)
 {
+    struct stat replaced = {};
+    const bool replaces = ::stat(QFile::encodeName(path).constData(), &replaced) == 0;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(path, file.errorString());
+    if (replaces)
+        FileOwner::keepOwner(file.handle(), replaced);
+    else
+        FileOwner::adoptFolderOwner(file.handle(), path);
     // The bytes go to the temporary file's descriptor, not through QSaveFile's buffer: its
     // commit() misses a failed write of what is still buffered, and would then put an empty or
     // cut file in the old one's place and call that a success. Here each failure shows, with

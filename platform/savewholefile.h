@@ -9,6 +9,7 @@ struct FileSave
     QString failure;
 
     bool saved() const { return failure.isEmpty(); }
+    explicit operator bool() const { return saved(); }
 };
 
 // Replaces the file at path with bytes, all or nothing. The bytes go to a temporary file

@@ -1,5 +1,6 @@
 #include "secretsfile.h"
 
+#include "fileowner.h"
 #include "inifile.h"
 
 #include <QFile>
@@ -27,15 +28,18 @@ bool SecretsFile::restrictPermissions() const
 
 // The file exists with mode 0600 before anything is written into it; later saves replace it
 // and keep its mode.
-bool SecretsFile::prepareFile() const
+QString SecretsFile::prepareFile() const
 {
-    if (QFile::exists(m_path))
-        return restrictPermissions();
     QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly))
-        return false;
-    file.close();
-    return restrictPermissions();
+    if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly))
+            return file.errorString();
+        FileOwner::adoptFolderOwner(file.handle(), m_path);
+        file.close();
+    }
+    if (!restrictPermissions())
+        return QStringLiteral("it cannot be made readable by its owner only");
+    return {};
 }
 
 std::optional<QString> SecretsFile::value(const QString &section, const QString &key) const
@@ -43,14 +47,26 @@ std::optional<QString> SecretsFile::value(const QString &section, const QString 
     return IniFile(m_path).value(section, key);
 }
 
-bool SecretsFile::setValue(const QString &section, const QString &key, const QString &value)
+FileSave SecretsFile::setValue(const QString &section, const QString &key, const QString &value)
 {
-    return prepareFile() && writeIniValue(m_path, section, key, value);
+    return setValues({{section, key, value}});
 }
 
-bool SecretsFile::remove(const QString &section, const QString &key)
+FileSave SecretsFile::setValues(const QList<Entry> &entries)
+{
+    if (const QString unprepared = prepareFile(); !unprepared.isEmpty())
+        return {unprepared};
+    IniFile file(m_path);
+    for (const Entry &entry : entries)
+        file.setValue(entry.section, entry.key, entry.value);
+    return file.save();
+}
+
+FileSave SecretsFile::remove(const QString &section, const QString &key)
 {
     if (!QFile::exists(m_path))
-        return true;
-    return prepareFile() && writeIniValue(m_path, section, key, std::nullopt);
+        return {};
+    if (const QString unprepared = prepareFile(); !unprepared.isEmpty())
+        return {unprepared};
+    return writeIniValue(m_path, section, key, std::nullopt);
 }

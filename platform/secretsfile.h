@@ -1,5 +1,8 @@
 #pragma once
 
+#include "savewholefile.h"
+
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -14,16 +17,26 @@ public:
 
     QString path() const { return m_path; }
 
+    struct Entry
+    {
+        QString section;
+        QString key;
+        QString value;
+    };
+
     // nullopt when the file, the section or the key is missing.
     std::optional<QString> value(const QString &section, const QString &key) const;
-    bool setValue(const QString &section, const QString &key, const QString &value);
-    bool remove(const QString &section, const QString &key);
+    FileSave setValue(const QString &section, const QString &key, const QString &value);
+    // All of them in one save, or none.
+    FileSave setValues(const QList<Entry> &entries);
+    FileSave remove(const QString &section, const QString &key);
 
     // Mode 0600 for an existing file; false when it cannot be set.
     bool restrictPermissions() const;
 
 private:
-    bool prepareFile() const;
+    // The reason the file cannot be made owner-only; empty when it is.
+    QString prepareFile() const;
 
     QString m_path;
 };

@@ -3,8 +3,6 @@
 #include "numbertext.h"
 #include "secretsfile.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <limits>
 
@@ -18,28 +16,6 @@ const QString PasswordKey = QStringLiteral("Password");
 QString flagText(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-// The value of `key` in `section` as its line in the file's raw bytes holds it: the
-// scrambled password is bytes, not text in any encoding. The line is the one the INI reader
-// reads the key from, so that the key the move removes is the key it read. Empty when missing.
-QByteArray rawValue(QByteArray bytes, const IniFile &ini, const QString &section,
-                    const QString &key)
-{
-    const qsizetype index = ini.lineOf(section, key);
-    if (index < 0)
-        return {};
-    // The reader's lines: marks at the file's start left out, carriage returns at a line's end.
-    while (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QByteArray line = bytes.split('\n').value(index);
-    while (line.endsWith('\r'))
-        line.chop(1);
-    QByteArray value = line.mid(line.indexOf('=') + 1).trimmed();
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front())
-        value = value.mid(1, value.size() - 2);
-    return value;
 }
 
 } // namespace
@@ -66,22 +42,31 @@ QByteArray cTarnbellIni::ScramblePassword(const QByteArray &bytes)
 
 void cTarnbellIni::MovePasswords() const
 {
-    QFile file(m_iniPath);
-    if (!file.open(QIODevice::ReadOnly))
+    IniFile ini;
+    if (!ini.load(m_iniPath))
         return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const IniFile ini(m_iniPath);
     SecretsFile secrets(m_secretsPath);
+    QList<SecretsFile::Entry> moving;
+    QStringList movedSections;
     for (int index = 0; index < MailboxCount; ++index) {
         const QString section = sectionName(index);
-        const QByteArray stored = rawValue(bytes, ini, section, PasswordKey);
+        // The scrambled password is bytes, not text in any encoding.
+        const QByteArray stored = ini.rawValue(section, PasswordKey);
         if (stored.isEmpty())
             continue;
-        const QString password = QString::fromLatin1(ScramblePassword(stored));
-        if (secrets.setValue(section, PasswordKey, password))
-            writeIniValue(m_iniPath, section, PasswordKey, std::nullopt);
+        movedSections.append(section);
+        // One already moved (a move that was stopped half-way) is the one to keep.
+        if (!secrets.value(section, PasswordKey))
+            moving.append({section, PasswordKey, QString::fromLatin1(ScramblePassword(stored))});
     }
+    if (movedSections.isEmpty())
+        return;
+    // Every password is in one file or the other, whenever the move stops.
+    if (!moving.isEmpty() && !secrets.setValues(moving).saved())
+        return;
+    for (const QString &section : std::as_const(movedSections))
+        ini.remove(section, PasswordKey);
+    ini.save();
 }
 
 void cTarnbellIni::Load()
@@ -163,7 +148,7 @@ void cTarnbellIni::WriteMailbox(int index, const Mailbox &box) const
 
 bool cTarnbellIni::WritePassword(int index, const QString &password) const
 {
-    return SecretsFile(m_secretsPath).setValue(sectionName(index), PasswordKey, password);
+    return SecretsFile(m_secretsPath).setValue(sectionName(index), PasswordKey, password).saved();
 }
 
 void cTarnbellIni::WriteMailboxUIDL(int index, const QString &uidl) const

@@ -1,6 +1,7 @@
 #include "swatwingsettings.h"
 
 #include "inifile.h"
+#include "makefolder.h"
 #include "savewholefile.h"
 
 #include <QDir>
@@ -149,14 +150,14 @@ bool SwatwingSettings::save(const Preferences &p) const
     text("CustomIETitle", p.CustomIETitle);
     flag("DisableSCK", p.DisableSCK);
     flag("DisableWC", p.DisableWC);
-    const bool saved = ini.save();
+    const bool saved = ini.save().saved();
 
     const QString entry = autostartFile();
     if (!p.AutoStart) {
         QFile::remove(entry);
         return saved;
     }
-    QDir().mkpath(QFileInfo(entry).absolutePath());
+    makeFolder(QFileInfo(entry).absolutePath());
     // The path goes into the Exec line quoted, so blanks and quotes in it stay one argument.
     const auto quoted = [](QString arg) {
         arg.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));

@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <unistd.h>
 
 namespace {
@@ -153,8 +157,10 @@ bool seedSettings(const QString &program, const QString &home)
         return prepareHome(home);
     if (program == QLatin1String("swatwing"))
         return writeIniValue(home + QStringLiteral("/swatwing.ini"), "Preferences", "ShowInTray",
-                             "False");
-    return writeIniValue(home + QStringLiteral("/Tarnbell.ini"), "General", "Interval", "5");
+                             "False")
+            .saved();
+    return writeIniValue(home + QStringLiteral("/Tarnbell.ini"), "General", "Interval", "5")
+        .saved();
 }
 
 bool stop(QProcess &corvalen)
@@ -180,6 +186,7 @@ private slots:
     void killedCopysLockIsTakenOver();
     void anotherUsersCopy_data();
     void anotherUsersCopy();
+    void startsRacingForADeadLock();
     void unusableFolderIsTold_data();
     void unusableFolderIsTold();
 };
@@ -383,6 +390,70 @@ void tst_OneCopy::anotherUsersCopy()
         before.remove(home + u'/' + request);
     }
     QCOMPARE(after, before);
+}
+
+// Starts at once on a folder whose lock a dead copy left: one takes it over and runs, and each
+// other one sees it as a running copy, never as a dead one. As root the folder is another
+// user's and the dead lock root's, which only the folder lets that user take away; half of the
+// starts are that user's.
+void tst_OneCopy::startsRacingForADeadLock()
+{
+    constexpr int Rounds = 30;
+    constexpr int Starts = 4;
+    const bool asRoot = ::geteuid() == 0;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(prepareHome(home));
+    if (asRoot) {
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther |
+                                                      QFile::ExeGroup));
+        for (const QString &path : filesUnder(home).keys() + QStringList{home})
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+    }
+    const QString lock = home + QStringLiteral("/corvalen.lock");
+    const QStringList node = {
+        QStringLiteral(CORVNODE_BIN), QStringLiteral("--home"),    home,
+        QStringLiteral("--bind"),     QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+        QStringLiteral("0")};
+    for (int round = 0; round < Rounds; ++round) {
+        QVERIFY(writeLock(lock, endedProcessId(), QStringLiteral("corvnode")));
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < Starts; ++i) {
+            auto start = std::make_unique<QProcess>();
+            if (asRoot && i % 2 == 0)
+                start->start(QStringLiteral("setpriv"),
+                             QStringList{QStringLiteral("--reuid=65534"),
+                                         QStringLiteral("--regid=65534"),
+                                         QStringLiteral("--clear-groups")} +
+                                 node);
+            else
+                start->start(node.first(), node.mid(1));
+            starts.push_back(std::move(start));
+        }
+        const auto ended = [&starts] {
+            return std::count_if(starts.begin(), starts.end(), [](const auto &start) {
+                return start->state() == QProcess::NotRunning;
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended() >= Starts - 1, StartMs);
+        QTest::qWait(200);
+        QCOMPARE(ended(), Starts - 1);
+        for (const auto &start : starts) {
+            if (start->state() == QProcess::NotRunning) {
+                const QString said = QString::fromUtf8(start->readAllStandardError());
+                QVERIFY2(start->exitCode() == 1 &&
+                             said.contains(QLatin1String("another running copy holds the data "
+                                                         "folder")),
+                         qPrintable(QStringLiteral("round %1: %2").arg(round).arg(said)));
+                continue;
+            }
+            start->write("quit\n");
+            QVERIFY(start->waitForFinished(30000));
+            QCOMPARE(start->exitCode(), 0);
+        }
+        QVERIFY(!QFile::exists(lock));
+    }
 }
 
 void tst_OneCopy::unusableFolderIsTold_data()

@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 class TestIniFile : public QObject
 {
@@ -138,6 +142,57 @@ private slots:
                                             "[Fresh]\n"
                                             "k=v\n"));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"test.ini"});
+    }
+
+    // Only the lines written change: every other line, in whatever encoding and with whatever
+    // line end, keeps its bytes, and so does a value written as it stands.
+    void untouchedLinesKeepTheirBytes()
+    {
+        const QByteArray before = "\xEF\xBB\xBF[MailBox0]\r\n"
+                                  "Password=\xAD\x89\x90\r\n"
+                                  "Name = caf\xE9 \r\n"
+                                  "User=me\r\n"
+                                  "[General]\r\n"
+                                  "Interval=5";
+        const QString path = writeFile(before);
+        IniFile file(path);
+        file.setValue("MailBox0", "Name", QString::fromUtf8("caf\xC3\xA9"));
+        file.setValue("MailBox0", "User", "you");
+        file.setValue("General", "Sound", "1");
+        QVERIFY(file.save());
+        QCOMPARE(readFile(path), QByteArray("\xEF\xBB\xBF[MailBox0]\r\n"
+                                            "Password=\xAD\x89\x90\r\n"
+                                            "Name = caf\xE9 \r\n"
+                                            "User=you\r\n"
+                                            "[General]\r\n"
+                                            "Interval=5\n"
+                                            "Sound=1\r\n"));
+        QCOMPARE(IniFile(path).rawValue("MailBox0", "Password"), QByteArray("\xAD\x89\x90"));
+    }
+
+    // A file that exists but cannot be read is never replaced: neither by the document read
+    // from it nor by a single write; the first refusal is told, with the reason.
+    void unreadableFileIsKept()
+    {
+        const QByteArray before = "[A]\nb=1\n";
+        const QString path = writeFile(before);
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        // Root reads any file: its checks are made as another user's meanwhile.
+        const uid_t fsuidBefore = ::setfsuid(::geteuid() == 0 ? 65534 : ::geteuid());
+        IniFile loaded;
+        const bool read = loaded.load(path);
+        loaded.setValue("A", "c", "2");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("cannot save " + path +
+                                                      ": cannot read it: Permission denied"));
+        const FileSave save = loaded.save();
+        const FileSave again = writeIniValue(path, "A", "c", "2"); // told once only
+        ::setfsuid(fsuidBefore);
+        QVERIFY(!read);
+        QCOMPARE(save.failure, "cannot read it: Permission denied");
+        QCOMPARE(again.failure, "cannot read it: Permission denied");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(readFile(path), before);
     }
 
     // A key that a hand edit put twice must not come back after it was removed.

@@ -1,12 +1,11 @@
-// The INI reader: any file reads, writes and reads again to the same lines, and takes a new
-// value; a UTF-8 file with plain line ends is written back byte for byte, without the
-// byte-order mark of its start only.
+// The INI reader: any file reads, writes and reads again to the same lines, byte for byte but
+// for a line feed that ends its last line; a new value reads back and leaves every line that
+// was there as it was.
 
 #include "fuzzinput.h"
 #include "inifile.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -21,12 +20,16 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool isPlainUtf8(const QByteArray &bytes)
+// What a save of the file as it was writes: its bytes, with its last line ended.
+QByteArray savedUnchanged(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    return !utf8.hasError() && !bytes.contains('\r') && !bytes.contains('\0') &&
-           (bytes.isEmpty() || bytes.endsWith('\n'));
+    const QByteArray bom("\xEF\xBB\xBF");
+    qsizetype body = 0;
+    while (bytes.mid(body).startsWith(bom))
+        body += bom.size();
+    if (body < bytes.size() && !bytes.endsWith('\n'))
+        return bytes + '\n';
+    return bytes;
 }
 
 } // namespace
@@ -43,24 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            "the scratch file is written");
     }
     const IniFile first(original);
-    FuzzInput::require(first.save(written), "the file is saved");
+    FuzzInput::require(first.save(written).saved(), "the file is saved");
+    FuzzInput::require(readAll(written) == savedUnchanged(bytes), "the file is kept byte for byte");
     IniFile second(written);
     FuzzInput::require(second.lines() == first.lines(), "what is written reads back the same");
 
-    // A value written into it reads back whole.
+    // A value written into it reads back whole; a new section goes after every line there was.
     const QString value = QStringLiteral(" value ");
+    const bool newSection = !second.value(QStringLiteral("Fuzz"), QStringLiteral("Key")) &&
+                            !second.lines().join(u'\n').contains(u'[');
     second.setValue(QStringLiteral("Fuzz"), QStringLiteral("Key"), value);
-    FuzzInput::require(second.save(), "the changed file is saved");
+    FuzzInput::require(second.save().saved(), "the changed file is saved");
     FuzzInput::require(IniFile(written).value(QStringLiteral("Fuzz"), QStringLiteral("Key")) ==
                            value,
                        "a written value reads back");
-    FuzzInput::require(first.save(written), "the file is saved again");
-
-    const QByteArray bom("\xEF\xBB\xBF");
-    QByteArray body = bytes;
-    while (body.startsWith(bom))
-        body.remove(0, bom.size());
-    if (isPlainUtf8(body))
-        FuzzInput::require(readAll(written) == body, "a plain UTF-8 file is kept byte for byte");
+    if (newSection)
+        FuzzInput::require(readAll(written).startsWith(savedUnchanged(bytes)),
+                           "the lines that were there are kept");
     return 0;
 }

@@ -2,6 +2,10 @@
 #include "globals.h"
 #include "inifile.h"
 #include "listfiles.h"
+#include "logappender.h"
+#include "makefolder.h"
+#include "savewholefile.h"
+#include "secretsfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +19,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,7 +65,7 @@ bool saveSettings(const QDir &folder)
     for (int i = 0; i < 20; ++i)
         ini.setValue(QStringLiteral("Network"), QStringLiteral("Key%1").arg(i),
                      QStringLiteral("value %1").arg(i));
-    return ini.save(folder.filePath(QStringLiteral("corvalen.ini")));
+    return ini.save(folder.filePath(QStringLiteral("corvalen.ini"))).saved();
 }
 
 bool saveHostCache(const QDir &folder)
@@ -79,9 +85,29 @@ bool saveBlackList(const QDir &folder)
     return ListFiles::writeChecked(folder.filePath(QStringLiteral("popups.ini")), entries, true);
 }
 
+// Another user, whose folder root's run writes into (a sudo mistake).
+constexpr uid_t OtherUser = 65534;
+constexpr gid_t OtherGroup = 65534;
+
+// Owner, group and permission bits of the file, as one text for a comparison.
+QString ownerOf(const QString &path)
+{
+    struct stat file = {};
+    if (::lstat(QFile::encodeName(path).constData(), &file) != 0)
+        return QStringLiteral("missing");
+    return QStringLiteral("%1:%2 %3")
+        .arg(file.st_uid)
+        .arg(file.st_gid)
+        .arg(file.st_mode & 07777, 4, 8, QLatin1Char('0'));
+}
+
+// One way a program makes or replaces a file in the folder; the path it wrote.
+using Maker = std::function<QString(const QDir &folder)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(Saver)
+Q_DECLARE_METATYPE(Maker)
 
 class TestSaveWholeFile : public QObject
 {
@@ -154,7 +180,68 @@ private slots:
         QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{fileName});
     }
+
+    void rootsRunLeavesTheFolderToItsUser_data();
+    void rootsRunLeavesTheFolderToItsUser();
 };
+
+void TestSaveWholeFile::rootsRunLeavesTheFolderToItsUser_data()
+{
+    QTest::addColumn<Maker>("make");
+    QTest::addColumn<QString>("owner");
+    const QString theirs = QStringLiteral("%1:%2 ").arg(OtherUser).arg(OtherGroup);
+    QTest::newRow("a file replaced keeps owner, group and mode") << Maker([](const QDir &folder) {
+        const QString path = folder.filePath(QStringLiteral("hosts.txt"));
+        QFile old(path);
+        if (!old.open(QIODevice::WriteOnly) || old.write(OldText) != OldText.size() ||
+            ::fchown(old.handle(), OtherUser, OtherGroup) != 0 || ::fchmod(old.handle(), 0640) != 0)
+            return QString();
+        old.close();
+        return saveWholeFile(path, "new\n").saved() ? path : QString();
+    }) << theirs + "0640";
+    QTest::newRow("a new file") << Maker([](const QDir &folder) {
+        const QString path = folder.filePath(QStringLiteral("corvalen.ini"));
+        return writeIniValue(path, "Network", "Port", "6346").saved() ? path : QString();
+    }) << theirs + "0644";
+    QTest::newRow("a new log") << Maker([](const QDir &folder) {
+        const QString path = folder.filePath(QStringLiteral("receive.log"));
+        LogAppender log(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return log.append(path, "line\r\n") ? path : QString();
+    }) << theirs + "0600";
+    QTest::newRow("a new secrets file") << Maker([](const QDir &folder) {
+        const QString path = folder.filePath(QStringLiteral("secrets.ini"));
+        return SecretsFile(path).setValue("MailBox0", "Password", "pw").saved() ? path : QString();
+    }) << theirs + "0600";
+    QTest::newRow("new folders, each of them") << Maker([](const QDir &folder) {
+        const QString path = folder.filePath(QStringLiteral("logs/inner"));
+        if (makeFolder(path) || ownerOf(QFileInfo(path).path()) != ownerOf(path))
+            return QString();
+        return path;
+    }) << theirs + "0755";
+}
+
+// Root's run on a user's data folder leaves every file in it to that user: a file it replaces
+// keeps its owner, group and mode, and what it makes takes the folder's owner and group.
+void TestSaveWholeFile::rootsRunLeavesTheFolderToItsUser()
+{
+    QFETCH(Maker, make);
+    QFETCH(QString, owner);
+    if (::geteuid() != 0)
+        QSKIP("only root may give a file to another user");
+    const mode_t umaskBefore = ::umask(022);
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    QVERIFY(::chown(QFile::encodeName(folder.path()).constData(), OtherUser, OtherGroup) == 0);
+    const QString path = make(folder);
+    ::umask(umaskBefore);
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(ownerOf(path), owner);
+    // Nothing of root's is left beside it.
+    for (const QString &name :
+         folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        QVERIFY2(ownerOf(folder.filePath(name)).startsWith(owner.left(owner.indexOf(u' '))),
+                 qPrintable(name));
+}
 
 QTEST_GUILESS_MAIN(TestSaveWholeFile)
 #include "tst_savewholefile.moc"

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Makes the folder and each missing folder above it. Each one made takes the owner and group of
+// the folder it is in where another user owns that (see FileOwner). The system's reason when
+// one cannot be made, a file in the way giving "Not a directory"; nullopt when the folder is
+// there.
+std::optional<QString> makeFolder(const QString &path);
