@@ -7,8 +7,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStringDecoder>
 #include <QTimer>
 
+#include <cstdio>
 #include <fcntl.h>
 
 #include <algorithm>
@@ -70,6 +73,18 @@ bool isFileType(unsigned char type)
     return type == DT_REG || type == DT_LNK;
 }
 
+// A name that is not UTF-8 has no text by which a peer could ask for it: its file or folder
+// is left out, and told once in the run.
+void tellNotShared(const QByteArray &localPath)
+{
+    static QSet<QByteArray> told;
+    if (told.contains(localPath))
+        return;
+    told.insert(localPath);
+    std::fprintf(stderr, "corvdb: not shared, its name is not UTF-8: %s\n",
+                 qPrintable(QString::fromUtf8(localPath)));
+}
+
 } // namespace
 
 void cDirectoryScan::enter(const QString &directory, const QByteArray &localPath)
@@ -94,8 +109,15 @@ void cDirectoryScan::enter(const QString &directory, const QByteArray &localPath
                         quint32(length), found->d_type, isAscii(localName, length)};
             // Qt takes file names on this system as UTF-8: what decodeName does, without
             // its detour.
-            frame.names.append(entry.ascii ? QString::fromLatin1(localName, qsizetype(length))
-                                           : QString::fromUtf8(localName, qsizetype(length)));
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                          QStringDecoder::Flag::ConvertInitialBom);
+            QString name = entry.ascii ? QString::fromLatin1(localName, qsizetype(length))
+                                       : utf8(QByteArrayView(localName, qsizetype(length)));
+            if (utf8.hasError()) {
+                tellNotShared(frame.localPath + localName);
+                continue;
+            }
+            frame.names.append(std::move(name));
             entry.wanted = isFileType(entry.type) && m_filter.accepts(frame.names.constLast());
             frame.localNames.append(localName, qsizetype(length) + 1); // with its NUL
             frame.entries.push_back(entry);

@@ -1,11 +1,14 @@
 #include "clibraryserver.h"
 #include "corvdbtypes.h"
+#include "makefolder.h"
+#include "terminationwatcher.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,9 +52,13 @@ int serve(const QString &home, const QString &address)
         return 1;
     }
     QObject::connect(&server, &cLibraryServer::finished, qApp, &QCoreApplication::quit);
-    std::printf("%s\n", CorvDB::ReadyLine);
-    std::fflush(stdout);
-    const int status = QCoreApplication::exec();
+    // Asked to stop, it ends as when its last client has gone.
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, qApp,
+                     &QCoreApplication::quit);
+    // A client gone before the ready line leaves no one to serve: the write fails.
+    const bool ready = std::printf("%s\n", CorvDB::ReadyLine) > 0 && std::fflush(stdout) == 0;
+    const int status = ready ? QCoreApplication::exec() : 0;
     removeSocketFolder(address);
     return status;
 }
@@ -60,6 +67,9 @@ int serve(const QString &home, const QString &address)
 
 int main(int argc, char *argv[])
 {
+    // A write into the pipe of a client that is gone fails, instead of ending the server
+    // before it has taken its socket's folder away.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Corvalen"));
 
@@ -78,7 +88,7 @@ int main(int argc, char *argv[])
     }
 
     const QString home = QDir(programFolder(parser)).absolutePath();
-    QDir().mkpath(home);
+    makeFolder(home);
     const QString address = parser.value(QStringLiteral("listen"));
     return serve(home, address);
 }

@@ -4,6 +4,8 @@
 #include "corvdbtypes.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -65,6 +67,7 @@ private slots:
     void serverEndsWhenClientLeaves();
     void serverDeathIsReported();
     void serverEndsWhenNoClientComes();
+    void serverWhoseClientIsGoneTakesItsFolderAway();
     void serverLastsUntilItsLastClientLeaves();
 
 private:
@@ -351,6 +354,30 @@ void tst_FileDBWire::serverEndsWhenNoClientComes()
     QVERIFY(corvdb.waitForFinished(30000));
     QCOMPARE(corvdb.exitStatus(), QProcess::NormalExit);
     QCOMPARE(corvdb.exitCode(), 0);
+}
+
+// A client gone before the ready line (its end of the pipe closed) is an ended client: the
+// server ends at once, in order, and takes its socket's private folder away.
+void tst_FileDBWire::serverWhoseClientIsGoneTakesItsFolderAway()
+{
+    QTemporaryDir base;
+    const QString socketFolder = base.filePath(QStringLiteral("corvdb-gone"));
+    QVERIFY(QDir().mkdir(socketFolder));
+    QProcess pipeline;
+    pipeline.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    // `true` ends, and closes the pipe's reading end, long before corvdb is ready.
+    pipeline.start(QStringLiteral("sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("\"$0\" --listen \"$1\" --home \"$2\" | true"),
+                    QStringLiteral(CORVDB_BIN),
+                    QStringLiteral("unix:path=") + socketFolder + QStringLiteral("/corvdb.sock"),
+                    m_home.path()});
+    QVERIFY(pipeline.waitForFinished(60000));
+    // Sooner than the end of a server that no client reached (30 s).
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!QFileInfo::exists(socketFolder));
 }
 
 void tst_FileDBWire::serverLastsUntilItsLastClientLeaves()

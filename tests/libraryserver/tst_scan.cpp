@@ -4,7 +4,26 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace LibraryFixture;
+
+namespace {
+
+// A file by the bytes of its path, which need not be text in any encoding.
+bool writeLocalFile(const QByteArray &path, qint64 size)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const QByteArray bytes(size, 'x');
+    const bool written = ::write(fd, bytes.constData(), size_t(size)) == size;
+    return ::close(fd) == 0 && written;
+}
+
+} // namespace
 
 class tst_Scan : public QObject
 {
@@ -21,6 +40,7 @@ private slots:
     void hitRecordBytes();
     void mp3FromLameIsDescribed();
     void pathsKeepTheirCase();
+    void nameThatIsNotUtf8IsNotOffered();
     void webPageIsRowZero();
     void deletedFileKeepsItsRow();
     void sizeChangeRewritesTheRow();
@@ -71,6 +91,11 @@ void tst_Scan::initTestCase()
     QVERIFY(QFile::link(m_outside.filePath("outside.txt"), path("outside.txt")));
     QVERIFY(QFile::link(m_top.path(), path("nested/loop")));
     QVERIFY(QFile::link(path("self.txt"), path("self.txt")));
+    // Names in Latin-1, of a file and of a folder with a file in it.
+    const QByteArray top = QFile::encodeName(m_top.path());
+    QVERIFY(writeLocalFile(top + "/latin1 caf\xE9.txt", 200));
+    QVERIFY(::mkdir(top + "/d\xE9j\xE0", 0755) == 0);
+    QVERIFY(writeLocalFile(top + "/d\xE9j\xE0/inside.txt", 300));
 
     QVERIFY2(startFresh(m_proxy, m_home), qPrintable(m_proxy.errorString()));
     m_db = m_proxy.fileDB();
@@ -80,6 +105,11 @@ void tst_Scan::initTestCase()
 void tst_Scan::cleanupTestCase()
 {
     m_proxy.disconnectFromServer();
+    // QTemporaryDir finds no text to remove these by.
+    const QByteArray top = QFile::encodeName(m_top.path());
+    ::unlink(top + "/latin1 caf\xE9.txt");
+    ::unlink(top + "/d\xE9j\xE0/inside.txt");
+    ::rmdir(top + "/d\xE9j\xE0");
 }
 
 void tst_Scan::firstScanCountsTheSharedFiles()
@@ -166,6 +196,23 @@ void tst_Scan::pathsKeepTheirCase()
     QCOMPARE(file->filePath(), canonical(m_top.path()) + QStringLiteral("Mixed/Case/"));
     QCOMPARE(itemNamed(m_db, QStringLiteral("n.txt"))->filePath(),
              canonical(m_top.path()) + QStringLiteral("nested/deeper/deepest/"));
+}
+
+// A name that is not UTF-8 has no text a peer could ask for it by: neither the file nor what
+// its folder holds is offered, in the table or on the page.
+void tst_Scan::nameThatIsNotUtf8IsNotOffered()
+{
+    QCOMPARE(m_db->GetFileIDByName(QStringLiteral("inside.txt")).value(), -1);
+    for (int row = 0; row < m_db->FileCount().value(); ++row) {
+        const std::optional<cFile> file = item(m_db, row);
+        QVERIFY(file);
+        QVERIFY2(!(file->filePath() + file->fileName()).contains(QChar::ReplacementCharacter),
+                 qPrintable(file->filePath() + file->fileName()));
+    }
+    QFile page(m_home.filePath(QStringLiteral("MyWebpage.html")));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QByteArray shown = page.readAll();
+    QVERIFY(!shown.contains("latin1") && !shown.contains("inside.txt"));
 }
 
 void tst_Scan::webPageIsRowZero()
