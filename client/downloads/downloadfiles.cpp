@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +158,17 @@ std::unique_ptr<QFile> createTempFile(const QString &tempFolder, const QString &
             return nullptr; // not a clash: the folder refuses new files
     }
     return nullptr;
+}
+
+bool isTempFileFor(const QString &path, const QString &localName)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString fileName = path.mid(slash + 1);
+    const qsizetype digits = fileName.size() - localName.size();
+    if (slash < 0 || localName.isEmpty() || digits < 1 || !fileName.endsWith(localName))
+        return false;
+    return std::all_of(fileName.begin(), fileName.begin() + digits,
+                       [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 bool usableTempFile(const QString &path, const QString &tempFolder)
