@@ -6,6 +6,7 @@
 #include "programversion.h"
 #include "settingskeys.h"
 
+#include <QDir>
 #include <QStringList>
 
 namespace {
@@ -100,6 +101,12 @@ void cIniFile::applyLoadRules()
     }
     if (g.TempDirectory.isEmpty())
         g.TempDirectory = g.ProgramFolder + "/temp";
+    // Paths written into downloads.txt must mean the same at the next start, whatever the
+    // working folder: a folder given relative is the data folder's.
+    for (QString *folder : {&g.DownloadsDirectory, &g.TempDirectory}) {
+        if (QDir::isRelativePath(*folder))
+            *folder = QDir(g.ProgramFolder).filePath(*folder);
+    }
     // A host name is looked up, blocking, only when it is to be used.
     if (g.ForceIP && !modMain::ValidateForcedIP(g.ForcedIP))
         g.ForceIP = false;

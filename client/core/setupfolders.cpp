@@ -2,15 +2,6 @@
 
 #include "folderchecks.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStringList>
-
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-
 namespace {
 
 Prompt::Question warning(const QString &title, const QString &text, Prompt::Buttons buttons)
@@ -63,27 +54,6 @@ Prompt::Question createQuestion(Folder folder)
                                   "to be created?")
                        .arg(folderWord(folder)),
                    Prompt::Buttons::YesNo);
-}
-
-std::optional<QString> makeFolder(const QString &path)
-{
-    // Made part by part, so that the failing part gives its reason.
-    QStringList missing;
-    QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    while (!QFileInfo(folder).exists()) {
-        missing.prepend(folder);
-        const QString parent = QFileInfo(folder).path();
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    for (const QString &part : missing) {
-        if (::mkdir(QFile::encodeName(part).constData(), 0777) != 0 && errno != EEXIST)
-            return QString::fromLocal8Bit(std::strerror(errno));
-    }
-    if (!QFileInfo(path).isDir())
-        return QString::fromLocal8Bit(std::strerror(ENOTDIR));
-    return std::nullopt;
 }
 
 Prompt::Question cannotCreate(Folder folder, const QString &reason)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "makefolder.h"
 #include "prompt.h"
 
 #include <QString>
@@ -25,8 +26,9 @@ QString withoutTrailingSlash(const QString &folder);
 // The question whether a missing folder is to be made.
 Prompt::Question createQuestion(Folder folder);
 
-// Makes the folder with its missing parents; the system's reason when it cannot.
-std::optional<QString> makeFolder(const QString &path);
+// Makes the folder with its missing parents, in a folder another user owns as that user's;
+// the system's reason when it cannot.
+using ::makeFolder;
 
 // The message that a folder could not be made.
 Prompt::Question cannotCreate(Folder folder, const QString &reason);

@@ -1091,7 +1091,8 @@ void cDownloadManager::LoadDownloadsFromLastSession()
     if (file.bytes.isEmpty())
         return;
     QStringList skipped;
-    const QList<DownloadsFile::Entry> entries = DownloadsFile::read(file.bytes, &skipped);
+    const QList<DownloadsFile::Entry> entries =
+        DownloadsFile::read(file.bytes, &skipped, globals().TempDirectory);
     for (const QString &why : std::as_const(skipped))
         qWarning("downloads.txt: skipped %s", qPrintable(why));
     for (const DownloadsFile::Entry &entry : entries)

@@ -1,15 +1,16 @@
 #include "downloadfiles.h"
 
-#include <QDir>
+#include "fileowner.h"
+#include "makefolder.h"
+
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,6 +65,7 @@ QString copyIntoFolder(const QString &sourcePath, const QString &folder, QString
         return QString();
     }
     copy.setPermissions(source.permissions());
+    FileOwner::adoptFolderOwner(copy.handle(), copy.fileName());
     copy.setAutoRemove(false);
     return copy.fileName();
 }
@@ -89,11 +91,8 @@ QString moveInto(const QString &tempPath, const QString &folder, const QString &
         error = QStringLiteral("The file has no name to be stored under");
         return QString();
     }
-    std::error_code made;
-    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), made);
-    if (made) {
-        error = QStringLiteral("Cannot make the folder %1 (%2)")
-                    .arg(folder, QString::fromLocal8Bit(made.message()));
+    if (const std::optional<QString> reason = makeFolder(folder)) {
+        error = QStringLiteral("Cannot make the folder %1 (%2)").arg(folder, *reason);
         return QString();
     }
     const QString target = canonicalFolder(folder);
@@ -139,8 +138,8 @@ QString moveInto(const QString &tempPath, const QString &folder, const QString &
 std::unique_ptr<QFile> createTempFile(const QString &tempFolder, const QString &localName,
                                       QString *error)
 {
-    if (!QDir().mkpath(tempFolder)) {
-        *error = QStringLiteral("cannot make the folder ") + tempFolder;
+    if (const std::optional<QString> reason = makeFolder(tempFolder)) {
+        *error = QStringLiteral("cannot make the folder %1: %2").arg(tempFolder, *reason);
         return nullptr;
     }
     // Numbers are drawn at random; a folder so full that draws keep clashing is walked.
@@ -150,13 +149,26 @@ std::unique_ptr<QFile> createTempFile(const QString &tempFolder, const QString &
                                    : attempt - CreateAttempts;
         const QString path = tempFolder + QLatin1Char('/') + QString::number(number) + localName;
         auto file = std::make_unique<QFile>(path);
-        if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
+        if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            FileOwner::adoptFolderOwner(file->handle(), path);
             return file;
+        }
         *error = file->errorString();
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
             return nullptr; // not a clash: the folder refuses new files
     }
     return nullptr;
+}
+
+bool isTempFileFor(const QString &path, const QString &localName)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString fileName = path.mid(slash + 1);
+    const qsizetype digits = fileName.size() - localName.size();
+    if (slash < 0 || localName.isEmpty() || digits < 1 || !fileName.endsWith(localName))
+        return false;
+    return std::all_of(fileName.begin(), fileName.begin() + digits,
+                       [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 bool usableTempFile(const QString &path, const QString &tempFolder)

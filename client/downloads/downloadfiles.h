@@ -17,6 +17,8 @@ inline constexpr int MoveRetries = 20;
 // the reason in error when none can be made.
 std::unique_ptr<QFile> createTempFile(const QString &tempFolder, const QString &localName,
                                       QString *error);
+// Whether path is a name createTempFile gives a temporary file for localName, in any folder.
+bool isTempFileFor(const QString &path, const QString &localName);
 // A regular file right inside the folder, not a link.
 bool fileInFolder(const QString &path, const QString &folder);
 // A stored temporary path is used only as a regular file right inside the temporary folder.

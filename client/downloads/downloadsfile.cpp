@@ -1,5 +1,6 @@
 #include "downloadsfile.h"
 
+#include "downloadfiles.h"
 #include "localname.h"
 
 #include <cctype>
@@ -75,9 +76,42 @@ std::optional<cDownloadServer> readSource(const QByteArray &line)
     return source;
 }
 
-// "name;temp;size": the size is the last field; name and temp part at the ";" whose right
-// side is empty or a path, so that a name may hold ";".
-std::optional<Entry> readHead(const QByteArray &line)
+Entry headEntry(const QByteArray &name, const QByteArray &temp, qint64 size)
+{
+    return {name, QString::fromUtf8(temp), size, {}};
+}
+
+// The entry when the ";" at split parts a name from a temporary name made for it.
+std::optional<Entry> madeForItsName(const QByteArray &nameAndTemp, qsizetype split, qint64 size)
+{
+    if (split < 0)
+        return std::nullopt;
+    const QByteArray name = nameAndTemp.left(split);
+    const QByteArray temp = nameAndTemp.mid(split + 1);
+    if (!DownloadFiles::isTempFileFor(QString::fromUtf8(temp), LocalName::make(name)))
+        return std::nullopt;
+    return headEntry(name, temp, size);
+}
+
+// The position of the nth ";" (0 the first), or -1.
+qsizetype semicolon(const QByteArray &text, qsizetype n)
+{
+    qsizetype at = text.indexOf(';');
+    for (qsizetype i = 0; i < n && at >= 0; ++i)
+        at = text.indexOf(';', at + 1);
+    return at;
+}
+
+// "name;temp;size": the size is the last field. Name and temporary name may both hold ";".
+// A temporary name is a folder, a number and the name's local form, which tells where the
+// name ends; each place below is tried once, so that a line costs no more than its length:
+// - the ";" before tempFolder: this run's temporary files;
+// - the last ";/": another absolute folder without ";/";
+// - the ";" that leaves the name as many ";" as the local form has: any folder (also a
+//   relative one that earlier runs wrote), for a name whose local form was not cut short.
+// A line without such a name (no temporary file yet, or one named by hand) parts at a last
+// ";" that ends it, else at the last ";/".
+std::optional<Entry> readHead(const QByteArray &line, const QString &tempFolder)
 {
     const QByteArray fields = line.mid(HeadPrefix.size());
     const qsizetype last = fields.lastIndexOf(';');
@@ -87,20 +121,24 @@ std::optional<Entry> readHead(const QByteArray &line)
     if (!size || *size < -1)
         return std::nullopt;
     const QByteArray nameAndTemp = fields.left(last);
-    for (qsizetype split = nameAndTemp.lastIndexOf(';'); split >= 0;
-         split = split == 0 ? -1 : nameAndTemp.lastIndexOf(';', split - 1)) {
-        const QByteArray temp = nameAndTemp.mid(split + 1);
-        if (!temp.isEmpty() && !temp.startsWith('/'))
-            continue;
-        Entry entry;
-        entry.name = nameAndTemp.left(split);
-        entry.tempFileName = QString::fromUtf8(temp);
-        entry.size = *size;
-        if (!LocalName::acceptable(entry.name))
-            return std::nullopt;
-        return entry;
+    const qsizetype beforePath = nameAndTemp.lastIndexOf(";/");
+    const qsizetype localFormSemicolons =
+        nameAndTemp.mid(nameAndTemp.lastIndexOf('/') + 1).count(';');
+    const qsizetype splits[] = {
+        tempFolder.isEmpty() ? -1 : nameAndTemp.lastIndexOf(';' + tempFolder.toUtf8() + '/'),
+        beforePath, semicolon(nameAndTemp, localFormSemicolons)};
+    std::optional<Entry> entry;
+    for (const qsizetype split : splits) {
+        if (!entry)
+            entry = madeForItsName(nameAndTemp, split, *size);
     }
-    return std::nullopt;
+    if (!entry && nameAndTemp.endsWith(';'))
+        entry = headEntry(nameAndTemp.chopped(1), {}, *size);
+    if (!entry && beforePath >= 0)
+        entry = headEntry(nameAndTemp.left(beforePath), nameAndTemp.mid(beforePath + 1), *size);
+    if (!entry || !LocalName::acceptable(entry->name))
+        return std::nullopt;
+    return entry;
 }
 
 } // namespace
@@ -117,7 +155,7 @@ QByteArray write(const QList<Entry> &entries)
     return text;
 }
 
-QList<Entry> read(const QByteArray &text, QStringList *skipped)
+QList<Entry> read(const QByteArray &text, QStringList *skipped, const QString &tempFolder)
 {
     QList<Entry> entries;
     std::optional<Entry> group;
@@ -148,7 +186,7 @@ QList<Entry> read(const QByteArray &text, QStringList *skipped)
         if (lower.startsWith(HeadPrefix)) {
             finish();
             groupLine = i + 1;
-            group = readHead(line);
+            group = readHead(line, tempFolder);
             if (!group) {
                 skip(i + 1, QStringLiteral("a damaged head"));
                 damaged = true;

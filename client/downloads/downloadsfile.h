@@ -24,7 +24,10 @@ struct Entry
 QByteArray write(const QList<Entry> &entries);
 
 // The groups that read whole. A damaged group (a line without "=", a bad number, no source,
-// anything else) is skipped, with a line in skipped saying why.
-QList<Entry> read(const QByteArray &text, QStringList *skipped = nullptr);
+// anything else) is skipped, with a line in skipped saying why. A name and its temporary
+// name in tempFolder, the folder of this run's temporary files, are told apart whatever both
+// hold; in other folders nearly always.
+QList<Entry> read(const QByteArray &text, QStringList *skipped = nullptr,
+                  const QString &tempFolder = QString());
 
 } // namespace DownloadsFile

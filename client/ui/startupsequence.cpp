@@ -5,6 +5,7 @@
 #include "frm_setup.h"
 #include "frmstartup.h"
 #include "globals.h"
+#include "makefolder.h"
 #include "prompt.h"
 #include "startupsettings.h"
 #include "startupwindow.h"
@@ -12,8 +13,6 @@
 #include "twips.h"
 
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -229,8 +228,9 @@ void StartupSequence::loadSavedHosts()
 void StartupSequence::makeTemporaryFolder()
 {
     const QString folder = globals().TempDirectory;
-    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
-        qWarning("Corvalen: cannot make the temporary folder %s", qPrintable(folder));
+    if (const std::optional<QString> reason = makeFolder(folder))
+        qWarning("Corvalen: cannot make the temporary folder %s: %s", qPrintable(folder),
+                 qPrintable(*reason));
 }
 
 void StartupSequence::checkForNews()

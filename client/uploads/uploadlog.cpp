@@ -1,7 +1,7 @@
 #include "uploadlog.h"
 #include "logappender.h"
+#include "makefolder.h"
 
-#include <QDir>
 #include <QLocale>
 
 namespace UploadLog {
@@ -48,7 +48,7 @@ bool append(LogAppender &appender, const QString &programFolder, const QByteArra
 {
     const QString folder = programFolder + QStringLiteral("/logs");
     // A folder that cannot be made shows, with its reason, as a file that cannot be opened.
-    QDir().mkpath(folder);
+    makeFolder(folder);
     return appender.append(folder + QStringLiteral("/uploads.txt"), line + "\r\n");
 }
 

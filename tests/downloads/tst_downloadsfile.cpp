@@ -16,16 +16,33 @@ class TestDownloadsFile : public QObject
     Q_OBJECT
 
 private slots:
+    void roundTrip_data();
     void roundTrip();
     void damage_data();
     void damage();
 };
 
+void TestDownloadsFile::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("tempFileName"); // as the download's temporary file is made
+    QTest::addColumn<QByteArray>("head");
+    QTest::newRow("; inside the name")
+        << QByteArray("a;b;\xff name.mp3") << QStringLiteral("/tmp/x/12a;b;\u00ff name.mp3")
+        << QByteArray("File=a;b;\xff name.mp3;/tmp/x/12a;b;\xc3\xbf name.mp3;1234\r\n");
+    QTest::newRow("; ending the name")
+        << QByteArray("trailing semi;") << QStringLiteral("/home/m/temp/6829trailing semi;")
+        << QByteArray("File=trailing semi;;/home/m/temp/6829trailing semi;;1234\r\n");
+}
+
 void TestDownloadsFile::roundTrip()
 {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, tempFileName);
+    QFETCH(QByteArray, head);
     DownloadsFile::Entry entry;
-    entry.name = QByteArray("a;b;\xff name.mp3");
-    entry.tempFileName = QStringLiteral("/tmp/x/12a;b;\u00ff name.mp3");
+    entry.name = name;
+    entry.tempFileName = tempFileName;
     entry.size = 1234;
     cDownloadServer first;
     first.dlsIP = QStringLiteral("10.0.0.5");
@@ -41,23 +58,24 @@ void TestDownloadsFile::roundTrip()
     link.dlsPushFlag = true;
     entry.sources = {first, link};
     DownloadsFile::Entry unknown;
-    unknown.name = "web.html";
+    unknown.name = name;
     unknown.size = -1;
     unknown.sources = {link};
 
     const QByteArray text = DownloadsFile::write({entry, unknown});
-    QVERIFY(text.startsWith(
-        "File=a;b;\xff name.mp3;/tmp/x/12a;b;\xc3\xbf name.mp3;1234\r\n"
-        "Server=10.0.0.5;6346;17;" +
-        Id + ";False;56\r\nServer=http://host:8080/dir/a.mp3?x=1;y=2;8080;-99;;True;0\r\n"));
+    QVERIFY(text.startsWith(head + "Server=10.0.0.5;6346;17;" + Id +
+                            ";False;56\r\nServer=http://host:8080/dir/a.mp3?x=1;y=2;8080;-99;;True;"
+                            "0\r\n"));
     const QList<DownloadsFile::Entry> back = DownloadsFile::read(text);
     QCOMPARE(back.size(), 2);
-    QCOMPARE(back[0].name, entry.name);
-    QCOMPARE(back[0].tempFileName, entry.tempFileName);
+    QCOMPARE(back[0].name, name);
+    QCOMPARE(back[0].tempFileName, tempFileName);
     QCOMPARE(back[0].size, 1234);
     QCOMPARE(back[0].sources.size(), 2);
     QCOMPARE(back[0].sources[1].dlsIP, link.dlsIP);
     QVERIFY(back[0].sources[1].dlsPushFlag);
+    // Not started yet: no temporary file.
+    QCOMPARE(back[1].name, name);
     QCOMPARE(back[1].tempFileName, QString());
     QCOMPARE(back[1].size, -1);
     QCOMPARE(DownloadsFile::write(back), text);

@@ -16,10 +16,13 @@ QByteArray sha256(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-// A corvnode's program folder with its temporary and download folders.
+// A corvnode's program folder with its temporary and download folders, given to the node and
+// named in its settings by their absolute paths or by paths relative to where they are read.
 struct NodeHome
 {
-    explicit NodeHome(const QString &extraDownloadSettings = QString())
+    explicit NodeHome(const QString &extraDownloadSettings = QString(),
+                      bool relativeFolders = false)
+        : relative(relativeFolders)
     {
         QDir().mkpath(temp());
         QFile ini(home.filePath(QStringLiteral("corvalen.ini")));
@@ -28,7 +31,8 @@ struct NodeHome
                            "[Network]\nLANEnvironment=True\n"
                            "[Hosts]\nAutoConnect=False\n"
                            "[Downloads]\nTempDirectory=%1\nDownloadsDirectory=%2\n")
-                .arg(temp(), done()) +
+                .arg(relative ? QStringLiteral("temp") : temp(),
+                     relative ? QStringLiteral("done") : done()) +
             extraDownloadSettings;
         ok = ini.open(QIODevice::WriteOnly) && ini.write(text.toUtf8()) > 0;
     }
@@ -36,11 +40,15 @@ struct NodeHome
     QString done() const { return home.filePath(QStringLiteral("done")); }
     QStringList arguments() const
     {
-        return {QStringLiteral("--home"), home.path(),
-                QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                QStringLiteral("--port"), QStringLiteral("0")};
+        return {QStringLiteral("--home"),
+                relative ? QDir::current().relativeFilePath(home.path()) : home.path(),
+                QStringLiteral("--bind"),
+                QStringLiteral("127.0.0.1"),
+                QStringLiteral("--port"),
+                QStringLiteral("0")};
     }
     QTemporaryDir home;
+    bool relative;
     bool ok = false;
 };
 
@@ -110,6 +118,7 @@ class TestNginx : public QObject
 private slots:
     void initTestCase();
     void finishedFilesAndNames();
+    void killedAndResumed_data();
     void killedAndResumed();
     void resumeAgainstNginx_data();
     void resumeAgainstNginx();
@@ -169,9 +178,19 @@ void TestNginx::finishedFilesAndNames()
     QVERIFY(node.waitForFinished());
 }
 
+void TestNginx::killedAndResumed_data()
+{
+    QTest::addColumn<bool>("relativeFolders");
+    QTest::addColumn<bool>("killed"); // else stopped with quit
+    QTest::newRow("killed") << false << true;
+    QTest::newRow("relative data, temporary and download folders; quit") << true << false;
+}
+
 void TestNginx::killedAndResumed()
 {
-    NodeHome home;
+    QFETCH(bool, relativeFolders);
+    QFETCH(bool, killed);
+    NodeHome home(QString(), relativeFolders);
     QVERIFY(home.ok);
     const QString key = QStringLiteral("big.bin%1").arg(m_big.size());
     qint64 held = 0;
@@ -182,7 +201,12 @@ void TestNginx::killedAndResumed()
         node.sendLine(downloadCommand(QStringLiteral("big.bin"), m_big.size(), m_nginx.port(),
                                       NginxServer::LimitedIndex));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(onlyFile(home.temp())).size() > 300000, TransferMs);
-        node.kill();
+        if (killed) {
+            node.kill();
+        } else {
+            node.sendLine(QStringLiteral("quit"));
+            QVERIFY(node.waitForFinished());
+        }
         held = QFileInfo(onlyFile(home.temp())).size();
         QVERIFY(held < m_big.size());
     }

@@ -500,6 +500,9 @@ def downloadsfile():
         "two-sources-same-servent": b"File=a.mp3;;100\r\n" + source() + source(b"10.0.0.9"),
         "last-line-a-head": b"File=a.mp3;;100\r\n" + source() + b"File=b.mp3;;200\r\n",
         "name-with-semicolon": b"File=a;b.mp3;;100\r\n" + source(),
+        "name-ending-in-semicolon":
+        b"File=trailing semi;;/home/m/temp/6829trailing semi;;200000\r\n" + source(),
+        "relative-temp-path": b"File=a;/b.mp3;data/temp/12a;_b.mp3;100\r\n" + source(),
         "blank-line": b"File=a.mp3;;100\r\n\r\n" + source() + b"File=b.mp3;;5\r\n" + source(),
         "head-without-source": b"File=a.mp3;;100\r\nFile=b.mp3;;200\r\n" + source(),
         "web-link": b"File=x.zip;;-1\r\n" + source(b"http://host.example/a;b/x.zip", b"80",

@@ -5,6 +5,8 @@
 #include "nodenetwork.h"
 #include "scriptedpeer.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHostAddress>
 #include <QMap>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +38,67 @@ bool writeSettings(const QTemporaryDir &home, const QByteArray &word = {})
     return ini.open(QIODevice::WriteOnly) && ini.write(text) == text.size();
 }
 
+// Starts corvnode on the data folder, listening on AddressA; under setpriv with the given
+// options when there are any.
+void startNodeProcess(QProcess &node, const QString &home, const QStringList &setpriv = {})
+{
+    QStringList command = {
+        QStringLiteral(CORVNODE_BIN), QStringLiteral("--home"), home,
+        QStringLiteral("--bind"),     AddressA.toString(),      QStringLiteral("--port"),
+        QStringLiteral("0")};
+    if (!setpriv.isEmpty())
+        command = QStringList{QStringLiteral("setpriv")} + setpriv + command;
+    node.start(command.takeFirst(), command);
+}
+
+// Tells the node to quit once it has printed its first line: its exit code, -1 when it did
+// not start, print or end by itself. What it said on standard error goes into said.
+int quitNode(QProcess &node, QString &said)
+{
+    const bool ready =
+        node.waitForStarted() &&
+        QTest::qWaitFor([&node] { return node.canReadLine() || node.state() != QProcess::Running; },
+                        NodeProcess::DefaultTimeoutMs);
+    if (ready)
+        node.write("quit\n");
+    const bool ended = ready && node.waitForFinished(NodeProcess::DefaultTimeoutMs);
+    if (!ended) {
+        node.kill();
+        node.waitForFinished();
+    }
+    said = QString::fromUtf8(node.readAllStandardError());
+    return ended && node.exitStatus() == QProcess::NormalExit ? node.exitCode() : -1;
+}
+
+// Root's test runs the node as the user nobody.
+const QStringList AsNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups")};
+
+// The folder and every file and folder in it.
+QStringList folderAndContents(const QString &folder)
+{
+    QStringList paths = {folder};
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    return paths;
+}
+
+// Those of the folder and its contents whose owner or group is not nobody's, each with its
+// owner and group.
+QStringList notNobodys(const QString &folder)
+{
+    QStringList others;
+    for (const QString &path : folderAndContents(folder)) {
+        struct stat file = {};
+        if (::lstat(QFile::encodeName(path).constData(), &file) != 0 || file.st_uid != 65534 ||
+            file.st_gid != 65534)
+            others.append(QStringLiteral("%1 %2:%3").arg(path).arg(file.st_uid).arg(file.st_gid));
+    }
+    return others;
+}
+
 } // namespace
 
 class tst_Node : public QObject
@@ -48,6 +112,7 @@ private slots:
     void networkWord();
     void unusableHostsAreRefusedWithTheirReasons();
     void unreadableFilesAreNamedAndKept();
+    void rootsRunLeavesAUsersFolderTheUsers();
     void secondLinkFromAnAddressIsRefusedUnanswered_data();
     void secondLinkFromAnAddressIsRefusedUnanswered();
 };
@@ -187,24 +252,14 @@ void tst_Node::unreadableFilesAreNamedAndKept()
         // Write-only: a save could still replace it.
         QVERIFY(file.setPermissions(QFile::WriteOwner));
     }
-    QStringList command = {
-        QStringLiteral(CORVNODE_BIN), QStringLiteral("--home"), home.path(),
-        QStringLiteral("--bind"),     AddressA.toString(),      QStringLiteral("--port"),
-        QStringLiteral("0")};
-    // Root reads whatever the mode says: the node runs without its capabilities.
-    if (::geteuid() == 0)
-        command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--bounding-set=-all"),
-                              QStringLiteral("--inh-caps=-all")} +
-                  command;
     QProcess node;
-    node.start(command.takeFirst(), command);
-    QVERIFY(node.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(node.canReadLine() || node.state() != QProcess::Running,
-                             NodeProcess::DefaultTimeoutMs);
-    node.write("quit\n");
-    QVERIFY(node.waitForFinished(NodeProcess::DefaultTimeoutMs));
-    QCOMPARE(node.exitCode(), 0);
-    const QString said = QString::fromUtf8(node.readAllStandardError());
+    // Root reads whatever the mode says: the node runs without its capabilities.
+    startNodeProcess(node, home.path(),
+                     ::geteuid() == 0 ? QStringList{QStringLiteral("--bounding-set=-all"),
+                                                    QStringLiteral("--inh-caps=-all")}
+                                      : QStringList());
+    QString said;
+    QCOMPARE(quitNode(node, said), 0);
     for (auto it = kept.begin(); it != kept.end(); ++it) {
         QVERIFY2(said.contains(QStringLiteral("cannot read ") + it.key() +
                                QStringLiteral(": Permission denied")),
@@ -214,6 +269,51 @@ void tst_Node::unreadableFilesAreNamedAndKept()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), it.value());
     }
+}
+
+// Root's run on a user's data folder (a sudo mistake) leaves every file in it the user's, the
+// folder and partial file of a download it started included, and the user's next run saves
+// as before.
+void tst_Node::rootsRunLeavesAUsersFolderTheUsers()
+{
+    if (::geteuid() != 0)
+        QSKIP("root's run on another user's folder: the test runs as root");
+    QTemporaryDir dir;
+    // Nobody reaches the data folder through root's temporary folder.
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    QTemporaryDir home(dir.filePath(QStringLiteral("home-XXXXXX")));
+    QVERIFY(writeNodeSettings(home, AddressA.toString(), false, 1));
+    // A queued download from a source that sends the start of the file and then waits.
+    ScriptedServer source;
+    const QByteArray saved[] = {"203.0.113.7:6346\r\n", "File=a.bin;;100\r\nServer=127.0.0.1;" +
+                                                            QByteArray::number(source.port()) +
+                                                            ";1;;False;0\r\n"};
+    const QString files[] = {home.filePath(QStringLiteral("hosts.txt")),
+                             home.filePath(QStringLiteral("downloads.txt"))};
+    for (int i = 0; i < 2; ++i) {
+        QFile file(files[i]);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(saved[i]) == saved[i].size());
+    }
+    for (const QString &path : folderAndContents(home.path()))
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+
+    QProcess rootsRun;
+    startNodeProcess(rootsRun, home.path());
+    const std::unique_ptr<ScriptedPeer> asked = source.waitForPeer();
+    QVERIFY(asked);
+    QVERIFY(asked->waitFor("\r\n\r\n"));
+    asked->send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+    const QString temp = home.filePath(QStringLiteral("temp"));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(temp).entryInfoList(QDir::Files).value(0).size() == 10,
+                             NodeProcess::DefaultTimeoutMs);
+    QString said;
+    QCOMPARE(quitNode(rootsRun, said), 0);
+    QCOMPARE(notNobodys(home.path()), QStringList());
+
+    QProcess usersRun;
+    startNodeProcess(usersRun, home.path(), AsNobody);
+    QCOMPARE(quitNode(usersRun, said), 0);
+    QVERIFY2(!said.contains(QLatin1String("cannot save")), qPrintable(said));
 }
 
 void tst_Node::secondLinkFromAnAddressIsRefusedUnanswered_data()

@@ -71,17 +71,17 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     QTextStream err(stderr);
-    const QString folder = parser.value(home);
-    if (folder.isEmpty()) {
+    if (parser.value(home).isEmpty()) {
         err << "corvnode: --home DIR is required\n";
         return 2;
     }
-    if (const std::optional<DataFolder::Problem> unmade =
-            DataFolder::make(QDir(folder).absolutePath()))
+    // Absolute, as the client's: the paths kept in its files hold from any working folder.
+    const QString folder = QDir::cleanPath(QDir(parser.value(home)).absolutePath());
+    if (const std::optional<DataFolder::Problem> unmade = DataFolder::make(folder))
         return FolderRefusal::tell(QStringLiteral("corvnode"), *unmade);
     // One copy per data folder, shared with the client: the same lock file and settings.
-    const DataFolder::Lock lock = DataFolder::lock(
-        QDir(folder).absolutePath(), QStringLiteral("corvalen"), {cIniFile::iniPathFor(folder)});
+    const DataFolder::Lock lock =
+        DataFolder::lock(folder, QStringLiteral("corvalen"), {cIniFile::iniPathFor(folder)});
     if (lock.state == DataFolder::Lock::State::InUse) {
         err << "corvnode: another running copy holds the data folder " << folder << "\n";
         return 1;
