@@ -53,6 +53,10 @@ frmWarning::frmWarning(const QString &settingsFile, const QString &shownName, co
     auto *question = bold(new QLabel(QStringLiteral("Are you sure you want to continue?"), this));
     for (QLabel *label : {intro, note})
         label->setWordWrap(true);
+    // The name and the list server's domain are the user's and the settings' texts, shown as
+    // they are written.
+    for (QLabel *label : {lblUserName, note})
+        label->setTextFormat(Qt::PlainText);
     chkDontAskAgain = new QCheckBox(QStringLiteral("Don't ask me again"), this);
     cmdYes = bold(new QPushButton(QStringLiteral("&Yes"), this));
     cmdNo = bold(new QPushButton(QStringLiteral("&No"), this));
