@@ -1,6 +1,7 @@
 #include "frmwarning.h"
 
 #include "centredplacement.h"
+#include "filefailure.h"
 #include "inifile.h"
 #include "listserversettings.h"
 #include "netwmstate.h"
@@ -103,6 +104,7 @@ void frmWarning::done(int result)
                  UploadConsent ? QStringLiteral("1") : QStringLiteral("0"));
     ini.setValue(PrefsSection, QStringLiteral("DontAskAgain"),
                  chkDontAskAgain->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.save();
+    if (const FileSave save = ini.save(); !save)
+        FileFailure::tellUnsaved(m_settingsFile, save.failure);
     QDialog::done(result);
 }
