@@ -94,6 +94,10 @@ bool ListServerSync::readSettings()
 {
     m_server =
         ListServerSettings::read(m_settingsFile, m_dataFolder + QStringLiteral("/secrets.ini"));
+    if (!m_server.Unreadable.isEmpty()) {
+        showFailure(FileFailure::text(m_settingsFile, m_server.Unreadable), nullptr);
+        return false;
+    }
     if (!m_server.Host.isEmpty())
         return true;
     Prompt::ask({ProgramTitle, NoHostMessage, Prompt::Buttons::Ok, Prompt::Icon::Information});
