@@ -1,6 +1,7 @@
 #include "listserversettings.h"
 
 #include "inifile.h"
+#include "readwholefile.h"
 #include "secretsfile.h"
 
 #include <QRegularExpression>
@@ -26,8 +27,12 @@ int port(const IniFile &ini, const QString &key, int fallback)
 
 ListServerSettings ListServerSettings::read(const QString &settingsFile, const QString &secretsFile)
 {
-    const IniFile ini(settingsFile);
     ListServerSettings settings;
+    if (const FileRead file = readWholeFile(settingsFile); file.unreadable()) {
+        settings.Unreadable = file.failure();
+        return settings;
+    }
+    const IniFile ini(settingsFile);
     const QString server = QStringLiteral("Server");
     settings.Host = ini.value(server, QStringLiteral("Host"), QString()).trimmed();
     settings.HttpPort = port(ini, QStringLiteral("HttpPort"), DefaultHttpPort);

@@ -9,6 +9,9 @@ struct ListServerSettings
     static constexpr int DefaultHttpPort = 80;
     static constexpr int DefaultFtpPort = 21;
 
+    // Why the settings file could not be read; empty when it was, or is not there. Unread
+    // settings name no list server, yet say nothing of whether one is set.
+    QString Unreadable;
     // Empty: no list server, nothing is contacted.
     QString Host;
     int HttpPort = DefaultHttpPort;

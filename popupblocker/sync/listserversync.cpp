@@ -1,6 +1,7 @@
 #include "listserversync.h"
 
 #include "bannedlist.h"
+#include "filefailure.h"
 #include "inifile.h"
 #include "internettransfer.h"
 #include "listfiles.h"
@@ -29,12 +30,6 @@ constexpr qsizetype MergeSlice = 200;
 QString percentOf(qsizetype part, qsizetype whole)
 {
     return QString::number(part * 100 / whole);
-}
-
-// Short enough for the status line with the usual reasons ("No space left on device").
-QString failureOf(const QString &fileName, const QString &reason)
-{
-    return fileName + QStringLiteral(": ") + reason;
 }
 
 QString downloadingText(qint64 received)
@@ -99,6 +94,10 @@ bool ListServerSync::readSettings()
 {
     m_server =
         ListServerSettings::read(m_settingsFile, m_dataFolder + QStringLiteral("/secrets.ini"));
+    if (!m_server.Unreadable.isEmpty()) {
+        showFailure(FileFailure::text(m_settingsFile, m_server.Unreadable), nullptr);
+        return false;
+    }
     if (!m_server.Host.isEmpty())
         return true;
     Prompt::ask({ProgramTitle, NoHostMessage, Prompt::Buttons::Ok, Prompt::Icon::Information});
@@ -382,7 +381,7 @@ void ListServerSync::UploadBlackList(Step done)
     // The list in memory stands for popups.ini only when that was read whole at its load: the
     // server keeps what it gets in place of the user's list there.
     if (const QString unread = m_engine.readFailure(m_engine.BlackListFile); !unread.isEmpty()) {
-        showFailure(failureOf(BlackListName, unread), done);
+        showFailure(FileFailure::text(BlackListName, unread), done);
         return;
     }
     const QString listFile = m_dataFolder + QLatin1Char('/') + UploadName;
@@ -398,7 +397,7 @@ void ListServerSync::UploadBlackList(Step done)
     const QByteArray data = ListFiles::plainText(titles);
     // Only a list written whole is sent.
     if (const FileSave save = saveWholeFile(listFile, data); !save.saved()) {
-        showFailure(failureOf(UploadName, save.failure), done);
+        showFailure(FileFailure::text(UploadName, save.failure), done);
         return;
     }
 
@@ -474,7 +473,7 @@ void ListServerSync::acceptBannedList(Step done)
         return;
     }
     if (const FileSave save = saveWholeFile(m_engine.BannedFile, verdict.text); !save.saved()) {
-        showFailure(failureOf(BannedName, save.failure), done);
+        showFailure(FileFailure::text(BannedName, save.failure), done);
         return;
     }
     m_engine.LoadBannedList();
@@ -599,7 +598,7 @@ void ListServerSync::cmdUploadBPClick()
     // is sent. A missing one is the empty list the pane shows.
     const FileRead banned = readWholeFile(m_engine.BannedFile);
     if (banned.unreadable()) {
-        showFailure(failureOf(BannedName, banned.failure()), nullptr, true);
+        showFailure(FileFailure::text(BannedName, banned.failure()), nullptr, true);
         return;
     }
     setUpTransfer(inetCtrl, true);

@@ -345,6 +345,8 @@ void frmMain::buildSyncPane()
     lblStatus = new QLabel(QStringLiteral("Status:"), picSync);
     lblStatus->move(ListLeft, 150);
     lblAction = new QLabel(QStringLiteral("(Idle)"), picSync);
+    // It also shows what a failed transfer gave as its reason, the server's words among them.
+    lblAction->setTextFormat(Qt::PlainText);
     lblAction->move(56, 150);
     lblDownloaded = new QLabel(QStringLiteral("Downloaded:"), picSync);
     lblAdded = new QLabel(QStringLiteral("Added:"), picSync);

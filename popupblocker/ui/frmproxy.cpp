@@ -1,6 +1,7 @@
 #include "frmproxy.h"
 
 #include "centredplacement.h"
+#include "filefailure.h"
 #include "inifile.h"
 #include "listserversettings.h"
 #include "netwmstate.h"
@@ -84,7 +85,12 @@ void frmProxy::cmdOKClick()
                  chkEnable->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     ini.setValue(ProxySection, QStringLiteral("Address"), txtAddress->text());
     ini.setValue(ProxySection, QStringLiteral("Port"), txtPort->text());
-    ini.save();
+    // Unsaved, the next transfer would go without the proxy typed here: the dialog stays open
+    // with it, to be saved again or given up.
+    if (const FileSave save = ini.save(); !save) {
+        FileFailure::tellUnsaved(m_settingsFile, save.failure);
+        return;
+    }
     accept();
 }
 

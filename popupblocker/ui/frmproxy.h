@@ -7,7 +7,8 @@ class QLineEdit;
 class QPushButton;
 
 // "Proxy Setup": the proxy every transfer to the list server reads afresh. OK saves the three
-// values as typed; Cancel and the window's close leave them as they were.
+// values as typed, or says why it cannot and stays open; Cancel and the window's close leave
+// them as they were.
 class frmProxy : public QDialog
 {
     Q_OBJECT

@@ -31,6 +31,8 @@ frmSafeSmart::frmSafeSmart(WindowSystem &windows, quint32 SafeSmartWindow, const
     Image1->setScaledContents(true);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(64, 64));
     lblMsg = new QLabel(this);
+    // The title is the page's own: whatever markup it holds is shown as it is written.
+    lblMsg->setTextFormat(Qt::PlainText);
     lblMsg->setGeometry(twips(1050, 105, 4815, 795));
     lblMsg->setWordWrap(true);
     lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -1,6 +1,7 @@
 #include "frmwarning.h"
 
 #include "centredplacement.h"
+#include "filefailure.h"
 #include "inifile.h"
 #include "listserversettings.h"
 #include "netwmstate.h"
@@ -53,6 +54,10 @@ frmWarning::frmWarning(const QString &settingsFile, const QString &shownName, co
     auto *question = bold(new QLabel(QStringLiteral("Are you sure you want to continue?"), this));
     for (QLabel *label : {intro, note})
         label->setWordWrap(true);
+    // The name and the list server's domain are the user's and the settings' texts, shown as
+    // they are written.
+    for (QLabel *label : {lblUserName, note})
+        label->setTextFormat(Qt::PlainText);
     chkDontAskAgain = new QCheckBox(QStringLiteral("Don't ask me again"), this);
     cmdYes = bold(new QPushButton(QStringLiteral("&Yes"), this));
     cmdNo = bold(new QPushButton(QStringLiteral("&No"), this));
@@ -99,6 +104,7 @@ void frmWarning::done(int result)
                  UploadConsent ? QStringLiteral("1") : QStringLiteral("0"));
     ini.setValue(PrefsSection, QStringLiteral("DontAskAgain"),
                  chkDontAskAgain->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.save();
+    if (const FileSave save = ini.save(); !save)
+        FileFailure::tellUnsaved(m_settingsFile, save.failure);
     QDialog::done(result);
 }

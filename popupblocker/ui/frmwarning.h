@@ -7,7 +7,8 @@ class QLabel;
 class QPushButton;
 
 // "Warning": the consent asked before the black list is uploaded, with the name the upload is
-// logged under. However it closes, the answer and "Don't ask me again" are saved.
+// logged under. However it closes, the answer and "Don't ask me again" are saved; a save that
+// fails is told in a box.
 class frmWarning : public QDialog
 {
     Q_OBJECT

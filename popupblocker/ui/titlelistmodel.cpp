@@ -2,6 +2,22 @@
 
 #include "popupengine.h"
 
+#include <QTextDocument>
+
+namespace {
+
+// Qt draws a tool tip that looks like markup as markup: such an entry (a page's title, a line
+// of the list server's) is given escaped, its blanks kept.
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
+} // namespace
+
 TitleListModel::TitleListModel(PopupEngine &engine, const TitleList &list, const QString &header,
                                QObject *parent)
     : QAbstractTableModel(parent), m_engine(engine), m_list(list), m_header(header)
@@ -48,8 +64,10 @@ QVariant TitleListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_list.count())
         return {};
     const TitleEntry &entry = m_list.at(index.row());
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return entry.text;
+    if (role == Qt::ToolTipRole)
+        return plainToolTip(entry.text);
     if (role == Qt::CheckStateRole && m_list.honoursChecks())
         return entry.checked ? Qt::Checked : Qt::Unchecked;
     return {};

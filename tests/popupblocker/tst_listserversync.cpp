@@ -345,6 +345,10 @@ private slots:
         QTest::newRow("banned.ini cannot be saved") << "python"
                                                     << "banned.ini a folder"
                                                     << "banned.ini: Filename refers to a directory";
+        // Unread settings are not taken for settings without a list server.
+        QTest::newRow("swatwing.ini cannot be read") << "python"
+                                                     << "swatwing.ini a folder"
+                                                     << "swatwing.ini: Is a directory";
     }
     void failuresSayTheirCause()
     {
@@ -370,6 +374,10 @@ private slots:
             // A folder where the list goes stops even root's save.
             QVERIFY(QFile::remove(data(QStringLiteral("banned.ini"))));
             QVERIFY(QDir().mkpath(data(QStringLiteral("banned.ini/inside"))));
+        }
+        if (ftp == QLatin1String("swatwing.ini a folder")) {
+            QVERIFY(QFile::remove(settingsFile()));
+            QVERIFY(QDir().mkpath(settingsFile() + QStringLiteral("/inside")));
         }
         if (ftp == QLatin1String("proxy")) {
             // nginx is no proxy: it answers CONNECT with an error.

@@ -253,6 +253,29 @@ private slots:
         QVERIFY(!f.engine->ignoredTitles().contains("Small"));
     }
 
+    // A page decides its title, not what the question shows: its markup is shown as written.
+    void titleWithMarkupShownLiterally()
+    {
+        QVERIFY(engineRunning());
+        const QString title = QStringLiteral("<font color=red size=6>BIG</font> <b>Bold</b>");
+        QVERIFY(open("markup", "IEFrame", title + " - Browser", "200x100"));
+        frmSafeSmart *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog()) != nullptr, 20000);
+        QVERIFY2(dialog->lblMsg->text().contains('"' + title + '"'),
+                 qPrintable(dialog->lblMsg->text()));
+        const QImage shown = dialog->lblMsg->grab().toImage();
+        saveShot(dialog, "swatwing-safesmart-markup.png");
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                QVERIFY2(pixel.red() - pixel.blue() < 64, "the title's markup drawn in red");
+            }
+        }
+        // Not "Ignore It": the titles ignored stay for the run, which later tests look at.
+        dialog->cmdClose->click();
+        QVERIFY(f.helper->waitFor("close markup"));
+    }
+
     // Two pop-ups at one place, the lower one asked about: the picture is that window, taken
     // once the window manager has brought it over the other one, however late it does so.
     void pictureIsTheWindowAskedAbout()

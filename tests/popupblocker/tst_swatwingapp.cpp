@@ -3,6 +3,7 @@
 #include "testwindowsprocess.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -64,22 +65,28 @@ private:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
         return env;
     }
+    // Starts the program on the data folder `home`, under the command `runner` when one is
+    // given (setpriv).
+    static void launch(QProcess &program, const QProcessEnvironment &env, const QString &home,
+                       const QStringList &more = {}, const QStringList &runner = {})
+    {
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        const QStringList command =
+            runner + QStringList{QStringLiteral(SWATWING_BIN), QStringLiteral("--home"), home} +
+            more;
+        program.start(command.first(), command.mid(1));
+        QVERIFY(program.waitForStarted(30000));
+    }
     // `modesApply`: the program runs bound by the files' modes, even when the test runs as
     // root (setpriv takes its capabilities).
     void start(QProcess &program, const QStringList &more = {}, bool modesApply = false)
     {
-        program.setProcessEnvironment(environment());
-        program.setProcessChannelMode(QProcess::SeparateChannels);
-        const QStringList arguments = QStringList{QStringLiteral("--home"), m_home.path()} + more;
-        if (modesApply && ::geteuid() == 0)
-            program.start(QStringLiteral("setpriv"),
-                          QStringList{QStringLiteral("--bounding-set=-all"),
-                                      QStringLiteral("--inh-caps=-all"),
-                                      QStringLiteral(SWATWING_BIN)} +
-                              arguments);
-        else
-            program.start(QStringLiteral(SWATWING_BIN), arguments);
-        QVERIFY(program.waitForStarted(30000));
+        const QStringList withoutCapabilities = {QStringLiteral("setpriv"),
+                                                 QStringLiteral("--bounding-set=-all"),
+                                                 QStringLiteral("--inh-caps=-all")};
+        launch(program, environment(), m_home.path(), more,
+               modesApply && ::geteuid() == 0 ? withoutCapabilities : QStringList());
     }
     // A start that is to end at once by itself.
     void runToEnd(const QStringList &more)
@@ -275,6 +282,132 @@ private slots:
                  qPrintable(m_output));
         stopCleanly(swatwing);
         QCOMPARE(readFile(banned), kept);
+    }
+
+    // Settings that cannot be read any more while it runs are never saved over: neither by a
+    // change (the window resized) nor by the stop. It says so once.
+    void unreadableSettingsAreKept()
+    {
+        // The program runs without root's capabilities, while the test reads what the mode
+        // closes to it: what it holds at the moment the mode changes.
+        if (::geteuid() != 0)
+            QSKIP("the test reads the file as root");
+        const QString ini = m_home.filePath(QStringLiteral("swatwing.ini"));
+        QProcess swatwing;
+        m_output.clear();
+        start(swatwing, {}, true);
+        QVERIFY2(waitActive(swatwing), qPrintable(m_output));
+        // A later start shows the window, which can then be resized.
+        qsizetype seen = m_output.size();
+        runToEnd({});
+        QVERIFY2(waitFor(swatwing,
+                         QRegularExpression(QStringLiteral("window shown \"Swat Wing \"")), seen),
+                 qPrintable(m_output.mid(seen)));
+        QTRY_VERIFY_WITH_TIMEOUT(windowList().contains(QStringLiteral("Swat Wing ")), 30000);
+
+        // Write-only: a save could still replace it.
+        QVERIFY(QFile::setPermissions(ini, QFile::WriteOwner));
+        const auto readable =
+            qScopeGuard([&] { QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner); });
+        const QByteArray kept = readFile(ini);
+        QVERIFY(kept.contains("[Preferences]"));
+        seen = m_output.size();
+        QProcess resize;
+        resize.setProcessEnvironment(m_display.environment());
+        resize.start(QStringLiteral("wmctrl"),
+                     {QStringLiteral("-r"), QStringLiteral("Swat Wing "), QStringLiteral("-e"),
+                      QStringLiteral("0,-1,-1,420,480")});
+        QVERIFY(resize.waitForFinished(30000));
+        const QString told =
+            QStringLiteral("cannot save %1: cannot read it: Permission denied").arg(ini);
+        QVERIFY2(waitFor(swatwing, QRegularExpression(QRegularExpression::escape(told)), seen),
+                 qPrintable(m_output.mid(seen)));
+        stopCleanly(swatwing);
+        QCOMPARE(readFile(ini), kept);
+        QCOMPARE(m_output.count(told), 1);
+    }
+
+    // Root's runs on a user's data folder (a sudo mistake), with the user's configuration
+    // folder: its start and stop, its start while the user's copy runs, its /forceclose. Every
+    // file there stays the user's, and the user's copies save as before.
+    void rootLeavesTheUsersFilesTheUsers()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the runs are root's on a folder of another user");
+        QTemporaryDir dir;
+        QVERIFY(
+            QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+        const QString folder = dir.filePath(QStringLiteral("user"));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        // Out of the user's folder, and written by both.
+        const QString record = dir.filePath(QStringLiteral("sound.txt"));
+        QVERIFY(QFile(record).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::setPermissions(record, QFile::ReadOther | QFile::WriteOther |
+                                                  QFile::ReadOwner | QFile::WriteOwner));
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("CORV_SOUND_RECORD"), record);
+        const QStringList asUser = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                                    QStringLiteral("--regid=65534"),
+                                    QStringLiteral("--clear-groups")};
+        const auto notTheUsers = [&] {
+            QStringList found;
+            QDirIterator entries(
+                folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                QDirIterator::Subdirectories);
+            while (entries.hasNext()) {
+                const QFileInfo entry(entries.next());
+                if (entry.ownerId() != 65534 || entry.groupId() != 65534)
+                    found.append(entry.filePath());
+            }
+            return found;
+        };
+        const auto rootsStartEnds = [&](const QStringList &more) {
+            QProcess program;
+            launch(program, env, folder, more);
+            QVERIFY(program.waitForFinished(60000));
+            QCOMPARE(program.exitCode(), 0);
+        };
+
+        QProcess rootsCopy;
+        m_output.clear();
+        launch(rootsCopy, env, folder);
+        QVERIFY2(waitActive(rootsCopy), qPrintable(m_output));
+        stopCleanly(rootsCopy);
+        QVERIFY(QFile::exists(folder + QStringLiteral("/.config/autostart/swatwing.desktop")));
+        QCOMPARE(notTheUsers(), QStringList());
+
+        QProcess usersCopy;
+        m_output.clear();
+        launch(usersCopy, env, folder, {}, asUser);
+        QVERIFY2(waitActive(usersCopy), qPrintable(m_output));
+        const qsizetype seen = m_output.size();
+        rootsStartEnds({});
+        // The user's copy took the request and cleared it.
+        QVERIFY2(waitFor(usersCopy,
+                         QRegularExpression(QStringLiteral("window shown \"Swat Wing \"")), seen),
+                 qPrintable(m_output.mid(seen)));
+        stopCleanly(usersCopy);
+        QVERIFY2(!m_output.contains(QStringLiteral("cannot save")), qPrintable(m_output));
+        QCOMPARE(notTheUsers(), QStringList());
+
+        // With no copy running, the request waits for the user's next start, which clears it.
+        rootsStartEnds({QStringLiteral("/forceclose")});
+        QCOMPARE(notTheUsers(), QStringList());
+        const QString ini = folder + QStringLiteral("/swatwing.ini");
+        QCOMPARE(IniFile(ini).value(QStringLiteral("Preferences"), QStringLiteral("ForceShow")),
+                 QStringLiteral("2"));
+        QProcess nextCopy;
+        m_output.clear();
+        launch(nextCopy, env, folder, {}, asUser);
+        QVERIFY2(waitActive(nextCopy), qPrintable(m_output));
+        QCOMPARE(IniFile(ini).value(QStringLiteral("Preferences"), QStringLiteral("ForceShow")),
+                 QStringLiteral("0"));
+        QCOMPARE(nextCopy.state(), QProcess::Running);
+        stopCleanly(nextCopy);
+        QVERIFY2(!m_output.contains(QStringLiteral("cannot save")), qPrintable(m_output));
+        QCOMPARE(notTheUsers(), QStringList());
     }
 
     // With the real sound player, which the other starts replace by a record: the effect of

@@ -9,6 +9,7 @@
 #include "nowindows.h"
 #include "prompt.h"
 #include "secretsfile.h"
+#include "smalldisk.h"
 #include "swatwingsettings.h"
 #include "syncpane.h"
 #include "timescale.h"
@@ -139,7 +140,11 @@ private slots:
     }
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        // A test run on a small disk keeps its data folder there.
+        const QString disk = SmallDisk::folder();
+        m_dir = disk.isEmpty()
+                    ? std::make_unique<QTemporaryDir>()
+                    : std::make_unique<QTemporaryDir>(disk + QStringLiteral("/data-XXXXXX"));
         QFile list(m_dir->filePath("popups.ini"));
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("news\xff"
@@ -206,6 +211,44 @@ private slots:
         QCOMPARE((QStringList{stored("Proxy", "Use"), stored("Proxy", "Address"),
                               stored("Proxy", "Port")}),
                  saved);
+    }
+
+    // OK whose save fails says why and keeps the dialog open with what was typed: no transfer
+    // goes without the proxy the user set unless the user gives it up.
+    void proxySetupOnAFullDisk()
+    {
+        const QString disk = SmallDisk::folder();
+        if (disk.isEmpty())
+            return SmallDisk::runTestOnIt();
+        set("Proxy", "Use", "0");
+        set("Proxy", "Address", "old.lan");
+        set("Proxy", "Port", "8080");
+        frmMain &w = load();
+        QVERIFY(SmallDisk::fill(m_dir->path()));
+        w.cmdProxy->click();
+        auto *dialog = openDialog<frmProxy>();
+        QVERIFY(dialog);
+        dialog->chkEnable->setChecked(true);
+        dialog->txtAddress->setText(QStringLiteral("proxy.lan"));
+        dialog->txtPort->setText(QStringLiteral("3128"));
+        dialog->cmdOK->click();
+        QCOMPARE(m_asked, QStringList{"Error|swatwing.ini: No space left on device"});
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->chkEnable->isChecked());
+        QCOMPARE(dialog->txtAddress->text(), QStringLiteral("proxy.lan"));
+        QCOMPARE(dialog->txtPort->text(), QStringLiteral("3128"));
+        QCOMPARE((QStringList{stored("Proxy", "Use"), stored("Proxy", "Address"),
+                              stored("Proxy", "Port")}),
+                 (QStringList{"0", "old.lan", "8080"}));
+
+        // With room again, OK saves and closes.
+        QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("filler"))));
+        dialog->cmdOK->click();
+        QTRY_VERIFY(!openDialog<frmProxy>(0));
+        QCOMPARE(m_asked.size(), 1);
+        QCOMPARE((QStringList{stored("Proxy", "Use"), stored("Proxy", "Address"),
+                              stored("Proxy", "Port")}),
+                 (QStringList{"1", "proxy.lan", "3128"}));
     }
 
     void consentDialog_data()
