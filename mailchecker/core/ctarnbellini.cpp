@@ -55,8 +55,9 @@ void cTarnbellIni::MovePasswords() const
         if (stored.isEmpty())
             continue;
         movedSections.append(section);
-        // One already moved (a move that was stopped half-way) is the one to keep.
-        if (!secrets.value(section, PasswordKey))
+        // One already moved (a move that was stopped half-way) is the one to keep; an empty one
+        // there is no password and would lose this one.
+        if (secrets.value(section, PasswordKey).value_or(QString()).isEmpty())
             moving.append({section, PasswordKey, QString::fromLatin1(ScramblePassword(stored))});
     }
     if (movedSections.isEmpty())

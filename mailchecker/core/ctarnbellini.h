@@ -19,7 +19,7 @@ public:
 
     // Moves passwords an older Tarnbell.ini still holds (scrambled) into secrets.ini. Runs at
     // start, before anything writes Tarnbell.ini; a key leaves Tarnbell.ini only once its
-    // password is safely in secrets.ini.
+    // password is safely in secrets.ini, and a password secrets.ini already holds is kept.
     void MovePasswords() const;
 
     // Reads the file once; ReadMailbox and ReadGeneralSettings then read from memory.

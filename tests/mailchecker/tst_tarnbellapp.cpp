@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <QTest>
 #include <algorithm>
@@ -313,6 +314,59 @@ private slots:
         // The terminal it was started in closed: it ends as when asked to, its lock given back.
         stop(tarnbell, SIGHUP);
         QVERIFY(!QFile::exists(home.filePath(QStringLiteral("tarnbell.lock"))));
+    }
+
+    // A stop while start-up moves older scrambled passwords out of Tarnbell.ini waits for the
+    // move: the program then ends in order, and every password is in secrets.ini or, byte for
+    // byte, still in Tarnbell.ini.
+    void stopWhilePasswordsMove()
+    {
+        QTemporaryDir home;
+        const QString ini = home.filePath(QStringLiteral("Tarnbell.ini"));
+        const QString secrets = home.filePath(QStringLiteral("secrets.ini"));
+        // "pwS" is stored as 0xAD 0x89 0x90.
+        const QList<QByteArray> passwords = {"pwS", "abc", "n0pe", "four", "Geheim", "x y"};
+        QByteArray settings = "[General]\r\nTrayType=0\r\n";
+        for (qsizetype i = 0; i < passwords.size(); ++i)
+            settings += "[MailBox" + QByteArray::number(i) + "]\r\nName=Box " +
+                        QByteArray::number(i) +
+                        "\r\nPassword=" + cTarnbellIni::ScramblePassword(passwords[i]) + "\r\n";
+        {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size());
+        }
+        const auto everyPasswordKept = [&] {
+            const IniFile left(ini);
+            const IniFile moved(secrets);
+            for (qsizetype i = 0; i < passwords.size(); ++i) {
+                const QString section = cTarnbellIni::sectionName(int(i));
+                const QString password = QString::fromLatin1(passwords[i]);
+                if (moved.value(section, QStringLiteral("Password")) != password &&
+                    left.rawValue(section, QStringLiteral("Password")) !=
+                        cTarnbellIni::ScramblePassword(passwords[i]))
+                    return false;
+            }
+            return true;
+        };
+
+        // The move's first step makes secrets.ini: the stop comes then.
+        QProcess tarnbell;
+        start(tarnbell, home.path());
+        for (const QDeadlineTimer deadline(60000); !QFile::exists(secrets); QThread::usleep(200))
+            QVERIFY2(!deadline.hasExpired(), "secrets.ini was not made");
+        stop(tarnbell);
+        QVERIFY(everyPasswordKept());
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("tarnbell.lock"))));
+        QCOMPARE(QDir(home.path()).entryList({QStringLiteral("*.ini.*")}, QDir::Files),
+                 QStringList());
+
+        // The next start has each of them in secrets.ini alone.
+        start(tarnbell, home.path());
+        QVERIFY2(waitFor(tarnbell, QRegularExpression(QStringLiteral("cycle ended\n"))) >= 0,
+                 qPrintable(m_output));
+        stop(tarnbell);
+        QVERIFY(everyPasswordKept());
+        QVERIFY(!IniFile(ini).lines().join(u'\n').contains(QStringLiteral("Password")));
     }
 };
 
