@@ -15,6 +15,7 @@
 #include <QTest>
 #include <algorithm>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -68,12 +69,24 @@ private:
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarnbell.state.debug=true"));
         return env;
     }
-    void start(QProcess &program, const QString &home)
+    enum class RunAs
+    {
+        Caller,
+        BoundByModes // even as root, the files' modes apply: setpriv takes its capabilities
+    };
+    void start(QProcess &program, const QString &home, RunAs as = RunAs::Caller)
     {
         m_output.clear();
         program.setProcessEnvironment(environment(home));
         program.setProcessChannelMode(QProcess::SeparateChannels);
-        program.start(QStringLiteral(TARNBELL_BIN), {QStringLiteral("--home"), home});
+        const QStringList command = {QStringLiteral(TARNBELL_BIN), QStringLiteral("--home"), home};
+        QStringList setpriv;
+        if (as == RunAs::BoundByModes && ::geteuid() == 0)
+            setpriv = {QStringLiteral("--bounding-set=-all"), QStringLiteral("--inh-caps=-all")};
+        if (setpriv.isEmpty())
+            program.start(command.first(), command.mid(1));
+        else
+            program.start(QStringLiteral("setpriv"), setpriv + command);
         QVERIFY(program.waitForStarted(30000));
     }
     void stop(QProcess &program, int signal = SIGTERM)
@@ -158,6 +171,51 @@ private:
         std::sort(windows.begin(), windows.end(),
                   [](const TrayWindow &a, const TrayWindow &b) { return a.id < b.id; });
         return windows;
+    }
+    // Tarnbell's windows on screen: its tray icons, and its menu while that is up.
+    qsizetype visibleWindows() const
+    {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--class"), QStringLiteral("tarnbell")})
+            .split(u'\n', Qt::SkipEmptyParts)
+            .size();
+    }
+    // Opens the Configuration from the tray menu, as its user does, and closes it by its close
+    // box, which stores the mailbox it shows and the general settings.
+    void configure(QProcess &program)
+    {
+        QList<TrayWindow> icons;
+        QTRY_VERIFY_WITH_TIMEOUT(!(icons = trayWindows()).isEmpty(), 30000);
+        const QPoint at = icons.first().position + QPoint(8, 8);
+        const qsizetype windows = visibleWindows();
+        // A click a loaded display lost is given again.
+        const auto rightClick = [&] {
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("3")});
+        };
+        rightClick();
+        if (!QTest::qWaitFor([&] { return visibleWindows() > windows; }, 10000))
+            rightClick();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows() > windows, 30000);
+        // Check Mail, Run Mail Reader, Show Status, Configuration: the mail server's entry is
+        // hidden.
+        const qsizetype from = m_output.size();
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+             QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QVERIFY2(waitFor(program,
+                         QRegularExpression(QStringLiteral("window shown Configuration\n")),
+                         from) >= 0,
+                 qPrintable(m_output.mid(from)));
+        const auto shown = [this] {
+            return run(QStringLiteral("wmctrl"), {QStringLiteral("-l")})
+                .contains(QStringLiteral(" Configuration"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 30000);
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-c"), QStringLiteral("Configuration")});
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(), 30000);
     }
     // A data folder for the two mailboxes on dovecot, with the given [General] values.
     void writeSettings(const QString &home, const QList<QPair<QString, QString>> &general)
@@ -367,6 +425,49 @@ private slots:
         stop(tarnbell);
         QVERIFY(everyPasswordKept());
         QVERIFY(!IniFile(ini).lines().join(u'\n').contains(QStringLiteral("Password")));
+    }
+
+    // A settings file that cannot be read any more while the program runs is never saved over:
+    // the Configuration's change to it is lost, told once on standard error and in a box.
+    void unreadableSettingsFileIsKept_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Tarnbell.ini") << QStringLiteral("Tarnbell.ini");
+        QTest::newRow("secrets.ini") << QStringLiteral("secrets.ini");
+    }
+    void unreadableSettingsFileIsKept()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir home;
+        IniFile settings(home.filePath(QStringLiteral("Tarnbell.ini")));
+        settings.setValue(QStringLiteral("MailBox0"), QStringLiteral("Name"),
+                          QStringLiteral("Home"));
+        settings.setValue(QStringLiteral("General"), QStringLiteral("TrayType"),
+                          QStringLiteral("0"));
+        QVERIFY(settings.save());
+        QVERIFY(cTarnbellIni(home.path()).WritePassword(0, QStringLiteral("secret")));
+        const QString path = home.filePath(file);
+        const QByteArray before = readFile(path);
+
+        QProcess tarnbell;
+        start(tarnbell, home.path(), RunAs::BoundByModes);
+        QVERIFY2(waitFor(tarnbell, QRegularExpression(QStringLiteral("cycle ended\n"))) >= 0,
+                 qPrintable(m_output));
+        // Write-only: a save could still replace it.
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        configure(tarnbell);
+        const QString told =
+            QStringLiteral("cannot save %1: cannot read it: Permission denied").arg(path);
+        QVERIFY2(waitFor(tarnbell, QRegularExpression(QRegularExpression::escape(told))) >= 0,
+                 qPrintable(m_output));
+        QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("wmctrl"), {QStringLiteral("-l")})
+                                     .contains(QStringLiteral(" Error")),
+                                 30000);
+        screenshot(QStringLiteral("tarnbell-unsaved-") + file);
+        stop(tarnbell);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(m_output.count(QStringLiteral("cannot save ")), 1);
     }
 };
 
