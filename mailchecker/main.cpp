@@ -29,11 +29,13 @@ int main(int argc, char **argv)
     if (lock.state != DataFolder::Lock::State::Held)
         return FolderRefusal::tell(QStringLiteral("Tarnbell"), lock.problem);
 
+    // Caught before start-up writes anything (older passwords moved, built-in files copied),
+    // a stop waits for the event loop: those saves finish and the program then ends in order.
+    TerminationWatcher watcher;
     cMailChecker checker(folder);
     checker.LoadSettings(qint16(cLanguageTexts::GetLanguage() * 100));
     cTrayShell::writeDefaultSound(folder);
     cTrayShell shell(checker);
-    TerminationWatcher watcher;
     QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &shell,
                      &cTrayShell::Exit);
 

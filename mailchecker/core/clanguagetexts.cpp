@@ -3,8 +3,6 @@
 #include "builtinfile.h"
 #include "inifile.h"
 
-#include <QDir>
-
 namespace {
 
 QString fileName(qint16 languageBase)
@@ -59,8 +57,9 @@ QStringList cLanguageTexts::readFile(const QString &path)
 
 void cLanguageTexts::load(const QString &dataFolder, qint16 languageBase)
 {
+    // The copies make the folder, which takes the data folder's owner (root's run on a user's
+    // folder).
     const QString folder = dataFolder + QStringLiteral("/languages");
-    QDir().mkpath(folder);
     writeWhenMissing(folder, EnglishBase);
     writeWhenMissing(folder, languageBase);
     m_languageBase = languageBase;

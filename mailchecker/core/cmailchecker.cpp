@@ -80,16 +80,16 @@ void cMailChecker::Acknowledge(int index)
     NotifiedCount[index] = 0;
 }
 
-void cMailChecker::WriteMailbox(int index)
+QStringList cMailChecker::WriteMailbox(int index)
 {
-    m_ini.WriteMailbox(index, Mailboxes[index]);
+    return m_ini.WriteMailbox(index, Mailboxes[index]);
 }
 
-void cMailChecker::SetGeneralSettings(const GeneralSettings &settings)
+QStringList cMailChecker::SetGeneralSettings(const GeneralSettings &settings)
 {
     General = settings;
     m_mdaemon.setMDaemonPath(General.MDaemonPath);
-    m_ini.WriteGeneralSettings(General);
+    return m_ini.WriteGeneralSettings(General);
 }
 
 void cMailChecker::StartTimers()

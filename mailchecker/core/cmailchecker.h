@@ -39,11 +39,11 @@ public:
     void Acknowledge(int index);
 
     // The configuration dialog stored mailbox i: its keys go to Tarnbell.ini, its password to
-    // secrets.ini.
-    void WriteMailbox(int index);
+    // secrets.ini. What could not be kept, as cTarnbellIni gives it.
+    QStringList WriteMailbox(int index);
     // The configuration dialog's general settings: taken in and written to Tarnbell.ini; the
-    // timers use the new Interval from their next tick.
-    void SetGeneralSettings(const GeneralSettings &settings);
+    // timers use the new Interval from their next tick. What could not be kept, as above.
+    QStringList SetGeneralSettings(const GeneralSettings &settings);
 
     // The minute timer and the 1.5 s tray timer (tray update, then the semaphore step).
     void StartTimers();

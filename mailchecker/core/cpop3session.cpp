@@ -31,6 +31,19 @@ bool isOk(const QByteArray &reply)
     return reply.startsWith("+OK");
 }
 
+// A header value is shown on one line, whatever its encoded words decode to: a line break
+// there would pass for a header of its own. Control characters and line separators become
+// blanks.
+QString oneLine(QString value)
+{
+    for (QChar &c : value) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return value;
+}
+
 // A line of a multi-line reply without its CR LF and its byte-stuffing dot.
 QByteArray unstuffed(const QByteArray &line)
 {
@@ -449,7 +462,7 @@ void cPop3Session::headerStep()
             for (Field &field : fields) {
                 if (!field.found && text.startsWith(field.name, Qt::CaseInsensitive)) {
                     const QString value = text.mid(field.name.size()).trimmed();
-                    *field.value = field.encodedWords ? decodeEncodedWords(value) : value;
+                    *field.value = oneLine(field.encodedWords ? decodeEncodedWords(value) : value);
                     field.found = true;
                 }
             }

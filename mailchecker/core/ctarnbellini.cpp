@@ -3,8 +3,12 @@
 #include "numbertext.h"
 #include "secretsfile.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -16,6 +20,17 @@ const QString PasswordKey = QStringLiteral("Password");
 QString flagText(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// The failures of the given saves, each as "FILE: REASON".
+QStringList failures(std::initializer_list<std::pair<QString, FileSave>> saves)
+{
+    QStringList told;
+    for (const auto &[path, save] : saves) {
+        if (!save)
+            told.append(QFileInfo(path).fileName() + QStringLiteral(": ") + save.failure);
+    }
+    return told;
 }
 
 } // namespace
@@ -55,8 +70,9 @@ void cTarnbellIni::MovePasswords() const
         if (stored.isEmpty())
             continue;
         movedSections.append(section);
-        // One already moved (a move that was stopped half-way) is the one to keep.
-        if (!secrets.value(section, PasswordKey))
+        // One already moved (a move that was stopped half-way) is the one to keep; an empty one
+        // there is no password and would lose this one.
+        if (secrets.value(section, PasswordKey).value_or(QString()).isEmpty())
             moving.append({section, PasswordKey, QString::fromLatin1(ScramblePassword(stored))});
     }
     if (movedSections.isEmpty())
@@ -129,42 +145,43 @@ void cTarnbellIni::ReadGeneralSettings(GeneralSettings &settings) const
     settings.ReplaySound = readNumber(General, QStringLiteral("ReplaySound"), {}, -1, 1) != 0;
 }
 
-void cTarnbellIni::write(const QString &section, const QString &key, const QString &value) const
-{
-    writeIniValue(m_iniPath, section, key, value);
-}
-
-void cTarnbellIni::WriteMailbox(int index, const Mailbox &box) const
+QStringList cTarnbellIni::WriteMailbox(int index, const Mailbox &box) const
 {
     const QString section = sectionName(index);
-    write(section, QStringLiteral("Name"), box.Name);
-    write(section, QStringLiteral("User"), box.User);
-    WritePassword(index, box.Password);
-    write(section, QStringLiteral("RemoteHost"), box.RemoteHost);
-    write(section, QStringLiteral("RemotePort"), QString::number(box.RemotePort));
-    write(section, QStringLiteral("Enabled"), flagText(box.Enabled));
-    write(section, QStringLiteral("LastMail"), flagText(box.LastMail));
+    IniFile ini(m_iniPath);
+    ini.setValue(section, QStringLiteral("Name"), box.Name);
+    ini.setValue(section, QStringLiteral("User"), box.User);
+    ini.setValue(section, QStringLiteral("RemoteHost"), box.RemoteHost);
+    ini.setValue(section, QStringLiteral("RemotePort"), QString::number(box.RemotePort));
+    ini.setValue(section, QStringLiteral("Enabled"), flagText(box.Enabled));
+    ini.setValue(section, QStringLiteral("LastMail"), flagText(box.LastMail));
+    return failures({{m_iniPath, ini.save()}, {m_secretsPath, WritePassword(index, box.Password)}});
 }
 
-bool cTarnbellIni::WritePassword(int index, const QString &password) const
+FileSave cTarnbellIni::WritePassword(int index, const QString &password) const
 {
-    return SecretsFile(m_secretsPath).setValue(sectionName(index), PasswordKey, password).saved();
+    return SecretsFile(m_secretsPath).setValue(sectionName(index), PasswordKey, password);
 }
 
 void cTarnbellIni::WriteMailboxUIDL(int index, const QString &uidl) const
 {
-    write(sectionName(index), QStringLiteral("UIDL"), uidl);
+    writeIniValue(m_iniPath, sectionName(index), QStringLiteral("UIDL"), uidl);
 }
 
-void cTarnbellIni::WriteGeneralSettings(const GeneralSettings &settings) const
+QStringList cTarnbellIni::WriteGeneralSettings(const GeneralSettings &settings) const
 {
-    write(General, QStringLiteral("Interval"), QString::number(settings.Interval));
-    write(General, QStringLiteral("NotifyType"), QString::number(settings.NotifyType));
-    write(General, QStringLiteral("TrayType"), QString::number(settings.TrayType));
-    write(General, QStringLiteral("DoubleClick"), QString::number(settings.DoubleClick));
-    write(General, QStringLiteral("MailProgram"), settings.MailProgram);
-    write(General, QStringLiteral("SoundFile"), settings.SoundFile);
-    write(General, QStringLiteral("MDaemonPath"), settings.MDaemonPath);
-    write(General, QStringLiteral("MDaemonActivate"), QString::number(settings.MDaemonActivate));
-    write(General, QStringLiteral("ReplaySound"), flagText(settings.ReplaySound));
+    IniFile ini(m_iniPath);
+    const auto write = [&ini](const QString &key, const QString &value) {
+        ini.setValue(General, key, value);
+    };
+    write(QStringLiteral("Interval"), QString::number(settings.Interval));
+    write(QStringLiteral("NotifyType"), QString::number(settings.NotifyType));
+    write(QStringLiteral("TrayType"), QString::number(settings.TrayType));
+    write(QStringLiteral("DoubleClick"), QString::number(settings.DoubleClick));
+    write(QStringLiteral("MailProgram"), settings.MailProgram);
+    write(QStringLiteral("SoundFile"), settings.SoundFile);
+    write(QStringLiteral("MDaemonPath"), settings.MDaemonPath);
+    write(QStringLiteral("MDaemonActivate"), QString::number(settings.MDaemonActivate));
+    write(QStringLiteral("ReplaySound"), flagText(settings.ReplaySound));
+    return failures({{m_iniPath, ini.save()}});
 }

@@ -82,6 +82,15 @@ QCheckBox *boxOnly(QWidget *parent, const char *name, const QRect &where)
     return place<QCheckBox>(parent, name, where);
 }
 
+// One box for all the files a store could not save.
+void tellUnsaved(QStringList failures)
+{
+    failures.removeDuplicates();
+    if (!failures.isEmpty())
+        Prompt::ask({QStringLiteral("Error"), failures.join(u'\n'), Prompt::Buttons::Ok,
+                     Prompt::Icon::Critical});
+}
+
 } // namespace
 
 cConfigDialog::cConfigDialog(cMailChecker &checker, QWidget *parent)
@@ -259,7 +268,7 @@ void cConfigDialog::load()
 
 void cConfigDialog::Option1Click(int index)
 {
-    storeShownMailbox();
+    tellUnsaved(storeShownMailbox());
     const Mailbox &box = m_checker.Mailboxes[index];
     m_name->setText(box.Name);
     m_user->setText(box.User);
@@ -272,10 +281,10 @@ void cConfigDialog::Option1Click(int index)
     m_shownMailbox = index;
 }
 
-void cConfigDialog::storeShownMailbox()
+QStringList cConfigDialog::storeShownMailbox()
 {
     if (m_shownMailbox < 0)
-        return;
+        return {};
     Mailbox &box = m_checker.Mailboxes[m_shownMailbox];
     box.Name = m_name->text();
     box.User = m_user->text();
@@ -284,10 +293,10 @@ void cConfigDialog::storeShownMailbox()
     box.RemotePort = ConfigText::port(m_port->text(), box.RemotePort);
     box.Enabled = m_enabled->isChecked();
     box.LastMail = m_lastMail->isChecked();
-    m_checker.WriteMailbox(m_shownMailbox);
+    return m_checker.WriteMailbox(m_shownMailbox);
 }
 
-void cConfigDialog::storeGeneralSettings()
+QStringList cConfigDialog::storeGeneralSettings()
 {
     GeneralSettings general = m_checker.General;
     general.Interval = ConfigText::interval(m_interval->text());
@@ -303,15 +312,18 @@ void cConfigDialog::storeGeneralSettings()
     general.MDaemonPath = m_mdaemonPath->text();
     general.MDaemonActivate = m_mdaemonActivate->isChecked() ? 1 : 0;
     general.ReplaySound = m_replaySound->isChecked();
-    m_checker.SetGeneralSettings(general);
+    return m_checker.SetGeneralSettings(general);
 }
 
 void cConfigDialog::closeEvent(QCloseEvent *event)
 {
-    storeShownMailbox();
-    storeGeneralSettings();
+    const QStringList unsaved = storeShownMailbox() + storeGeneralSettings();
     emit stored();
     QWidget::closeEvent(event);
+    // Hidden first, the window is no longer the one a box opens over: closing deletes it, and
+    // the box with it.
+    hide();
+    tellUnsaved(unsaved);
 }
 
 void cConfigDialog::browseForFile(QLineEdit *target, const QString &filter)

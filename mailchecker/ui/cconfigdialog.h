@@ -14,8 +14,9 @@ class cMailChecker;
 // notification and mail program on the second, the mail server's semaphores on the third.
 // Not modal: checks go on while it is open. The shown mailbox is stored and written each
 // time another one is chosen and at close; the general settings at close. Closing by Ok or
-// by the close box stores alike; there is no cancel. The controls carry the names the
-// settings are known by (MailBoxName, txtInterval, chkPlaySound, ...).
+// by the close box stores alike; there is no cancel. A write that cannot be kept is told in
+// an Error box naming each file and the reason. The controls carry the names the settings are
+// known by (MailBoxName, txtInterval, chkPlaySound, ...).
 class cConfigDialog : public QWidget
 {
     Q_OBJECT
@@ -39,8 +40,9 @@ private:
     QWidget *buildGeneral2Page();
     void load();
     void Option1Click(int index);
-    void storeShownMailbox();
-    void storeGeneralSettings();
+    // Each gives what could not be kept, as cMailChecker does.
+    QStringList storeShownMailbox();
+    QStringList storeGeneralSettings();
     void browseForFile(QLineEdit *target, const QString &filter);
     void browseForFolder();
 

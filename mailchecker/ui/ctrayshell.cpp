@@ -4,6 +4,7 @@
 #include "caboutbox.h"
 #include "cmailchecker.h"
 #include "cstatuswindow.h"
+#include "literaltooltip.h"
 #include "loadresstrings.h"
 #include "sound.h"
 #include "traypictures.h"
@@ -66,7 +67,7 @@ void cTrayShell::mirror(int index)
     QSystemTrayIcon *icon = m_icons[index];
     if (slot.icon != 0)
         icon->setIcon(TrayPictures::icon(slot.icon));
-    icon->setToolTip(slot.tip);
+    icon->setToolTip(literalToolTip(slot.tip));
     if (icon->isVisible() != slot.shown)
         icon->setVisible(slot.shown);
 }

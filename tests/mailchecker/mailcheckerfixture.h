@@ -3,6 +3,7 @@
 #include "cmailchecker.h"
 #include "inifile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -24,7 +25,12 @@ struct MailboxSetting
 class MailCheckerFixture
 {
 public:
-    MailCheckerFixture() { QVERIFY(m_dir.isValid()); }
+    // The data folder is made in `parent` (a small disk, say).
+    explicit MailCheckerFixture(const QString &parent = QDir::tempPath())
+        : m_dir(parent + QStringLiteral("/tarnbell-XXXXXX"))
+    {
+        QVERIFY(m_dir.isValid());
+    }
 
     QString folder() const { return m_dir.path(); }
     QString iniPath() const { return folder() + QStringLiteral("/Tarnbell.ini"); }

@@ -33,6 +33,7 @@ public:
         m_fixture.cycle();
     }
     cTrayShell &shell() { return *m_shell; }
+    ScriptedPop3Server &server() { return m_server; }
 
 private:
     ScriptedPop3Server m_server;

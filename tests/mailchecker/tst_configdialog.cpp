@@ -4,6 +4,7 @@
 #include "prompt.h"
 #include "screenshotpath.h"
 #include "secretsfile.h"
+#include "smalldisk.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -55,7 +56,7 @@ struct DialogFixture
     cMailChecker *checker = nullptr;
     QPointer<cConfigDialog> dialog;
 
-    DialogFixture()
+    explicit DialogFixture(const QString &parent = QDir::tempPath()) : files(parent)
     {
         checker = &files.start();
         Mailbox &first = checker->Mailboxes[0];
@@ -85,7 +86,11 @@ class TestConfigDialog : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { Prompt::setPathAsker({}); }
+    void cleanup()
+    {
+        Prompt::setAsker({});
+        Prompt::setPathAsker({});
+    }
 
     void opensOnTheFirstMailboxWithEveryValue()
     {
@@ -244,6 +249,31 @@ private slots:
         QCOMPARE(keys,
                  (QStringList{"Interval", "NotifyType", "TrayType", "DoubleClick", "MailProgram",
                               "SoundFile", "MDaemonPath", "MDaemonActivate", "ReplaySound"}));
+    }
+
+    // Closing on a full disk: one Error box names each file that could not be saved and why,
+    // and what the dialog stored stays in memory.
+    void closingOnAFullDiskIsTold()
+    {
+        const QString disk = SmallDisk::folder();
+        if (disk.isEmpty())
+            return SmallDisk::runTestOnIt();
+        DialogFixture f(disk);
+        QStringList asked;
+        Prompt::setAsker([&asked](const Prompt::Question &q, Prompt::Reply reply) {
+            asked.append(q.title + u'|' + q.text);
+            QCOMPARE(q.icon, Prompt::Icon::Critical);
+            reply(Prompt::Answer::Ok);
+        });
+        cConfigDialog &dialog = f.open();
+        textBox(dialog, "txtInterval")->setText(QStringLiteral("17"));
+        textBox(dialog, "Password")->setText(QStringLiteral("n3w"));
+        QVERIFY(SmallDisk::fill(disk));
+        control<QPushButton>(dialog, "cmdOk")->click();
+        QCOMPARE(asked, QStringList{QStringLiteral("Error|Tarnbell.ini: No space left on device\n"
+                                                   "secrets.ini: No space left on device")});
+        QCOMPARE(f.checker->General.Interval, qint16(17));
+        QCOMPARE(f.checker->Mailboxes[0].Password, QStringLiteral("n3w"));
     }
 
     void valuesTheControlsCannotShow_data()

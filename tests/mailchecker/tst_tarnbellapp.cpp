@@ -6,14 +6,18 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <QTest>
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +40,25 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Each file and folder in the folder (and the folder) whose owner or group is not the given
+// user's, as "path uid:gid".
+QStringList notOwnedBy(const QString &folder, uint user)
+{
+    QStringList others;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    for (QString path = folder; !path.isEmpty(); path = it.hasNext() ? it.next() : QString()) {
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || status.st_uid != user ||
+            status.st_gid != user)
+            others.append(
+                QStringLiteral("%1 %2:%3").arg(path).arg(status.st_uid).arg(status.st_gid));
+    }
+    return others;
+}
+
+constexpr uint Nobody = 65534;
 
 // A tray icon's window as trayer holds it: its X id and its place on the screen.
 struct TrayWindow
@@ -67,12 +90,28 @@ private:
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarnbell.state.debug=true"));
         return env;
     }
-    void start(QProcess &program, const QString &home)
+    enum class RunAs
+    {
+        Caller,
+        BoundByModes, // even as root, the files' modes apply: setpriv takes its capabilities
+        Nobody        // the other user, uid and gid 65534
+    };
+    void start(QProcess &program, const QString &home, RunAs as = RunAs::Caller)
     {
         m_output.clear();
         program.setProcessEnvironment(environment(home));
         program.setProcessChannelMode(QProcess::SeparateChannels);
-        program.start(QStringLiteral(TARNBELL_BIN), {QStringLiteral("--home"), home});
+        const QStringList command = {QStringLiteral(TARNBELL_BIN), QStringLiteral("--home"), home};
+        QStringList setpriv;
+        if (as == RunAs::Nobody)
+            setpriv = {QStringLiteral("--reuid=%1").arg(Nobody),
+                       QStringLiteral("--regid=%1").arg(Nobody), QStringLiteral("--clear-groups")};
+        else if (as == RunAs::BoundByModes && ::geteuid() == 0)
+            setpriv = {QStringLiteral("--bounding-set=-all"), QStringLiteral("--inh-caps=-all")};
+        if (setpriv.isEmpty())
+            program.start(command.first(), command.mid(1));
+        else
+            program.start(QStringLiteral("setpriv"), setpriv + command);
         QVERIFY(program.waitForStarted(30000));
     }
     void stop(QProcess &program, int signal = SIGTERM)
@@ -157,6 +196,51 @@ private:
         std::sort(windows.begin(), windows.end(),
                   [](const TrayWindow &a, const TrayWindow &b) { return a.id < b.id; });
         return windows;
+    }
+    // Tarnbell's windows on screen: its tray icons, and its menu while that is up.
+    qsizetype visibleWindows() const
+    {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--class"), QStringLiteral("tarnbell")})
+            .split(u'\n', Qt::SkipEmptyParts)
+            .size();
+    }
+    // Opens the Configuration from the tray menu, as its user does, and closes it by its close
+    // box, which stores the mailbox it shows and the general settings.
+    void configure(QProcess &program)
+    {
+        QList<TrayWindow> icons;
+        QTRY_VERIFY_WITH_TIMEOUT(!(icons = trayWindows()).isEmpty(), 30000);
+        const QPoint at = icons.first().position + QPoint(8, 8);
+        const qsizetype windows = visibleWindows();
+        // A click a loaded display lost is given again.
+        const auto rightClick = [&] {
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("3")});
+        };
+        rightClick();
+        if (!QTest::qWaitFor([&] { return visibleWindows() > windows; }, 10000))
+            rightClick();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows() > windows, 30000);
+        // Check Mail, Run Mail Reader, Show Status, Configuration: the mail server's entry is
+        // hidden.
+        const qsizetype from = m_output.size();
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+             QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QVERIFY2(waitFor(program,
+                         QRegularExpression(QStringLiteral("window shown Configuration\n")),
+                         from) >= 0,
+                 qPrintable(m_output.mid(from)));
+        const auto shown = [this] {
+            return run(QStringLiteral("wmctrl"), {QStringLiteral("-l")})
+                .contains(QStringLiteral(" Configuration"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 30000);
+        run(QStringLiteral("wmctrl"), {QStringLiteral("-c"), QStringLiteral("Configuration")});
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(), 30000);
     }
     // A data folder for the two mailboxes on dovecot, with the given [General] values.
     void writeSettings(const QString &home, const QList<QPair<QString, QString>> &general)
@@ -313,6 +397,142 @@ private slots:
         // The terminal it was started in closed: it ends as when asked to, its lock given back.
         stop(tarnbell, SIGHUP);
         QVERIFY(!QFile::exists(home.filePath(QStringLiteral("tarnbell.lock"))));
+    }
+
+    // A stop while start-up moves older scrambled passwords out of Tarnbell.ini waits for the
+    // move: the program then ends in order, and every password is in secrets.ini or, byte for
+    // byte, still in Tarnbell.ini.
+    void stopWhilePasswordsMove()
+    {
+        QTemporaryDir home;
+        const QString ini = home.filePath(QStringLiteral("Tarnbell.ini"));
+        const QString secrets = home.filePath(QStringLiteral("secrets.ini"));
+        // "pwS" is stored as 0xAD 0x89 0x90.
+        const QList<QByteArray> passwords = {"pwS", "abc", "n0pe", "four", "Geheim", "x y"};
+        QByteArray settings = "[General]\r\nTrayType=0\r\n";
+        for (qsizetype i = 0; i < passwords.size(); ++i)
+            settings += "[MailBox" + QByteArray::number(i) + "]\r\nName=Box " +
+                        QByteArray::number(i) +
+                        "\r\nPassword=" + cTarnbellIni::ScramblePassword(passwords[i]) + "\r\n";
+        {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size());
+        }
+        const auto everyPasswordKept = [&] {
+            const IniFile left(ini);
+            const IniFile moved(secrets);
+            for (qsizetype i = 0; i < passwords.size(); ++i) {
+                const QString section = cTarnbellIni::sectionName(int(i));
+                const QString password = QString::fromLatin1(passwords[i]);
+                if (moved.value(section, QStringLiteral("Password")) != password &&
+                    left.rawValue(section, QStringLiteral("Password")) !=
+                        cTarnbellIni::ScramblePassword(passwords[i]))
+                    return false;
+            }
+            return true;
+        };
+
+        // The move's first step makes secrets.ini: the stop comes then.
+        QProcess tarnbell;
+        start(tarnbell, home.path());
+        for (const QDeadlineTimer deadline(60000); !QFile::exists(secrets); QThread::usleep(200))
+            QVERIFY2(!deadline.hasExpired(), "secrets.ini was not made");
+        stop(tarnbell);
+        QVERIFY(everyPasswordKept());
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("tarnbell.lock"))));
+        QCOMPARE(QDir(home.path()).entryList({QStringLiteral("*.ini.*")}, QDir::Files),
+                 QStringList());
+
+        // The next start has each of them in secrets.ini alone.
+        start(tarnbell, home.path());
+        QVERIFY2(waitFor(tarnbell, QRegularExpression(QStringLiteral("cycle ended\n"))) >= 0,
+                 qPrintable(m_output));
+        stop(tarnbell);
+        QVERIFY(everyPasswordKept());
+        QVERIFY(!IniFile(ini).lines().join(u'\n').contains(QStringLiteral("Password")));
+    }
+
+    // A settings file that cannot be read any more while the program runs is never saved over:
+    // the Configuration's change to it is lost, told once on standard error and in a box.
+    void unreadableSettingsFileIsKept_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Tarnbell.ini") << QStringLiteral("Tarnbell.ini");
+        QTest::newRow("secrets.ini") << QStringLiteral("secrets.ini");
+    }
+    void unreadableSettingsFileIsKept()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir home;
+        IniFile settings(home.filePath(QStringLiteral("Tarnbell.ini")));
+        settings.setValue(QStringLiteral("MailBox0"), QStringLiteral("Name"),
+                          QStringLiteral("Home"));
+        settings.setValue(QStringLiteral("General"), QStringLiteral("TrayType"),
+                          QStringLiteral("0"));
+        QVERIFY(settings.save());
+        QVERIFY(cTarnbellIni(home.path()).WritePassword(0, QStringLiteral("secret")));
+        const QString path = home.filePath(file);
+        const QByteArray before = readFile(path);
+
+        QProcess tarnbell;
+        start(tarnbell, home.path(), RunAs::BoundByModes);
+        QVERIFY2(waitFor(tarnbell, QRegularExpression(QStringLiteral("cycle ended\n"))) >= 0,
+                 qPrintable(m_output));
+        // Write-only: a save could still replace it.
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        configure(tarnbell);
+        const QString told =
+            QStringLiteral("cannot save %1: cannot read it: Permission denied").arg(path);
+        QVERIFY2(waitFor(tarnbell, QRegularExpression(QRegularExpression::escape(told))) >= 0,
+                 qPrintable(m_output));
+        QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("wmctrl"), {QStringLiteral("-l")})
+                                     .contains(QStringLiteral(" Error")),
+                                 30000);
+        screenshot(QStringLiteral("tarnbell-unsaved-") + file);
+        stop(tarnbell);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(m_output.count(QStringLiteral("cannot save ")), 1);
+    }
+
+    // Root's run on a user's folder (a sudo mistake) leaves every file in it the user's: a
+    // receive.log it makes, the files it copies and the settings its Configuration saves. The
+    // user's next run saves as before.
+    void rootsRunLeavesTheFolderItsUsers()
+    {
+        if (::geteuid() != 0)
+            QSKIP("root's run on another user's folder is made as root");
+        QTemporaryDir dir;
+        QVERIFY(
+            QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+        const QString home = dir.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkdir(home));
+        writeSettings(home, {{QStringLiteral("TrayType"), QStringLiteral("0")},
+                             {QStringLiteral("NotifyType"), QStringLiteral("0")},
+                             {QStringLiteral("ReceiveLog"), QStringLiteral("1")}});
+        for (const QString &path :
+             {home, home + QStringLiteral("/Tarnbell.ini"), home + QStringLiteral("/secrets.ini")})
+            QVERIFY(::chown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0);
+        const QString log = home + QStringLiteral("/receive.log");
+        QVERIFY(!QFile::exists(log));
+
+        const QRegularExpression cycleEnded(QStringLiteral("cycle ended\n"));
+        QProcess tarnbell;
+        start(tarnbell, home);
+        QVERIFY2(waitFor(tarnbell, cycleEnded) >= 0, qPrintable(m_output));
+        configure(tarnbell);
+        stop(tarnbell);
+        QVERIFY(QFile::exists(log));
+        QCOMPARE(notOwnedBy(home, Nobody), QStringList());
+
+        start(tarnbell, home, RunAs::Nobody);
+        QVERIFY2(waitFor(tarnbell, cycleEnded) >= 0, qPrintable(m_output));
+        configure(tarnbell);
+        stop(tarnbell);
+        QVERIFY2(!m_output.contains(QStringLiteral("cannot save")) &&
+                     !m_output.contains(QStringLiteral("cannot append")),
+                 qPrintable(m_output));
+        QCOMPARE(notOwnedBy(home, Nobody), QStringList());
     }
 };
 

@@ -1,5 +1,8 @@
 #include "ctarnbellini.h"
+#include "secretsfile.h"
+#include "smalldisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,6 +175,68 @@ private slots:
         QCOMPARE(empty.Password, QString());
     }
 
+    // The move stopped between its two saves (the disk filled up): every password is in
+    // secrets.ini or, byte for byte, still in Tarnbell.ini, and the next start finishes the move.
+    // A password secrets.ini already holds is never replaced by one read again.
+    void passwordMoveStoppedAfterItsFirstSave()
+    {
+        const QString disk = SmallDisk::folder();
+        if (disk.isEmpty())
+            return SmallDisk::runTestOnIt();
+        cTarnbellIni ini(disk);
+        // Passwords in clear, as Latin-1 bytes; "pwS" is stored as 0xAD 0x89 0x90.
+        const QList<QByteArray> stored = {"pwS", "abc", "old 2", "n0pe", "four", "Geheim"};
+        QByteArray before =
+            "; notes that make the file span pages: " + QByteArray(9000, 'n') + "\r\n";
+        QByteArray withoutPasswords = before;
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            const QByteArray head = "[MailBox" + QByteArray::number(i) + "]\r\nName=caf\xE9 " +
+                                    QByteArray::number(i) + "\r\n";
+            const QByteArray tail = "User=u" + QByteArray::number(i) + "\r\n";
+            before +=
+                head + "Password=" + cTarnbellIni::ScramblePassword(stored[i]) + "\r\n" + tail;
+            withoutPasswords += head + tail;
+        }
+        writeFile(ini.iniPath(), before);
+        // Mailbox 2's password was moved and changed since; mailbox 4's empty one is no
+        // password.
+        SecretsFile secrets(ini.secretsPath());
+        QVERIFY(secrets.setValues(
+            {{QStringLiteral("MailBox2"), QStringLiteral("Password"), QStringLiteral("new 2")},
+             {QStringLiteral("MailBox4"), QStringLiteral("Password"), {}}}));
+        QStringList expected;
+        for (const QByteArray &password : stored)
+            expected.append(QString::fromLatin1(password));
+        expected[2] = QStringLiteral("new 2");
+        const auto secretsHoldAll = [&] {
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                const auto held =
+                    secrets.value(cTarnbellIni::sectionName(int(i)), QStringLiteral("Password"));
+                if (held != expected[i])
+                    return false;
+            }
+            return true;
+        };
+
+        // Room for secrets.ini's new copy but not for Tarnbell.ini's.
+        QVERIFY(SmallDisk::fill(disk));
+        QFile filler(disk + QStringLiteral("/filler"));
+        QVERIFY(filler.resize(filler.size() - 2 * 4096));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("cannot save ") + ini.iniPath() +
+                                        QStringLiteral(": No space left on device")));
+        ini.MovePasswords();
+        QVERIFY(secretsHoldAll());
+        QCOMPARE(readFile(ini.iniPath()), before);
+
+        QVERIFY(filler.remove());
+        ini.MovePasswords();
+        QVERIFY(secretsHoldAll());
+        QCOMPARE(readFile(ini.iniPath()), withoutPasswords);
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("secrets.ini"), QStringLiteral("Tarnbell.ini")}));
+    }
+
     void scrambleIsItsOwnInverse()
     {
         QCOMPARE(cTarnbellIni::ScramblePassword("abc"), QByteArray("\x9d\x9e\x9f"));
@@ -182,5 +247,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestTarnbellIni)
+QTEST_GUILESS_MAIN(TestTarnbellIni)
 #include "tst_tarnbellini.moc"

@@ -1,10 +1,28 @@
 #include "clanguagetexts.h"
 #include "ctrayicons.h"
+#include "ctrayshell.h"
+#include "mailcheckerfixture.h"
 
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 using Mailboxes = std::array<Mailbox, cTrayIcons::SlotCount + 1>;
+
+namespace {
+
+// The text a tool tip shows: Qt draws a tip that looks like markup as rich text.
+QString shownText(const QString &tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+} // namespace
 
 class TestTrayIcons : public QObject
 {
@@ -144,6 +162,23 @@ private slots:
         QVERIFY(tray.slot(0).shown);
     }
 
+    // A mailbox name is the user's text: the tip shows it as typed, markup and all.
+    void markupInANameIsShownAsTyped()
+    {
+        MailCheckerFixture files;
+        cMailChecker &checker = files.start();
+        checker.General.TrayType = 0;
+        checker.Mailboxes[0].Name = QStringLiteral("<b>Home</b> & co");
+        checker.Mailboxes[0].StatusText = QStringLiteral("Password is wrong!");
+        cTrayShell shell(checker);
+        checker.UpdateTrayIcons();
+        const QString tip = checker.Tray().slot(0).tip;
+        QVERIFY(tip.endsWith(QStringLiteral(" - <b>Home</b> & co: Password is wrong!")));
+        const auto icons = shell.findChildren<QSystemTrayIcon *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(icons.size(), cTrayIcons::SlotCount);
+        QCOMPARE(shownText(icons.first()->toolTip()), tip);
+    }
+
     void otherTrayTypeChangesNothing()
     {
         Mailboxes boxes = named();
@@ -156,5 +191,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTrayIcons)
+QTEST_MAIN(TestTrayIcons)
 #include "tst_trayicons.moc"

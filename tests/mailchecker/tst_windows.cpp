@@ -107,6 +107,22 @@ private slots:
                  (QStringList{QStringLiteral("Message 2"), QStringLiteral("Message 1")}));
     }
 
+    // A header's encoded words may decode to a line break: the header is still shown on one
+    // line, or a second one would pass for a header of its own.
+    void headerShownOnOneLine()
+    {
+        PopUpFixture popUp;
+        popUp.server().setReply("TOP", {"+OK\r\nFrom: =?UTF-8?Q?From=0D=0AInjected:_yes?=\r\n"
+                                        "Subject: Hello\r\n\r\n.\r\n"});
+        popUp.announceFirstMessage();
+        const QPointer<cStatusWindow> window = popUp.shell().statusWindow();
+        QVERIFY(window);
+        const QTreeWidgetItem *message = window->tree()->topLevelItem(0)->child(0)->child(0);
+        QCOMPARE(childTexts(message).mid(0, 3),
+                 (QStringList{QStringLiteral("From: From  Injected: yes"), QStringLiteral("To: "),
+                              QStringLiteral("Subject: Hello")}));
+    }
+
     void aboutBox()
     {
         MailCheckerFixture fixture;
