@@ -71,6 +71,13 @@ StartupSequence::StartupSequence(Options options, WindowFactory makeWindow, QObj
         {[this] { openListenPort(); }, true},
         {[&g] { g.StartTickCount = GetTickCount(); }, true},
         {[this] { m_engine->downloads().LoadDownloadsFromLastSession(); }, true},
+        // A step of its own, so that it runs even when a load above failed: a stop that waits
+        // for it still comes.
+        {[this] {
+             m_savedDataLoaded = true;
+             emit savedDataLoaded();
+         },
+         true},
         {[this] {
              report(QStringLiteral("Scanning Shared Files"));
              if (m_actions.rescanFiles)
