@@ -107,13 +107,12 @@ void cIniFile::applyLoadRules()
         g.DefaultHostCache = defaultHostCache();
 }
 
-void cIniFile::Write_Ini_File()
+FileSave cIniFile::Write_Ini_File()
 {
     runWriteSources();
     Globals &g = globals();
-    IniFile file;
-    if (!file.load(Ini_File))
-        return; // a file that exists but cannot be read is the user's: it is not replaced
+    // A file that exists but cannot be read is the user's: its save refuses.
+    IniFile file(Ini_File);
     file.dropLinesWithoutValue();
     for (const SettingsKey &key : settingsKeys()) {
         std::optional<QString> value;
@@ -127,21 +126,19 @@ void cIniFile::Write_Ini_File()
             value = settingText(key, g);
         file.setValueOrRemove(key.section, key.key, value);
     }
-    file.save(Ini_File);
+    return file.save();
 }
 
-void cIniFile::WriteSetupOptions()
+FileSave cIniFile::WriteSetupOptions()
 {
     Globals &g = globals();
-    IniFile file;
-    if (!file.load(Ini_File))
-        return;
+    IniFile file(Ini_File);
     file.dropLinesWithoutValue();
     for (const QString &name : setupOptionKeys()) {
         const SettingsKey *key = findSettingsKey(name);
         file.setValue(key->section, key->key, settingText(*key, g));
     }
-    file.save(Ini_File);
+    return file.save();
 }
 
 void cIniFile::addWriteSource(QObject *context, std::function<void()> source)

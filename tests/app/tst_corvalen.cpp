@@ -165,7 +165,8 @@ private:
     QMap<QString, QString> savedAfterAWholeStart(const KeptFolder &kept);
     // Stops Corvalen on the folder as the row asks; its standard error, or a null text when it
     // did not stop as it should.
-    QString stopped(const QString &home, const QString &line, int times, int delayMs, int stop);
+    QString stopped(const QString &home, const QString &line, int times, int delayMs, int stop,
+                    bool unreadableSettings);
 
     QMap<QString, QString> m_savedAfterAWholeStart;
 };
@@ -299,6 +300,7 @@ void tst_Corvalen::stopKeepsWhatItKeeps_data()
     QTest::addColumn<int>("times");    // 2: the second such line
     QTest::addColumn<int>("delayMs");  // from the line to the stop
     QTest::addColumn<int>("stop");
+    QTest::addColumn<bool>("unreadableSettings"); // made write-only before the stop
 
     const QList<std::pair<const char *, int>> lines = {{"Corvalen \\d", 1},
                                                        {"Loading Ini File", 1},
@@ -320,23 +322,27 @@ void tst_Corvalen::stopKeepsWhatItKeeps_data()
     const int stops[] = {SIGINT, SIGHUP, SIGTERM};
     int row = 0;
     for (const auto &[line, times] : lines) {
-        QTest::addRow("right after %s (%d)", line, times) << line << times << 0 << stops[row++ % 3];
+        QTest::addRow("right after %s (%d)", line, times)
+            << line << times << 0 << stops[row++ % 3] << false;
     }
     for (int delayMs : {20, 50, 100, 200, 400, 800}) {
         QTest::addRow("%d ms after the first line", delayMs)
-            << "Corvalen \\d" << 1 << delayMs << stops[row++ % 3];
+            << "Corvalen \\d" << 1 << delayMs << stops[row++ % 3] << false;
     }
+    QTest::newRow("corvalen.ini unreadable at the end of start-up")
+        << "Scanning Shared Files" << 1 << 0 << SIGTERM << true;
 }
 
 // A stop at any moment of start-up ends the program as usual and loses nothing it keeps: a
 // stop before start-up has read a file waits for it, rather than saving what the run has not
-// read over it.
+// read over it. A settings file that cannot be read at the stop is kept as it is, and said so.
 void tst_Corvalen::stopKeepsWhatItKeeps()
 {
     QFETCH(QString, line);
     QFETCH(int, times);
     QFETCH(int, delayMs);
     QFETCH(int, stop);
+    QFETCH(bool, unreadableSettings);
     // One port for every row: the settings saved after a whole start hold it.
     static const QString port = freePort();
     const KeptFolder kept = KeptFolder::make(port);
@@ -347,15 +353,24 @@ void tst_Corvalen::stopKeepsWhatItKeeps()
     const QString home = dir.filePath("home");
     QVERIFY(kept.writeTo(home));
 
-    QVERIFY(!stopped(home, line, times, delayMs, stop).isNull());
+    const QString errors = stopped(home, line, times, delayMs, stop, unreadableSettings);
+    QVERIFY(!errors.isNull());
     const QByteArray hosts = fileBytes(home + "/hosts.txt");
     for (const QString &host : kept.hosts)
         QVERIFY2(hosts.contains(host.toUtf8() + "\r\n"), hosts.constData());
     const QByteArray downloads = fileBytes(home + "/downloads.txt");
     for (const QByteArray &name : {"File=first song.mp3;", "File=second song.mp3;"})
         QVERIFY2(downloads.contains(name), downloads.constData());
+    const QString ini = home + "/corvalen.ini";
+    if (unreadableSettings) {
+        QVERIFY(QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(fileBytes(ini), kept.settings);
+        const QString told = "cannot save " + ini + ": cannot read it: Permission denied";
+        QVERIFY2(errors.count(told) == 1 && errors.count(ini) == 1, qPrintable(errors));
+        return;
+    }
     const QMap<QString, QString> before = settingValues(kept.settings, home);
-    const QMap<QString, QString> after = settingValues(fileBytes(home + "/corvalen.ini"), home);
+    const QMap<QString, QString> after = settingValues(fileBytes(ini), home);
     const auto valueIn = [](const QMap<QString, QString> &values, const QString &key) {
         return values.contains(key) ? std::optional(values.value(key)) : std::nullopt;
     };
@@ -372,14 +387,15 @@ QMap<QString, QString> tst_Corvalen::savedAfterAWholeStart(const KeptFolder &kep
     if (m_savedAfterAWholeStart.isEmpty()) {
         QTemporaryDir dir;
         const QString home = dir.filePath("home");
-        if (kept.writeTo(home) && !stopped(home, "Scanning Shared Files", 1, 0, SIGTERM).isNull())
+        if (kept.writeTo(home) &&
+            !stopped(home, "Scanning Shared Files", 1, 0, SIGTERM, false).isNull())
             m_savedAfterAWholeStart = settingValues(fileBytes(home + "/corvalen.ini"), home);
     }
     return m_savedAfterAWholeStart;
 }
 
 QString tst_Corvalen::stopped(const QString &home, const QString &line, int times, int delayMs,
-                              int stop)
+                              int stop, bool unreadableSettings)
 {
     QProcess corvalen;
     startCorvalen(corvalen, home);
@@ -390,6 +406,8 @@ QString tst_Corvalen::stopped(const QString &home, const QString &line, int time
     }
     if (delayMs > 0)
         QThread::msleep(delayMs);
+    if (unreadableSettings)
+        QFile::setPermissions(home + "/corvalen.ini", QFile::WriteOwner);
     ::kill(pid_t(corvalen.processId()), stop);
     if (!corvalen.waitForFinished(60000) || corvalen.exitStatus() != QProcess::NormalExit ||
         corvalen.exitCode() != 0) {
