@@ -4,8 +4,10 @@
 #include "inifile.h"
 #include "modmain.h"
 #include "programversion.h"
+#include "prompt.h"
 #include "settingskeys.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -139,6 +141,16 @@ FileSave cIniFile::WriteSetupOptions()
         file.setValue(key->section, key->key, settingText(*key, g));
     }
     return file.save();
+}
+
+bool cIniFile::tellIfUnsaved(const FileSave &save) const
+{
+    if (save)
+        return true;
+    Prompt::ask({QStringLiteral("Settings Not Saved"),
+                 QFileInfo(Ini_File).fileName() + QStringLiteral(": ") + save.failure,
+                 Prompt::Buttons::Ok, Prompt::Icon::Critical});
+    return false;
 }
 
 void cIniFile::addWriteSource(QObject *context, std::function<void()> source)

@@ -34,6 +34,9 @@ public:
     FileSave Write_Ini_File();
     // Writes exactly the keys that the setup wizard decides.
     FileSave WriteSetupOptions();
+    // After a write the user asked for: one that failed is told in an error box naming the
+    // file and the reason. True when the file holds the values.
+    bool tellIfUnsaved(const FileSave &save) const;
 
     // A live object that holds a setting's value of its own (a manager's limit, the
     // window's position) puts it into the globals from here; dropped with its context.
