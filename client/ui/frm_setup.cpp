@@ -258,7 +258,7 @@ void frm_Setup::buildSharedPage()
         const QString last =
             lstShare->count() > 0 ? lstShare->item(lstShare->count() - 1)->text() : QString();
         chooseFolder(last, [this](const QString &path) {
-            if (!ListContains(lstShare, path))
+            if (SharedLists::acceptFolder(path) && !ListContains(lstShare, path))
                 lstShare->addItem(path);
         });
     });
@@ -444,7 +444,7 @@ void frm_Setup::checkFolders()
     }
     ensureFolder(SetupFolders::Folder::Download, download, [this, download, temporary] {
         ensureFolder(SetupFolders::Folder::Temporary, temporary, [this, download] {
-            if (!ListContains(lstShare, download))
+            if (SharedLists::acceptFolder(download) && !ListContains(lstShare, download))
                 lstShare->addItem(download);
             showPage(Page::Shared);
         });
