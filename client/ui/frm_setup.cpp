@@ -70,10 +70,12 @@ QLabel *boldLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// A folder as it is named, never as markup.
 QLabel *pathLabel(const char *name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     label->setMinimumWidth(0);
