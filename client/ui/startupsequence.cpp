@@ -123,6 +123,9 @@ void StartupSequence::resume()
 
 void StartupSequence::runStep()
 {
+    // The window has unloaded (a stop came during start-up): nothing more is started.
+    if (globals().ShuttingDown)
+        m_next = m_steps.size() + 1;
     if (m_next > m_steps.size())
         return; // ended
     if (m_next == m_steps.size()) {

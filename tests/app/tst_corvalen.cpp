@@ -411,7 +411,9 @@ QString tst_Corvalen::stopped(const QString &home, const QString &line, int time
     ::kill(pid_t(corvalen.processId()), stop);
     if (!corvalen.waitForFinished(60000) || corvalen.exitStatus() != QProcess::NormalExit ||
         corvalen.exitCode() != 0) {
-        qWarning("did not stop as it should: %s", qPrintable(said));
+        qWarning("did not stop as it should (status %d, %s): %s\n%s", corvalen.exitCode(),
+                 corvalen.exitStatus() == QProcess::NormalExit ? "ended" : "crashed",
+                 qPrintable(said), corvalen.readAllStandardError().constData());
         return {};
     }
     said += QString::fromUtf8(corvalen.readAllStandardOutput());
