@@ -359,7 +359,7 @@ void tst_Corvalen::stopKeepsWhatItKeeps()
     for (const QString &host : kept.hosts)
         QVERIFY2(hosts.contains(host.toUtf8() + "\r\n"), hosts.constData());
     const QByteArray downloads = fileBytes(home + "/downloads.txt");
-    for (const QByteArray &name : {"File=first song.mp3;", "File=second song.mp3;"})
+    for (const char *name : {"File=first song.mp3;", "File=second song.mp3;"})
         QVERIFY2(downloads.contains(name), downloads.constData());
     const QString ini = home + "/corvalen.ini";
     if (unreadableSettings) {
