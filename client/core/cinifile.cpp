@@ -4,9 +4,11 @@
 #include "inifile.h"
 #include "modmain.h"
 #include "programversion.h"
+#include "prompt.h"
 #include "settingskeys.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -114,13 +116,12 @@ void cIniFile::applyLoadRules()
         g.DefaultHostCache = defaultHostCache();
 }
 
-void cIniFile::Write_Ini_File()
+FileSave cIniFile::Write_Ini_File()
 {
     runWriteSources();
     Globals &g = globals();
-    IniFile file;
-    if (!file.load(Ini_File))
-        return; // a file that exists but cannot be read is the user's: it is not replaced
+    // A file that exists but cannot be read is the user's: its save refuses.
+    IniFile file(Ini_File);
     file.dropLinesWithoutValue();
     for (const SettingsKey &key : settingsKeys()) {
         std::optional<QString> value;
@@ -134,21 +135,29 @@ void cIniFile::Write_Ini_File()
             value = settingText(key, g);
         file.setValueOrRemove(key.section, key.key, value);
     }
-    file.save(Ini_File);
+    return file.save();
 }
 
-void cIniFile::WriteSetupOptions()
+FileSave cIniFile::WriteSetupOptions()
 {
     Globals &g = globals();
-    IniFile file;
-    if (!file.load(Ini_File))
-        return;
+    IniFile file(Ini_File);
     file.dropLinesWithoutValue();
     for (const QString &name : setupOptionKeys()) {
         const SettingsKey *key = findSettingsKey(name);
         file.setValue(key->section, key->key, settingText(*key, g));
     }
-    file.save(Ini_File);
+    return file.save();
+}
+
+bool cIniFile::tellIfUnsaved(const FileSave &save) const
+{
+    if (save)
+        return true;
+    Prompt::ask({QStringLiteral("Settings Not Saved"),
+                 QFileInfo(Ini_File).fileName() + QStringLiteral(": ") + save.failure,
+                 Prompt::Buttons::Ok, Prompt::Icon::Critical});
+    return false;
 }
 
 void cIniFile::addWriteSource(QObject *context, std::function<void()> source)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "savewholefile.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,10 +29,14 @@ public:
     void Get_Ini_File();
     // Writes every key, section by section, in one atomic write of the file. Write sources
     // run first, so that live objects can put their values into the globals. Both writes
-    // leave a file that exists but cannot be read as it is (the load ran on defaults then).
-    void Write_Ini_File();
+    // leave a file that exists but cannot be read as it is (the load ran on defaults then) and
+    // say so on standard error; what they give tells why the file does not hold the values.
+    FileSave Write_Ini_File();
     // Writes exactly the keys that the setup wizard decides.
-    void WriteSetupOptions();
+    FileSave WriteSetupOptions();
+    // After a write the user asked for: one that failed is told in an error box naming the
+    // file and the reason. True when the file holds the values.
+    bool tellIfUnsaved(const FileSave &save) const;
 
     // A live object that holds a setting's value of its own (a manager's limit, the
     // window's position) puts it into the globals from here; dropped with its context.

@@ -70,10 +70,12 @@ QLabel *boldLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// A folder as it is named, never as markup.
 QLabel *pathLabel(const char *name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     label->setMinimumWidth(0);
@@ -258,7 +260,7 @@ void frm_Setup::buildSharedPage()
         const QString last =
             lstShare->count() > 0 ? lstShare->item(lstShare->count() - 1)->text() : QString();
         chooseFolder(last, [this](const QString &path) {
-            if (!ListContains(lstShare, path))
+            if (SharedLists::acceptFolder(path) && !ListContains(lstShare, path))
                 lstShare->addItem(path);
         });
     });
@@ -444,7 +446,7 @@ void frm_Setup::checkFolders()
     }
     ensureFolder(SetupFolders::Folder::Download, download, [this, download, temporary] {
         ensureFolder(SetupFolders::Folder::Temporary, temporary, [this, download] {
-            if (!ListContains(lstShare, download))
+            if (SharedLists::acceptFolder(download) && !ListContains(lstShare, download))
                 lstShare->addItem(download);
             showPage(Page::Shared);
         });

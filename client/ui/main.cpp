@@ -71,6 +71,9 @@ int main(int argc, char *argv[])
         return sayAlreadyRunning(app, err, folder);
     if (lock.state != DataFolder::Lock::State::Held)
         return FolderRefusal::tell(QStringLiteral("Corvalen"), lock.problem);
+    // From here a stop ends the program in order (below); one that comes before the event loop
+    // runs waits for it.
+    TerminationWatcher termination;
     QHostAddress bindAddress;
     if (parser.isSet(bind) && (!bindAddress.setAddress(parser.value(bind)) ||
                                bindAddress.protocol() != QAbstractSocket::IPv4Protocol)) {
@@ -101,14 +104,22 @@ int main(int argc, char *argv[])
     QObject::connect(&startup, &StartupSequence::ended, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
 
-    // Asked to stop: the window unloads without asking; before it exists nothing is kept.
-    TerminationWatcher termination;
-    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, [&] {
-        if (window)
+    // Asked to stop: before the window exists nothing is kept, and the program just ends. Then
+    // the window unloads without asking; as the unload saves the host cache, the saved lists
+    // and the unfinished downloads, a stop that comes before start-up has read them waits.
+    bool stopWaits = false;
+    QObject::connect(&startup, &StartupSequence::savedDataLoaded, &app, [&] {
+        if (stopWaits && window)
             window->Unload();
-        else
+    });
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, [&] {
+        if (!window)
             // Not quit(): the wizard refuses to close, and quit() would ask it.
             QCoreApplication::exit(0);
+        else if (startup.hasLoadedSavedData())
+            window->Unload();
+        else
+            stopWaits = true;
     });
 
     startup.start();

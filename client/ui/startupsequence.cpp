@@ -70,6 +70,13 @@ StartupSequence::StartupSequence(Options options, WindowFactory makeWindow, QObj
         {[this] { openListenPort(); }, true},
         {[&g] { g.StartTickCount = GetTickCount(); }, true},
         {[this] { m_engine->downloads().LoadDownloadsFromLastSession(); }, true},
+        // A step of its own, so that it runs even when a load above failed: a stop that waits
+        // for it still comes.
+        {[this] {
+             m_savedDataLoaded = true;
+             emit savedDataLoaded();
+         },
+         true},
         {[this] {
              report(QStringLiteral("Scanning Shared Files"));
              if (m_actions.rescanFiles)
@@ -115,6 +122,9 @@ void StartupSequence::resume()
 
 void StartupSequence::runStep()
 {
+    // The window has unloaded (a stop came during start-up): nothing more is started.
+    if (globals().ShuttingDown)
+        m_next = m_steps.size() + 1;
     if (m_next > m_steps.size())
         return; // ended
     if (m_next == m_steps.size()) {

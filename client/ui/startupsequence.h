@@ -46,6 +46,9 @@ public:
     void setStartupOptionCalls(ActionsFactory actions) { m_makeActions = std::move(actions); }
 
     QStringList progressLines() const { return m_progress; }
+    // Whether start-up has read every file and key the window's unload saves: the host cache,
+    // the saved lists and the unfinished downloads.
+    bool hasLoadedSavedData() const { return m_savedDataLoaded; }
     frmStartup *splash() const { return m_splash; }
     frm_Setup *wizard() const { return m_wizard; }
     cNetworkEngine *engine() const { return m_engine.get(); }
@@ -57,6 +60,9 @@ signals:
     // What the program tells on its standard output besides: the listening port, and the
     // pushes refused for their address.
     void said(const QString &line);
+    // Start-up has read what the window's unload saves (hasLoadedSavedData()); told even when
+    // a load failed, as its step runs on.
+    void savedDataLoaded();
     // The window is up and start-up is over.
     void finished();
     // Start-up ended the program before the window (the wizard was declined).
@@ -99,6 +105,7 @@ private:
     size_t m_next = 0;
     bool m_waiting = false;
     bool m_inStep = false;
+    bool m_savedDataLoaded = false;
     QStringList m_progress;
 
     QPointer<frmStartup> m_splash;

@@ -65,9 +65,10 @@ int TrayMenu::LoadSkinMenu()
     m_skins->clear();
     const QStringList files = skinFiles();
     for (int i = 0; i < files.size(); ++i) {
-        QAction *entry = m_skins->addAction(files.at(i));
-        entry->setObjectName(QStringLiteral("mnuSkins(%1)").arg(i));
         const QString file = files.at(i);
+        // The file's name as it is: its "&" marks no access key.
+        QAction *entry = m_skins->addAction(QString(file).replace(u'&', QLatin1String("&&")));
+        entry->setObjectName(QStringLiteral("mnuSkins(%1)").arg(i));
         connect(entry, &QAction::triggered, this, [this, file] { mnuSkins_Click(file); });
     }
     return int(files.size());

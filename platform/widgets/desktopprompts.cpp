@@ -62,9 +62,16 @@ QMessageBox::Icon iconOf(Prompt::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// A title as it is: a window title takes "[*]" for the place of its modified mark, and a
+// doubled one for the text itself. A title may name what came from outside (a file's name).
+QString literalTitle(QString title)
+{
+    return title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+}
+
 void showMessageBox(QWidget *parent, const Prompt::Question &question, Prompt::Reply reply)
 {
-    auto *box = new QMessageBox(iconOf(question.icon), question.title, question.text,
+    auto *box = new QMessageBox(iconOf(question.icon), literalTitle(question.title), question.text,
                                 QMessageBox::NoButton, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
@@ -136,7 +143,7 @@ void showInputBox(QWidget *parent, const Prompt::TextQuestion &question, Prompt:
 {
     auto *box = new QInputDialog(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(question.title);
+    box->setWindowTitle(literalTitle(question.title));
     box->setLabelText(question.prompt);
     box->setTextValue(question.text);
     QObject::connect(box, &QInputDialog::finished, box, [box, reply](int result) {

@@ -7,9 +7,11 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +58,93 @@ bool linkNode(NodeProcess &node, const QTemporaryDir &home, const QString &addre
            !waitLine(node, QStringLiteral("recv pong socket 0 ttl \\d+ hops 0 .*")).isEmpty();
 }
 
+// A data folder as a user's Corvalen keeps it: cached hosts, two queued downloads (none may
+// start), the saved lists, and where the window stood with which graph lines.
+struct KeptFolder
+{
+    QStringList hosts;
+    QByteArray downloads;
+    QByteArray settings;
+
+    static KeptFolder make(const QString &port)
+    {
+        KeptFolder kept;
+        for (int i = 1; i <= 12; ++i)
+            kept.hosts << QStringLiteral("127.0.1.%1:6346").arg(i);
+        kept.downloads = "File=first song.mp3;;4000000\r\nServer=127.0.0.9;6346;1;;False;0\r\n"
+                         "File=second song.mp3;;5000000\r\nServer=127.0.0.9;6346;2;;False;0\r\n";
+        kept.settings = "[General GUI]\r\nVersion=" + programVersionText().toUtf8() +
+                        "\r\nGetHostnames=False\r\nGraphEnables=1;0;1;0;1;0;1;0\r\n"
+                        "StartPosition=7200;600;900;6600\r\n"
+                        "[Network]\r\nPort=" +
+                        port.toUtf8() +
+                        "\r\nLANEnvironment=True\r\nClientID=0123456789ABCDEF0123456789ABCDEF\r\n"
+                        "[Hosts]\r\nAutoConnect=False\r\nSavedHosts=127.0.3.1:6346;127.0.3.2\r\n"
+                        "AlwaysAllowHosts=127.0.2.1;127.0.2.2\r\n"
+                        "[Downloads]\r\nMaximumTotalDownloads=0\r\n"
+                        "[Searches]\r\nPermanentSpam=free music;cheap pills\r\n";
+        return kept;
+    }
+
+    bool writeTo(const QString &home) const
+    {
+        return QDir().mkpath(home) &&
+               writeFile(home + "/hosts.txt", hosts.join("\r\n").toUtf8() + "\r\n") &&
+               writeFile(home + "/downloads.txt", downloads) &&
+               writeFile(home + "/corvalen.ini", settings);
+    }
+
+    static bool writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every "section/key" of a settings file with its value, the data folder in it as "HOME".
+QMap<QString, QString> settingValues(const QByteArray &bytes, const QString &home)
+{
+    QMap<QString, QString> values;
+    QString section;
+    for (const QString &line : QString::fromUtf8(bytes).split(u'\n')) {
+        const QString text = line.trimmed();
+        if (text.startsWith(u'['))
+            section = text.mid(1, text.indexOf(u']') - 1);
+        else if (text.contains(u'='))
+            values.insert(section + u'/' + text.section(u'=', 0, 0),
+                          text.section(u'=', 1).replace(home, QLatin1String("HOME")));
+    }
+    return values;
+}
+
+// Corvalen on the folder; root's run has no capabilities, so that file modes hold for it too.
+void startCorvalen(QProcess &corvalen, const QString &home)
+{
+    QStringList command = {CORVALEN_BIN, "--home", home, "--bind", "127.0.0.1"};
+    if (::geteuid() == 0)
+        command = QStringList{"setpriv", "--bounding-set=-all", "--inh-caps=-all"} + command;
+    corvalen.start(command.takeFirst(), command);
+}
+
+// Reads the program's standard output until the line has come the given number of times.
+bool waitForLine(QProcess &corvalen, QString &said, const QString &line, int times)
+{
+    const QRegularExpression pattern(QStringLiteral("^") + line,
+                                     QRegularExpression::MultilineOption);
+    while (said.count(pattern) < times) {
+        if (!corvalen.waitForReadyRead(60000))
+            return false;
+        said += QString::fromUtf8(corvalen.readAllStandardOutput());
+    }
+    return true;
+}
+
 } // namespace
 
 // The program as a user starts it (on the platform the test runs with): it runs until asked
@@ -68,6 +157,18 @@ private slots:
     void runsUntilStoppedAndKeepsItsIdentity_data();
     void runsUntilStoppedAndKeepsItsIdentity();
     void questionOfItsOwnIsOwnedByTheMainWindow();
+    void stopKeepsWhatItKeeps_data();
+    void stopKeepsWhatItKeeps();
+
+private:
+    // The settings a stop saves once start-up is over, from the kept folder.
+    QMap<QString, QString> savedAfterAWholeStart(const KeptFolder &kept);
+    // Stops Corvalen on the folder as the row asks; its standard error, or a null text when it
+    // did not stop as it should.
+    QString stopped(const QString &home, const QString &line, int times, int delayMs, int stop,
+                    bool unreadableSettings);
+
+    QMap<QString, QString> m_savedAfterAWholeStart;
 };
 
 void tst_Corvalen::runsUntilStoppedAndKeepsItsIdentity_data()
@@ -191,6 +292,136 @@ void tst_Corvalen::questionOfItsOwnIsOwnedByTheMainWindow()
     corvalen.terminate();
     QVERIFY(corvalen.waitForFinished(30000));
     QCOMPARE(corvalen.exitCode(), 0);
+}
+
+void tst_Corvalen::stopKeepsWhatItKeeps_data()
+{
+    QTest::addColumn<QString>("line"); // the start of the line the stop comes after
+    QTest::addColumn<int>("times");    // 2: the second such line
+    QTest::addColumn<int>("delayMs");  // from the line to the stop
+    QTest::addColumn<int>("stop");
+    QTest::addColumn<bool>("unreadableSettings"); // made write-only before the stop
+
+    const QList<std::pair<const char *, int>> lines = {{"Corvalen \\d", 1},
+                                                       {"Loading Ini File", 1},
+                                                       {"Loading GUI", 1},
+                                                       {"Initializing Hosts", 1},
+                                                       {"Initializing Uploads", 1},
+                                                       {"Initializing Downloads", 1},
+                                                       {"Initializing Searches", 1},
+                                                       {"Initializing Monitor", 1},
+                                                       {"Loading Saved Hosts", 1},
+                                                       {"Loading Spam Settings", 1},
+                                                       {"Loading Saved Hosts", 2},
+                                                       {"Setting up main screen", 1},
+                                                       {"Positioning main screen", 1},
+                                                       {"Finalizing GUI Setup", 1},
+                                                       {"Listening on port", 1},
+                                                       {"Scanning Shared Files", 1}};
+    // Ctrl+C, a hang-up and SIGTERM by turns.
+    const int stops[] = {SIGINT, SIGHUP, SIGTERM};
+    int row = 0;
+    for (const auto &[line, times] : lines) {
+        QTest::addRow("right after %s (%d)", line, times)
+            << line << times << 0 << stops[row++ % 3] << false;
+    }
+    for (int delayMs : {20, 50, 100, 200, 400, 800}) {
+        QTest::addRow("%d ms after the first line", delayMs)
+            << "Corvalen \\d" << 1 << delayMs << stops[row++ % 3] << false;
+    }
+    QTest::newRow("corvalen.ini unreadable at the end of start-up")
+        << "Scanning Shared Files" << 1 << 0 << SIGTERM << true;
+}
+
+// A stop at any moment of start-up ends the program as usual and loses nothing it keeps: a
+// stop before start-up has read a file waits for it, rather than saving what the run has not
+// read over it. A settings file that cannot be read at the stop is kept as it is, and said so.
+void tst_Corvalen::stopKeepsWhatItKeeps()
+{
+    QFETCH(QString, line);
+    QFETCH(int, times);
+    QFETCH(int, delayMs);
+    QFETCH(int, stop);
+    QFETCH(bool, unreadableSettings);
+    // One port for every row: the settings saved after a whole start hold it.
+    static const QString port = freePort();
+    const KeptFolder kept = KeptFolder::make(port);
+    const QMap<QString, QString> later = savedAfterAWholeStart(kept);
+    QVERIFY(!later.isEmpty());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath("home");
+    QVERIFY(kept.writeTo(home));
+
+    const QString errors = stopped(home, line, times, delayMs, stop, unreadableSettings);
+    QVERIFY(!errors.isNull());
+    const QByteArray hosts = fileBytes(home + "/hosts.txt");
+    for (const QString &host : kept.hosts)
+        QVERIFY2(hosts.contains(host.toUtf8() + "\r\n"), hosts.constData());
+    const QByteArray downloads = fileBytes(home + "/downloads.txt");
+    for (const char *name : {"File=first song.mp3;", "File=second song.mp3;"})
+        QVERIFY2(downloads.contains(name), downloads.constData());
+    const QString ini = home + "/corvalen.ini";
+    if (unreadableSettings) {
+        QVERIFY(QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(fileBytes(ini), kept.settings);
+        const QString told = "cannot save " + ini + ": cannot read it: Permission denied";
+        QVERIFY2(errors.count(told) == 1 && errors.count(ini) == 1, qPrintable(errors));
+        return;
+    }
+    const QMap<QString, QString> before = settingValues(kept.settings, home);
+    const QMap<QString, QString> after = settingValues(fileBytes(ini), home);
+    const auto valueIn = [](const QMap<QString, QString> &values, const QString &key) {
+        return values.contains(key) ? std::optional(values.value(key)) : std::nullopt;
+    };
+    for (const QString &key : QSet<QString>(before.keyBegin(), before.keyEnd()) +
+                                  QSet<QString>(after.keyBegin(), after.keyEnd())) {
+        const std::optional<QString> value = valueIn(after, key);
+        QVERIFY2(value == valueIn(before, key) || value == valueIn(later, key),
+                 qPrintable(key + '=' + value.value_or("(none)")));
+    }
+}
+
+QMap<QString, QString> tst_Corvalen::savedAfterAWholeStart(const KeptFolder &kept)
+{
+    if (m_savedAfterAWholeStart.isEmpty()) {
+        QTemporaryDir dir;
+        const QString home = dir.filePath("home");
+        if (kept.writeTo(home) &&
+            !stopped(home, "Scanning Shared Files", 1, 0, SIGTERM, false).isNull())
+            m_savedAfterAWholeStart = settingValues(fileBytes(home + "/corvalen.ini"), home);
+    }
+    return m_savedAfterAWholeStart;
+}
+
+QString tst_Corvalen::stopped(const QString &home, const QString &line, int times, int delayMs,
+                              int stop, bool unreadableSettings)
+{
+    QProcess corvalen;
+    startCorvalen(corvalen, home);
+    QString said;
+    if (!corvalen.waitForStarted() || !waitForLine(corvalen, said, line, times)) {
+        qWarning("no line %s: %s", qPrintable(line), qPrintable(said));
+        return {};
+    }
+    if (delayMs > 0)
+        QThread::msleep(delayMs);
+    if (unreadableSettings)
+        QFile::setPermissions(home + "/corvalen.ini", QFile::WriteOwner);
+    ::kill(pid_t(corvalen.processId()), stop);
+    if (!corvalen.waitForFinished(60000) || corvalen.exitStatus() != QProcess::NormalExit ||
+        corvalen.exitCode() != 0) {
+        qWarning("did not stop as it should (status %d, %s): %s\n%s", corvalen.exitCode(),
+                 corvalen.exitStatus() == QProcess::NormalExit ? "ended" : "crashed",
+                 qPrintable(said), corvalen.readAllStandardError().constData());
+        return {};
+    }
+    said += QString::fromUtf8(corvalen.readAllStandardOutput());
+    if (!said.contains("Corvalen stopped")) {
+        qWarning("no stop line: %s", qPrintable(said));
+        return {};
+    }
+    return QString::fromUtf8(corvalen.readAllStandardError());
 }
 
 QTEST_GUILESS_MAIN(tst_Corvalen)

@@ -345,6 +345,8 @@ void tst_OptionControls::graphSwitch()
 void tst_OptionControls::foldersAndExplore()
 {
     globals().LastBrowsedFolder.clear();
+    // A name that looks like markup.
+    const QString downloads = QStringLiteral("/srv/<b>down</b> loads");
     f.nextFolder = std::nullopt;
     const QString before = f.c().Save_Path->text();
     click(f.c().cmd_Save_Path);
@@ -354,9 +356,13 @@ void tst_OptionControls::foldersAndExplore()
     QCOMPARE(f.pathQuestions.last().folder, before);
     QCOMPARE(f.c().Save_Path->text(), before);
 
-    f.nextFolder = "/srv/down loads";
+    f.nextFolder = downloads;
     click(f.c().cmd_Save_Path);
-    QCOMPARE(f.c().Save_Path->text(), QStringLiteral("/srv/down loads"));
+    QCOMPARE(f.c().Save_Path->text(), downloads);
+    // Shown as it is named: drawn as the same text told to be plain.
+    const QImage shown = f.c().Save_Path->grab().toImage();
+    f.c().Save_Path->setTextFormat(Qt::PlainText);
+    QCOMPARE(f.c().Save_Path->grab().toImage(), shown);
     f.nextFolder = "/srv/partial#1";
     const QString partial = f.c().lblTempPath->text();
     click(f.c().cmdSetTempPath);
@@ -364,17 +370,17 @@ void tst_OptionControls::foldersAndExplore()
     // Again, cancelled: at the folders chosen.
     f.nextFolder = std::nullopt;
     click(f.c().cmd_Save_Path);
-    QCOMPARE(f.pathQuestions.last().folder, QStringLiteral("/srv/down loads"));
+    QCOMPARE(f.pathQuestions.last().folder, downloads);
     click(f.c().cmdSetTempPath);
     QCOMPARE(f.pathQuestions.last().folder, QStringLiteral("/srv/partial#1"));
     QCOMPARE(f.c().lblTempPath->text(), QStringLiteral("/srv/partial#1"));
     // Nothing is stored before the apply.
-    QVERIFY(globals().DownloadsDirectory != "/srv/down loads");
+    QVERIFY(globals().DownloadsDirectory != downloads);
 
     click(f.c().cmdBrowseDownloads);
     click(f.c().cmdViewTempPath);
-    QCOMPARE(f.opened, QList<QUrl>({QUrl::fromLocalFile("/srv/down loads"),
-                                    QUrl::fromLocalFile("/srv/partial#1")}));
+    QCOMPARE(f.opened,
+             QList<QUrl>({QUrl::fromLocalFile(downloads), QUrl::fromLocalFile("/srv/partial#1")}));
 }
 
 void tst_OptionControls::ownWebPage()

@@ -300,13 +300,23 @@ void tst_OptionLists::sharedListEdits()
     SharedLists::pickFolder(library, [&] { ++done; });
     answer = QStringLiteral("/Music");
     SharedLists::pickFolder(library, [&] { ++done; });
+    // The settings join the folders with ";": one whose name holds it is refused, and told.
+    QList<Prompt::Question> told;
+    Prompt::setAsker([&](const Prompt::Question &question, Prompt::Reply) { told << question; });
+    answer = QStringLiteral("/s2/pub;lic");
+    SharedLists::pickFolder(library, [&] { ++done; });
     answer = std::nullopt;
     SharedLists::pickFolder(library, [&] { ++done; });
     Prompt::setPathAsker({});
-    QCOMPARE(done, 4);
-    QCOMPARE(asked, (QStringList{"/program", "/Music", "/music", "/Music"}));
+    Prompt::setAsker({});
+    QCOMPARE(done, 5);
+    QCOMPARE(asked, (QStringList{"/program", "/Music", "/music", "/Music", "/s2/pub;lic"}));
     QCOMPARE(library.lstShare, (QStringList{"/Music", "/music"}));
-    QCOMPARE(globals().LastBrowsedFolder, QStringLiteral("/Music"));
+    QCOMPARE(globals().LastBrowsedFolder, QStringLiteral("/s2/pub;lic"));
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().title, QStringLiteral("Invalid Folder"));
+    QVERIFY2(told.first().text.startsWith(QStringLiteral("\"/s2/pub;lic\" cannot be shared")),
+             qPrintable(told.first().text));
 
     // Extensions without the spaces around them: the dot and the letters stay, only a blank
     // text and an exact repeat (once trimmed) are refused.

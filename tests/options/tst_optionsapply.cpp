@@ -4,6 +4,7 @@
 #include "cgrapher.h"
 #include "clvmanager.h"
 #include "optionsfixture.h"
+#include "smalldisk.h"
 #include "tabstrip.h"
 
 #include <QCheckBox>
@@ -26,6 +27,7 @@ private slots:
     void graphMaximumCallsTheGraphOnlyWhenChanged();
     void folders_data();
     void folders();
+    void okOnAFullDisk();
     void firewallFlips();
     void forcedAddress_data();
     void forcedAddress();
@@ -240,6 +242,32 @@ void tst_OptionsApply::folders()
     QCOMPARE(f.c().Save_Path->text(), path(downloads));
     for (const Prompt::Question &question : std::as_const(f.questions))
         QCOMPARE(question.icon, Prompt::Icon::Warning);
+}
+
+// Settings that cannot be stored are told in one error box, and OK leaves the dialog open
+// for another try; the file keeps what it held.
+void tst_OptionsApply::okOnAFullDisk()
+{
+    const QString disk = SmallDisk::folder();
+    if (disk.isEmpty())
+        return SmallDisk::runTestOnIt();
+    const QString ini = disk + "/corvalen.ini";
+    const QByteArray before = "[Downloads]\r\nRetryDelay=90\r\n";
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+    file.close();
+    cIniFile::instance().Ini_File = ini;
+    QVERIFY(SmallDisk::fill(disk));
+    f.c().txtRetryDelay->setText("120");
+    f.dialog->show();
+    click(f.c().cmdOK);
+
+    QCOMPARE(f.titles(), QStringList{"Settings Not Saved"});
+    QCOMPARE(f.questions.first().text, QStringLiteral("corvalen.ini: No space left on device"));
+    QCOMPARE(f.questions.first().icon, Prompt::Icon::Critical);
+    QVERIFY(f.dialog->isVisible());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 void tst_OptionsApply::firewallFlips()

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using Prompt::Answer;
 using Prompt::Buttons;
@@ -84,12 +85,15 @@ private slots:
         QFETCH(Answer, expected);
         DesktopPrompts::install();
         QList<Answer> replies;
-        Prompt::ask({QStringLiteral("Title"), QStringLiteral("The last 10 bytes differ."),
-                     Buttons::AbortRetryIgnore, Prompt::Icon::Warning},
+        // The title names a file from outside: it is shown as it is.
+        const QString title = QStringLiteral("Download Resume Problem - a[*]b <i>c</i>.mp3");
+        Prompt::ask({title, QStringLiteral("The last 10 bytes differ."), Buttons::AbortRetryIgnore,
+                     Prompt::Icon::Warning},
                     [&replies](Answer a) { replies.append(a); });
         QMessageBox *box = nullptr;
         QTRY_VERIFY((box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())));
         QCOMPARE(box->text(), QStringLiteral("The last 10 bytes differ."));
+        QCOMPARE(box->windowHandle()->title(), title);
         QVERIFY(replies.isEmpty()); // the box does not block the caller
         box->button(click)->click();
         QTRY_COMPARE(replies, QList<Answer>{expected});

@@ -354,10 +354,15 @@ void tst_SetupWizard::downloadFolderSharedOnce()
     const QString download = m_dir->filePath("Corvalen Downloads");
     QCOMPARE(items("lstShare"), (QStringList{"/srv/music", "", "/srv/films", download}));
 
-    // A chosen folder is added once too; Remove takes the selected entries.
-    m_chosenFolders = {"/srv/books", "/srv/books"};
+    // A chosen folder is added once too, one whose name holds ";" not at all (the settings
+    // join the folders with it); Remove takes the selected entries.
+    m_asked.clear();
+    m_chosenFolders = {"/srv/books", "/srv/books", "/srv/pub;lic"};
     click("cmd_Add_Share_Folder");
     click("cmd_Add_Share_Folder");
+    click("cmd_Add_Share_Folder");
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(m_asked.first().title, QStringLiteral("Invalid Folder"));
     QListWidget *list = control<QListWidget>("lstShare");
     QCOMPARE(list->count(), 5);
     list->item(1)->setSelected(true);

@@ -75,8 +75,8 @@ bool OptionsApplier::ApplySettings()
     applyFirewall();
     result = applyForcedIP() && result;
     g.CheckForUpdates = checked(m_c.chkAutoUpdate);
-    cIniFile::instance().Write_Ini_File();
-    return result;
+    cIniFile &settings = cIniFile::instance();
+    return settings.tellIfUnsaved(settings.Write_Ini_File()) && result;
 }
 
 bool OptionsApplier::applyFolders()

@@ -9,7 +9,7 @@ class cNetworkEngine;
 // OK and Apply: copies the dialog's values into the settings and the objects that hold them,
 // checks the two download folders and the forced address, keeps the numbers within their
 // bounds (writing the bound into the box) and writes the settings file. A failed check keeps
-// its own values out but stops nothing else.
+// its own values out but stops nothing else; a settings file that cannot be saved is told.
 class OptionsApplier
 {
 public:
@@ -20,7 +20,7 @@ public:
 
     void setWindow(OptionsWindowLink *window) { m_window = window; }
 
-    // False when a folder check or the forced address failed.
+    // False when a folder check, the forced address or the save failed.
     bool ApplySettings();
 
 private:

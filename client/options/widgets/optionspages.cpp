@@ -59,10 +59,11 @@ QLabel *label(OptionsControls &c, QWidget *parent, int index, const QString &cap
     return text;
 }
 
-// A label that shows a folder: bordered, centred.
+// A label that shows a folder: bordered, centred, its name as it is (never as markup).
 QLabel *folderLabel(QWidget *parent, const char *name, int left, int top)
 {
     auto *folder = place<QLabel>(parent, QLatin1String(name), left, top, 6645, 375);
+    folder->setTextFormat(Qt::PlainText);
     folder->setFrameShape(QFrame::Panel);
     folder->setFrameShadow(QFrame::Sunken);
     folder->setAlignment(Qt::AlignCenter);
@@ -281,6 +282,8 @@ void appearancePage(OptionsControls &c, QWidget *page)
           3300, 555);
     c.lblCurrentSkin =
         captioned<QLabel>(c.fram_Skin, "lblCurrentSkin", "Current skin:", 3570, 300, 3165, 255);
+    // It names a file of the skin folder: as it is named, never as markup.
+    c.lblCurrentSkin->setTextFormat(Qt::PlainText);
     // The sub-folder list lies under the bitmap list, as designed.
     c.lst_Skins = place<QListWidget>(c.fram_Skin, "lst_Skins", 3570, 870, 2865, 1230);
     c.file_Skin = place<QListWidget>(c.fram_Skin, "file_Skin", 3570, 600, 3165, 2040);
@@ -397,6 +400,7 @@ void networkPage(OptionsControls &c, QWidget *page)
     label(c, c.Frame4, 17, "Current network", 120, 1065, 1455, 255);
     c.lbl_Conn_Str = place<QLabel>(c.Frame4, "lbl_Conn_Str", 1620, 1065, 1455, 255);
     c.lbl_Conn_Str->setAlignment(Qt::AlignCenter);
+    c.lbl_Conn_Str->setTextFormat(Qt::PlainText); // the word as typed, never as markup
 
     c.fraHosts[0] = frame(page, indexed("fraHosts", 0), "Saved Hosts", 60, 1500, 2265, 3615);
     c.framBlockedIPs = frame(page, "framBlockedIPs", "Blocked Hosts", 2370, 1500, 2265, 3615);
