@@ -1,22 +1,7 @@
 #include "titlelistmodel.h"
 
+#include "literaltooltip.h"
 #include "popupengine.h"
-
-#include <QTextDocument>
-
-namespace {
-
-// Qt draws a tool tip that looks like markup as markup: such an entry (a page's title, a line
-// of the list server's) is given escaped, its blanks kept.
-QString plainToolTip(const QString &text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
-           QStringLiteral("</p>");
-}
-
-} // namespace
 
 TitleListModel::TitleListModel(PopupEngine &engine, const TitleList &list, const QString &header,
                                QObject *parent)
@@ -67,7 +52,7 @@ QVariant TitleListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return entry.text;
     if (role == Qt::ToolTipRole)
-        return plainToolTip(entry.text);
+        return literalToolTip(entry.text);
     if (role == Qt::CheckStateRole && m_list.honoursChecks())
         return entry.checked ? Qt::Checked : Qt::Unchecked;
     return {};

@@ -53,8 +53,8 @@ void tst_DirectoryScan::rowsFollowTheNamesAsText()
     const QString root = QDir(tree.path()).canonicalPath() + QLatin1Char('/');
     const QByteArray local = QFile::encodeName(root);
     QVERIFY(QDir(root).mkdir(QStringLiteral("m")));
-    // As bytes U+1F600 (F0 ...) sorts after U+E000 (EE ...) and an invalid byte after both;
-    // as text the surrogates of U+1F600 come first and the invalid byte reads as U+FFFD.
+    // As bytes U+1F600 (F0 ...) sorts after U+E000 (EE ...); as text its surrogates come
+    // first. A name with an invalid byte has no text to be asked for by: it gets no row.
     const QList<QByteArray> made{
         "z.txt",    "a.txt",       "\xef\xbf\xbf.txt", "\xee\x80\x80.txt",
         "\xff.txt", "B.txt",       "\xc3\xa9.txt",     "\xf0\x9f\x98\x80.txt",
@@ -73,7 +73,6 @@ void tst_DirectoryScan::rowsFollowTheNamesAsText()
         {"", QString::fromUtf8("\xc3\xa9.txt")},
         {"", QString::fromUtf8("\xf0\x9f\x98\x80.txt")},
         {"", QString::fromUtf8("\xee\x80\x80.txt")},
-        {"", QString(QChar(0xfffd)) + ".txt"},
         {"", QString::fromUtf8("\xef\xbf\xbf.txt")},
     };
     QCOMPARE(table.FileIDMax(), expected.size());
@@ -86,6 +85,8 @@ void tst_DirectoryScan::rowsFollowTheNamesAsText()
         QCOMPARE(row.hitRecord, cFileTable::hitRecord(index, 3, row.name, QString()));
         QCOMPARE(table.findRow(row.directory, row.name), index);
     }
+    // QTemporaryDir finds no text to remove it by.
+    QVERIFY(::unlink(local + "\xff.txt") == 0);
 }
 
 void tst_DirectoryScan::laterScanFindsTheFirstTwin()
