@@ -10,7 +10,14 @@ sanitizer_dir=${CORV_TEST_BUILD_DIR:-build-test}
 release_dir=${CORV_TEST_RELEASE_BUILD_DIR:-build-test-rel}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
+# The leak suppressions are read by every program a test starts, also those it runs as another
+# user (root's run on a user's folder, seen from that user's side), who may not read this
+# checkout (one in root's home): they go to a folder every user can read.
+suppressions=$(mktemp -d)
+trap 'rm -rf "$suppressions"' EXIT
+chmod 755 "$suppressions"
+install -m 644 tests/lsan.supp "$suppressions/lsan.supp"
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$suppressions/lsan.supp}
 
 # moc and the linker allocate and free large blocks all the time; glibc would map each one
 # afresh and fault its pages in again, which makes moc three times slower.
