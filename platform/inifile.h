@@ -30,6 +30,8 @@ public:
     FileSave save(const QString &path) const;
 
     QString path() const { return m_path; }
+    // Why the file could not be read at the last load; empty when it was, or is not there.
+    QString loadFailure() const { return m_loadFailure; }
 
     // nullopt when the section or the key is absent; the empty text for an empty value.
     std::optional<QString> value(const QString &section, const QString &key) const;

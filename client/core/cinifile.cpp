@@ -1,5 +1,6 @@
 #include "cinifile.h"
 
+#include "filefailure.h"
 #include "globals.h"
 #include "inifile.h"
 #include "modmain.h"
@@ -8,7 +9,6 @@
 #include "settingskeys.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -154,8 +154,7 @@ bool cIniFile::tellIfUnsaved(const FileSave &save) const
 {
     if (save)
         return true;
-    Prompt::ask({QStringLiteral("Settings Not Saved"),
-                 QFileInfo(Ini_File).fileName() + QStringLiteral(": ") + save.failure,
+    Prompt::ask({QStringLiteral("Settings Not Saved"), FileFailure::text(Ini_File, save.failure),
                  Prompt::Buttons::Ok, Prompt::Icon::Critical});
     return false;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "makefolder.h"
 #include "prompt.h"
 
 #include <QString>
@@ -25,10 +24,6 @@ QString withoutTrailingSlash(const QString &folder);
 
 // The question whether a missing folder is to be made.
 Prompt::Question createQuestion(Folder folder);
-
-// Makes the folder with its missing parents, in a folder another user owns as that user's;
-// the system's reason when it cannot.
-using ::makeFolder;
 
 // The message that a folder could not be made.
 Prompt::Question cannotCreate(Folder folder, const QString &reason);

@@ -3,6 +3,7 @@
 #include "cinifile.h"
 #include "clibrary.h"
 #include "globals.h"
+#include "makefolder.h"
 #include "setuppresets.h"
 #include "sharedlists.h"
 #include "twips.h"
@@ -466,7 +467,7 @@ void frm_Setup::ensureFolder(SetupFolders::Folder which, const QString &path,
         // The page may have been left while the question was open.
         if (!self || self->m_step != QLatin1String("down") || answer != Prompt::Answer::Yes)
             return;
-        if (const std::optional<QString> reason = SetupFolders::makeFolder(folder)) {
+        if (const std::optional<QString> reason = makeFolder(folder)) {
             Prompt::ask(SetupFolders::cannotCreate(which, *reason));
             return;
         }

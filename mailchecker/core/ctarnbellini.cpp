@@ -1,9 +1,8 @@
 #include "ctarnbellini.h"
 
+#include "filefailure.h"
 #include "numbertext.h"
 #include "secretsfile.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 #include <initializer_list>
@@ -28,7 +27,7 @@ QStringList failures(std::initializer_list<std::pair<QString, FileSave>> saves)
     QStringList told;
     for (const auto &[path, save] : saves) {
         if (!save)
-            told.append(QFileInfo(path).fileName() + QStringLiteral(": ") + save.failure);
+            told.append(FileFailure::text(path, save.failure));
     }
     return told;
 }

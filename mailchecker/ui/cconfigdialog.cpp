@@ -3,6 +3,7 @@
 #include "captionfit.h"
 #include "cmailchecker.h"
 #include "configtext.h"
+#include "filefailure.h"
 #include "framefit.h"
 #include "loadresstrings.h"
 #include "prompt.h"
@@ -80,15 +81,6 @@ QWidget *newPage(const char *name)
 QCheckBox *boxOnly(QWidget *parent, const char *name, const QRect &where)
 {
     return place<QCheckBox>(parent, name, where);
-}
-
-// One box for all the files a store could not save.
-void tellUnsaved(QStringList failures)
-{
-    failures.removeDuplicates();
-    if (!failures.isEmpty())
-        Prompt::ask({QStringLiteral("Error"), failures.join(u'\n'), Prompt::Buttons::Ok,
-                     Prompt::Icon::Critical});
 }
 
 } // namespace
@@ -268,7 +260,7 @@ void cConfigDialog::load()
 
 void cConfigDialog::Option1Click(int index)
 {
-    tellUnsaved(storeShownMailbox());
+    FileFailure::tell(storeShownMailbox());
     const Mailbox &box = m_checker.Mailboxes[index];
     m_name->setText(box.Name);
     m_user->setText(box.User);
@@ -323,7 +315,7 @@ void cConfigDialog::closeEvent(QCloseEvent *event)
     // Hidden first, the window is no longer the one a box opens over: closing deletes it, and
     // the box with it.
     hide();
-    tellUnsaved(unsaved);
+    FileFailure::tell(unsaved);
 }
 
 void cConfigDialog::browseForFile(QLineEdit *target, const QString &filter)

@@ -1,7 +1,6 @@
 #include "listserversettings.h"
 
 #include "inifile.h"
-#include "readwholefile.h"
 #include "secretsfile.h"
 
 #include <QRegularExpression>
@@ -28,11 +27,10 @@ int port(const IniFile &ini, const QString &key, int fallback)
 ListServerSettings ListServerSettings::read(const QString &settingsFile, const QString &secretsFile)
 {
     ListServerSettings settings;
-    if (const FileRead file = readWholeFile(settingsFile); file.unreadable()) {
-        settings.Unreadable = file.failure();
-        return settings;
-    }
     const IniFile ini(settingsFile);
+    settings.Unreadable = ini.loadFailure();
+    if (!settings.Unreadable.isEmpty())
+        return settings;
     const QString server = QStringLiteral("Server");
     settings.Host = ini.value(server, QStringLiteral("Host"), QString()).trimmed();
     settings.HttpPort = port(ini, QStringLiteral("HttpPort"), DefaultHttpPort);

@@ -88,7 +88,7 @@ void frmProxy::cmdOKClick()
     // Unsaved, the next transfer would go without the proxy typed here: the dialog stays open
     // with it, to be saved again or given up.
     if (const FileSave save = ini.save(); !save) {
-        FileFailure::tellUnsaved(m_settingsFile, save.failure);
+        FileFailure::tell({FileFailure::text(m_settingsFile, save.failure)});
         return;
     }
     accept();

@@ -105,6 +105,6 @@ void frmWarning::done(int result)
     ini.setValue(PrefsSection, QStringLiteral("DontAskAgain"),
                  chkDontAskAgain->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     if (const FileSave save = ini.save(); !save)
-        FileFailure::tellUnsaved(m_settingsFile, save.failure);
+        FileFailure::tell({FileFailure::text(m_settingsFile, save.failure)});
     QDialog::done(result);
 }

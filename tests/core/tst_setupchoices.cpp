@@ -1,4 +1,5 @@
 #include "globals.h"
+#include "makefolder.h"
 #include "setupfolders.h"
 #include "setuppresets.h"
 
@@ -121,15 +122,15 @@ void tst_SetupChoices::makeFolder()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString deep = dir.filePath(QStringLiteral("a/b/c"));
-    QVERIFY(!SetupFolders::makeFolder(deep));
+    QVERIFY(!::makeFolder(deep));
     QVERIFY(QFileInfo(deep).isDir());
-    QVERIFY(!SetupFolders::makeFolder(deep)); // already there
+    QVERIFY(!::makeFolder(deep)); // already there
 
     // Below a plain file nothing can be made, whoever runs the test.
     QFile file(dir.filePath(QStringLiteral("file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    const std::optional<QString> reason = SetupFolders::makeFolder(file.fileName() + "/sub");
+    const std::optional<QString> reason = ::makeFolder(file.fileName() + "/sub");
     QVERIFY(reason);
     QCOMPARE(*reason, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
 

@@ -11,10 +11,12 @@ QString text(const QString &path, const QString &reason)
     return QFileInfo(path).fileName() + QStringLiteral(": ") + reason;
 }
 
-void tellUnsaved(const QString &path, const QString &reason)
+void tell(QStringList failures)
 {
-    Prompt::ask(
-        {QStringLiteral("Error"), text(path, reason), Prompt::Buttons::Ok, Prompt::Icon::Critical});
+    failures.removeDuplicates();
+    if (!failures.isEmpty())
+        Prompt::ask({QStringLiteral("Error"), failures.join(u'\n'), Prompt::Buttons::Ok,
+                     Prompt::Icon::Critical});
 }
 
 } // namespace FileFailure
