@@ -1,23 +1,22 @@
 #include "datafolder.h"
+#include "fileowner.h"
+#include "heldlock.h"
+#include "kernellocktable.h"
 #include "makefolder.h"
 #include "readwholefile.h"
 #include "systemcalls.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QThread>
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <optional>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,93 +41,146 @@ QString standardFolder(const QString &program)
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + program;
 }
 
-// The file name of the program a process runs, as QLockFile records it in its lock; nullopt
-// when it cannot be read (the process is gone, or another user's).
-std::optional<QString> programOf(qint64 pid)
+// How one try at the lock file went.
+struct Try
 {
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(
-        QByteArray("/proc/" + QByteArray::number(pid) + "/exe").constData(), target, sizeof target);
-    if (length <= 0)
-        return std::nullopt;
-    QByteArray path(target, length);
-    // A copy whose program file was replaced (an update) still runs as that program.
-    const QByteArray deleted = " (deleted)";
-    if (path.endsWith(deleted))
-        path.chop(deleted.size());
-    return QFileInfo(QFile::decodeName(path)).fileName();
-}
-
-// Who holds a lock file that this start could not take.
-enum class Holder
-{
-    Running, // a copy that runs
-    Dead,    // a copy that ended without giving the lock back
-    Coming   // another start, which has just made the file and not yet written it
+    enum class Outcome
+    {
+        Held,  // `fd` holds the kernel lock of the file the path names
+        InUse, // another process holds it: a running copy, or a start taking it
+        Again, // the path changed meanwhile, or a dead copy's file was taken out: try again
+        Failed // `reason` says why the lock cannot be had
+    };
+    Outcome outcome = Outcome::Failed;
+    int fd = -1;
+    QString reason;
 };
 
-// A start writes its lock file at once after making it: one that names no process is a start
-// at work until it has been unwritten for longer than any start takes.
-constexpr qint64 UnwrittenLockMs = 2000;
-constexpr qint64 LockPatienceMs = 5000;
-constexpr unsigned long LockRetryMs = 10;
-
-// Whether the copy named in the lock still runs: under its process id, as the program the lock
-// names (an id is used again by later processes). QLockFile judges a lock the same way before
-// it takes it over: what it would take over, had it a folder it may write, is no running copy's.
-bool runs(qint64 pid, const QString &host, const QString &program)
+Try failed(int error)
 {
-    // A copy on another machine that shares the folder cannot be looked at from here: it
-    // is taken for running, as QLockFile takes it.
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return true;
-    // EPERM: a process runs under that id, another user's.
-    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
-        return false;
-    // Another user's process does not show its program (nor does any without /proc): it is
-    // taken for the copy, as QLockFile takes it.
-    const std::optional<QString> running = programOf(pid);
-    return !running || *running == QFileInfo(program).fileName();
+    return {Try::Outcome::Failed, -1, SystemCalls::errorText(error)};
 }
 
-Holder holderOf(const QString &path)
+// What a running copy writes in its lock, for a person who looks: its process, its program and
+// its machine, as QLockFile writes them.
+QByteArray lockText()
 {
-    qint64 pid = 0;
-    QString host;
-    QString program;
-    if (QLockFile(path).getLockInfo(&pid, &host, &program) && pid > 0)
-        return runs(pid, host, program) ? Holder::Running : Holder::Dead;
-    struct stat lock = {};
-    if (::stat(QFile::encodeName(path).constData(), &lock) != 0)
-        return Holder::Coming; // gone meanwhile: the next try may take it
-    const qint64 age = QDateTime::currentMSecsSinceEpoch() -
-                       (qint64(lock.st_mtim.tv_sec) * 1000 + lock.st_mtim.tv_nsec / 1000000);
-    return age < UnwrittenLockMs ? Holder::Coming : Holder::Dead;
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+           QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' +
+           QSysInfo::machineHostName().toUtf8() + '\n';
 }
 
-// Takes a dead copy's lock out of the folder. QLockFile leaves one it may not open for
-// writing (another user's) even where the folder lets this user remove it. Empty when the
-// lock is gone or another start is removing it, else the system's reason.
-QString removeDeadLock(const QString &path)
+// The lock file open, or the error of the call that failed and whether that was the making of a
+// missing file or the opening of one that exists.
+struct OpenedLock
 {
-    // One remover at a time, as QLockFile does, so that a lock made anew meanwhile is seen.
-    QLockFile remover(path + QLatin1String(".rmlock"));
-    if (!remover.tryLock(0))
-        return {};
-    if (holderOf(path) != Holder::Dead)
-        return {};
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        return SystemCalls::errorText(errno);
-    return {};
+    int fd = -1;
+    bool writable = true;
+    bool existed = false;
+    int error = 0;
+};
+
+// Opens the lock file, made when missing. A file made here can be opened by every user who
+// may use the folder, whatever the umask, so that another user's start can ask its kernel lock.
+// One this user may not write (another user's) is opened to read: its lock is taken all the
+// same.
+OpenedLock openLock(const QByteArray &path)
+{
+    OpenedLock lock;
+    lock.fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (lock.fd >= 0) {
+        ::fchmod(lock.fd, 0644);
+        FileOwner::adoptFolderOwner(lock.fd, QFile::decodeName(path));
+        return lock;
+    }
+    lock.error = errno;
+    if (lock.error != EEXIST)
+        return lock;
+    lock.existed = true;
+    lock.fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    lock.error = errno;
+    if (lock.fd >= 0 || (lock.error != EACCES && lock.error != EPERM && lock.error != EROFS))
+        return lock;
+    lock.writable = false;
+    lock.fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    lock.error = errno;
+    return lock;
 }
 
-// Why no file can be made in the folder or taken out of it; empty when it can.
-QString folderProblem(const QString &folder)
+// A lock file that cannot be opened at all: the system's table of held locks tells whether a
+// copy holds it. One nobody holds is a dead copy's, taken out so that the next try makes it
+// anew; one that cannot be asked about is taken for a running copy's.
+Try askTable(const QByteArray &path, int unopened)
 {
-    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
-        return {};
-    return SystemCalls::errorText(errno);
+    struct stat file = {};
+    if (::lstat(path.constData(), &file) != 0)
+        return errno == ENOENT ? Try{Try::Outcome::Again, -1, {}} : failed(errno);
+    const std::optional<bool> locked = KernelLockTable::isLocked(file.st_dev, file.st_ino);
+    if (!locked) {
+        qWarning("%s cannot be opened (%s), and no table of held locks tells whether a copy "
+                 "holds it: taken for a running copy's",
+                 path.constData(), qPrintable(SystemCalls::errorText(unopened)));
+        return {Try::Outcome::InUse, -1, {}};
+    }
+    if (*locked)
+        return {Try::Outcome::InUse, -1, {}};
+    if (::unlink(path.constData()) != 0 && errno != ENOENT)
+        return failed(errno);
+    return {Try::Outcome::Again, -1, {}};
 }
+
+// One try: the lock is this start's once it holds the kernel lock of the file its path names.
+// A file whose kernel lock is free is a dead copy's, whatever it says: written anew, or, when
+// this user may not write it, taken out while held so that the next try makes one.
+Try tryLock(const QByteArray &path)
+{
+    const OpenedLock opened = openLock(path);
+    const int fd = opened.fd;
+    if (fd < 0) {
+        if (!opened.existed)
+            return failed(opened.error);
+        if (opened.error == ENOENT) // taken out meanwhile
+            return {Try::Outcome::Again, -1, {}};
+        if (opened.error == EACCES || opened.error == EPERM)
+            return askTable(path, opened.error);
+        return failed(opened.error);
+    }
+    const auto fail = [fd](int error) {
+        ::close(fd);
+        return failed(error);
+    };
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return fail(errno);
+        ::close(fd);
+        return {Try::Outcome::InUse, -1, {}};
+    }
+    if (!pathNamesFile(path, fd)) {
+        ::close(fd);
+        return {Try::Outcome::Again, -1, {}};
+    }
+    if (!opened.writable) {
+        if (::unlink(path.constData()) != 0)
+            return fail(errno);
+        ::close(fd);
+        return {Try::Outcome::Again, -1, {}};
+    }
+    // A dead copy's file, root's in a user's folder, becomes the folder owner's, as a new one.
+    ::fchmod(fd, 0644);
+    FileOwner::adoptFolderOwner(fd, QFile::decodeName(path));
+    const QString unwritten = ::ftruncate(fd, 0) == 0 ? SystemCalls::writeAll(fd, lockText())
+                                                      : SystemCalls::errorText(errno);
+    if (!unwritten.isEmpty()) {
+        ::unlink(path.constData());
+        ::close(fd);
+        return {Try::Outcome::Failed, -1, unwritten};
+    }
+    return {Try::Outcome::Held, fd, {}};
+}
+
+// Each try that finds the path changed under it starts over; this many such races in a row are
+// starts at work beside this one.
+constexpr int LockTries = 100;
 
 } // namespace
 
@@ -166,46 +218,27 @@ Lock lock(const QString &folder, const QString &program, const QStringList &sett
 {
     Lock result;
     const QString path = folder + u'/' + program + QLatin1String(".lock");
-    auto file = std::make_unique<QLockFile>(path);
-    // Stale only when its process is gone, however old: a copy runs for days.
-    file->setStaleLockTime(0);
-    // Starts that race for a dead copy's lock each see the one that took it, once it has
-    // written its lock; they wait for that, a while at most.
-    QElapsedTimer waited;
-    waited.start();
-    while (!file->tryLock(0)) {
-        const bool lockedByAnother = file->error() == QLockFile::LockFailedError;
-        QString reason;
-        if (lockedByAnother) {
-            const Holder holder = holderOf(path);
-            if (holder == Holder::Running) {
-                result.state = Lock::State::InUse;
-                return result;
-            }
-            if (holder == Holder::Dead)
-                reason = removeDeadLock(path);
-            if (reason.isEmpty() && !waited.hasExpired(LockPatienceMs)) {
-                QThread::msleep(LockRetryMs);
-                continue;
-            }
-        }
-        if (reason.isEmpty())
-            reason = folderProblem(folder);
-        if (reason.isEmpty())
-            reason = lockedByAnother
-                         ? QStringLiteral("no running copy holds it, yet it cannot be taken over")
-                         : QStringLiteral("it cannot be written");
-        result.problem = {path, reason};
+    const QByteArray encoded = QFile::encodeName(path);
+    Try taken = tryLock(encoded);
+    for (int tries = 1; taken.outcome == Try::Outcome::Again && tries < LockTries; ++tries)
+        taken = tryLock(encoded);
+    if (taken.outcome == Try::Outcome::InUse || taken.outcome == Try::Outcome::Again) {
+        result.state = Lock::State::InUse;
         return result;
     }
+    if (taken.outcome == Try::Outcome::Failed) {
+        result.problem = {path, taken.reason};
+        return result;
+    }
+    auto held = std::make_unique<HeldLock>(taken.fd, path);
     for (const QString &settings : settingsFiles) {
         if (const FileRead read = readWholeFile(settings); read.unreadable()) {
             result.problem = {settings, read.failure()};
-            return result; // the lock goes with `file`
+            return result; // the lock goes with `held`
         }
     }
     result.state = Lock::State::Held;
-    result.file = std::move(file);
+    result.file = std::move(held);
     return result;
 }
 

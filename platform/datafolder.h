@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLockFile>
+#include "heldlock.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,11 +29,12 @@ QString resolve(const QString &program, const QStringList &arguments, Problem &p
 // the folder.
 std::optional<Problem> make(const QString &folder);
 
-// One running copy per data folder: the lock file "<program>.lock" in the folder, held for as
-// long as the result lives. A lock left by a copy that no longer runs is taken over, also one
-// that another user's copy left, where the folder lets this user remove it. Held, the settings
-// files the program reads at start are checked too: one that exists but cannot be read would
-// pass for a first start, and its defaults would be written over it.
+// One running copy per data folder: the kernel lock on the lock file "<program>.lock" in the
+// folder, held for as long as the result lives. Whether a copy runs is that lock's answer alone:
+// a file whose lock is free is a dead copy's and is taken over at once, whatever it names, also
+// one that another user's copy left, where the folder lets this user replace it. Held, the
+// settings files the program reads at start are checked too: one that exists but cannot be
+// read would pass for a first start, and its defaults would be written over it.
 struct Lock
 {
     enum class State
@@ -43,7 +45,7 @@ struct Lock
     };
     State state = State::Failed;
     Problem problem;
-    std::unique_ptr<QLockFile> file;
+    std::unique_ptr<HeldLock> file;
 };
 Lock lock(const QString &folder, const QString &program, const QStringList &settingsFiles = {});
 

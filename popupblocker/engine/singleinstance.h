@@ -3,8 +3,6 @@
 #include "datafolder.h"
 #include "swatwingsettings.h"
 
-#include <QLockFile>
-
 #include <memory>
 
 class SwatwingCommandLine;
@@ -40,6 +38,6 @@ public:
 
 private:
     SwatwingSettings m_settings;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<HeldLock> m_lock;
     DataFolder::Problem m_problem;
 };

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -110,6 +111,14 @@ enum class Unusable
     FileAbove       // the data folder cannot be made: a file stands where a folder above it is
 };
 
+// A lock that no process holds, which a start once took for a running copy's.
+enum class DeadLock
+{
+    EmptyFromTheFuture, // a start killed before it wrote its lock, dated ahead of the clock
+    OwnProcessId,       // it names the start's own process id (a fresh process namespace)
+    LiveRootProcess     // root's, naming a process of root's that is no copy
+};
+
 // Each program by its executable and the name it goes by.
 const QMap<QString, QStringList> &programs()
 {
@@ -163,6 +172,72 @@ bool seedSettings(const QString &program, const QString &home)
         .saved();
 }
 
+// The test node's command on the folder; it listens on a port of the system's choice.
+QStringList nodeCommand(const QString &home)
+{
+    return {QStringLiteral(CORVNODE_BIN), QStringLiteral("--home"),    home,
+            QStringLiteral("--bind"),     QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+            QStringLiteral("0")};
+}
+
+// A command's prefix that runs it as another user, with that group and no other.
+QStringList asUser(int uid, int gid)
+{
+    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(uid),
+            QStringLiteral("--regid=%1").arg(gid), QStringLiteral("--clear-groups")};
+}
+
+void startCommand(QProcess &process, const QStringList &command)
+{
+    process.start(command.first(), command.mid(1));
+}
+
+// The folder and everything in it become the user's, and its group may write there.
+bool giveFolder(const QString &folder, int uid, int gid)
+{
+    for (const QString &path : filesUnder(folder).keys() + QStringList{folder}) {
+        if (::chown(QFile::encodeName(path).constData(), uid_t(uid), gid_t(gid)) != 0 ||
+            ::chmod(QFile::encodeName(path).constData(), path == folder ? 02770 : 0660) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Empty when the test node runs on its folder (it has said its first line) and then quits with
+// status 0 when asked, else what it did.
+QString runsAndQuits(QProcess &node)
+{
+    if (!node.waitForStarted() ||
+        !QTest::qWaitFor(
+            [&node] { return node.canReadLine() || node.state() != QProcess::Running; }, StartMs) ||
+        node.state() != QProcess::Running)
+        return QStringLiteral("it does not run: ") + QString::fromUtf8(node.readAllStandardError());
+    node.write("quit\n");
+    if (!node.waitForFinished(30000) || node.exitCode() != 0)
+        return QStringLiteral("it does not quit");
+    return {};
+}
+
+// Empty when the test node ended as a start that another copy's lock keeps out ends.
+QString refusedForARunningCopy(QProcess &node)
+{
+    if (node.state() != QProcess::NotRunning && !node.waitForFinished(30000))
+        return QStringLiteral("it runs");
+    const QString said = QString::fromUtf8(node.readAllStandardError());
+    if (node.exitCode() != 1 ||
+        !said.contains(QLatin1String("another running copy holds the data folder")))
+        return QStringLiteral("it ended with %1: %2").arg(node.exitCode()).arg(said);
+    return {};
+}
+
+// Whether unshare may make a user and process namespace with /proc of its own here.
+bool canStartInAFreshProcessNamespace()
+{
+    return QProcess::execute(QStringLiteral("unshare"),
+                             {QStringLiteral("-rpf"), QStringLiteral("--mount-proc"),
+                              QStringLiteral("true")}) == 0;
+}
+
 bool stop(QProcess &corvalen)
 {
     corvalen.terminate();
@@ -173,6 +248,7 @@ bool stop(QProcess &corvalen)
 } // namespace
 
 Q_DECLARE_METATYPE(Unusable)
+Q_DECLARE_METATYPE(DeadLock)
 
 // One running copy per data folder: a second start, of the client or of the test node, leaves
 // the folder as the running copy keeps it; a copy that was killed does not keep it; a folder
@@ -187,6 +263,11 @@ private slots:
     void anotherUsersCopy_data();
     void anotherUsersCopy();
     void startsRacingForADeadLock();
+    void privateLockOfARunningCopy_data();
+    void privateLockOfARunningCopy();
+    void startHeldUpWhileTakingItsLock();
+    void deadLockIsTakenOver_data();
+    void deadLockIsTakenOver();
     void unusableFolderIsTold_data();
     void unusableFolderIsTold();
 };
@@ -296,19 +377,28 @@ void tst_OneCopy::anotherUsersCopy_data()
     QTest::addColumn<QString>("said"); // on standard error
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("request"); // the file a second start leaves its request in
+    QTest::addColumn<int>("lockMode");
     QTest::newRow("Corvalen, another user's copy runs")
-        << "corvalen" << true << "Corvalen is already running with this data folder" << 0 << "";
+        << "corvalen" << true << "Corvalen is already running with this data folder" << 0 << ""
+        << 0644;
     QTest::newRow("corvnode, another user's copy runs")
-        << "corvnode" << true << "another running copy holds the data folder" << 1 << "";
+        << "corvnode" << true << "another running copy holds the data folder" << 1 << "" << 0644;
     QTest::newRow("Swatwing, another user's copy runs")
-        << "swatwing" << true << "" << 0 << "swatwing.ini";
-    QTest::newRow("Tarnbell, another user's copy runs") << "tarnbell" << true << "" << 0 << "";
-    QTest::newRow("corvnode, another user's copy ended") << "corvnode" << false << "" << 0 << "";
+        << "swatwing" << true << "" << 0 << "swatwing.ini" << 0644;
+    QTest::newRow("Tarnbell, another user's copy runs")
+        << "tarnbell" << true << "" << 0 << "" << 0644;
+    QTest::newRow("corvnode, another user's copy ended")
+        << "corvnode" << false << "" << 0 << "" << 0644;
+    // An older copy's lock, which only its user may open: the system's table of held locks tells.
+    QTest::newRow("corvnode, another user's copy runs, its lock private")
+        << "corvnode" << true << "another running copy holds the data folder" << 1 << "" << 0600;
+    QTest::newRow("corvnode, another user's copy ended, its lock private")
+        << "corvnode" << false << "" << 0 << "" << 0600;
 }
 
-// The sudo mistake: a copy of another user (root) has the folder. That copy cannot be looked
-// into, yet it runs: a start leaves the folder to it as to any running copy. Once it has ended,
-// its lock, which this user may not write, is taken over all the same.
+// The sudo mistake: a copy of another user (root) has the folder. A start leaves the folder to
+// it as to any running copy. Once it has ended, its lock, which this user may not write, is
+// taken over all the same.
 void tst_OneCopy::anotherUsersCopy()
 {
     QFETCH(QString, program);
@@ -316,6 +406,7 @@ void tst_OneCopy::anotherUsersCopy()
     QFETCH(QString, said);
     QFETCH(int, status);
     QFETCH(QString, request);
+    QFETCH(int, lockMode);
     if (::geteuid() != 0)
         QSKIP("a process and a file of another user are made as root");
     if (!canMountPrivately())
@@ -329,20 +420,19 @@ void tst_OneCopy::anotherUsersCopy()
     const bool node = program == QLatin1String("corvnode");
     const QString lockName = node ? QStringLiteral("corvalen") : program;
     const QString lock = home + u'/' + lockName + QStringLiteral(".lock");
-    // The other user's copy: a process of nobody's.
-    QProcess other;
-    const QStringList asNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                  QStringLiteral("--clear-groups")};
-    other.start(QStringLiteral("setpriv"),
-                asNobody + QStringList{QStringLiteral("sleep"), QStringLiteral("300")});
-    QVERIFY(other.waitForStarted());
-    const qint64 otherPid = other.processId();
-    if (!copyRuns) {
-        other.kill();
-        QVERIFY(other.waitForFinished());
-    }
-    QVERIFY(writeLock(lock, otherPid, lockName));
+    // The other user's copy: a process of nobody's, which holds the lock as a copy does.
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    QVERIFY(writeLock(lock, endedProcessId(), lockName));
     QVERIFY(::chown(QFile::encodeName(lock).constData(), 65534, 65534) == 0);
+    QVERIFY(::chmod(QFile::encodeName(lock).constData(), mode_t(lockMode)) == 0);
+    QProcess other;
+    if (copyRuns) {
+        startCommand(other, asUser(65534, 65534) +
+                                QStringList{QStringLiteral("flock"), QStringLiteral("--no-fork"),
+                                            lock, QStringLiteral("sh"), QStringLiteral("-c"),
+                                            QStringLiteral("echo held; exec sleep 300")});
+        QVERIFY(other.waitForReadyRead(StartMs));
+    }
     QMap<QString, QByteArray> before = filesUnder(home);
 
     TestDisplay display;
@@ -412,23 +502,13 @@ void tst_OneCopy::startsRacingForADeadLock()
             QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
     }
     const QString lock = home + QStringLiteral("/corvalen.lock");
-    const QStringList node = {
-        QStringLiteral(CORVNODE_BIN), QStringLiteral("--home"),    home,
-        QStringLiteral("--bind"),     QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-        QStringLiteral("0")};
+    const QStringList node = nodeCommand(home);
     for (int round = 0; round < Rounds; ++round) {
         QVERIFY(writeLock(lock, endedProcessId(), QStringLiteral("corvnode")));
         std::vector<std::unique_ptr<QProcess>> starts;
         for (int i = 0; i < Starts; ++i) {
             auto start = std::make_unique<QProcess>();
-            if (asRoot && i % 2 == 0)
-                start->start(QStringLiteral("setpriv"),
-                             QStringList{QStringLiteral("--reuid=65534"),
-                                         QStringLiteral("--regid=65534"),
-                                         QStringLiteral("--clear-groups")} +
-                                 node);
-            else
-                start->start(node.first(), node.mid(1));
+            startCommand(*start, asRoot && i % 2 == 0 ? asUser(65534, 65534) + node : node);
             starts.push_back(std::move(start));
         }
         const auto ended = [&starts] {
@@ -454,6 +534,148 @@ void tst_OneCopy::startsRacingForADeadLock()
         }
         QVERIFY(!QFile::exists(lock));
     }
+}
+
+void tst_OneCopy::privateLockOfARunningCopy_data()
+{
+    QTest::addColumn<int>("runner"); // 0: root
+    QTest::addColumn<int>("starter");
+    QTest::newRow("root's copy, a user's start") << 0 << 65534;
+    QTest::newRow("a user's copy, another user's start") << 65534 << 65533;
+}
+
+// A copy started under a strict umask (077, as hardening guides ask, or root's sudo run) makes
+// its lock in a folder that another user may use too: that user's start sees the copy running.
+void tst_OneCopy::privateLockOfARunningCopy()
+{
+    QFETCH(int, runner);
+    QFETCH(int, starter);
+    if (::geteuid() != 0)
+        QSKIP("processes of two users are started as root");
+    constexpr int SharedGroup = 100;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(prepareHome(home));
+    QVERIFY(giveFolder(home, 65534, SharedGroup));
+    const QStringList strictly = {QStringLiteral("sh"), QStringLiteral("-c"),
+                                  QStringLiteral("umask 077 && exec \"$@\""), QStringLiteral("sh")};
+    QProcess running;
+    startCommand(running, (runner ? asUser(runner, SharedGroup) : QStringList()) + strictly +
+                              nodeCommand(home));
+    QVERIFY(QTest::qWaitFor([&running] { return running.canReadLine(); }, StartMs));
+    QProcess second;
+    startCommand(second, asUser(starter, SharedGroup) + nodeCommand(home));
+    const QString refused = refusedForARunningCopy(second);
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
+    const QString ran = runsAndQuits(running);
+    QVERIFY2(ran.isEmpty(), qPrintable(ran));
+}
+
+// A start held up after making its lock file and before locking or writing it (suspended, a
+// slow disk) and a start that comes meanwhile: one of them runs, the other sees it running.
+// The second start comes at another moment of the first one's wait each round.
+void tst_OneCopy::startHeldUpWhileTakingItsLock()
+{
+    constexpr int Rounds = 4;
+    constexpr int HeldUpMs = 2500;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(prepareHome(home));
+    const QString lock = home + QStringLiteral("/corvalen.lock");
+    // strace holds up each lock and write call on the lock file.
+    const QStringList heldUp = {
+        QStringLiteral("strace"),
+        QStringLiteral("-qq"),
+        QStringLiteral("-o"),
+        QStringLiteral("/dev/null"),
+        QStringLiteral("-P"),
+        lock,
+        QStringLiteral("-e"),
+        QStringLiteral("trace=flock,fcntl,write"),
+        QStringLiteral("-e"),
+        QStringLiteral("inject=flock,fcntl,write:delay_enter=%1").arg(HeldUpMs * 1000)};
+    for (int round = 0; round < Rounds; ++round) {
+        QProcess slow;
+        startCommand(slow, heldUp + nodeCommand(home));
+        QVERIFY(QTest::qWaitFor([&lock] { return QFile::exists(lock); }, StartMs));
+        QTest::qWait(round * HeldUpMs * 2 / Rounds);
+        QProcess quick;
+        startCommand(quick, nodeCommand(home));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return slow.state() == QProcess::NotRunning ||
+                       quick.state() == QProcess::NotRunning;
+            },
+            StartMs));
+        QProcess &loser = slow.state() == QProcess::NotRunning ? slow : quick;
+        QProcess &winner = &loser == &slow ? quick : slow;
+        const QString refused = refusedForARunningCopy(loser);
+        const QString ran = runsAndQuits(winner);
+        QVERIFY2(refused.isEmpty() && ran.isEmpty(),
+                 qPrintable(QStringLiteral("round %1: %2 %3").arg(round).arg(refused, ran)));
+        QVERIFY(!QFile::exists(lock));
+    }
+}
+
+void tst_OneCopy::deadLockIsTakenOver_data()
+{
+    QTest::addColumn<DeadLock>("dead");
+    QTest::newRow("empty, dated ahead of the clock") << DeadLock::EmptyFromTheFuture;
+    QTest::newRow("naming the start's own process id") << DeadLock::OwnProcessId;
+    QTest::newRow("root's, naming a live process that is no copy") << DeadLock::LiveRootProcess;
+}
+
+// A lock that no process holds is a dead copy's, whatever it names or however it is dated: the
+// start takes it over and runs.
+void tst_OneCopy::deadLockIsTakenOver()
+{
+    QFETCH(DeadLock, dead);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(prepareHome(home));
+    const QString lock = home + QStringLiteral("/corvalen.lock");
+    QStringList command = nodeCommand(home);
+    QProcess live;
+    switch (dead) {
+    case DeadLock::EmptyFromTheFuture: {
+        QFile empty(lock);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        QVERIFY(empty.setFileTime(QDateTime::currentDateTime().addDays(1),
+                                  QFileDevice::FileModificationTime));
+        break;
+    }
+    case DeadLock::OwnProcessId:
+        if (!canStartInAFreshProcessNamespace())
+            QSKIP("unshare may not make a process namespace here");
+        // The start is process 1 there.
+        QVERIFY(writeLock(lock, 1, QStringLiteral("corvnode")));
+        command = QStringList{QStringLiteral("unshare"), QStringLiteral("-rpf"),
+                              QStringLiteral("--mount-proc")} +
+                  command;
+        break;
+    case DeadLock::LiveRootProcess:
+        if (::geteuid() != 0)
+            QSKIP("a process and a file of another user are made as root");
+        live.start(QStringLiteral("sleep"), {QStringLiteral("300")});
+        QVERIFY(live.waitForStarted());
+        QVERIFY(
+            QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+        QVERIFY(giveFolder(home, 65534, 65534));
+        QVERIFY(writeLock(lock, live.processId(), QStringLiteral("corvnode")));
+        command = asUser(65534, 65534) + command;
+        break;
+    }
+    QProcess start;
+    startCommand(start, command);
+    const QString ran = runsAndQuits(start);
+    live.kill();
+    live.waitForFinished();
+    QVERIFY2(ran.isEmpty(), qPrintable(ran));
+    QVERIFY(!QFile::exists(lock));
 }
 
 void tst_OneCopy::unusableFolderIsTold_data()

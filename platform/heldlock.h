@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// A lock file this process holds: the file open, with the kernel's exclusive lock (flock) on it.
+// That kernel lock, not the file's text, is what tells another start that a copy runs, and the
+// kernel gives it back when the process ends, however it ends. Going, the lock removes its file
+// while it still holds it, and only while the path still names that file.
+class HeldLock
+{
+public:
+    HeldLock(int fd, QString path);
+    ~HeldLock();
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+
+private:
+    int m_fd;
+    QString m_path;
+};
+
+// Whether the path names the file open at fd (a link at the path is not followed).
+bool pathNamesFile(const QByteArray &path, int fd);
