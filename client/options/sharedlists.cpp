@@ -1,6 +1,7 @@
 #include "sharedlists.h"
 
 #include "clibrary.h"
+#include "folderacceptance.h"
 #include "globals.h"
 #include "prompt.h"
 
@@ -13,25 +14,13 @@ bool inListbox(const QStringList &list, const QString &text)
     return list.contains(text, Qt::CaseSensitive);
 }
 
-bool acceptFolder(const QString &path)
-{
-    if (!path.contains(u';'))
-        return true;
-    Prompt::ask({QStringLiteral("Invalid Folder"),
-                 QStringLiteral("\"%1\" cannot be shared: its name holds \";\", which separates "
-                                "the shared folders in the settings. Rename the folder, or share "
-                                "a folder above it.")
-                     .arg(path),
-                 Prompt::Buttons::Ok, Prompt::Icon::Warning});
-    return false;
-}
-
 bool addFolder(cLibrary &library, const QString &path)
 {
     if (path.isEmpty())
         return false;
     globals().LastBrowsedFolder = path;
-    if (!acceptFolder(path) || inListbox(library.lstShare, path))
+    if (!FolderAcceptance::accept(path, FolderAcceptance::Use::Shared) ||
+        inListbox(library.lstShare, path))
         return false;
     library.lstShare.append(path);
     return true;

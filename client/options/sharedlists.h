@@ -16,11 +16,8 @@ namespace SharedLists {
 // True when an entry equals the text exactly.
 bool inListbox(const QStringList &list, const QString &text);
 
-// Whether a folder may be listed: the settings join the folders with ";", so a folder whose
-// name holds one would come back as other folders. A refusal is told in a box that says why;
-// the setup wizard's list takes folders by the same rule.
-bool acceptFolder(const QString &path);
-// Adds a folder unless listed or refused; it becomes the folder the pickers start in.
+// Adds a folder unless listed or refused (FolderAcceptance, as the setup wizard's list); it
+// becomes the folder the pickers start in.
 bool addFolder(cLibrary &library, const QString &path);
 // Asks for a folder ("Select a folder:", starting in the last one chosen, else the program
 // folder) and adds it; done runs once the answer came, whatever it was.

@@ -2,6 +2,7 @@
 
 #include "cinifile.h"
 #include "clibrary.h"
+#include "folderacceptance.h"
 #include "globals.h"
 #include "makefolder.h"
 #include "setuppresets.h"
@@ -192,12 +193,16 @@ void frm_Setup::buildDownloadsPage()
     QPushButton *cmd_download = button("cmd_download", QStringLiteral("Change Folder"), page);
     QPushButton *cmdSetTempPath = button("cmdSetTempPath", QStringLiteral("Change Folder"), page);
     connect(cmd_download, &QPushButton::clicked, this, [this] {
-        chooseFolder(lbl_Download_Path->text(),
-                     [this](const QString &path) { lbl_Download_Path->setText(path); });
+        chooseFolder(lbl_Download_Path->text(), [this](const QString &path) {
+            if (FolderAcceptance::accept(path, FolderAcceptance::Use::Download))
+                lbl_Download_Path->setText(path);
+        });
     });
     connect(cmdSetTempPath, &QPushButton::clicked, this, [this] {
-        chooseFolder(lblTempPath->text(),
-                     [this](const QString &path) { lblTempPath->setText(path); });
+        chooseFolder(lblTempPath->text(), [this](const QString &path) {
+            if (FolderAcceptance::accept(path, FolderAcceptance::Use::Temporary))
+                lblTempPath->setText(path);
+        });
     });
 
     auto *layout = new QGridLayout(page);
@@ -261,7 +266,8 @@ void frm_Setup::buildSharedPage()
         const QString last =
             lstShare->count() > 0 ? lstShare->item(lstShare->count() - 1)->text() : QString();
         chooseFolder(last, [this](const QString &path) {
-            if (SharedLists::acceptFolder(path) && !ListContains(lstShare, path))
+            if (FolderAcceptance::accept(path, FolderAcceptance::Use::Shared) &&
+                !ListContains(lstShare, path))
                 lstShare->addItem(path);
         });
     });
@@ -447,7 +453,8 @@ void frm_Setup::checkFolders()
     }
     ensureFolder(SetupFolders::Folder::Download, download, [this, download, temporary] {
         ensureFolder(SetupFolders::Folder::Temporary, temporary, [this, download] {
-            if (SharedLists::acceptFolder(download) && !ListContains(lstShare, download))
+            if (FolderAcceptance::accept(download, FolderAcceptance::Use::Shared) &&
+                !ListContains(lstShare, download))
                 lstShare->addItem(download);
             showPage(Page::Shared);
         });

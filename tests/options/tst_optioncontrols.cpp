@@ -16,8 +16,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +47,8 @@ private slots:
     void graphSwitch_data();
     void graphSwitch();
     void foldersAndExplore();
+    void foldersRefused_data();
+    void foldersRefused();
     void ownWebPage();
     void wormRuleStaysOn();
 
@@ -381,6 +387,52 @@ void tst_OptionControls::foldersAndExplore()
     click(f.c().cmdViewTempPath);
     QCOMPARE(f.opened,
              QList<QUrl>({QUrl::fromLocalFile(downloads), QUrl::fromLocalFile("/srv/partial#1")}));
+}
+
+void tst_OptionControls::foldersRefused_data()
+{
+    QTest::addColumn<bool>("download");   // else the temporary folder
+    QTest::addColumn<QByteArray>("name"); // as the filesystem holds it
+    QTest::addColumn<QString>("words");
+
+    QTest::newRow("download, line break")
+        << true << QByteArray("new\nline")
+        << "cannot be the download folder: its name holds a line break";
+    QTest::newRow("download, not UTF-8")
+        << true << QByteArray("caf\xE9")
+        << "cannot be the download folder: its name is not valid UTF-8";
+    QTest::newRow("temporary, carriage return")
+        << false << QByteArray("new\rline")
+        << "cannot be the temporary folder: its name holds a line break";
+    QTest::newRow("temporary, not UTF-8")
+        << false << QByteArray("caf\xE9")
+        << "cannot be the temporary folder: its name is not valid UTF-8";
+}
+
+// The settings would bring such a folder back as another, or as none: refused as the picker
+// gives it, told once; OK stores the folder shown before.
+void tst_OptionControls::foldersRefused()
+{
+    QFETCH(bool, download);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, words);
+    const QByteArray folder = QFile::encodeName(f.home.path()) + '/' + name;
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    // Removed by hand: Qt's recursive removal does not see a name that is not UTF-8.
+    const auto removeFolder = qScopeGuard([&] { ::rmdir(folder.constData()); });
+    QLabel *shown = download ? f.c().Save_Path : f.c().lblTempPath;
+    const QString before = shown->text();
+    const QString key = download ? "DownloadsDirectory" : "TempDirectory";
+
+    f.nextFolder = QFile::decodeName(folder);
+    click(download ? f.c().cmd_Save_Path : f.c().cmdSetTempPath);
+    QCOMPARE(f.titles(), QStringList{"Invalid Folder"});
+    QVERIFY2(f.questions.first().text.contains(words), qPrintable(f.questions.first().text));
+    QCOMPARE(shown->text(), before);
+    f.dialog->show();
+    click(f.c().cmdOK);
+    QCOMPARE(f.titles(), QStringList{"Invalid Folder"});
+    QCOMPARE(f.stored("Downloads", key), before);
 }
 
 void tst_OptionControls::ownWebPage()

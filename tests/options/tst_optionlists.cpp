@@ -7,8 +7,13 @@
 #include "prompt.h"
 #include "sharedlists.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +54,8 @@ private slots:
     void sharedSettingsRoundTrip_data();
     void sharedSettingsRoundTrip();
     void sharedListEdits();
+    void sharedFoldersRefused_data();
+    void sharedFoldersRefused();
 };
 
 void tst_OptionLists::hostLists_data()
@@ -332,6 +339,61 @@ void tst_OptionLists::sharedListEdits()
     QCOMPARE(library.lstExt, (QStringList{"mp3", "MP3", "ogg"}));
     QCOMPARE(library.lstShare.size(), 2);
     // Only a rescan or an apply joins the lists into the settings.
+    QCOMPARE(globals().SharedDirectories, sharedBefore);
+}
+
+void tst_OptionLists::sharedFoldersRefused_data()
+{
+    QTest::addColumn<QByteArray>("name"); // as the filesystem holds it
+    QTest::addColumn<QString>("reason");  // empty: shared
+
+    QTest::newRow("line break") << QByteArray("new\nline") << "its name holds a line break";
+    QTest::newRow("tab") << QByteArray("new\tline") << "its name holds a tab";
+    QTest::newRow("not UTF-8") << QByteArray("caf\xE9") << "its name is not valid UTF-8";
+    // What a name that is not UTF-8 turns into, held by a folder truly so named.
+    QTest::newRow("named with U+FFFD") << QByteArray("caf\xEF\xBF\xBD") << "";
+}
+
+// The settings would bring such a folder back as another, or as none: it is refused as the
+// picker gives it (decoded, as Qt decodes every file name), told once, and nothing changes.
+void tst_OptionLists::sharedFoldersRefused()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/' + name;
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    // Removed by hand: Qt's recursive removal does not see a name that is not UTF-8.
+    const auto removeFolder = qScopeGuard([&] { ::rmdir(folder.constData()); });
+    const QString chosen = QFile::decodeName(folder);
+
+    cNetworkEngine engine;
+    cLibrary library(engine.pool());
+    library.lstShare = QStringList{"/Music"};
+    const QString sharedBefore = globals().SharedDirectories;
+    QList<Prompt::Question> told;
+    Prompt::setAsker([&](const Prompt::Question &question, Prompt::Reply) { told << question; });
+    Prompt::setPathAsker(
+        [&](const Prompt::PathQuestion &, Prompt::PathReply reply) { reply(chosen); });
+    const auto forgetAskers = qScopeGuard([] {
+        Prompt::setAsker({});
+        Prompt::setPathAsker({});
+    });
+    SharedLists::pickFolder(library);
+
+    if (reason.isEmpty()) {
+        QCOMPARE(told.size(), 0);
+        QCOMPARE(library.lstShare, (QStringList{"/Music", chosen}));
+        return;
+    }
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().title, QStringLiteral("Invalid Folder"));
+    QCOMPARE(told.first().icon, Prompt::Icon::Warning);
+    QVERIFY2(told.first().text.contains("\" cannot be shared: " + reason + ", "),
+             qPrintable(told.first().text));
+    // Shown on one line.
+    QVERIFY2(!told.first().text.contains(u'\n'), qPrintable(told.first().text));
+    QCOMPARE(library.lstShare, QStringList{"/Music"});
     QCOMPARE(globals().SharedDirectories, sharedBefore);
 }
 

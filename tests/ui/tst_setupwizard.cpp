@@ -13,12 +13,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -39,6 +42,8 @@ private slots:
     void missingFolders_data();
     void missingFolders();
     void downloadFolderSharedOnce();
+    void chosenFoldersRefused_data();
+    void chosenFoldersRefused();
     void pickersStartAtTheFolderShown();
     void extensions();
     void sharingChoice();
@@ -369,6 +374,68 @@ void tst_SetupWizard::downloadFolderSharedOnce()
     list->item(2)->setSelected(true);
     click("cmdRemoveSharedDirectory");
     QCOMPARE(items("lstShare"), (QStringList{"/srv/music", download, "/srv/books"}));
+}
+
+void tst_SetupWizard::chosenFoldersRefused_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("name"); // as the filesystem holds it
+    QTest::addColumn<QString>("words");
+
+    const QString download = "cannot be the download folder: ";
+    const QString temporary = "cannot be the temporary folder: ";
+    const QString shared = "cannot be shared: ";
+    const QString lineBreak = "its name holds a line break";
+    const QString notUtf8 = "its name is not valid UTF-8";
+    QTest::newRow("download, line break")
+        << "cmd_download" << QByteArray("new\nline") << download + lineBreak;
+    QTest::newRow("download, not UTF-8")
+        << "cmd_download" << QByteArray("caf\xE9") << download + notUtf8;
+    QTest::newRow("temporary, line break")
+        << "cmdSetTempPath" << QByteArray("new\nline") << temporary + lineBreak;
+    QTest::newRow("temporary, not UTF-8")
+        << "cmdSetTempPath" << QByteArray("caf\xE9") << temporary + notUtf8;
+    QTest::newRow("shared, line break")
+        << "cmd_Add_Share_Folder" << QByteArray("new\nline") << shared + lineBreak;
+    QTest::newRow("shared, not UTF-8")
+        << "cmd_Add_Share_Folder" << QByteArray("caf\xE9") << shared + notUtf8;
+}
+
+// The settings would bring such a folder back as another, or as none: refused as the picker
+// gives it, told once; Done stores the folders shown before.
+void tst_SetupWizard::chosenFoldersRefused()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, words);
+    const QByteArray folder = QFile::encodeName(m_dir->path()) + '/' + name;
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    // Removed by hand: Qt's recursive removal does not see a name that is not UTF-8.
+    const auto removeFolder = qScopeGuard([&] { ::rmdir(folder.constData()); });
+
+    toDownloads();
+    if (button == "cmd_Add_Share_Folder")
+        click("cmd_Next");
+    m_asked.clear();
+    const QStringList shown{control<QLabel>("lbl_Download_Path")->text(),
+                            control<QLabel>("lblTempPath")->text()};
+    const QStringList shared = items("lstShare");
+    m_chosenFolders = {QFile::decodeName(folder)};
+    click(button);
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(m_asked.first().title, QStringLiteral("Invalid Folder"));
+    QVERIFY2(m_asked.first().text.contains(words), qPrintable(m_asked.first().text));
+    QCOMPARE((QStringList{control<QLabel>("lbl_Download_Path")->text(),
+                          control<QLabel>("lblTempPath")->text()}),
+             shown);
+    QCOMPARE(items("lstShare"), shared);
+
+    for (int page = 0; page < 3 && m_completed == 0; ++page)
+        click("cmd_Next");
+    QCOMPARE(m_completed, 1);
+    QCOMPARE(readIniValue(ini(), "Downloads", "DownloadsDirectory", {}), shown.at(0));
+    QCOMPARE(readIniValue(ini(), "Downloads", "TempDirectory", {}), shown.at(1));
+    QCOMPARE(readIniValue(ini(), "Shared", "SharedDirectories", {}), shown.at(0));
 }
 
 void tst_SetupWizard::pickersStartAtTheFolderShown()

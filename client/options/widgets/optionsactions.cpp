@@ -4,6 +4,7 @@
 #include "cgrapher.h"
 #include "cnetworkengine.h"
 #include "cskin.h"
+#include "folderacceptance.h"
 #include "globals.h"
 #include "optionscontrols.h"
 #include "optionswindowlink.h"
@@ -45,12 +46,16 @@ OptionsActions::OptionsActions(const OptionsControls &controls, cNetworkEngine &
             [] { UrlOpener::open(QUrl(siteAddress({}))); });
 
     connect(m_c.cmd_Save_Path, &QPushButton::clicked, this, [this] {
-        pickFolder("Select a folder:", m_c.Save_Path->text(),
-                   [this](const QString &path) { m_c.Save_Path->setText(path); });
+        pickFolder("Select a folder:", m_c.Save_Path->text(), [this](const QString &path) {
+            if (FolderAcceptance::accept(path, FolderAcceptance::Use::Download))
+                m_c.Save_Path->setText(path);
+        });
     });
     connect(m_c.cmdSetTempPath, &QPushButton::clicked, this, [this] {
-        pickFolder("Select a folder:", m_c.lblTempPath->text(),
-                   [this](const QString &path) { m_c.lblTempPath->setText(path); });
+        pickFolder("Select a folder:", m_c.lblTempPath->text(), [this](const QString &path) {
+            if (FolderAcceptance::accept(path, FolderAcceptance::Use::Temporary))
+                m_c.lblTempPath->setText(path);
+        });
     });
     connect(m_c.cmdBrowseDownloads, &QPushButton::clicked, this,
             [this] { explore(m_c.Save_Path); });

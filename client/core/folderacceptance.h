@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Whether a chosen folder can be kept in the settings as it is named. The settings are lines
+// of UTF-8 text: a name that holds a control character or is not UTF-8 would come back as
+// another folder, and the shared folders are joined with ";". A refusal is told in the
+// "Invalid Folder" box, which says why.
+namespace FolderAcceptance {
+
+enum class Use
+{
+    Shared,
+    Download,
+    Temporary
+};
+
+bool accept(const QString &path, Use use);
+
+} // namespace FolderAcceptance
