@@ -44,6 +44,11 @@ FileRead readKeptFile(const QString &path)
 {
     FileRead file = readWholeFile(path);
     if (file.unreadable())
-        qWarning("cannot read %s: %s", qPrintable(path), qPrintable(file.failure()));
+        tellUnreadable(path, file.failure());
     return file;
+}
+
+void tellUnreadable(const QString &path, const QString &reason)
+{
+    qWarning("cannot read %s: %s", qPrintable(path), qPrintable(reason));
 }

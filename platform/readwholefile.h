@@ -23,3 +23,6 @@ FileRead readWholeFile(const QString &path);
 // The same for a file the program keeps and writes back: one that exists but cannot be read is
 // told on standard error with the reason, as a failed save is. The caller leaves it as it is.
 FileRead readKeptFile(const QString &path);
+
+// The line readKeptFile writes for a kept file that exists but cannot be read.
+void tellUnreadable(const QString &path, const QString &reason);

@@ -1,7 +1,7 @@
 #include "secretsfile.h"
 
 #include "fileowner.h"
-#include "inifile.h"
+#include "readwholefile.h"
 
 #include <QFile>
 
@@ -42,9 +42,17 @@ QString SecretsFile::prepareFile() const
     return {};
 }
 
+IniFile SecretsFile::read() const
+{
+    const IniFile file(m_path);
+    if (!file.loadFailure().isEmpty())
+        tellUnreadable(m_path, file.loadFailure());
+    return file;
+}
+
 std::optional<QString> SecretsFile::value(const QString &section, const QString &key) const
 {
-    return IniFile(m_path).value(section, key);
+    return read().value(section, key);
 }
 
 FileSave SecretsFile::setValue(const QString &section, const QString &key, const QString &value)

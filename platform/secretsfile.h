@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inifile.h"
 #include "savewholefile.h"
 
 #include <QList>
@@ -24,7 +25,11 @@ public:
         QString value;
     };
 
-    // nullopt when the file, the section or the key is missing.
+    // The file as it is now. One that exists but cannot be read gives an empty document whose
+    // loadFailure() says why, told on standard error: a reader that needs a password tells
+    // that apart from a password that is not set.
+    IniFile read() const;
+    // nullopt when the file, the section or the key is missing, or the file cannot be read.
     std::optional<QString> value(const QString &section, const QString &key) const;
     FileSave setValue(const QString &section, const QString &key, const QString &value);
     // All of them in one save, or none.

@@ -1,7 +1,6 @@
 #include "listfiles.h"
 
 #include "readwholefile.h"
-#include "savewholefile.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -46,9 +45,9 @@ std::optional<QString> titleOf(const QByteArray &bytes, ReadNotes *notes)
 
 } // namespace
 
-bool writeAll(const QString &path, const QByteArray &bytes)
+FileSave writeAll(const QString &path, const QByteArray &bytes)
 {
-    return saveWholeFile(path, bytes).saved();
+    return saveWholeFile(path, bytes);
 }
 
 QString decodeTitle(QByteArray bytes)
@@ -83,7 +82,7 @@ QList<TitleEntry> readChecked(const QString &path, ReadNotes *notes)
     return entries;
 }
 
-bool writeChecked(const QString &path, const QList<TitleEntry> &entries, bool withChecks)
+FileSave writeChecked(const QString &path, const QList<TitleEntry> &entries, bool withChecks)
 {
     QByteArray bytes;
     for (const TitleEntry &entry : entries) {
@@ -113,7 +112,7 @@ QByteArray plainText(const QStringList &titles)
     return bytes;
 }
 
-bool writePlain(const QString &path, const QStringList &titles)
+FileSave writePlain(const QString &path, const QStringList &titles)
 {
     return writeAll(path, plainText(titles));
 }

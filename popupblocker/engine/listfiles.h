@@ -1,5 +1,6 @@
 #pragma once
 
+#include "savewholefile.h"
 #include "titlelist.h"
 
 #include <QByteArray>
@@ -29,16 +30,16 @@ struct ReadNotes
 // file gives an empty list, and so does one that cannot be read, noted in `notes`.
 QList<TitleEntry> readChecked(const QString &path, ReadNotes *notes = nullptr);
 // The digit is "1" for checked entries when `withChecks`, else always "0".
-bool writeChecked(const QString &path, const QList<TitleEntry> &entries, bool withChecks);
+FileSave writeChecked(const QString &path, const QList<TitleEntry> &entries, bool withChecks);
 
 // "banned.ini" and "popups.dat": one title per line, empty lines included.
 QStringList readPlain(const QString &path, ReadNotes *notes = nullptr);
 QByteArray plainText(const QStringList &titles);
-bool writePlain(const QString &path, const QStringList &titles);
+FileSave writePlain(const QString &path, const QStringList &titles);
 
 QString decodeTitle(QByteArray bytes);
 
 // Replaces the file by the bytes: a temporary file beside it, renamed over it when complete.
-bool writeAll(const QString &path, const QByteArray &bytes);
+FileSave writeAll(const QString &path, const QByteArray &bytes);
 
 } // namespace ListFiles

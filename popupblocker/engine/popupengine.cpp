@@ -580,20 +580,21 @@ void PopupEngine::SaveBannedList()
     ListFiles::writePlain(BannedFile, titles);
 }
 
-void PopupEngine::SaveListFile(const QString &path)
+FileSave PopupEngine::SaveListFile(const QString &path)
 {
     const bool black = path == BlackListFile;
     if ((black && !BlackListChanged) || m_unreadable.contains(path))
-        return;
+        return {};
     m_tray.setTip(QStringLiteral("Please Wait... Saving PopUps!"));
-    const bool written = black ? ListFiles::writeChecked(path, lvTitles.entries(), true)
-                               : ListFiles::writeChecked(path, lvExclude.entries(), false);
+    const FileSave save = black ? ListFiles::writeChecked(path, lvTitles.entries(), true)
+                                : ListFiles::writeChecked(path, lvExclude.entries(), false);
     // The save is over: the tip names the state again.
     if (!m_tray.stateText().isEmpty())
         m_tray.setTip(stateTip(m_tray.stateText()));
     // A failed write keeps the mark, so the next save tries again.
-    if (black && written)
+    if (black && save.saved())
         BlackListChanged = false;
+    return save;
 }
 
 void PopupEngine::UpdateListCount()

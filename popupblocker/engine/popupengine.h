@@ -4,6 +4,7 @@
 #include "detectedlist.h"
 #include "popuplog.h"
 #include "preferences.h"
+#include "savewholefile.h"
 #include "titlelist.h"
 #include "traystatemodel.h"
 #include "windowsystem.h"
@@ -97,7 +98,9 @@ public:
     void LoadExclusions();
     void LoadBannedList();
     void SaveBannedList();
-    void SaveListFile(const QString &path);
+    // A list that is unchanged, or whose file could not be read, is not written: that is no
+    // failure.
+    FileSave SaveListFile(const QString &path);
     void UpdateListCount();
     QString exclusionFile() const;
     // Why the list file could not be read at its last load, which left its list empty; empty

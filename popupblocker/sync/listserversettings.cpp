@@ -1,5 +1,6 @@
 #include "listserversettings.h"
 
+#include "filefailure.h"
 #include "inifile.h"
 #include "secretsfile.h"
 
@@ -28,16 +29,21 @@ ListServerSettings ListServerSettings::read(const QString &settingsFile, const Q
 {
     ListServerSettings settings;
     const IniFile ini(settingsFile);
-    settings.Unreadable = ini.loadFailure();
-    if (!settings.Unreadable.isEmpty())
+    if (!ini.loadFailure().isEmpty()) {
+        settings.Unreadable = FileFailure::text(settingsFile, ini.loadFailure());
         return settings;
+    }
+    const IniFile secrets = SecretsFile(secretsFile).read();
+    if (!secrets.loadFailure().isEmpty()) {
+        settings.Unreadable = FileFailure::text(secretsFile, secrets.loadFailure());
+        return settings;
+    }
     const QString server = QStringLiteral("Server");
     settings.Host = ini.value(server, QStringLiteral("Host"), QString()).trimmed();
     settings.HttpPort = port(ini, QStringLiteral("HttpPort"), DefaultHttpPort);
     settings.FtpPort = port(ini, QStringLiteral("FtpPort"), DefaultFtpPort);
     settings.FtpUser = ini.value(server, QStringLiteral("FtpUser"), settings.FtpUser);
-    settings.FtpPassword =
-        SecretsFile(secretsFile).value(server, QStringLiteral("FtpPassword")).value_or(QString());
+    settings.FtpPassword = secrets.value(server, QStringLiteral("FtpPassword"), QString());
     const QString proxy = QStringLiteral("Proxy");
     settings.UseProxy = settingNumber(ini.value(proxy, QStringLiteral("Use"), QString())) == 1;
     settings.ProxyAddress = ini.value(proxy, QStringLiteral("Address"), QString());

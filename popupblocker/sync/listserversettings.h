@@ -9,8 +9,9 @@ struct ListServerSettings
     static constexpr int DefaultHttpPort = 80;
     static constexpr int DefaultFtpPort = 21;
 
-    // Why the settings file could not be read; empty when it was, or is not there. Unread
-    // settings name no list server, yet say nothing of whether one is set.
+    // The file that could not be read and why ("secrets.ini: REASON"); empty when both were
+    // read, or are not there. Unread settings name no list server, yet say nothing of whether
+    // one is set; an unread password is not an empty one.
     QString Unreadable;
     // Empty: no list server, nothing is contacted.
     QString Host;

@@ -95,7 +95,7 @@ bool ListServerSync::readSettings()
     m_server =
         ListServerSettings::read(m_settingsFile, m_dataFolder + QStringLiteral("/secrets.ini"));
     if (!m_server.Unreadable.isEmpty()) {
-        showFailure(FileFailure::text(m_settingsFile, m_server.Unreadable), nullptr);
+        showFailure(m_server.Unreadable, nullptr);
         return false;
     }
     if (!m_server.Host.isEmpty())
@@ -344,8 +344,6 @@ void ListServerSync::downloadSteps()
     const auto merge = [this] {
         DownloadAndMerge([this] {
             m_engine.UpdateListCount();
-            setAction(QStringLiteral("Saving PopUps..."));
-            m_engine.SaveListFile(m_engine.BlackListFile);
             finishRun();
         });
     };
@@ -580,7 +578,10 @@ void ListServerSync::endDownload(Step done)
     emit cancelEnabledChanged(false);
     emit downloadDone();
     setAction(QStringLiteral("Saving PopUps..."));
-    m_engine.SaveListFile(m_engine.BlackListFile);
+    if (const FileSave save = m_engine.SaveListFile(m_engine.BlackListFile); !save.saved()) {
+        showFailure(FileFailure::text(BlackListName, save.failure), done);
+        return;
+    }
     done();
 }
 

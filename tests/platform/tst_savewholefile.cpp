@@ -82,7 +82,8 @@ bool saveBlackList(const QDir &folder)
     QList<TitleEntry> entries;
     for (int i = 0; i < 20; ++i)
         entries.append({QStringLiteral("Pop-up title %1").arg(i), true});
-    return ListFiles::writeChecked(folder.filePath(QStringLiteral("popups.ini")), entries, true);
+    return ListFiles::writeChecked(folder.filePath(QStringLiteral("popups.ini")), entries, true)
+        .saved();
 }
 
 // Another user, whose folder root's run writes into (a sudo mistake).

@@ -10,6 +10,7 @@
 #include "prompt.h"
 #include "reservedport.h"
 #include "secretsfile.h"
+#include "sharedlist.h"
 #include "smalldisk.h"
 #include "timescale.h"
 #include "tinyproxyserver.h"
@@ -283,25 +284,56 @@ private slots:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 4);
     }
 
-    // A banned list that does not fit on the disk is a failed transfer: banned.ini and the
-    // list in use stay as they were.
-    void bannedListOnAFullDisk()
+    // A list that does not fit on the disk is a failed save, told in a box of its own: its file
+    // stays as it was, and the run does not end as a success.
+    void listsOnAFullDisk_data()
+    {
+        QTest::addColumn<QByteArray>("banned");
+        QTest::addColumn<int>("room"); // bytes the disk has free when the run starts
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QStringList>("bannedTitles");
+        QByteArray manyBanned;
+        for (int i = 0; i < 800; ++i)
+            manyBanned += "Banned title " + QByteArray::number(i) + "\r\n";
+        const QString bannedFull = QStringLiteral("Error|banned.ini: No space left on device");
+        const QString blackFull = QStringLiteral("Error|popups.ini: No space left on device");
+        QTest::newRow("no room") << manyBanned << 0 << QStringList{bannedFull, blackFull}
+                                 << QStringList{"Old*"};
+        // A page: banned.ini takes it, and the old banned.ini's page cannot hold the merged
+        // black list.
+        QTest::newRow("room for the banned list only")
+            << QByteArray("Spam*\r\n") << 4096 << QStringList{blackFull} << QStringList{"Spam*"};
+    }
+    void listsOnAFullDisk()
     {
         const QString disk = SmallDisk::folder();
         if (disk.isEmpty())
             return SmallDisk::runTestOnIt();
-        QByteArray banned;
-        for (int i = 0; i < 800; ++i)
-            banned += "Banned title " + QByteArray::number(i) + "\r\n";
+        QFETCH(QByteArray, banned);
+        QFETCH(int, room);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, bannedTitles);
         writeAll(m_ftpRoot.filePath(QStringLiteral("banned.ini")), banned);
+        // Twenty titles that make a black list of two pages.
+        QByteArrayList shared;
+        for (int i = 0; i < 20; ++i)
+            shared.append("Shared-title-" + QByteArray::number(i) + QByteArray(300, 'x'));
+        writeAll(m_httpRoot.filePath(QStringLiteral("utilities/swatwing/getpopups.php")),
+                 shared.join(SharedList::Separator) + "<br>\r\n\n");
         pointAt(m_http.port(), m_ftp.port());
         makeSync();
+        const QString spare = data(QStringLiteral("spare"));
+        writeAll(spare, QByteArray(room, 's'));
         QVERIFY(SmallDisk::fill(m_dir->path()));
+        QVERIFY(QFile::remove(spare));
         QVERIFY(run(false, true));
 
-        QCOMPARE(m_asked, QStringList{"Error|banned.ini: No space left on device"});
-        QCOMPARE(readAll(data(QStringLiteral("banned.ini"))), QByteArray("Old*\r\n"));
-        QCOMPARE(titles(m_engine->bannedList()), QStringList{"Old*"});
+        QCOMPARE(m_asked, asked);
+        QCOMPARE(m_sync->actionText(), asked.last().section(u'|', 1));
+        QCOMPARE(titles(m_engine->bannedList()), bannedTitles);
+        QCOMPARE(readAll(data(QStringLiteral("banned.ini"))),
+                 bannedTitles.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+        QCOMPARE(readAll(data(QStringLiteral("popups.ini"))), BlackList);
     }
 
     void wrongPasswordSaysError()
@@ -349,6 +381,10 @@ private slots:
         QTest::newRow("swatwing.ini cannot be read") << "python"
                                                      << "swatwing.ini a folder"
                                                      << "swatwing.ini: Is a directory";
+        // Nor an unread password for an empty one.
+        QTest::newRow("secrets.ini cannot be read") << "python"
+                                                    << "secrets.ini a folder"
+                                                    << "secrets.ini: Is a directory";
     }
     void failuresSayTheirCause()
     {
@@ -370,15 +406,14 @@ private slots:
                                                                  : m_ftp.port();
         QVERIFY(ftpPort != 0);
         pointAt(httpPort, ftpPort);
-        if (ftp == QLatin1String("banned.ini a folder")) {
-            // A folder where the list goes stops even root's save.
-            QVERIFY(QFile::remove(data(QStringLiteral("banned.ini"))));
-            QVERIFY(QDir().mkpath(data(QStringLiteral("banned.ini/inside"))));
+        // A folder in a file's place stops even root's read or save.
+        const QString folderFor =
+            ftp.endsWith(QLatin1String(" a folder")) ? ftp.section(u' ', 0, 0) : QString();
+        if (!folderFor.isEmpty()) {
+            QVERIFY(QFile::remove(data(folderFor)));
+            QVERIFY(QDir().mkpath(data(folderFor + QStringLiteral("/inside"))));
         }
-        if (ftp == QLatin1String("swatwing.ini a folder")) {
-            QVERIFY(QFile::remove(settingsFile()));
-            QVERIFY(QDir().mkpath(settingsFile() + QStringLiteral("/inside")));
-        }
+        const qsizetype ftpLogBefore = m_ftp.output().size();
         if (ftp == QLatin1String("proxy")) {
             // nginx is no proxy: it answers CONNECT with an error.
             set("Proxy", "Use", QStringLiteral("1"));
@@ -401,6 +436,17 @@ private slots:
         QVERIFY2(m_actions.contains(said), qPrintable(m_actions.join(QLatin1Char('\n'))));
         QVERIFY(!m_engine->disabled());
         QCOMPARE(titles(m_engine->blackList()).first(), QStringLiteral("news"));
+        if (folderFor == QLatin1String("secrets.ini")) {
+            QCOMPARE(m_asked, QStringList{QStringLiteral("Error|") + said});
+            QVERIFY(messages.join(u'\n').contains(said));
+            // No login is tried: the server logs no session at all. A while is given for its
+            // log to come.
+            QVERIFY2(
+                !QTest::qWaitFor(
+                    [&] { return m_ftp.output().mid(ftpLogBefore).contains("session opened"); },
+                    1000),
+                qPrintable(m_ftp.output().mid(ftpLogBefore)));
+        }
     }
 
     // The box of a failed transfer waits for the user; blocking does not wait for it.

@@ -14,6 +14,15 @@ const char FolderVariable[] = "CORV_SMALL_DISK";
 constexpr int NotMounted = 99;
 constexpr int ChildMs = 180000;
 
+// The current test function, and its data row if it has one: the child runs that row alone.
+QString testNameForTheChild()
+{
+    QString name = QString::fromLatin1(QTest::currentTestFunction());
+    if (const char *row = QTest::currentDataTag())
+        name += QLatin1Char(':') + QString::fromLocal8Bit(row);
+    return name;
+}
+
 } // namespace
 
 namespace SmallDisk {
@@ -38,7 +47,7 @@ void runTestOnIt()
                                 "exec \"$2\" \"$3\"")
                      .arg(NotMounted),
                  QStringLiteral("sh"), disk.path(), QCoreApplication::applicationFilePath(),
-                 QString::fromLatin1(QTest::currentTestFunction())});
+                 testNameForTheChild()});
     QVERIFY2(child.waitForFinished(ChildMs), qPrintable(child.errorString()));
     const QString output = QString::fromLocal8Bit(child.readAll());
     if (output.startsWith(QLatin1String("unshare:")) || child.exitCode() == NotMounted)

@@ -15,9 +15,9 @@ namespace SmallDisk {
 // The folder that is the small disk in this process; empty in the test process as started.
 QString folder();
 
-// Runs the current test function again in a child process where a new folder is the small
-// disk, and takes the child's result for the test's: skipped where no such disk can be
-// mounted, failed with the child's output when the child failed.
+// Runs the current test function (its current data row only) again in a child process where a
+// new folder is the small disk, and takes the child's result for the test's: skipped where no such
+// disk can be mounted, failed with the child's output when the child failed.
 void runTestOnIt();
 
 // Whole lines, six bytes short of a page of the disk: in a file, they leave room for a record
