@@ -11,12 +11,13 @@ build_pkgs=(
 )
 # The tests make MP3 files with python3 (a WAV) and lame, run the programs' windows under
 # Xvfb with a window manager and a tray, and start real servers on the loopback range; strace
-# holds a start up at a chosen system call.
+# holds a start up at a chosen system call. Tarnbell's tray benchmark runs its clock fast with
+# libfaketime (faketime).
 test_pkgs=(
   lame python3 fonts-dejavu-core
   xvfb openbox x11-utils xdotool wmctrl trayer imagemagick
   dovecot-pop3d nginx python3-pyftpdlib tinyproxy
-  curl wget chromium firefox-esr strace
+  curl wget chromium firefox-esr strace faketime
 )
 # The sanitizer build of the tests and the fuzz targets are built with clang, which compiles
 # the instrumented code faster than g++; libclang-rt-dev holds its sanitizer and libFuzzer

@@ -4,6 +4,8 @@
 #include "cconfigdialog.h"
 #include "cstatuswindow.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -42,12 +44,17 @@ public:
 
 private:
     void mirror(int index);
+    const QIcon &picture(int number);
     void activated(int index, QSystemTrayIcon::ActivationReason reason);
     void notify(int ways);
     void prepareMenu();
 
     cMailChecker &m_checker;
     std::array<QSystemTrayIcon *, 10> m_icons{};
+    // Each tray picture, built once: Qt caches an icon's picture scaled to the tray's size
+    // under that picture's own key, so a fresh picture on every blink would leave one more
+    // scaled copy in the cache each time.
+    QHash<int, QIcon> m_pictures;
     QMenu *m_menu;
     QAction *m_mailServer = nullptr;
     QPointer<cStatusWindow> m_status;
