@@ -7,7 +7,6 @@
 #include "literaltooltip.h"
 #include "loadresstrings.h"
 #include "sound.h"
-#include "traypictures.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -66,18 +65,10 @@ void cTrayShell::mirror(int index)
     const cTrayIcons::Slot &slot = m_checker.Tray().slot(index);
     QSystemTrayIcon *icon = m_icons[index];
     if (slot.icon != 0)
-        icon->setIcon(picture(slot.icon));
+        icon->setIcon(m_pictures.icon(slot.icon));
     icon->setToolTip(literalToolTip(slot.tip));
     if (icon->isVisible() != slot.shown)
         icon->setVisible(slot.shown);
-}
-
-const QIcon &cTrayShell::picture(int number)
-{
-    auto it = m_pictures.find(number);
-    if (it == m_pictures.end())
-        it = m_pictures.insert(number, TrayPictures::icon(number));
-    return *it;
 }
 
 void cTrayShell::activated(int index, QSystemTrayIcon::ActivationReason reason)

@@ -3,9 +3,9 @@
 #include "caboutbox.h"
 #include "cconfigdialog.h"
 #include "cstatuswindow.h"
+#include "keptpictures.h"
+#include "traypictures.h"
 
-#include <QHash>
-#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -44,17 +44,13 @@ public:
 
 private:
     void mirror(int index);
-    const QIcon &picture(int number);
     void activated(int index, QSystemTrayIcon::ActivationReason reason);
     void notify(int ways);
     void prepareMenu();
 
     cMailChecker &m_checker;
     std::array<QSystemTrayIcon *, 10> m_icons{};
-    // Each tray picture, built once: Qt caches an icon's picture scaled to the tray's size
-    // under that picture's own key, so a fresh picture on every blink would leave one more
-    // scaled copy in the cache each time.
-    QHash<int, QIcon> m_pictures;
+    KeptPictures m_pictures{TrayPictures::icon};
     QMenu *m_menu;
     QAction *m_mailServer = nullptr;
     QPointer<cStatusWindow> m_status;

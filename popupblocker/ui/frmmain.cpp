@@ -124,7 +124,7 @@ frmMain::frmMain(PopupEngine &engine, const SwatwingSettings &settings,
 
     TrayStateModel &tray = m_engine.tray();
     connect(&tray, &TrayStateModel::iconShown, this, [this](int icon) {
-        trayCtrl->setIcon(SwatwingPictures::trayIcon(icon));
+        trayCtrl->setIcon(m_trayPictures.icon(icon));
         qCDebug(lcSwatwingState) << "tray icon" << icon;
     });
     connect(&tray, &TrayStateModel::tipChanged, this, [this](const QString &tip) {
@@ -135,7 +135,7 @@ frmMain::frmMain(PopupEngine &engine, const SwatwingSettings &settings,
     connect(&tray, &TrayStateModel::countTextChanged, pSelPopUps, &QLabel::setText);
     connect(&tray, &TrayStateModel::infoVisibleChanged, txtInfo, &QWidget::setVisible);
     txtInfo->setVisible(tray.infoVisible());
-    trayCtrl->setIcon(SwatwingPictures::trayIcon(tray.icon()));
+    trayCtrl->setIcon(m_trayPictures.icon(tray.icon()));
 
     PopupLog &log = m_engine.log();
     connect(&log, &PopupLog::written, this, [this, &log](qsizetype index) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "keptpictures.h"
 #include "swatwingcommandline.h"
+#include "swatwingpictures.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -142,6 +144,7 @@ public:
     QMenu *mntBL;
     QAction *mnuOpSync;
     QSystemTrayIcon *trayCtrl;
+    KeptPictures m_trayPictures{SwatwingPictures::trayIcon};
 
     // The lists' events and the PopUp menu; the Black List menus' file commands.
     ListViewHandlers *listHandlers;

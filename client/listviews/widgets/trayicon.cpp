@@ -44,7 +44,7 @@ void TrayIcon::UpdateTrayTooltip(const QString &NewTip)
     const bool first = !m_state.added();
     m_state.UpdateTrayTooltip(NewTip);
     if (!first && m_window)
-        m_window->setWindowIcon(picture(m_state.icon()));
+        m_window->setWindowIcon(m_pictures.icon(m_state.icon()));
     sync();
 }
 
@@ -82,7 +82,7 @@ void TrayIcon::sync()
                         emit menuRequested();
                 });
     }
-    m_tray->setIcon(picture(m_state.icon()));
+    m_tray->setIcon(m_pictures.icon(m_state.icon()));
     m_tray->setToolTip(m_state.tip());
     m_tray->show();
 }

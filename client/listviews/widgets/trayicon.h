@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keptpictures.h"
 #include "traystate.h"
 
 #include <QIcon>
@@ -42,5 +43,6 @@ private:
 
     QPointer<QWidget> m_window;
     TrayState m_state;
+    KeptPictures m_pictures{picture};
     QSystemTrayIcon *m_tray = nullptr;
 };
