@@ -597,8 +597,14 @@ void tst_OneCopy::startHeldUpWhileTakingItsLock()
         QStringLiteral("trace=flock,fcntl,write"),
         QStringLiteral("-e"),
         QStringLiteral("inject=flock,fcntl,write:delay_enter=%1").arg(HeldUpMs * 1000)};
+    // LeakSanitizer cannot look at the threads of a traced process: a sanitizer build's
+    // held-up start ends without its leak check.
+    QProcessEnvironment traced = QProcessEnvironment::systemEnvironment();
+    traced.insert(QStringLiteral("ASAN_OPTIONS"),
+                  traced.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     for (int round = 0; round < Rounds; ++round) {
         QProcess slow;
+        slow.setProcessEnvironment(traced);
         startCommand(slow, heldUp + nodeCommand(home));
         QVERIFY(QTest::qWaitFor([&lock] { return QFile::exists(lock); }, StartMs));
         QTest::qWait(round * HeldUpMs * 2 / Rounds);
