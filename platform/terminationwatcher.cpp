@@ -9,13 +9,19 @@
 
 namespace {
 
-constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 // The write end is all a signal handler may touch; one watcher per process.
 int signalPipe[2] = {-1, -1};
+pid_t watchingProcess = 0;
 
-void onSignal(int)
+void onSignal(int stop)
 {
+    // A child made with fork() (QProcess::startDetached, the desktop's opener) that has not yet
+    // executed its program: the stop is the child's own, and ends it as if nothing caught it.
+    if (::getpid() != watchingProcess) {
+        std::signal(stop, SIG_DFL);
+        std::raise(stop);
+        return;
+    }
     const int savedErrno = errno;
     const char byte = 1;
     // Non-blocking: a second signal before the first is read has nothing more to say.
@@ -29,6 +35,7 @@ TerminationWatcher::TerminationWatcher(QObject *parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
+    watchingProcess = ::getpid();
     m_notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;

@@ -3,15 +3,21 @@
 #include <QList>
 #include <QObject>
 
+#include <csignal>
+
 class QSocketNotifier;
 
 // Turns SIGINT, SIGTERM and SIGHUP (its terminal closed) into a Qt signal on the event loop, so
-// that a program can shut down in order (save what it keeps) when asked to stop.
+// that a program can shut down in order (save what it keeps) when asked to stop. A child this
+// program makes keeps the handler until it executes its program: there the signal takes its
+// default action. Children started with QProcess::start go through ChildProcessStart.
 class TerminationWatcher : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
     explicit TerminationWatcher(QObject *parent = nullptr);
     ~TerminationWatcher() override;
 

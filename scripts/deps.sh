@@ -10,9 +10,10 @@ build_pkgs=(
   libgl-dev
 )
 # The tests make MP3 files with python3 (a WAV) and lame, run the programs' windows under
-# Xvfb with a window manager and a tray, and start real servers on the loopback range.
+# Xvfb with a window manager and a tray, and start real servers on the loopback range; strace
+# holds a child process at a chosen call.
 test_pkgs=(
-  lame python3 fonts-dejavu-core
+  lame python3 fonts-dejavu-core strace
   xvfb openbox x11-utils xdotool wmctrl trayer imagemagick
   dovecot-pop3d nginx python3-pyftpdlib tinyproxy
   curl wget chromium firefox-esr
