@@ -21,13 +21,18 @@ sigset_t stopSignals()
 }
 
 // Runs in the vfork child: only async-signal-safe calls, the few its parent has made already.
+// A stop that came while the child was being made was meant for this program's job, which the
+// child is leaving (its own process group or session): ignoring it drops it, as it would miss
+// the child a moment before or after. Then the default action, as executing gives a caught one.
 void takeBackStopSignals()
 {
+    struct sigaction ignored = {};
+    ignored.sa_handler = SIG_IGN;
     struct sigaction byDefault = {};
     byDefault.sa_handler = SIG_DFL;
     for (const int stop : TerminationWatcher::StopSignals) {
         struct sigaction current = {};
-        sigaction(stop, nullptr, &current);
+        sigaction(stop, &ignored, &current);
         // One ignored (SIGHUP under nohup) stays ignored, as across exec.
         if (current.sa_handler != SIG_IGN)
             sigaction(stop, &byDefault, nullptr);

@@ -13,15 +13,14 @@ namespace {
 int signalPipe[2] = {-1, -1};
 pid_t watchingProcess = 0;
 
-void onSignal(int stop)
+void onSignal(int)
 {
     // A child made with fork() (QProcess::startDetached, the desktop's opener) that has not yet
-    // executed its program: the stop is the child's own, and ends it as if nothing caught it.
-    if (::getpid() != watchingProcess) {
-        std::signal(stop, SIG_DFL);
-        std::raise(stop);
+    // executed its program, on its way out of this program's job: the stop was meant for the
+    // job, and this program gets it too. The child drops it, as it would miss the child a moment
+    // later; executing its program gives the default action back.
+    if (::getpid() != watchingProcess)
         return;
-    }
     const int savedErrno = errno;
     const char byte = 1;
     // Non-blocking: a second signal before the first is read has nothing more to say.

@@ -8,9 +8,9 @@
 class QSocketNotifier;
 
 // Turns SIGINT, SIGTERM and SIGHUP (its terminal closed) into a Qt signal on the event loop, so
-// that a program can shut down in order (save what it keeps) when asked to stop. A child this
-// program makes keeps the handler until it executes its program: there the signal takes its
-// default action. Children started with QProcess::start go through ChildProcessStart.
+// that a program can shut down in order (save what it keeps) when asked to stop. A child made
+// with fork() keeps the handler until it executes its program, and there it does nothing;
+// children started with QProcess::start (vfork) go through ChildProcessStart.
 class TerminationWatcher : public QObject
 {
     Q_OBJECT

@@ -138,6 +138,12 @@ void startCorvalen(QProcess &corvalen, const QString &home, bool libraryStartHel
                                "-e inject=setpgid:delay_enter=300000";
         command = strace.split(u' ') + command;
         corvalen.setChildProcessModifier([] { ::setpgid(0, 0); });
+        // LeakSanitizer cannot look at a program that is traced.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString sanitizer = environment.value("ASAN_OPTIONS");
+        environment.insert("ASAN_OPTIONS",
+                           sanitizer.isEmpty() ? "detect_leaks=0" : sanitizer + ":detect_leaks=0");
+        corvalen.setProcessEnvironment(environment);
     }
     corvalen.start(command.takeFirst(), command);
 }
