@@ -9,13 +9,18 @@
 
 namespace {
 
-constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 // The write end is all a signal handler may touch; one watcher per process.
 int signalPipe[2] = {-1, -1};
+pid_t watchingProcess = 0;
 
 void onSignal(int)
 {
+    // A child made with fork() (QProcess::startDetached, the desktop's opener) that has not yet
+    // executed its program, on its way out of this program's job: the stop was meant for the
+    // job, and this program gets it too. The child drops it, as it would miss the child a moment
+    // later; executing its program gives the default action back.
+    if (::getpid() != watchingProcess)
+        return;
     const int savedErrno = errno;
     const char byte = 1;
     // Non-blocking: a second signal before the first is read has nothing more to say.
@@ -29,6 +34,7 @@ TerminationWatcher::TerminationWatcher(QObject *parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
+    watchingProcess = ::getpid();
     m_notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;

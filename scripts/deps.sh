@@ -11,7 +11,7 @@ build_pkgs=(
 )
 # The tests make MP3 files with python3 (a WAV) and lame, run the programs' windows under
 # Xvfb with a window manager and a tray, and start real servers on the loopback range; strace
-# holds a start up at a chosen system call. Tarnbell's tray benchmark runs its clock fast with
+# holds a program at a chosen system call. Tarnbell's tray benchmark runs its clock fast with
 # libfaketime (faketime).
 test_pkgs=(
   lame python3 fonts-dejavu-core

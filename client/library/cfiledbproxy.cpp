@@ -1,6 +1,7 @@
 #include "cfiledbproxy.h"
 
 #include "cfiledbinterface.h"
+#include "childprocessstart.h"
 #include "corvdbtypes.h"
 
 #include <QCoreApplication>
@@ -95,8 +96,8 @@ bool cFileDBProxy::start(const QString &program, const QString &home, int timeou
         ::setpgid(0, 0);
         ::signal(SIGTTOU, SIG_IGN);
     });
-    m_process->start(program,
-                     {QStringLiteral("--listen"), address, QStringLiteral("--home"), home});
+    ChildProcessStart::start(*m_process, program,
+                             {QStringLiteral("--listen"), address, QStringLiteral("--home"), home});
     if (!m_process->waitForStarted(int(deadline.remainingTime())))
         return fail(QStringLiteral("cannot start %1: %2").arg(program, m_process->errorString()));
     if (!waitForReadyLine(int(deadline.remainingTime())))

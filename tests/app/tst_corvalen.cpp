@@ -124,12 +124,51 @@ QMap<QString, QString> settingValues(const QByteArray &bytes, const QString &hom
 }
 
 // Corvalen on the folder; root's run has no capabilities, so that file modes hold for it too.
-void startCorvalen(QProcess &corvalen, const QString &home)
+// With the library server's start held, the child made for it waits 300 ms before it leaves
+// Corvalen's process group (strace delays that call), and the whole runs as a job of its own,
+// which takes a stop as a terminal's Ctrl+C sends it: to every process of the job.
+void startCorvalen(QProcess &corvalen, const QString &home, bool libraryStartHeld = false)
 {
     QStringList command = {CORVALEN_BIN, "--home", home, "--bind", "127.0.0.1"};
     if (::geteuid() == 0)
         command = QStringList{"setpriv", "--bounding-set=-all", "--inh-caps=-all"} + command;
+    if (libraryStartHeld) {
+        // -I never: the job's Ctrl+C is for the programs, not for strace.
+        const QString strace = "strace -f --seccomp-bpf -I never -o /dev/null -e trace=setpgid "
+                               "-e inject=setpgid:delay_enter=300000";
+        command = strace.split(u' ') + command;
+        corvalen.setChildProcessModifier([] { ::setpgid(0, 0); });
+        // LeakSanitizer cannot look at a program that is traced.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString sanitizer = environment.value("ASAN_OPTIONS");
+        environment.insert("ASAN_OPTIONS",
+                           sanitizer.isEmpty() ? "detect_leaks=0" : sanitizer + ":detect_leaks=0");
+        corvalen.setProcessEnvironment(environment);
+    }
     corvalen.start(command.takeFirst(), command);
+}
+
+// The processes the process made that run now.
+QStringList childrenOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(u' ', Qt::SkipEmptyParts);
+}
+
+// Waits until the process's first child has made a child of its own.
+bool waitForGrandchild(qint64 pid)
+{
+    QDeadlineTimer deadline(60000);
+    for (;;) {
+        const QStringList children = childrenOf(pid);
+        if (!children.isEmpty() && !childrenOf(children.first().toLongLong()).isEmpty())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
 }
 
 // Reads the program's standard output until the line has come the given number of times.
@@ -166,7 +205,7 @@ private:
     // Stops Corvalen on the folder as the row asks; its standard error, or a null text when it
     // did not stop as it should.
     QString stopped(const QString &home, const QString &line, int times, int delayMs, int stop,
-                    bool unreadableSettings);
+                    bool unreadableSettings, bool libraryStartHeld = false);
 
     QMap<QString, QString> m_savedAfterAWholeStart;
 };
@@ -301,6 +340,8 @@ void tst_Corvalen::stopKeepsWhatItKeeps_data()
     QTest::addColumn<int>("delayMs");  // from the line to the stop
     QTest::addColumn<int>("stop");
     QTest::addColumn<bool>("unreadableSettings"); // made write-only before the stop
+    QTest::addColumn<bool>("libraryStartHeld");   // the stop to the job while corvdb is made
+    QTest::addColumn<int>("runs");                // a race is run this many times
 
     const QList<std::pair<const char *, int>> lines = {{"Corvalen \\d", 1},
                                                        {"Loading Ini File", 1},
@@ -323,14 +364,18 @@ void tst_Corvalen::stopKeepsWhatItKeeps_data()
     int row = 0;
     for (const auto &[line, times] : lines) {
         QTest::addRow("right after %s (%d)", line, times)
-            << line << times << 0 << stops[row++ % 3] << false;
+            << line << times << 0 << stops[row++ % 3] << false << false << 1;
     }
     for (int delayMs : {20, 50, 100, 200, 400, 800}) {
         QTest::addRow("%d ms after the first line", delayMs)
-            << "Corvalen \\d" << 1 << delayMs << stops[row++ % 3] << false;
+            << "Corvalen \\d" << 1 << delayMs << stops[row++ % 3] << false << false << 1;
     }
     QTest::newRow("corvalen.ini unreadable at the end of start-up")
-        << "Scanning Shared Files" << 1 << 0 << SIGTERM << true;
+        << "Scanning Shared Files" << 1 << 0 << SIGTERM << true << false << 1;
+    // Ctrl+C comes while Corvalen makes the library server's process, which has not yet left the
+    // terminal's job: a race, run again and again.
+    QTest::newRow("Ctrl+C while the library server is started")
+        << "Loading Ini File" << 1 << 0 << SIGINT << false << true << 30;
 }
 
 // A stop at any moment of start-up ends the program as usual and loses nothing it keeps: a
@@ -343,42 +388,47 @@ void tst_Corvalen::stopKeepsWhatItKeeps()
     QFETCH(int, delayMs);
     QFETCH(int, stop);
     QFETCH(bool, unreadableSettings);
+    QFETCH(bool, libraryStartHeld);
+    QFETCH(int, runs);
     // One port for every row: the settings saved after a whole start hold it.
     static const QString port = freePort();
     const KeptFolder kept = KeptFolder::make(port);
     const QMap<QString, QString> later = savedAfterAWholeStart(kept);
     QVERIFY(!later.isEmpty());
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString home = dir.filePath("home");
-    QVERIFY(kept.writeTo(home));
+    for (int run = 1; run <= runs; ++run) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString home = dir.filePath("home");
+        QVERIFY(kept.writeTo(home));
 
-    const QString errors = stopped(home, line, times, delayMs, stop, unreadableSettings);
-    QVERIFY(!errors.isNull());
-    const QByteArray hosts = fileBytes(home + "/hosts.txt");
-    for (const QString &host : kept.hosts)
-        QVERIFY2(hosts.contains(host.toUtf8() + "\r\n"), hosts.constData());
-    const QByteArray downloads = fileBytes(home + "/downloads.txt");
-    for (const char *name : {"File=first song.mp3;", "File=second song.mp3;"})
-        QVERIFY2(downloads.contains(name), downloads.constData());
-    const QString ini = home + "/corvalen.ini";
-    if (unreadableSettings) {
-        QVERIFY(QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner));
-        QCOMPARE(fileBytes(ini), kept.settings);
-        const QString told = "cannot save " + ini + ": cannot read it: Permission denied";
-        QVERIFY2(errors.count(told) == 1 && errors.count(ini) == 1, qPrintable(errors));
-        return;
-    }
-    const QMap<QString, QString> before = settingValues(kept.settings, home);
-    const QMap<QString, QString> after = settingValues(fileBytes(ini), home);
-    const auto valueIn = [](const QMap<QString, QString> &values, const QString &key) {
-        return values.contains(key) ? std::optional(values.value(key)) : std::nullopt;
-    };
-    for (const QString &key : QSet<QString>(before.keyBegin(), before.keyEnd()) +
-                                  QSet<QString>(after.keyBegin(), after.keyEnd())) {
-        const std::optional<QString> value = valueIn(after, key);
-        QVERIFY2(value == valueIn(before, key) || value == valueIn(later, key),
-                 qPrintable(key + '=' + value.value_or("(none)")));
+        const QString errors =
+            stopped(home, line, times, delayMs, stop, unreadableSettings, libraryStartHeld);
+        QVERIFY2(!errors.isNull(), qPrintable(QStringLiteral("run %1 of %2").arg(run).arg(runs)));
+        const QByteArray hosts = fileBytes(home + "/hosts.txt");
+        for (const QString &host : kept.hosts)
+            QVERIFY2(hosts.contains(host.toUtf8() + "\r\n"), hosts.constData());
+        const QByteArray downloads = fileBytes(home + "/downloads.txt");
+        for (const char *name : {"File=first song.mp3;", "File=second song.mp3;"})
+            QVERIFY2(downloads.contains(name), downloads.constData());
+        const QString ini = home + "/corvalen.ini";
+        if (unreadableSettings) {
+            QVERIFY(QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner));
+            QCOMPARE(fileBytes(ini), kept.settings);
+            const QString told = "cannot save " + ini + ": cannot read it: Permission denied";
+            QVERIFY2(errors.count(told) == 1 && errors.count(ini) == 1, qPrintable(errors));
+            continue;
+        }
+        const QMap<QString, QString> before = settingValues(kept.settings, home);
+        const QMap<QString, QString> after = settingValues(fileBytes(ini), home);
+        const auto valueIn = [](const QMap<QString, QString> &values, const QString &key) {
+            return values.contains(key) ? std::optional(values.value(key)) : std::nullopt;
+        };
+        for (const QString &key : QSet<QString>(before.keyBegin(), before.keyEnd()) +
+                                      QSet<QString>(after.keyBegin(), after.keyEnd())) {
+            const std::optional<QString> value = valueIn(after, key);
+            QVERIFY2(value == valueIn(before, key) || value == valueIn(later, key),
+                     qPrintable(key + '=' + value.value_or("(none)")));
+        }
     }
 }
 
@@ -395,10 +445,10 @@ QMap<QString, QString> tst_Corvalen::savedAfterAWholeStart(const KeptFolder &kep
 }
 
 QString tst_Corvalen::stopped(const QString &home, const QString &line, int times, int delayMs,
-                              int stop, bool unreadableSettings)
+                              int stop, bool unreadableSettings, bool libraryStartHeld)
 {
     QProcess corvalen;
-    startCorvalen(corvalen, home);
+    startCorvalen(corvalen, home, libraryStartHeld);
     QString said;
     if (!corvalen.waitForStarted() || !waitForLine(corvalen, said, line, times)) {
         qWarning("no line %s: %s", qPrintable(line), qPrintable(said));
@@ -408,7 +458,12 @@ QString tst_Corvalen::stopped(const QString &home, const QString &line, int time
         QThread::msleep(delayMs);
     if (unreadableSettings)
         QFile::setPermissions(home + "/corvalen.ini", QFile::WriteOwner);
-    ::kill(pid_t(corvalen.processId()), stop);
+    const pid_t pid = pid_t(corvalen.processId());
+    if (libraryStartHeld && !waitForGrandchild(pid)) {
+        qWarning("no library server started: %s", qPrintable(said));
+        return {};
+    }
+    ::kill(libraryStartHeld ? -pid : pid, stop);
     if (!corvalen.waitForFinished(60000) || corvalen.exitStatus() != QProcess::NormalExit ||
         corvalen.exitCode() != 0) {
         qWarning("did not stop as it should (status %d, %s): %s\n%s", corvalen.exitCode(),
