@@ -559,11 +559,10 @@ void tst_OneCopy::privateLockOfARunningCopy()
     const QString home = dir.filePath(QStringLiteral("home"));
     QVERIFY(prepareHome(home));
     QVERIFY(giveFolder(home, 65534, SharedGroup));
-    const QStringList strictly = {QStringLiteral("sh"), QStringLiteral("-c"),
-                                  QStringLiteral("umask 077 && exec \"$@\""), QStringLiteral("sh")};
     QProcess running;
-    startCommand(running, (runner ? asUser(runner, SharedGroup) : QStringList()) + strictly +
-                              nodeCommand(home));
+    running.setChildProcessModifier([] { ::umask(077); });
+    startCommand(running,
+                 (runner ? asUser(runner, SharedGroup) : QStringList()) + nodeCommand(home));
     QVERIFY(QTest::qWaitFor([&running] { return running.canReadLine(); }, StartMs));
     QProcess second;
     startCommand(second, asUser(starter, SharedGroup) + nodeCommand(home));
