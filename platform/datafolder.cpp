@@ -70,6 +70,14 @@ QByteArray lockText()
            QSysInfo::machineHostName().toUtf8() + '\n';
 }
 
+// A lock file can be opened by every user who may use the folder, whatever the umask, so that
+// another user's start can ask its kernel lock; in another user's folder it is that user's.
+void openToFolderUsers(int fd, const QByteArray &path)
+{
+    ::fchmod(fd, 0644);
+    FileOwner::adoptFolderOwner(fd, QFile::decodeName(path));
+}
+
 // The lock file open, or the error of the call that failed and whether that was the making of a
 // missing file or the opening of one that exists.
 struct OpenedLock
@@ -80,17 +88,14 @@ struct OpenedLock
     int error = 0;
 };
 
-// Opens the lock file, made when missing. A file made here can be opened by every user who
-// may use the folder, whatever the umask, so that another user's start can ask its kernel lock.
-// One this user may not write (another user's) is opened to read: its lock is taken all the
-// same.
+// Opens the lock file, made when missing and open to the folder's users at once. One this user
+// may not write (another user's) is opened to read: its lock is taken all the same.
 OpenedLock openLock(const QByteArray &path)
 {
     OpenedLock lock;
     lock.fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (lock.fd >= 0) {
-        ::fchmod(lock.fd, 0644);
-        FileOwner::adoptFolderOwner(lock.fd, QFile::decodeName(path));
+        openToFolderUsers(lock.fd, path);
         return lock;
     }
     lock.error = errno;
@@ -165,9 +170,8 @@ Try tryLock(const QByteArray &path)
         ::close(fd);
         return {Try::Outcome::Again, -1, {}};
     }
-    // A dead copy's file, root's in a user's folder, becomes the folder owner's, as a new one.
-    ::fchmod(fd, 0644);
-    FileOwner::adoptFolderOwner(fd, QFile::decodeName(path));
+    // A dead copy's file (an older copy's private one, root's in a user's folder) as a new one.
+    openToFolderUsers(fd, path);
     const QString unwritten = ::ftruncate(fd, 0) == 0 ? SystemCalls::writeAll(fd, lockText())
                                                       : SystemCalls::errorText(errno);
     if (!unwritten.isEmpty()) {
