@@ -1,5 +1,6 @@
 #include "blacklistfilecommands.h"
 
+#include "filefailure.h"
 #include "listfiles.h"
 #include "popupengine.h"
 #include "prompt.h"
@@ -21,6 +22,13 @@ constexpr char ConfirmTitle[] = "Confirm Overwrite";
 QString folderOf(const QString &path)
 {
     return QFileInfo(path).absolutePath();
+}
+
+// A save the command could not make, as its Error box lists it; nothing for one that went.
+void noteFailure(QStringList &failures, const QString &path, const FileSave &save)
+{
+    if (!save.saved())
+        failures.append(FileFailure::text(path, save.failure));
 }
 
 } // namespace
@@ -71,13 +79,17 @@ void BlackListFileCommands::loadFrom(const QString &folder)
                      Prompt::Buttons::Ok, Prompt::Icon::Warning});
         return;
     }
-    ListFiles::writeAll(m_engine.BlackListFile, black.bytes);
-    ListFiles::writeAll(m_engine.exclusionFile(), excluded.bytes);
+    QStringList failures;
+    noteFailure(failures, m_engine.BlackListFile,
+                ListFiles::writeAll(m_engine.BlackListFile, black.bytes));
+    noteFailure(failures, m_engine.exclusionFile(),
+                ListFiles::writeAll(m_engine.exclusionFile(), excluded.bytes));
     // Loaded from what the files now hold, so memory and files agree even after a failed
     // write.
     m_engine.LoadBlackList();
     m_engine.LoadExclusions();
     m_engine.BlackListChanged = false;
+    FileFailure::tell(failures);
     m_engine.CheckPending = true;
 }
 
@@ -106,8 +118,10 @@ void BlackListFileCommands::mergeFrom(const QString &file)
     PopupEngine::reportLongLines(file, notes.tooLong);
     m_engine.UpdateListCount();
     m_engine.BlackListChanged = true;
-    m_engine.SaveListFile(m_engine.BlackListFile);
+    QStringList failures;
+    noteFailure(failures, m_engine.BlackListFile, m_engine.SaveListFile(m_engine.BlackListFile));
     m_engine.CheckPending = true;
+    FileFailure::tell(failures);
 }
 
 // ---- Save As
@@ -153,15 +167,24 @@ void BlackListFileCommands::saveTo(const QString &folder)
 {
     // Written first, so the copy holds the lists as they are now.
     m_engine.BlackListChanged = true;
-    m_engine.SaveListFile(m_engine.BlackListFile);
-    m_engine.SaveListFile(m_engine.exclusionFile());
+    QStringList failures;
+    noteFailure(failures, m_engine.BlackListFile, m_engine.SaveListFile(m_engine.BlackListFile));
+    noteFailure(failures, m_engine.exclusionFile(),
+                m_engine.SaveListFile(m_engine.exclusionFile()));
     const QDir to(folder);
     for (const auto &[source, name] : {std::pair(m_engine.BlackListFile, BlackListName),
                                        std::pair(m_engine.exclusionFile(), ExclusionsName)}) {
         const FileRead file = readWholeFile(source);
-        if (!file.read() || !ListFiles::writeAll(to.filePath(name), file.bytes))
-            return;
+        if (!file.read()) {
+            failures.append(FileFailure::text(source, file.failure()));
+            break;
+        }
+        const FileSave copy = ListFiles::writeAll(to.filePath(name), file.bytes);
+        noteFailure(failures, to.filePath(name), copy);
+        if (!copy.saved())
+            break;
     }
+    FileFailure::tell(failures);
 }
 
 // ---- Wipe

@@ -342,6 +342,48 @@ private slots:
             QCOMPARE(m_engine->tray().countText(), QStringLiteral("0 PopUps"));
     }
 
+    void failedSaveIsTold_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("inHome");  // the file the command writes: the program folder's,
+        QTest::addColumn<QString>("file"); // else the other folder's
+        QTest::addColumn<QList<Answer>>("answers");
+        QTest::newRow("Load") << "load" << true << "expopups.ini" << QList<Answer>{Answer::Yes};
+        QTest::newRow("Merge") << "merge" << true << "popups.ini" << QList<Answer>();
+        // The other folder's pair is there: replacing it is asked first.
+        QTest::newRow("Save As") << "saveAs" << false << "popups.ini" << QList<Answer>{Answer::Yes};
+    }
+    // A file that a Black List command cannot write is named with the reason in the Error box,
+    // after what the command asked.
+    void failedSaveIsTold()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, inHome);
+        QFETCH(QString, file);
+        QFETCH(QList<Answer>, answers);
+        writeFile(other("popups.ini"), "Casino*\xff"
+                                       "1\r\n");
+        writeFile(other("expopups.ini"), OwnExcluded);
+        const QString folderInPlace = inHome ? home(file) : other(file);
+        QVERIFY(QFile::remove(folderInPlace));
+        QVERIFY(QDir().mkpath(folderInPlace + QStringLiteral("/inside")));
+        m_prompts->answers = answers;
+        m_prompts->paths = {other("popups.ini")};
+
+        if (command == QLatin1String("load"))
+            m_commands->load();
+        else if (command == QLatin1String("merge"))
+            m_commands->merge();
+        else
+            m_commands->saveAs();
+
+        const QStringList messages = m_prompts->messages();
+        QCOMPARE(messages.size(), answers.size() + 1);
+        QCOMPARE(messages.last(), QStringLiteral("Error: ") + file +
+                                      QStringLiteral(": Filename refers to a directory"));
+        QCOMPARE(m_prompts->asked.last().icon, Prompt::Icon::Critical);
+    }
+
     // What Save As writes, Load takes back.
     void savedPairLoadsAgain()
     {
