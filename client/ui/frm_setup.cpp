@@ -451,6 +451,11 @@ void frm_Setup::checkFolders()
         Prompt::ask(*refusal);
         return;
     }
+    // The folders offered at first are defaults made from the data folder's and the desktop's
+    // names, which the settings may not keep either.
+    if (!FolderAcceptance::accept(download, FolderAcceptance::Use::Download) ||
+        !FolderAcceptance::accept(temporary, FolderAcceptance::Use::Temporary))
+        return;
     ensureFolder(SetupFolders::Folder::Download, download, [this, download, temporary] {
         ensureFolder(SetupFolders::Folder::Temporary, temporary, [this, download] {
             if (FolderAcceptance::accept(download, FolderAcceptance::Use::Shared) &&

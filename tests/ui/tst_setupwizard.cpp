@@ -85,6 +85,23 @@ private:
         return texts;
     }
     QString ini() const { return m_dir->filePath("corvalen.ini"); }
+    // A first start on the data folder: the wizard offers the temporary folder in it, and the
+    // download folder in the test's folder (the desktop's is not the test's).
+    void startOn(const QString &dataFolder)
+    {
+        resetGlobals();
+        Globals &g = globals();
+        g.ProgramFolder = dataFolder;
+        cIniFile::instance().Ini_File = ini();
+        cIniFile::instance().Get_Ini_File();
+        QVERIFY(g.RunSetupWizard);
+        g.DownloadsDirectory = m_dir->filePath("Corvalen Downloads");
+        m_wizard = std::make_unique<frm_Setup>();
+        connect(m_wizard.get(), &frm_Setup::declined, this, [this] { ++m_declined; });
+        connect(m_wizard.get(), &frm_Setup::completed, this, [this] { ++m_completed; });
+        m_wizard->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_wizard.get()));
+    }
     QString saveScreenshot(const QString &name)
     {
         const QString path = QDir::current().filePath(name + ".png");
@@ -106,15 +123,6 @@ void tst_SetupWizard::init()
 {
     m_dir = std::make_unique<QTemporaryDir>(QDir::currentPath() + "/wizard-XXXXXX");
     QVERIFY(m_dir->isValid());
-    resetGlobals();
-    Globals &g = globals();
-    g.ProgramFolder = m_dir->path();
-    cIniFile::instance().Ini_File = ini();
-    cIniFile::instance().Get_Ini_File();
-    QVERIFY(g.RunSetupWizard);
-    g.DownloadsDirectory = m_dir->filePath("Corvalen Downloads");
-    g.TempDirectory = m_dir->filePath("temp");
-
     m_asked.clear();
     m_answers.clear();
     m_chosenFolders.clear();
@@ -132,11 +140,7 @@ void tst_SetupWizard::init()
         reply(m_chosenFolders.isEmpty() ? std::nullopt
                                         : std::optional<QString>(m_chosenFolders.takeFirst()));
     });
-    m_wizard = std::make_unique<frm_Setup>();
-    connect(m_wizard.get(), &frm_Setup::declined, this, [this] { ++m_declined; });
-    connect(m_wizard.get(), &frm_Setup::completed, this, [this] { ++m_completed; });
-    m_wizard->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_wizard.get()));
+    startOn(m_dir->path());
 }
 
 void tst_SetupWizard::cleanup()
@@ -378,7 +382,7 @@ void tst_SetupWizard::downloadFolderSharedOnce()
 
 void tst_SetupWizard::chosenFoldersRefused_data()
 {
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("button");  // none: the folder is the data folder
     QTest::addColumn<QByteArray>("name"); // as the filesystem holds it
     QTest::addColumn<QString>("words");
 
@@ -399,10 +403,13 @@ void tst_SetupWizard::chosenFoldersRefused_data()
         << "cmd_Add_Share_Folder" << QByteArray("new\nline") << shared + lineBreak;
     QTest::newRow("shared, not UTF-8")
         << "cmd_Add_Share_Folder" << QByteArray("caf\xE9") << shared + notUtf8;
+    QTest::newRow("temporary offered in the data folder, line break")
+        << QString() << QByteArray("data\nfolder") << temporary + lineBreak;
 }
 
 // The settings would bring such a folder back as another, or as none: refused as the picker
-// gives it, told once; Done stores the folders shown before.
+// gives it, or as Next finds it offered, told once; Done stores the folders shown before, or
+// the one picked in place of the offered one.
 void tst_SetupWizard::chosenFoldersRefused()
 {
     QFETCH(QString, button);
@@ -412,16 +419,20 @@ void tst_SetupWizard::chosenFoldersRefused()
     QVERIFY(::mkdir(folder.constData(), 0755) == 0);
     // Removed by hand: Qt's recursive removal does not see a name that is not UTF-8.
     const auto removeFolder = qScopeGuard([&] { ::rmdir(folder.constData()); });
+    const bool offered = button.isEmpty();
+    if (offered)
+        startOn(QFile::decodeName(folder));
 
     toDownloads();
     if (button == "cmd_Add_Share_Folder")
         click("cmd_Next");
     m_asked.clear();
-    const QStringList shown{control<QLabel>("lbl_Download_Path")->text(),
-                            control<QLabel>("lblTempPath")->text()};
+    QStringList shown{control<QLabel>("lbl_Download_Path")->text(),
+                      control<QLabel>("lblTempPath")->text()};
     const QStringList shared = items("lstShare");
-    m_chosenFolders = {QFile::decodeName(folder)};
-    click(button);
+    if (!offered)
+        m_chosenFolders = {QFile::decodeName(folder)};
+    click(offered ? "cmd_Next" : button);
     QCOMPARE(m_asked.size(), 1);
     QCOMPARE(m_asked.first().title, QStringLiteral("Invalid Folder"));
     QVERIFY2(m_asked.first().text.contains(words), qPrintable(m_asked.first().text));
@@ -429,6 +440,14 @@ void tst_SetupWizard::chosenFoldersRefused()
                           control<QLabel>("lblTempPath")->text()}),
              shown);
     QCOMPARE(items("lstShare"), shared);
+    if (offered) {
+        // The page stays, nothing made; the user picks another.
+        QCOMPARE(wizard().step(), QStringLiteral("down"));
+        QVERIFY(!QFileInfo::exists(shown.at(1)));
+        shown[1] = m_dir->filePath("temp");
+        m_chosenFolders = {shown.at(1)};
+        click("cmdSetTempPath");
+    }
 
     for (int page = 0; page < 3 && m_completed == 0; ++page)
         click("cmd_Next");
