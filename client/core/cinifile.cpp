@@ -1,6 +1,7 @@
 #include "cinifile.h"
 
 #include "filefailure.h"
+#include "folderacceptance.h"
 #include "globals.h"
 #include "inifile.h"
 #include "modmain.h"
@@ -33,6 +34,27 @@ const QStringList &setupOptionKeys()
                                      "MaximumUploadSpeed",
                                      "MaximumTotalDownloads"};
     return keys;
+}
+
+std::optional<FolderAcceptance::Use> folderUse(const QString &key)
+{
+    if (key == QLatin1String("DownloadsDirectory"))
+        return FolderAcceptance::Use::Download;
+    if (key == QLatin1String("TempDirectory"))
+        return FolderAcceptance::Use::Temporary;
+    return std::nullopt;
+}
+
+// A key's text as the file is to hold it. A folder the file would bring back as another (a
+// default made in a data folder whose name holds a line break) is left out, so that the next
+// load makes the same default again.
+std::optional<QString> savedText(const SettingsKey &key, Globals &g)
+{
+    const QString text = settingText(key, g);
+    const std::optional<FolderAcceptance::Use> use = folderUse(key.key);
+    if (use && !FolderAcceptance::keepable(text, *use))
+        return std::nullopt;
+    return text;
 }
 
 } // namespace
@@ -132,7 +154,7 @@ FileSave cIniFile::Write_Ini_File()
         else if (key.key == QLatin1String("PermanentSpam"))
             value = Save_Perm_Bans();
         else
-            value = settingText(key, g);
+            value = savedText(key, g);
         file.setValueOrRemove(key.section, key.key, value);
     }
     return file.save();
@@ -145,7 +167,7 @@ FileSave cIniFile::WriteSetupOptions()
     file.dropLinesWithoutValue();
     for (const QString &name : setupOptionKeys()) {
         const SettingsKey *key = findSettingsKey(name);
-        file.setValue(key->section, key->key, settingText(*key, g));
+        file.setValueOrRemove(key->section, key->key, savedText(*key, g));
     }
     return file.save();
 }

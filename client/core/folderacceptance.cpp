@@ -88,4 +88,9 @@ bool accept(const QString &path, Use use)
     return false;
 }
 
+bool keepable(const QString &path, Use use)
+{
+    return !refusal(path, use);
+}
+
 } // namespace FolderAcceptance

@@ -15,6 +15,10 @@ enum class Use
     Temporary
 };
 
+// True when the settings can keep the folder for that use; else the box says why.
 bool accept(const QString &path, Use use);
+
+// The same check, telling nothing: for a save that has no one to ask.
+bool keepable(const QString &path, Use use);
 
 } // namespace FolderAcceptance

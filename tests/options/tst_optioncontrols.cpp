@@ -392,28 +392,34 @@ void tst_OptionControls::foldersAndExplore()
 void tst_OptionControls::foldersRefused_data()
 {
     QTest::addColumn<bool>("download");   // else the temporary folder
+    QTest::addColumn<bool>("offered");    // the folder is the data folder, its default offered
     QTest::addColumn<QByteArray>("name"); // as the filesystem holds it
     QTest::addColumn<QString>("words");
 
     QTest::newRow("download, line break")
-        << true << QByteArray("new\nline")
+        << true << false << QByteArray("new\nline")
         << "cannot be the download folder: its name holds a line break";
     QTest::newRow("download, not UTF-8")
-        << true << QByteArray("caf\xE9")
+        << true << false << QByteArray("caf\xE9")
         << "cannot be the download folder: its name is not valid UTF-8";
     QTest::newRow("temporary, carriage return")
-        << false << QByteArray("new\rline")
+        << false << false << QByteArray("new\rline")
         << "cannot be the temporary folder: its name holds a line break";
     QTest::newRow("temporary, not UTF-8")
-        << false << QByteArray("caf\xE9")
+        << false << false << QByteArray("caf\xE9")
         << "cannot be the temporary folder: its name is not valid UTF-8";
+    QTest::newRow("temporary offered in the data folder, line break")
+        << false << true << QByteArray("data\nfolder")
+        << "cannot be the temporary folder: its name holds a line break";
 }
 
 // The settings would bring such a folder back as another, or as none: refused as the picker
-// gives it, told once; OK stores the folder shown before.
+// gives it, told once, OK storing the folder shown before; or refused by OK as offered, and
+// left out of the settings, whose next load offers it again.
 void tst_OptionControls::foldersRefused()
 {
     QFETCH(bool, download);
+    QFETCH(bool, offered);
     QFETCH(QByteArray, name);
     QFETCH(QString, words);
     const QByteArray folder = QFile::encodeName(f.home.path()) + '/' + name;
@@ -421,18 +427,30 @@ void tst_OptionControls::foldersRefused()
     // Removed by hand: Qt's recursive removal does not see a name that is not UTF-8.
     const auto removeFolder = qScopeGuard([&] { ::rmdir(folder.constData()); });
     QLabel *shown = download ? f.c().Save_Path : f.c().lblTempPath;
-    const QString before = shown->text();
+    QString kept = shown->text();
     const QString key = download ? "DownloadsDirectory" : "TempDirectory";
 
-    f.nextFolder = QFile::decodeName(folder);
-    click(download ? f.c().cmd_Save_Path : f.c().cmdSetTempPath);
-    QCOMPARE(f.titles(), QStringList{"Invalid Folder"});
-    QVERIFY2(f.questions.first().text.contains(words), qPrintable(f.questions.first().text));
-    QCOMPARE(shown->text(), before);
+    if (offered) {
+        // Settings that leave the temporary folder to its default, in the data folder.
+        IniFile settings(cIniFile::iniPathFor(f.home.path()));
+        settings.setValue("Downloads", key, "");
+        QVERIFY(settings.save());
+        globals().ProgramFolder = QFile::decodeName(folder);
+        cIniFile::instance().Get_Ini_File();
+        f.dialog->RefreshSettings();
+        QCOMPARE(shown->text(), QFile::decodeName(folder) + "/temp");
+        kept = "<none>";
+    } else {
+        f.nextFolder = QFile::decodeName(folder);
+        click(download ? f.c().cmd_Save_Path : f.c().cmdSetTempPath);
+        QCOMPARE(f.titles(), QStringList{"Invalid Folder"});
+        QCOMPARE(shown->text(), kept);
+    }
     f.dialog->show();
     click(f.c().cmdOK);
     QCOMPARE(f.titles(), QStringList{"Invalid Folder"});
-    QCOMPARE(f.stored("Downloads", key), before);
+    QVERIFY2(f.questions.first().text.contains(words), qPrintable(f.questions.first().text));
+    QCOMPARE(f.stored("Downloads", key), kept);
 }
 
 void tst_OptionControls::ownWebPage()

@@ -7,6 +7,7 @@
 #include "clibrary.h"
 #include "cnetworkengine.h"
 #include "connectionspeeds.h"
+#include "folderacceptance.h"
 #include "folderchecks.h"
 #include "globals.h"
 #include "modglobalthings.h"
@@ -97,6 +98,9 @@ bool OptionsApplier::applyFolders()
                                  "Please change one of them.");
         passed = false;
     }
+    // What the labels show first may be a default made from the data folder's name.
+    passed = FolderAcceptance::accept(downloads, FolderAcceptance::Use::Download) && passed;
+    passed = FolderAcceptance::accept(temporary, FolderAcceptance::Use::Temporary) && passed;
     if (passed) {
         globals().DownloadsDirectory = downloads;
         globals().TempDirectory = temporary;
