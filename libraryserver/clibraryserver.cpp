@@ -21,6 +21,12 @@ cLibraryServer::~cLibraryServer()
 {
     for (const QDBusConnection &connection : std::as_const(m_connections))
         QDBusConnection::disconnectFromPeer(connection.name());
+    // Qt's D-Bus thread deletes the listener's state after the listener, under a lock the
+    // listener may still hold: the lock then lives in Qt's lock pool, which the end of the
+    // process destroys before it stops that thread (an abort). The thread handles what it is
+    // asked in order, so a request to it, to connect to nothing, returns once that is done.
+    m_server.reset();
+    QDBusConnection::connectToPeer(QString(), QString());
 }
 
 bool cLibraryServer::listen(const QString &address)

@@ -7,12 +7,17 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -20,12 +25,13 @@ namespace {
 
 // corvdb started by hand, for what the proxy does not do: no client, or two.
 void startCorvdb(QProcess &corvdb, const QString &address, const QString &home,
-                 const QString &timeScale = QStringLiteral("1"))
+                 const QString &timeScale = QStringLiteral("1"),
+                 QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("CORV_TIME_SCALE"), timeScale);
     corvdb.setProcessEnvironment(environment);
-    corvdb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    corvdb.setProcessChannelMode(channels);
     corvdb.start(QStringLiteral(CORVDB_BIN),
                  {QStringLiteral("--listen"), address, QStringLiteral("--home"), home});
 }
@@ -66,6 +72,7 @@ private slots:
     void watchSuspendWithoutWatcherFails();
     void serverEndsWhenClientLeaves();
     void serverDeathIsReported();
+    void serverEndsWhenNoClientComes_data();
     void serverEndsWhenNoClientComes();
     void serverWhoseClientIsGoneTakesItsFolderAway();
     void serverLastsUntilItsLastClientLeaves();
@@ -343,17 +350,67 @@ void tst_FileDBWire::serverDeathIsReported()
     QVERIFY(!proxy.fileDB());
 }
 
+void tst_FileDBWire::serverEndsWhenNoClientComes_data()
+{
+    QTest::addColumn<int>("stop"); // 0: none, its wait for a first client runs out
+    QTest::addColumn<int>("ends");
+    QTest::newRow("no first client") << 0 << 30;
+    // What a desktop's logout sends, at any moment of the wait.
+    QTest::newRow("SIGTERM at a random moment") << int(SIGTERM) << 60;
+}
+
+// Without a client the server ends in order however its wait ends: status 0, not a word on
+// standard error, its socket's folder taken away. Qt's D-Bus thread still tears the listener
+// down as the process ends: a race, so many ends, several servers at once.
 void tst_FileDBWire::serverEndsWhenNoClientComes()
 {
-    QTemporaryDir socketFolder;
-    QProcess corvdb;
-    // 30 s become 0.3 s.
-    startCorvdb(corvdb, QStringLiteral("unix:path=") + socketFolder.filePath("corvdb.sock"),
-                m_home.path(), QStringLiteral("0.01"));
-    QVERIFY(waitForReady(corvdb));
-    QVERIFY(corvdb.waitForFinished(30000));
-    QCOMPARE(corvdb.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(corvdb.exitCode(), 0);
+    QFETCH(int, stop);
+    QFETCH(int, ends);
+    constexpr int AtOnce = 10;
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString home = base.filePath(QStringLiteral("home"));
+    // 30 s become 0.3 s; a server to be stopped waits the whole 30 s.
+    const QString timeScale = stop ? QStringLiteral("1") : QStringLiteral("0.01");
+    for (int first = 0; first < ends; first += AtOnce) {
+        std::vector<std::unique_ptr<QProcess>> servers;
+        QStringList socketFolders;
+        for (int end = first; end < qMin(first + AtOnce, ends); ++end) {
+            socketFolders.append(base.filePath(QString::number(end)));
+            QVERIFY(QDir().mkdir(socketFolders.last()));
+            servers.push_back(std::make_unique<QProcess>());
+            startCorvdb(*servers.back(),
+                        QStringLiteral("unix:path=") + socketFolders.last() + "/corvdb.sock", home,
+                        timeScale, QProcess::SeparateChannels);
+        }
+        for (const auto &server : servers) {
+            QVERIFY(waitForReady(*server));
+            if (!stop)
+                continue;
+            QProcess *running = server.get();
+            QTimer::singleShot(QRandomGenerator::global()->bounded(500), running, [running, stop] {
+                if (running->state() == QProcess::Running)
+                    ::kill(pid_t(running->processId()), stop);
+            });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(servers.cbegin(), servers.cend(),
+                        [](const auto &server) { return server->state() == QProcess::NotRunning; }),
+            60000);
+        for (std::size_t i = 0; i < servers.size(); ++i) {
+            QProcess &server = *servers[i];
+            const QString said = QString::fromLocal8Bit(server.readAllStandardError());
+            const QString which =
+                QStringLiteral("end %1: status %2, %3")
+                    .arg(first + int(i) + 1)
+                    .arg(server.exitStatus() == QProcess::NormalExit ? server.exitCode() : -1)
+                    .arg(said);
+            QVERIFY2(server.exitStatus() == QProcess::NormalExit && server.exitCode() == 0 &&
+                         said.isEmpty(),
+                     qPrintable(which));
+            QVERIFY2(!QFileInfo::exists(socketFolders.at(int(i))), qPrintable(which));
+        }
+    }
 }
 
 // A client gone before the ready line (its end of the pipe closed) is an ended client: the
