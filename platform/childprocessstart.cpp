@@ -1,5 +1,6 @@
 #include "childprocessstart.h"
 
+#include "closeonexec.h"
 #include "terminationwatcher.h"
 
 #include <QProcess>
@@ -68,7 +69,17 @@ void start(QProcess &process, const QString &program, const QStringList &argumen
         takeBackStopSignals();
     });
     const StopSignalsBlocked blocked;
+    // Closing the descriptors in the child instead would close the one by which Qt learns that
+    // the program could not be executed.
+    CloseOnExec::markAll();
     process.start(program, arguments);
+}
+
+bool startDetached(const QString &program, const QStringList &arguments,
+                   const QString &workingDirectory)
+{
+    CloseOnExec::markAll();
+    return QProcess::startDetached(program, arguments, workingDirectory);
 }
 
 } // namespace ChildProcessStart

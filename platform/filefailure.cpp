@@ -2,6 +2,7 @@
 
 #include "prompt.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace FileFailure {
@@ -9,6 +10,12 @@ namespace FileFailure {
 QString text(const QString &path, const QString &reason)
 {
     return QFileInfo(path).fileName() + QStringLiteral(": ") + reason;
+}
+
+QString pathText(const QString &path, const QString &reason)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) + QStringLiteral(": ") +
+           reason;
 }
 
 void tell(QStringList failures)

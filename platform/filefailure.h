@@ -9,6 +9,9 @@ namespace FileFailure {
 
 // "banned.ini: No space left on device".
 QString text(const QString &path, const QString &reason);
+// "/home/me/lists/popups.ini: No space left on device": for a box that names files of the same
+// name in several folders.
+QString pathText(const QString &path, const QString &reason);
 
 // The Error box for saves that the user's answer asked for and that failed: each failure, as
 // text() gives it, on a line of its own, and once.

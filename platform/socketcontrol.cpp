@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -203,7 +204,7 @@ void SocketControl::watchDescriptor()
     if (!m_tellResets || m_watchDescriptor >= 0 || !m_socket ||
         m_socket->state() != QAbstractSocket::ConnectedState)
         return;
-    m_watchDescriptor = ::dup(int(m_socket->socketDescriptor()));
+    m_watchDescriptor = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
 }
 
 void SocketControl::dropWatch()

@@ -1,12 +1,12 @@
 #include "uploadlogtools.h"
 
+#include "childprocessstart.h"
 #include "modglobalthings.h"
 #include "prompt.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <unistd.h>
 
@@ -88,7 +88,7 @@ bool analyze(const QString &programFolder)
         return false;
     }
     const QString program = QDir(programFolder).filePath(AnalyzerName);
-    if (!QProcess::startDetached(program, {QStringLiteral("0")}, programFolder)) {
+    if (!ChildProcessStart::startDetached(program, {QStringLiteral("0")}, programFolder)) {
         tell(AnalyzerName + QStringLiteral(" could not be started."));
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "builtinfile.h"
 #include "caboutbox.h"
+#include "childprocessstart.h"
 #include "cmailchecker.h"
 #include "cstatuswindow.h"
 #include "literaltooltip.h"
@@ -149,7 +150,7 @@ void cTrayShell::runMailProgram()
     if (command.isEmpty())
         return;
     const QString program = command.takeFirst();
-    QProcess::startDetached(program, command);
+    ChildProcessStart::startDetached(program, command);
 }
 
 void cTrayShell::Exit()

@@ -1,5 +1,6 @@
 #include "desktopprompts.h"
 
+#include "closeonexec.h"
 #include "prompt.h"
 #include "urlopener.h"
 
@@ -233,7 +234,12 @@ void install(QWidget *parent)
             else
                 reply(std::nullopt);
         });
-    UrlOpener::setHandler([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    // Qt starts the desktop's opener with a plain fork that takes no child modifier: the
+    // descriptors are marked before.
+    UrlOpener::setHandler([](const QUrl &url) {
+        CloseOnExec::markAll();
+        return QDesktopServices::openUrl(url);
+    });
 }
 
 void setMainWindow(QWidget *window)

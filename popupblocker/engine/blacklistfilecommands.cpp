@@ -24,11 +24,12 @@ QString folderOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
-// A save the command could not make, as its Error box lists it; nothing for one that went.
+// A save the command could not make, as its Error box lists it: by its folder too, since the
+// data folder's files and a copy's have the same names. Nothing for one that went.
 void noteFailure(QStringList &failures, const QString &path, const FileSave &save)
 {
     if (!save.saved())
-        failures.append(FileFailure::text(path, save.failure));
+        failures.append(FileFailure::pathText(path, save.failure));
 }
 
 } // namespace
@@ -80,15 +81,19 @@ void BlackListFileCommands::loadFrom(const QString &folder)
         return;
     }
     QStringList failures;
-    noteFailure(failures, m_engine.BlackListFile,
-                ListFiles::writeAll(m_engine.BlackListFile, black.bytes));
+    const FileSave blackSave = ListFiles::writeAll(m_engine.BlackListFile, black.bytes);
+    noteFailure(failures, m_engine.BlackListFile, blackSave);
     noteFailure(failures, m_engine.exclusionFile(),
                 ListFiles::writeAll(m_engine.exclusionFile(), excluded.bytes));
-    // Loaded from what the files now hold, so memory and files agree even after a failed
-    // write.
-    m_engine.LoadBlackList();
-    m_engine.LoadExclusions();
-    m_engine.BlackListChanged = false;
+    // In use from the bytes read, never from the files written: after a failed write the
+    // older file would come back. Such a list is saved later, as a Merge's is.
+    ListFiles::ReadNotes blackNotes;
+    ListFiles::ReadNotes excludedNotes;
+    m_engine.replaceLists(ListFiles::checkedEntries(black.bytes, &blackNotes),
+                          ListFiles::checkedEntries(excluded.bytes, &excludedNotes));
+    m_engine.BlackListChanged = !blackSave.saved();
+    PopupEngine::reportLongLines(from.filePath(BlackListName), blackNotes.tooLong);
+    PopupEngine::reportLongLines(from.filePath(ExclusionsName), excludedNotes.tooLong);
     FileFailure::tell(failures);
     m_engine.CheckPending = true;
 }
@@ -145,9 +150,7 @@ void BlackListFileCommands::saveAs()
 void BlackListFileCommands::confirmSaveTo(const QString &folder)
 {
     const QDir to(folder);
-    const bool own = QFileInfo(folder).canonicalFilePath() ==
-                     QFileInfo(folderOf(m_engine.BlackListFile)).canonicalFilePath();
-    if (own || (!to.exists(BlackListName) && !to.exists(ExclusionsName))) {
+    if (isOwnFolder(folder) || (!to.exists(BlackListName) && !to.exists(ExclusionsName))) {
         saveTo(folder);
         return;
     }
@@ -165,26 +168,32 @@ void BlackListFileCommands::confirmSaveTo(const QString &folder)
 
 void BlackListFileCommands::saveTo(const QString &folder)
 {
-    // Written first, so the copy holds the lists as they are now.
+    // The data folder's pair is saved as well: Save As into that folder needs nothing more.
     m_engine.BlackListChanged = true;
     QStringList failures;
     noteFailure(failures, m_engine.BlackListFile, m_engine.SaveListFile(m_engine.BlackListFile));
     noteFailure(failures, m_engine.exclusionFile(),
                 m_engine.SaveListFile(m_engine.exclusionFile()));
-    const QDir to(folder);
-    for (const auto &[source, name] : {std::pair(m_engine.BlackListFile, BlackListName),
-                                       std::pair(m_engine.exclusionFile(), ExclusionsName)}) {
-        const FileRead file = readWholeFile(source);
-        if (!file.read()) {
-            failures.append(FileFailure::text(source, file.failure()));
-            break;
+    if (!isOwnFolder(folder)) {
+        // The copy holds the lists in use, also when that save failed and left older files.
+        const QDir to(folder);
+        for (const auto &[source, name] : {std::pair(m_engine.BlackListFile, BlackListName),
+                                           std::pair(m_engine.exclusionFile(), ExclusionsName)}) {
+            // A list that stands for a file it could not read is not one to copy.
+            if (const QString unread = m_engine.readFailure(source); !unread.isEmpty()) {
+                failures.append(FileFailure::pathText(source, unread));
+                continue;
+            }
+            noteFailure(failures, to.filePath(name), m_engine.writeList(source, to.filePath(name)));
         }
-        const FileSave copy = ListFiles::writeAll(to.filePath(name), file.bytes);
-        noteFailure(failures, to.filePath(name), copy);
-        if (!copy.saved())
-            break;
     }
     FileFailure::tell(failures);
+}
+
+bool BlackListFileCommands::isOwnFolder(const QString &folder) const
+{
+    return QFileInfo(folder).canonicalFilePath() ==
+           QFileInfo(folderOf(m_engine.BlackListFile)).canonicalFilePath();
 }
 
 // ---- Wipe

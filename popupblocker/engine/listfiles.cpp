@@ -10,15 +10,9 @@
 namespace ListFiles {
 namespace {
 
-QList<QByteArray> readLines(const QString &path, ReadNotes *notes)
+QList<QByteArray> splitLines(const QByteArray &bytes)
 {
-    const FileRead file = readKeptFile(path);
-    if (!file.read()) {
-        if (notes && file.unreadable())
-            notes->unreadable = file.failure();
-        return {};
-    }
-    QList<QByteArray> lines = file.bytes.split('\n');
+    QList<QByteArray> lines = bytes.split('\n');
     // The text after the last LF is a line only when it holds something.
     if (lines.last().isEmpty())
         lines.removeLast();
@@ -27,6 +21,17 @@ QList<QByteArray> readLines(const QString &path, ReadNotes *notes)
             line.chop(1);
     }
     return lines;
+}
+
+QList<QByteArray> readLines(const QString &path, ReadNotes *notes)
+{
+    const FileRead file = readKeptFile(path);
+    if (!file.read()) {
+        if (notes && file.unreadable())
+            notes->unreadable = file.failure();
+        return {};
+    }
+    return splitLines(file.bytes);
 }
 
 // The title the bytes hold; nothing, counted in `notes`, when it is too long to be one.
@@ -41,6 +46,27 @@ std::optional<QString> titleOf(const QByteArray &bytes, ReadNotes *notes)
     if (notes)
         ++notes->tooLong;
     return std::nullopt;
+}
+
+QList<TitleEntry> entriesOf(const QList<QByteArray> &lines, ReadNotes *notes)
+{
+    QList<TitleEntry> entries;
+    for (const QByteArray &line : lines) {
+        if (line.isEmpty())
+            continue;
+        const bool marked = line.size() >= 2 && line.at(line.size() - 2) == '\xff';
+        // A mark typed without its digit ends the title too; the title is ticked, as a line
+        // typed without either is.
+        const qsizetype markLength = marked ? 2 : line.back() == '\xff' ? 1 : 0;
+        const std::optional<QString> title = titleOf(line.chopped(markLength), notes);
+        if (!title)
+            continue;
+        if (!marked && notes)
+            notes->unmarked = true;
+        const char digit = line.back();
+        entries.append({*title, !marked || (digit >= '1' && digit <= '9')});
+    }
+    return entries;
 }
 
 } // namespace
@@ -63,23 +89,12 @@ QString decodeTitle(QByteArray bytes)
 
 QList<TitleEntry> readChecked(const QString &path, ReadNotes *notes)
 {
-    QList<TitleEntry> entries;
-    for (const QByteArray &line : readLines(path, notes)) {
-        if (line.isEmpty())
-            continue;
-        const bool marked = line.size() >= 2 && line.at(line.size() - 2) == '\xff';
-        // A mark typed without its digit ends the title too; the title is ticked, as a line
-        // typed without either is.
-        const qsizetype markLength = marked ? 2 : line.back() == '\xff' ? 1 : 0;
-        const std::optional<QString> title = titleOf(line.chopped(markLength), notes);
-        if (!title)
-            continue;
-        if (!marked && notes)
-            notes->unmarked = true;
-        const char digit = line.back();
-        entries.append({*title, !marked || (digit >= '1' && digit <= '9')});
-    }
-    return entries;
+    return entriesOf(readLines(path, notes), notes);
+}
+
+QList<TitleEntry> checkedEntries(const QByteArray &bytes, ReadNotes *notes)
+{
+    return entriesOf(splitLines(bytes), notes);
 }
 
 FileSave writeChecked(const QString &path, const QList<TitleEntry> &entries, bool withChecks)

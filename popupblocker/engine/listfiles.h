@@ -29,6 +29,8 @@ struct ReadNotes
 // and so is the title before a mark that ends the line; empty lines are skipped. A missing
 // file gives an empty list, and so does one that cannot be read, noted in `notes`.
 QList<TitleEntry> readChecked(const QString &path, ReadNotes *notes = nullptr);
+// The entries of such a file's bytes, read already.
+QList<TitleEntry> checkedEntries(const QByteArray &bytes, ReadNotes *notes = nullptr);
 // The digit is "1" for checked entries when `withChecks`, else always "0".
 FileSave writeChecked(const QString &path, const QList<TitleEntry> &entries, bool withChecks);
 

@@ -506,33 +506,53 @@ void PopupEngine::AddToBlackList(const QString &title, bool checked, bool skipCh
 
 void PopupEngine::LoadBlackList()
 {
-    lvTitles.clear();
-    emit listReset(&lvTitles);
     BlackListFile = m_programFolder + QStringLiteral("/popups.ini");
     BannedFile = m_programFolder + QStringLiteral("/banned.ini");
     LoadBannedList();
     m_tray.setTip(stateTip(QStringLiteral("Loading Black List...")));
     ListFiles::ReadNotes notes;
-    for (const TitleEntry &entry : ListFiles::readChecked(BlackListFile, &notes))
-        AddToBlackList(entry.text, entry.checked, true);
+    fillBlackList(ListFiles::readChecked(BlackListFile, &notes));
     // Lines typed without the mark are written back in the list's own form by the next save.
     if (notes.unmarked)
         BlackListChanged = true;
     noteRead(BlackListFile, notes.unreadable);
     reportLongLines(BlackListFile, notes.tooLong);
-    UpdateListCount();
 }
 
 void PopupEngine::LoadExclusions()
 {
-    lvExclude.clear();
     ListFiles::ReadNotes notes;
-    // The stored digit is not applied: exclusion entries carry no check.
-    for (const TitleEntry &entry : ListFiles::readChecked(exclusionFile(), &notes))
-        lvExclude.append(entry.text, false);
-    emit listReset(&lvExclude);
+    fillExclusions(ListFiles::readChecked(exclusionFile(), &notes));
     noteRead(exclusionFile(), notes.unreadable);
     reportLongLines(exclusionFile(), notes.tooLong);
+}
+
+void PopupEngine::replaceLists(const QList<TitleEntry> &black, const QList<TitleEntry> &excluded)
+{
+    fillBlackList(black);
+    fillExclusions(excluded);
+    // The lists in use no longer stand for files that could not be read: they are saved over
+    // them.
+    m_unreadable.remove(BlackListFile);
+    m_unreadable.remove(exclusionFile());
+}
+
+void PopupEngine::fillBlackList(const QList<TitleEntry> &entries)
+{
+    lvTitles.clear();
+    emit listReset(&lvTitles);
+    for (const TitleEntry &entry : entries)
+        AddToBlackList(entry.text, entry.checked, true);
+    UpdateListCount();
+}
+
+void PopupEngine::fillExclusions(const QList<TitleEntry> &entries)
+{
+    lvExclude.clear();
+    // The stored digit is not applied: exclusion entries carry no check.
+    for (const TitleEntry &entry : entries)
+        lvExclude.append(entry.text, false);
+    emit listReset(&lvExclude);
 }
 
 void PopupEngine::LoadBannedList()
@@ -586,8 +606,7 @@ FileSave PopupEngine::SaveListFile(const QString &path)
     if ((black && !BlackListChanged) || m_unreadable.contains(path))
         return {};
     m_tray.setTip(QStringLiteral("Please Wait... Saving PopUps!"));
-    const FileSave save = black ? ListFiles::writeChecked(path, lvTitles.entries(), true)
-                                : ListFiles::writeChecked(path, lvExclude.entries(), false);
+    const FileSave save = writeList(path, path);
     // The save is over: the tip names the state again.
     if (!m_tray.stateText().isEmpty())
         m_tray.setTip(stateTip(m_tray.stateText()));
@@ -595,6 +614,12 @@ FileSave PopupEngine::SaveListFile(const QString &path)
     if (black && save.saved())
         BlackListChanged = false;
     return save;
+}
+
+FileSave PopupEngine::writeList(const QString &path, const QString &target) const
+{
+    return path == BlackListFile ? ListFiles::writeChecked(target, lvTitles.entries(), true)
+                                 : ListFiles::writeChecked(target, lvExclude.entries(), false);
 }
 
 void PopupEngine::UpdateListCount()

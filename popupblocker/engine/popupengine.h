@@ -101,6 +101,12 @@ public:
     // A list that is unchanged, or whose file could not be read, is not written: that is no
     // failure.
     FileSave SaveListFile(const QString &path);
+    // Writes the list whose file is `path` (the black list's or the exclusion list's) to
+    // `target`, as it is in use.
+    FileSave writeList(const QString &path, const QString &target) const;
+    // The black and exclusion lists in use become these, to be saved over the data folder's
+    // files whatever those held; the caller marks the black list changed or saved.
+    void replaceLists(const QList<TitleEntry> &black, const QList<TitleEntry> &excluded);
     void UpdateListCount();
     QString exclusionFile() const;
     // Why the list file could not be read at its last load, which left its list empty; empty
@@ -161,6 +167,9 @@ private:
     bool applySafeSmartAnswer(quint32 handle, const QString &title, int answer);
     void safeSmartAnswered(quint64 token, int answer);
     void showState(int icon, const QString &word);
+    // The list in use becomes these entries; the views follow.
+    void fillBlackList(const QList<TitleEntry> &entries);
+    void fillExclusions(const QList<TitleEntry> &entries);
     // Takes note of whether the last load of a list file could read it (the reader names one
     // it could not).
     void noteRead(const QString &path, const QString &unreadable);

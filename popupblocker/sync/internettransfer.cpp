@@ -1,5 +1,6 @@
 #include "internettransfer.h"
 
+#include "closeonexec.h"
 #include "timescale.h"
 
 #include <QPointer>
@@ -101,7 +102,7 @@ struct CurlCallbacks
             transfer->m_connecting = true;
             transfer->queueState(InternetTransfer::icConnecting);
         }
-        return ::socket(address->family, address->socktype, address->protocol);
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     }
 };
 
@@ -111,6 +112,10 @@ InternetTransfer::InternetTransfer(QObject *parent) : QObject(parent), m_timer(n
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &InternetTransfer::timerFired);
     m_multi = curl_multi_init();
+    // libcurl makes the multi handle's wake-up socket pair without close-on-exec. Marking all
+    // rather than finding the two new ones: every other descriptor has the mark already, and
+    // nothing depends on how libcurl makes its own.
+    CloseOnExec::markAll();
     curl_multi_setopt(multiOf(m_multi), CURLMOPT_SOCKETFUNCTION, &CurlCallbacks::socket);
     curl_multi_setopt(multiOf(m_multi), CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multiOf(m_multi), CURLMOPT_TIMERFUNCTION, &CurlCallbacks::timer);

@@ -1,8 +1,10 @@
 // Swatwing's list files on any popups.ini, expopups.ini and banned.ini (the input's three
 // parts, cut at its first two double NULs): the engine loads them, no entry can break a line
-// of its file, and the lists saved and loaded again are the lists first loaded.
+// of its file, the Black List's Load gives the same lists from the bytes, and the lists saved
+// and loaded again are the lists first loaded.
 
 #include "fuzzinput.h"
+#include "listfiles.h"
 #include "nowindows.h"
 #include "popupengine.h"
 
@@ -65,11 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzInput::ensureApplication();
     const QByteArray bytes = FuzzInput::whole(data, size);
     const char *const names[] = {"popups.ini", "expopups.ini", "banned.ini"};
+    QByteArray parts[3];
     qsizetype from = 0;
     for (int i = 0; i < 3; ++i) {
         const qsizetype cut = i < 2 ? bytes.indexOf(QByteArray(2, '\0'), from) : -1;
-        FuzzInput::writeFile(FuzzInput::scratchFile(names[i]),
-                             cut < 0 ? bytes.mid(from) : bytes.mid(from, cut - from));
+        parts[i] = cut < 0 ? bytes.mid(from) : bytes.mid(from, cut - from);
+        FuzzInput::writeFile(FuzzInput::scratchFile(names[i]), parts[i]);
         from = cut < 0 ? bytes.size() : cut + 2;
     }
 
@@ -83,6 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzInput::require(std::none_of(first.exclusion.cbegin(), first.exclusion.cend(),
                                     [](const TitleEntry &entry) { return entry.checked; }),
                        "exclusion entries carry no check");
+
+    // The Black List's Load puts in use what the bytes it read give: the lists a start loads.
+    PopupEngine loaded(windows, FuzzInput::scratch().path(),
+                       FuzzInput::scratchFile("swatwing.ini"));
+    loaded.replaceLists(ListFiles::checkedEntries(parts[0]), ListFiles::checkedEntries(parts[1]));
+    FuzzInput::require(same(loaded.blackList().entries(), first.black) &&
+                           same(loaded.exclusionList().entries(), first.exclusion),
+                       "lists loaded from bytes are the lists loaded from their files");
 
     save(engine);
     const QByteArray saved[] = {FuzzInput::readFile(FuzzInput::scratchFile(names[0])),

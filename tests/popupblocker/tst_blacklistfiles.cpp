@@ -2,6 +2,7 @@
 #include "nowindows.h"
 #include "popupengine.h"
 #include "scriptedprompts.h"
+#include "smalldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,11 @@ class TestBlackListFiles : public QObject
 private slots:
     void init()
     {
-        m_home = std::make_unique<QTemporaryDir>();
+        // On the small disk when a test runs there.
+        const QString disk = SmallDisk::folder();
+        m_home = disk.isEmpty()
+                     ? std::make_unique<QTemporaryDir>()
+                     : std::make_unique<QTemporaryDir>(disk + QStringLiteral("/home-XXXXXX"));
         m_other = std::make_unique<QTemporaryDir>();
         writeFile(home("popups.ini"), OwnBlack);
         writeFile(home("expopups.ini"), OwnExcluded);
@@ -345,28 +350,68 @@ private slots:
     void failedSaveIsTold_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<bool>("inHome");  // the file the command writes: the program folder's,
-        QTest::addColumn<QString>("file"); // else the other folder's
+        // What fails the writes: "full disk" (the program folder's), or the files made folders,
+        // "home/NAME" in the program folder and "other/NAME" in the other folder.
+        QTest::addColumn<QStringList>("broken");
         QTest::addColumn<QList<Answer>>("answers");
-        QTest::newRow("Load") << "load" << true << "expopups.ini" << QList<Answer>{Answer::Yes};
-        QTest::newRow("Merge") << "merge" << true << "popups.ini" << QList<Answer>();
+        QTest::addColumn<QStringList>("told"); // the files named, in that order
+        QTest::addColumn<QString>("inUse");    // the black list | the exclusion list, after
+        const QString own = QStringLiteral("free* 1|Great Offer 0|Lottery 1 / bank* 0");
+        const QString loaded = QStringLiteral("Casino* 1 / Login 0");
+        const QStringList fullDisk{QStringLiteral("full disk")};
+        const QStringList homePair{QStringLiteral("home/popups.ini"),
+                                   QStringLiteral("home/expopups.ini")};
+        const QList<Answer> yes{Answer::Yes};
+        QTest::newRow("Load") << "load" << QStringList{"home/expopups.ini"} << yes
+                              << QStringList{"home/expopups.ini"} << loaded;
+        QTest::newRow("Load on a full disk keeps the loaded lists")
+            << "load" << fullDisk << yes << homePair << loaded;
+        QTest::newRow("Merge") << "merge" << QStringList{"home/popups.ini"} << QList<Answer>()
+                               << QStringList{"home/popups.ini"}
+                               << "free* 1|Great Offer 0|Lottery 1|Casino* 1 / bank* 0";
         // The other folder's pair is there: replacing it is asked first.
-        QTest::newRow("Save As") << "saveAs" << false << "popups.ini" << QList<Answer>{Answer::Yes};
+        QTest::newRow("Save As") << "saveAs" << QStringList{"other/popups.ini"} << yes
+                                 << QStringList{"other/popups.ini"} << own;
+        QTest::newRow("Save As, the copy's pair")
+            << "saveAs" << QStringList{"other/popups.ini", "other/expopups.ini"} << yes
+            << QStringList{"other/popups.ini", "other/expopups.ini"} << own;
+        QTest::newRow("Save As, both popups.ini")
+            << "saveAs" << QStringList{"home/popups.ini", "other/popups.ini"} << yes
+            << QStringList{"home/popups.ini", "other/popups.ini"} << own;
+        QTest::newRow("Save As after a save on a full disk copies the lists in use")
+            << "saveAs" << fullDisk << yes << homePair << own;
     }
-    // A file that a Black List command cannot write is named with the reason in the Error box,
-    // after what the command asked.
+    // A file that a Black List command cannot write is named with its folder and the reason in
+    // the Error box, after what the command asked. The lists the command put in use stay in
+    // use, a copy holds them, and the black list is saved later if its save failed.
     void failedSaveIsTold()
     {
         QFETCH(QString, command);
-        QFETCH(bool, inHome);
-        QFETCH(QString, file);
+        QFETCH(QStringList, broken);
         QFETCH(QList<Answer>, answers);
+        QFETCH(QStringList, told);
+        const bool full = broken == QStringList{QStringLiteral("full disk")};
+        if (full && SmallDisk::folder().isEmpty())
+            return SmallDisk::runTestOnIt();
         writeFile(other("popups.ini"), "Casino*\xff"
                                        "1\r\n");
-        writeFile(other("expopups.ini"), OwnExcluded);
-        const QString folderInPlace = inHome ? home(file) : other(file);
-        QVERIFY(QFile::remove(folderInPlace));
-        QVERIFY(QDir().mkpath(folderInPlace + QStringLiteral("/inside")));
+        writeFile(other("expopups.ini"), "Login\xff"
+                                         "0\r\n");
+        // A title typed in and not saved yet.
+        m_engine->AddToBlackList(QStringLiteral("Lottery"), true, false);
+        m_engine->BlackListChanged = true;
+        const auto path = [this](const QString &place) {
+            const QString name = place.section(u'/', 1);
+            return place.startsWith(QLatin1String("home/")) ? home(name) : other(name);
+        };
+        if (full) {
+            QVERIFY(SmallDisk::fill(m_home->path()));
+        } else {
+            for (const QString &place : broken) {
+                QVERIFY(QFile::remove(path(place)));
+                QVERIFY(QDir().mkpath(path(place) + QStringLiteral("/inside")));
+            }
+        }
         m_prompts->answers = answers;
         m_prompts->paths = {other("popups.ini")};
 
@@ -377,11 +422,26 @@ private slots:
         else
             m_commands->saveAs();
 
+        const QString reason = full ? QStringLiteral("No space left on device")
+                                    : QStringLiteral("Filename refers to a directory");
+        QStringList lines;
+        for (const QString &place : told)
+            lines.append(path(place) + QStringLiteral(": ") + reason);
         const QStringList messages = m_prompts->messages();
         QCOMPARE(messages.size(), answers.size() + 1);
-        QCOMPARE(messages.last(), QStringLiteral("Error: ") + file +
-                                      QStringLiteral(": Filename refers to a directory"));
+        QCOMPARE(messages.last(), QStringLiteral("Error: ") + lines.join(u'\n'));
         QCOMPARE(m_prompts->asked.last().icon, Prompt::Icon::Critical);
+        QTEST(shown(m_engine->blackList()) + QStringLiteral(" / ") +
+                  shown(m_engine->exclusionList()),
+              "inUse");
+        QCOMPARE(m_engine->BlackListChanged, told.contains(QStringLiteral("home/popups.ini")));
+        if (command == QLatin1String("saveAs")) {
+            if (!broken.contains(QStringLiteral("other/popups.ini")))
+                QCOMPARE(readFile(other("popups.ini")), OwnBlack + "Lottery\xff"
+                                                                   "1\r\n");
+            if (!broken.contains(QStringLiteral("other/expopups.ini")))
+                QCOMPARE(readFile(other("expopups.ini")), OwnExcluded);
+        }
     }
 
     // What Save As writes, Load takes back.
