@@ -184,7 +184,7 @@ bool fileInFolder(const QString &path, const QString &inFolder)
 
 std::unique_ptr<QFile> openTempFile(const QString &path)
 {
-    const int fd = KeptPath::open(path, O_RDWR).fd;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     auto file = std::make_unique<QFile>();

@@ -23,7 +23,7 @@ bool isTempFileFor(const QString &path, const QString &localName);
 bool fileInFolder(const QString &path, const QString &folder);
 // A stored temporary path is used only as a regular file right inside the temporary folder.
 bool usableTempFile(const QString &path, const QString &tempFolder);
-// Opens a usable temporary file for reading and writing as a kept file (see KeptPath).
+// Opens a usable temporary file for reading and writing, never through a link.
 std::unique_ptr<QFile> openTempFile(const QString &path);
 
 // Moves the finished file into the folder under localName, or "name[i].ext" for i up to
