@@ -22,9 +22,9 @@ QString notRegularFile();
 // Where a path leads once the running user's own links are followed.
 struct Target
 {
-    QByteArray file; // the path itself, or what the user's links name
-    bool throughLink = false;
-    bool exists = false; // a name other than a link is at `file`; `status` is its own
+    QByteArray file;          // the path itself, or what the user's links name
+    bool throughLink = false; // one of the user's links led there
+    bool exists = false;      // a name other than a link is at `file`; `status` is its own
     struct stat status = {};
     QString failure; // why the path is not followed; nothing else is set then
 };
