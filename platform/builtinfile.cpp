@@ -1,18 +1,31 @@
 #include "builtinfile.h"
 
-#include "makefolder.h"
+#include "keptpath.h"
+#include "readwholefile.h"
 #include "savewholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-void copyBuiltInWhenMissing(const QString &builtIn, const QString &target)
+#include <fcntl.h>
+#include <unistd.h>
+
+bool copyBuiltInWhenMissing(const QString &builtIn, const QString &target)
 {
-    if (QFileInfo::exists(target))
-        return;
-    makeFolder(QFileInfo(target).absolutePath());
+    const QString folder = QFileInfo(target).absolutePath();
+    if (const std::optional<QString> refused = KeptPath::makeFolder(folder)) {
+        saveFailed(target, folder + QStringLiteral(": ") + *refused);
+        return false;
+    }
+    const KeptPath::Opened there = KeptPath::open(target, O_RDONLY);
+    if (there.fd >= 0) {
+        ::close(there.fd);
+        return true;
+    }
+    if (!there.missing) {
+        tellUnreadable(target, there.failure);
+        return false;
+    }
     QFile file(builtIn);
-    if (file.open(QIODevice::ReadOnly) && saveWholeFile(target, file.readAll()).saved())
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                          QFile::ReadOther);
+    return file.open(QIODevice::ReadOnly) && saveWholeFile(target, file.readAll(), 0644).saved();
 }

@@ -123,7 +123,7 @@ bool IniFile::load(const QString &path)
     return true;
 }
 
-FileSave IniFile::save(const QString &path) const
+FileSave IniFile::save(const QString &path, mode_t newFileMode) const
 {
     if (!m_loadFailure.isEmpty()) {
         const QString failure = QStringLiteral("cannot read it: ") + m_loadFailure;
@@ -135,7 +135,7 @@ FileSave IniFile::save(const QString &path) const
         bytes += line.bytes;
         bytes += '\n';
     }
-    return saveWholeFile(path, bytes);
+    return saveWholeFile(path, bytes, newFileMode);
 }
 
 QStringList IniFile::lines() const

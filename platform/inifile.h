@@ -23,11 +23,12 @@ public:
     // Reads the file; a file that does not exist gives an empty document. False when it exists
     // but cannot be read whole: the document is then empty, and no save replaces the file.
     bool load(const QString &path);
-    // Writes the whole document to the file it was loaded from (or the given path). After a
-    // failed load nothing is written: what the file holds is unknown, and the save fails with
-    // "cannot read it: REASON", told on standard error once per file in the run.
+    // Writes the whole document to the file it was loaded from (or the given path; a new file
+    // gets newFileMode, see saveWholeFile). After a failed load nothing is written: what the
+    // file holds is unknown, and the save fails with "cannot read it: REASON", told on standard
+    // error once per file in the run.
     FileSave save() const { return save(m_path); }
-    FileSave save(const QString &path) const;
+    FileSave save(const QString &path, mode_t newFileMode = 0666) const;
 
     QString path() const { return m_path; }
     // Why the file could not be read at the last load; empty when it was, or is not there.

@@ -1,42 +1,35 @@
 #include "readwholefile.h"
 
+#include "keptpath.h"
 #include "systemcalls.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-bool FileRead::missing() const
-{
-    return error == ENOENT;
-}
-
 QString FileRead::failure() const
 {
-    return SystemCalls::errorText(error);
+    return isMissing ? SystemCalls::errorText(ENOENT) : reason;
 }
 
 FileRead readWholeFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {{}, errno};
+    const KeptPath::Opened opened = KeptPath::open(path, O_RDONLY);
+    if (opened.fd < 0)
+        return {{}, opened.missing, opened.missing ? QString() : opened.failure};
     FileRead file;
     char chunk[65536];
     while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(opened.fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
-        // A folder opens, and its first read fails.
         if (n < 0)
-            file = {{}, errno};
+            file = {{}, false, SystemCalls::errorText(errno)};
         if (n <= 0)
             break;
         file.bytes.append(chunk, n);
     }
-    ::close(fd);
+    ::close(opened.fd);
     return file;
 }
 

@@ -7,17 +7,20 @@
 struct FileRead
 {
     QByteArray bytes;
-    int error = 0; // of the call that failed; ENOENT for a missing file
+    bool isMissing = false; // nothing has the name
+    QString reason;         // why it was not read; empty when it was or is missing
 
-    bool read() const { return error == 0; }
-    bool missing() const;
-    // It exists, yet what it holds is unknown: a save over it would lose that.
-    bool unreadable() const { return !read() && !missing(); }
+    bool read() const { return !isMissing && reason.isEmpty(); }
+    bool missing() const { return isMissing; }
+    // It exists, yet what it holds is unknown: a save over it would lose that. A name that
+    // cannot be opened (a link to nothing, another user's link, a FIFO) is one too.
+    bool unreadable() const { return !reason.isEmpty(); }
     QString failure() const;
 };
 
-// Reads the file at path, every byte of it or none: a folder in its place, or a read that
-// fails half-way, gives the reason and no bytes.
+// Reads the file at path, every byte of it or none, as a kept file is opened (see KeptPath):
+// anything but a regular file in its place, or a read that fails half-way, gives the reason and
+// no bytes.
 FileRead readWholeFile(const QString &path);
 
 // The same for a file the program keeps and writes back: one that exists but cannot be read is

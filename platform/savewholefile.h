@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 // What a save gave: the reason it failed, empty when the file holds the new bytes.
 struct FileSave
 {
@@ -16,4 +18,12 @@ struct FileSave
 // beside it, every one of them is checked to have reached the disk, and only then does the
 // temporary file take the old one's place. On any failure the old file stays as it was and a
 // line on standard error names the file and the reason.
-FileSave saveWholeFile(const QString &path, const QByteArray &bytes);
+//
+// The path is opened as a kept file (see KeptPath): through the user's own link the bytes go
+// beside and over the file it names; another user's link, or anything but a regular file, is
+// refused. A new file gets newFileMode less the umask, a replaced one keeps its mode within
+// newFileMode (see KeptPath::narrowed), each before the first byte is written.
+FileSave saveWholeFile(const QString &path, const QByteArray &bytes, mode_t newFileMode = 0666);
+
+// Tells a save refused before it began as saveWholeFile tells a failed one, and gives it.
+FileSave saveFailed(const QString &path, const QString &reason);

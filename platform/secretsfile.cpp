@@ -1,45 +1,36 @@
 #include "secretsfile.h"
 
-#include "fileowner.h"
+#include "keptpath.h"
 #include "readwholefile.h"
 
-#include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr mode_t OwnerOnly = 0600;
 
 } // namespace
 
 SecretsFile::SecretsFile(const QString &path) : m_path(path)
 {
-    restrictPermissions();
+    narrowPermissions();
 }
 
-bool SecretsFile::restrictPermissions() const
+// Through the file opened, never through a name that may be changed in between.
+void SecretsFile::narrowPermissions() const
 {
-    if (!QFile::exists(m_path))
-        return true;
-    if ((QFile::permissions(m_path) &
-         ~(OwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) == 0)
-        return true;
-    return QFile::setPermissions(m_path, OwnerOnly);
-}
-
-// The file exists with mode 0600 before anything is written into it; later saves replace it
-// and keep its mode.
-QString SecretsFile::prepareFile() const
-{
-    QFile file(m_path);
-    if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly))
-            return file.errorString();
-        FileOwner::adoptFolderOwner(file.handle(), m_path);
-        file.close();
+    const KeptPath::Opened file = KeptPath::open(m_path, O_RDONLY);
+    if (file.fd < 0)
+        return;
+    struct stat status = {};
+    if (::fstat(file.fd, &status) == 0) {
+        const mode_t mode = KeptPath::narrowed(status.st_mode, OwnerOnly);
+        if (mode != (status.st_mode & 07777)) [[maybe_unused]]
+            const int narrowed = ::fchmod(file.fd, mode);
     }
-    if (!restrictPermissions())
-        return QStringLiteral("it cannot be made readable by its owner only");
-    return {};
+    ::close(file.fd);
 }
 
 IniFile SecretsFile::read() const
@@ -62,19 +53,18 @@ FileSave SecretsFile::setValue(const QString &section, const QString &key, const
 
 FileSave SecretsFile::setValues(const QList<Entry> &entries)
 {
-    if (const QString unprepared = prepareFile(); !unprepared.isEmpty())
-        return {unprepared};
     IniFile file(m_path);
     for (const Entry &entry : entries)
         file.setValue(entry.section, entry.key, entry.value);
-    return file.save();
+    return file.save(m_path, OwnerOnly);
 }
 
 FileSave SecretsFile::remove(const QString &section, const QString &key)
 {
-    if (!QFile::exists(m_path))
+    IniFile file(m_path);
+    // Nothing to take out: the file is left as it is, or not made.
+    if (file.loadFailure().isEmpty() && !file.value(section, key))
         return {};
-    if (const QString unprepared = prepareFile(); !unprepared.isEmpty())
-        return {unprepared};
-    return writeIniValue(m_path, section, key, std::nullopt);
+    file.remove(section, key);
+    return file.save(m_path, OwnerOnly);
 }

@@ -9,8 +9,8 @@
 #include <optional>
 
 // A small INI file of secrets (passwords) that only its owner may read: it is made with
-// mode 0600 and never written wider; a file found wider is narrowed when it is opened.
-// Values are held in clear, so callers never log or show them.
+// mode 0600 and never written wider, whatever a save goes through; a file found wider is
+// narrowed when it is opened. Values are held in clear, so callers never log or show them.
 class SecretsFile
 {
 public:
@@ -25,9 +25,9 @@ public:
         QString value;
     };
 
-    // The file as it is now. One that exists but cannot be read gives an empty document whose
-    // loadFailure() says why, told on standard error: a reader that needs a password tells
-    // that apart from a password that is not set.
+    // The file as it is now. One that exists but cannot be read (a link to nothing too) gives
+    // an empty document whose loadFailure() says why, told on standard error: a reader that
+    // needs a password tells that apart from a password that is not set.
     IniFile read() const;
     // nullopt when the file, the section or the key is missing, or the file cannot be read.
     std::optional<QString> value(const QString &section, const QString &key) const;
@@ -36,12 +36,8 @@ public:
     FileSave setValues(const QList<Entry> &entries);
     FileSave remove(const QString &section, const QString &key);
 
-    // Mode 0600 for an existing file; false when it cannot be set.
-    bool restrictPermissions() const;
-
 private:
-    // The reason the file cannot be made owner-only; empty when it is.
-    QString prepareFile() const;
+    void narrowPermissions() const;
 
     QString m_path;
 };

@@ -1,7 +1,6 @@
 #include "downloadfiles.h"
 
-#include "fileowner.h"
-#include "makefolder.h"
+#include "keptpath.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -65,7 +64,6 @@ QString copyIntoFolder(const QString &sourcePath, const QString &folder, QString
         return QString();
     }
     copy.setPermissions(source.permissions());
-    FileOwner::adoptFolderOwner(copy.handle(), copy.fileName());
     copy.setAutoRemove(false);
     return copy.fileName();
 }
@@ -91,7 +89,7 @@ QString moveInto(const QString &tempPath, const QString &folder, const QString &
         error = QStringLiteral("The file has no name to be stored under");
         return QString();
     }
-    if (const std::optional<QString> reason = makeFolder(folder)) {
+    if (const std::optional<QString> reason = KeptPath::makeFolder(folder)) {
         error = QStringLiteral("Cannot make the folder %1 (%2)").arg(folder, *reason);
         return QString();
     }
@@ -138,7 +136,7 @@ QString moveInto(const QString &tempPath, const QString &folder, const QString &
 std::unique_ptr<QFile> createTempFile(const QString &tempFolder, const QString &localName,
                                       QString *error)
 {
-    if (const std::optional<QString> reason = makeFolder(tempFolder)) {
+    if (const std::optional<QString> reason = KeptPath::makeFolder(tempFolder)) {
         *error = QStringLiteral("cannot make the folder %1: %2").arg(tempFolder, *reason);
         return nullptr;
     }
@@ -149,10 +147,8 @@ std::unique_ptr<QFile> createTempFile(const QString &tempFolder, const QString &
                                    : attempt - CreateAttempts;
         const QString path = tempFolder + QLatin1Char('/') + QString::number(number) + localName;
         auto file = std::make_unique<QFile>(path);
-        if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            FileOwner::adoptFolderOwner(file->handle(), path);
+        if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
             return file;
-        }
         *error = file->errorString();
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
             return nullptr; // not a clash: the folder refuses new files

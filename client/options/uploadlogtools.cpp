@@ -1,6 +1,7 @@
 #include "uploadlogtools.h"
 
 #include "childprocessstart.h"
+#include "keptpath.h"
 #include "modglobalthings.h"
 #include "prompt.h"
 
@@ -58,6 +59,8 @@ QString rotatedName(const QDateTime &when)
 bool resetLog(const QString &programFolder)
 {
     const QDir logs(programFolder + QStringLiteral("/logs"));
+    if (!KeptPath::resolve(logs.path()).failure.isEmpty())
+        return false;
     return QFile::rename(logs.filePath(QStringLiteral("uploads.txt")),
                          logs.filePath(rotatedName(now())));
 }

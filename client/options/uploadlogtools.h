@@ -19,7 +19,8 @@ void setClock(Clock clock);
 QString rotatedName(const QDateTime &when);
 
 // Renames logs/uploads.txt to the dated name of this moment; the next logged request starts
-// a new log. Nothing is deleted: when the rename fails the log stays as it is.
+// a new log. Nothing is deleted: when the rename fails the log stays as it is. A logs folder
+// that is another user's link is not followed (see KeptPath).
 bool resetLog(const QString &programFolder);
 
 // Why the analyser may not be started: it must be a regular executable file of this user

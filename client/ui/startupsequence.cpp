@@ -5,7 +5,7 @@
 #include "frm_setup.h"
 #include "frmstartup.h"
 #include "globals.h"
-#include "makefolder.h"
+#include "keptpath.h"
 #include "prompt.h"
 #include "startupsettings.h"
 #include "startupwindow.h"
@@ -238,7 +238,7 @@ void StartupSequence::loadSavedHosts()
 void StartupSequence::makeTemporaryFolder()
 {
     const QString folder = globals().TempDirectory;
-    if (const std::optional<QString> reason = makeFolder(folder))
+    if (const std::optional<QString> reason = KeptPath::makeFolder(folder))
         qWarning("Corvalen: cannot make the temporary folder %s: %s", qPrintable(folder),
                  qPrintable(*reason));
 }

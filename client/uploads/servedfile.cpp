@@ -1,5 +1,7 @@
 #include "servedfile.h"
 
+#include "keptpath.h"
+
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -18,6 +20,22 @@ QString realPathOf(int descriptor)
     if (length <= 0 || length >= target.size())
         return {};
     return QFile::decodeName(target.left(length));
+}
+
+// Whether the file open is the page of shared files, opened as the kept file it is: a link
+// another user put in the page's place leads nowhere.
+bool isPage(const struct stat &opened, const QString &pagePath)
+{
+    if (pagePath.isEmpty())
+        return false;
+    const KeptPath::Opened page = KeptPath::open(pagePath, O_RDONLY);
+    if (page.fd < 0)
+        return false;
+    struct stat status = {};
+    const bool same = ::fstat(page.fd, &status) == 0 && status.st_dev == opened.st_dev &&
+                      status.st_ino == opened.st_ino;
+    ::close(page.fd);
+    return same;
 }
 
 } // namespace
@@ -54,9 +72,8 @@ std::unique_ptr<QFile> open(const QString &path, const QStringList &canonicalFol
         return nullptr;
     struct stat status = {};
     const QString real = realPathOf(descriptor);
-    const QString page = pagePath.isEmpty() ? QString() : QFileInfo(pagePath).canonicalFilePath();
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || real.isEmpty() ||
-        !(isInside(real, canonicalFolders) || (!page.isEmpty() && real == page))) {
+        !(isInside(real, canonicalFolders) || isPage(status, pagePath))) {
         ::close(descriptor);
         return nullptr;
     }

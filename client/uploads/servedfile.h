@@ -8,9 +8,10 @@
 
 // Opens a file that the upload server is about to serve. What counts is the file that was
 // opened, not the path asked for: its real path (through the descriptor) must lie inside one
-// of the shared folders, whole folder names compared, or be the page of shared files, and it
-// must be a regular file. So no link re-pointed outside, folder swapped for a link or
-// encoded ".." gets out, and no pipe blocks the server.
+// of the shared folders, whole folder names compared, or be the page of shared files (opened
+// as a kept file: see KeptPath), and it must be a regular file. So no link re-pointed outside,
+// folder swapped for a link, other user's link in the page's place or encoded ".." gets out,
+// and no pipe blocks the server.
 namespace ServedFile {
 
 // Whether a canonical path lies inside one of the folders, whole folder names compared.

@@ -1,6 +1,5 @@
 #include "uploadlog.h"
 #include "logappender.h"
-#include "makefolder.h"
 
 #include <QLocale>
 
@@ -46,10 +45,7 @@ QByteArray line(const QString &host, const QByteArray &requestLine, int returnCo
 
 bool append(LogAppender &appender, const QString &programFolder, const QByteArray &line)
 {
-    const QString folder = programFolder + QStringLiteral("/logs");
-    // A folder that cannot be made shows, with its reason, as a file that cannot be opened.
-    makeFolder(folder);
-    return appender.append(folder + QStringLiteral("/uploads.txt"), line + "\r\n");
+    return appender.append(programFolder + QStringLiteral("/logs/uploads.txt"), line + "\r\n");
 }
 
 } // namespace UploadLog

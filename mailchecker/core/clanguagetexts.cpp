@@ -10,10 +10,18 @@ QString fileName(qint16 languageBase)
     return QString::number(languageBase) + QStringLiteral(".ini");
 }
 
-void writeWhenMissing(const QString &folder, qint16 languageBase)
+QString builtInFile(qint16 languageBase)
 {
-    copyBuiltInWhenMissing(QStringLiteral(":/tarnbell/languages/") + fileName(languageBase),
-                           folder + u'/' + fileName(languageBase));
+    return QStringLiteral(":/tarnbell/languages/") + fileName(languageBase);
+}
+
+// The language's file in the folder, written there when missing; the built-in one when the
+// folder's cannot be used (told).
+QString usableFile(const QString &folder, qint16 languageBase)
+{
+    const QString copy = folder + u'/' + fileName(languageBase);
+    return copyBuiltInWhenMissing(builtInFile(languageBase), copy) ? copy
+                                                                   : builtInFile(languageBase);
 }
 
 } // namespace
@@ -57,21 +65,16 @@ QStringList cLanguageTexts::readFile(const QString &path)
 
 void cLanguageTexts::load(const QString &dataFolder, qint16 languageBase)
 {
-    // The copies make the folder, which takes the data folder's owner (root's run on a user's
-    // folder).
     const QString folder = dataFolder + QStringLiteral("/languages");
-    writeWhenMissing(folder, EnglishBase);
-    writeWhenMissing(folder, languageBase);
     m_languageBase = languageBase;
-    m_english = readFile(folder + u'/' + fileName(EnglishBase));
+    m_english = readFile(usableFile(folder, EnglishBase));
     // The built-in English table stands in for a data-folder file that cannot be read.
-    const QStringList builtIn =
-        readFile(QStringLiteral(":/tarnbell/languages/") + fileName(EnglishBase));
+    const QStringList builtIn = readFile(builtInFile(EnglishBase));
     for (int i = 0; i < TextCount; ++i) {
         if (m_english[i].isEmpty())
             m_english[i] = builtIn[i];
     }
-    m_texts = readFile(folder + u'/' + fileName(languageBase));
+    m_texts = readFile(usableFile(folder, languageBase));
 }
 
 QString cLanguageTexts::text(int n) const

@@ -1,10 +1,9 @@
 #include "creceivelog.h"
 
-#include <QFile>
-
 namespace {
 
-constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// Headers and user names: the owner's alone, also in a file an older version made wider.
+constexpr mode_t OwnerOnly = 0600;
 
 } // namespace
 
@@ -27,10 +26,5 @@ void cReceiveLog::WriteReceiveLog(qint16 state, const QString &text)
 {
     if (!m_enabled)
         return;
-    // A file made by an older version may be readable by others.
-    const QFileDevice::Permissions permissions = QFile::permissions(m_path);
-    if (QFile::exists(m_path) && permissions != OwnerOnly &&
-        permissions != (OwnerOnly | QFile::ReadUser | QFile::WriteUser))
-        QFile::setPermissions(m_path, OwnerOnly);
     m_appender.append(m_path, record(state, m_clock(), text));
 }

@@ -5,13 +5,18 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <optional>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -184,6 +189,52 @@ bool waitForLine(QProcess &corvalen, QString &said, const QString &line, int tim
     return true;
 }
 
+// Every open of a file in a folder while it lives, told by the system (inotify).
+class OpenWatch
+{
+public:
+    explicit OpenWatch(const QString &folder)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          m_watch(::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                      IN_OPEN | IN_ACCESS | IN_MODIFY | IN_CREATE))
+    {
+    }
+    ~OpenWatch() { ::close(m_fd); }
+    bool watching() const { return m_watch >= 0; }
+    // The names opened, read, written or made since the start, in order.
+    QStringList names() const
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t length; (length = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                names.append(event->len > 0 ? QFile::decodeName(event->name)
+                                            : QStringLiteral("(the folder)"));
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_fd;
+    int m_watch;
+};
+
+// The kind of the name at path and who made it, without following it.
+QString nameAt(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("nothing");
+    const char *kind = S_ISLNK(status.st_mode)    ? "link"
+                       : S_ISFIFO(status.st_mode) ? "FIFO"
+                       : S_ISDIR(status.st_mode)  ? "folder"
+                                                  : "file";
+    return QStringLiteral("%1 of %2").arg(QLatin1String(kind)).arg(status.st_uid);
+}
+
 } // namespace
 
 // The program as a user starts it (on the platform the test runs with): it runs until asked
@@ -198,6 +249,8 @@ private slots:
     void questionOfItsOwnIsOwnedByTheMainWindow();
     void stopKeepsWhatItKeeps_data();
     void stopKeepsWhatItKeeps();
+    void othersNamesAreNeitherFollowedNorWaitedOn_data();
+    void othersNamesAreNeitherFollowedNorWaitedOn();
 
 private:
     // The settings a stop saves once start-up is over, from the kept folder.
@@ -477,6 +530,138 @@ QString tst_Corvalen::stopped(const QString &home, const QString &line, int time
         return {};
     }
     return QString::fromUtf8(corvalen.readAllStandardError());
+}
+
+void tst_Corvalen::othersNamesAreNeitherFollowedNorWaitedOn_data()
+{
+    QTest::addColumn<QString>("settings"); // what stands at corvalen.ini
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("told"); // each line, HOME the data folder
+    QTest::newRow("corvalen.ini another user's link")
+        << "link" << 1 << QStringList{"HOME/corvalen.ini: a link made by another user"};
+    QTest::newRow("corvalen.ini a FIFO")
+        << "FIFO" << 1 << QStringList{"HOME/corvalen.ini: not a regular file"};
+    QTest::newRow("the other kept files and the log folder")
+        << "file" << 0
+        << QStringList{"cannot read HOME/hosts.txt: a link made by another user",
+                       "cannot read HOME/downloads.txt: not a regular file",
+                       "cannot save HOME/MyWebpage.html: a link made by another user",
+                       "cannot append to HOME/logs/uploads.txt: HOME/logs: a link made by "
+                       "another user"};
+}
+
+// The user's run on a data folder the user's group may write in, where another member (root
+// here) put links to the user's files outside in place of kept files and the log folder, and
+// FIFOs: nothing is read or written through the links, nothing waits on a FIFO, and each name
+// is told at once. Settings that cannot be read end the start.
+void tst_Corvalen::othersNamesAreNeitherFollowedNorWaitedOn()
+{
+    QFETCH(QString, settings);
+    QFETCH(int, status);
+    QFETCH(QStringList, told);
+    if (::geteuid() != 0)
+        QSKIP("another user's names are made as root");
+    constexpr uid_t user = 65534;
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString home = dir.filePath("home");
+    const QString outside = dir.filePath("outside");
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(outside + "/logs"));
+    const QString port = freePort();
+    const QByteArray ownSettings = "[General GUI]\r\nVersion=" + programVersionText().toUtf8() +
+                                   "\r\nGetHostnames=False\r\n[Network]\r\nPort=" + port.toUtf8() +
+                                   "\r\nLANEnvironment=True\r\n[Hosts]\r\nAutoConnect=False\r\n";
+    // The user's files outside the folder; the settings there share the folder they are in.
+    const QMap<QString, QByteArray> outsideFiles = {
+        {"corvalen.ini",
+         ownSettings + "[Shared]\r\nSharedDirectories=" + outside.toUtf8() + "\r\n"},
+        {"hosts.txt", "127.0.0.9:6346\r\n"},
+        {"MyWebpage.html", "<html>the user's own page</html>\r\n"},
+        {"logs/uploads.txt", "127.0.0.9 - - [01/Jan/2026:00:00:00 -0000] \"GET / HTTP/1.0\"\r\n"}};
+    for (auto it = outsideFiles.cbegin(); it != outsideFiles.cend(); ++it)
+        QVERIFY(KeptFolder::writeFile(outside + '/' + it.key(), it.value()));
+    if (settings == "file")
+        QVERIFY(KeptFolder::writeFile(home + "/corvalen.ini", ownSettings));
+    for (const QString &path :
+         {outside, outside + "/logs", outside + "/corvalen.ini", outside + "/hosts.txt",
+          outside + "/MyWebpage.html", outside + "/logs/uploads.txt", home + "/corvalen.ini"}) {
+        if (QFile::exists(path))
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), user, user), 0);
+    }
+    QVERIFY(QFile::setPermissions(outside, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // The user's folder, which the group may write in.
+    QCOMPARE(::chown(QFile::encodeName(home).constData(), user, user), 0);
+    QCOMPARE(::chmod(QFile::encodeName(home).constData(), 02775), 0);
+    // The other member's names.
+    QStringList links = {"hosts.txt", "MyWebpage.html", "logs"};
+    QStringList fifos = {"downloads.txt"};
+    if (settings == "link")
+        links.append("corvalen.ini");
+    if (settings == "FIFO")
+        fifos.append("corvalen.ini");
+    for (const QString &name : std::as_const(links))
+        QVERIFY(QFile::link(outside + '/' + name, home + '/' + name));
+    for (const QString &name : std::as_const(fifos))
+        QCOMPARE(::mkfifo(QFile::encodeName(home + '/' + name).constData(), 0666), 0);
+    QMap<QString, QString> names;
+    for (const QString &name : links + fifos)
+        names.insert(name, nameAt(home + '/' + name));
+    const OpenWatch outsideOpens(outside);
+    const OpenWatch logOpens(outside + "/logs");
+    QVERIFY(outsideOpens.watching() && logOpens.watching());
+
+    QProcess corvalen;
+    const QStringList asUser = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+    corvalen.start("setpriv",
+                   asUser + QStringList{CORVALEN_BIN, "--home", home, "--bind", "127.0.0.1"});
+    QVERIFY(corvalen.waitForStarted());
+    const auto stopAnyway = qScopeGuard([&] {
+        // A start that waits on a FIFO is let go.
+        for (const QString &name : std::as_const(fifos))
+            ::close(::open(QFile::encodeName(home + '/' + name).constData(), O_RDWR | O_NONBLOCK));
+        corvalen.kill();
+        corvalen.waitForFinished(30000);
+    });
+    QString errors;
+    const auto toldAll = [&] {
+        errors += QString::fromUtf8(corvalen.readAllStandardError());
+        for (const QString &line : told) {
+            if (!errors.contains(QString(line).replace("HOME", home)))
+                return false;
+        }
+        return true;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    if (status == 0) {
+        QString said;
+        const bool started = waitForLine(corvalen, said, "Scanning Shared Files", 1);
+        errors += QString::fromUtf8(corvalen.readAllStandardError());
+        QVERIFY2(started, qPrintable(said + errors));
+        // A request to the web interface is logged.
+        QTcpSocket request;
+        request.connectToHost(QHostAddress::LocalHost, port.toUShort());
+        QVERIFY(request.waitForConnected(30000));
+        request.write("GET / HTTP/1.0\r\n\r\n");
+        QVERIFY(request.waitForBytesWritten(30000));
+        QTRY_VERIFY2_WITH_TIMEOUT(toldAll(), qPrintable(errors), 60000);
+        QCOMPARE(::kill(pid_t(corvalen.processId()), SIGTERM), 0);
+    } else {
+        QTRY_VERIFY2_WITH_TIMEOUT(toldAll(), qPrintable(errors), 30000);
+    }
+    QVERIFY2(corvalen.state() == QProcess::NotRunning || corvalen.waitForFinished(30000),
+             qPrintable(errors));
+    qInfo("ended after %lld ms", clock.elapsed());
+    errors += QString::fromUtf8(corvalen.readAllStandardError());
+    QCOMPARE(corvalen.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(corvalen.exitCode(), status);
+
+    // Before the test's own reads below.
+    QCOMPARE(outsideOpens.names() + logOpens.names(), QStringList());
+    for (auto it = outsideFiles.cbegin(); it != outsideFiles.cend(); ++it)
+        QCOMPARE(fileBytes(outside + '/' + it.key()), it.value());
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        QCOMPARE(nameAt(home + '/' + it.key()), it.value());
 }
 
 QTEST_GUILESS_MAIN(tst_Corvalen)

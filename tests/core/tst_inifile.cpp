@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,28 +172,65 @@ private slots:
     }
 
     // A file that exists but cannot be read is never replaced: neither by the document read
-    // from it nor by a single write; the first refusal is told, with the reason.
+    // from it nor by a single write; the first refusal is told, with the reason. A name in the
+    // folder that cannot be opened is such a file too, never a missing one.
+    void unreadableFileIsKept_data()
+    {
+        QTest::addColumn<QString>("inPlace");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("write-only") << "write-only"
+                                    << "Permission denied";
+        QTest::newRow("another user's link") << "another user's link"
+                                             << "a link made by another user";
+        QTest::newRow("a link to nothing") << "a link to nothing"
+                                           << "No such file or directory";
+    }
     void unreadableFileIsKept()
     {
+        QFETCH(QString, inPlace);
+        QFETCH(QString, reason);
+        if (inPlace == QLatin1String("another user's link") && ::geteuid() != 0)
+            QSKIP("only root may give a link to another user");
         const QByteArray before = "[A]\nb=1\n";
-        const QString path = writeFile(before);
-        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        // Each row its own name: the refusal is told once per file in the run.
+        const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        const QString outside = m_dir.filePath(QStringLiteral("outside.ini"));
+        const QString kept = inPlace == QLatin1String("write-only") ? path : outside;
+        {
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                    file.write(before) == before.size());
+        }
+        if (inPlace == QLatin1String("write-only"))
+            QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        else
+            QVERIFY(QFile::link(inPlace == QLatin1String("a link to nothing")
+                                    ? m_dir.filePath(QStringLiteral("none.ini"))
+                                    : outside,
+                                path));
+        if (inPlace == QLatin1String("another user's link"))
+            QCOMPARE(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         // Root reads any file: its checks are made as another user's meanwhile.
-        const uid_t fsuidBefore = ::setfsuid(::geteuid() == 0 ? 65534 : ::geteuid());
+        const bool asAnother = ::geteuid() == 0 && inPlace == QLatin1String("write-only");
+        const uid_t fsuidBefore = ::setfsuid(asAnother ? 65534 : ::geteuid());
         IniFile loaded;
         const bool read = loaded.load(path);
         loaded.setValue("A", "c", "2");
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-        QTest::ignoreMessage(QtWarningMsg, qPrintable("cannot save " + path +
-                                                      ": cannot read it: Permission denied"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable("cannot save " + path + ": cannot read it: " + reason));
         const FileSave save = loaded.save();
         const FileSave again = writeIniValue(path, "A", "c", "2"); // told once only
         ::setfsuid(fsuidBefore);
         QVERIFY(!read);
-        QCOMPARE(save.failure, "cannot read it: Permission denied");
-        QCOMPARE(again.failure, "cannot read it: Permission denied");
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
-        QCOMPARE(readFile(path), before);
+        QCOMPARE(save.failure, "cannot read it: " + reason);
+        QCOMPARE(again.failure, "cannot read it: " + reason);
+        QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(readFile(kept), before);
+        QCOMPARE(QFileInfo(path).isSymLink(), inPlace != QLatin1String("write-only"));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("none.ini"))));
+        QVERIFY(QFile::remove(path));
+        QFile::remove(outside);
     }
 
     // A key that a hand edit put twice must not come back after it was removed.

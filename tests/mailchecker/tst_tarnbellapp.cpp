@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -453,16 +454,22 @@ private slots:
     }
 
     // A settings file that cannot be read any more while the program runs is never saved over:
-    // the Configuration's change to it is lost, told once on standard error and in a box.
+    // the Configuration's change to it is lost, told once on standard error and in a box. A
+    // secrets.ini that became a link to nothing is such a file: no file of passwords is made
+    // where it leads, nor anywhere else others could read it.
     void unreadableSettingsFileIsKept_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("Tarnbell.ini") << QStringLiteral("Tarnbell.ini");
-        QTest::newRow("secrets.ini") << QStringLiteral("secrets.ini");
+        QTest::addColumn<bool>("linkToNothing"); // else made write-only
+        QTest::newRow("Tarnbell.ini") << QStringLiteral("Tarnbell.ini") << false;
+        QTest::newRow("secrets.ini") << QStringLiteral("secrets.ini") << false;
+        QTest::newRow("secrets.ini, a link made to lead nowhere")
+            << QStringLiteral("secrets.ini") << true;
     }
     void unreadableSettingsFileIsKept()
     {
         QFETCH(QString, file);
+        QFETCH(bool, linkToNothing);
         QTemporaryDir home;
         IniFile settings(home.filePath(QStringLiteral("Tarnbell.ini")));
         settings.setValue(QStringLiteral("MailBox0"), QStringLiteral("Name"),
@@ -473,26 +480,79 @@ private slots:
         QVERIFY(cTarnbellIni(home.path()).WritePassword(0, QStringLiteral("secret")));
         const QString path = home.filePath(file);
         const QByteArray before = readFile(path);
+        // The user's own link, as a dotfile manager makes, to the file in a folder beside.
+        QTemporaryDir outside;
+        const QString target = outside.filePath(file);
+        if (linkToNothing)
+            QVERIFY(QFile::rename(path, target) && QFile::link(target, path));
 
         QProcess tarnbell;
         start(tarnbell, home.path(), RunAs::BoundByModes);
         QVERIFY2(waitFor(tarnbell, QRegularExpression(QStringLiteral("cycle ended\n"))) >= 0,
                  qPrintable(m_output));
         // Write-only: a save could still replace it.
-        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        if (linkToNothing)
+            QVERIFY(QFile::rename(target, target + QStringLiteral(".moved")));
+        else
+            QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
         configure(tarnbell);
         const QString told =
-            QStringLiteral("cannot save %1: cannot read it: Permission denied").arg(path);
+            QStringLiteral("cannot save %1: cannot read it: %2")
+                .arg(path, linkToNothing ? QStringLiteral("No such file or directory")
+                                         : QStringLiteral("Permission denied"));
         QVERIFY2(waitFor(tarnbell, QRegularExpression(QRegularExpression::escape(told))) >= 0,
                  qPrintable(m_output));
         QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("wmctrl"), {QStringLiteral("-l")})
                                      .contains(QStringLiteral(" Error")),
                                  30000);
-        screenshot(QStringLiteral("tarnbell-unsaved-") + file);
+        screenshot(QStringLiteral("tarnbell-unsaved-") + QTest::currentDataTag());
         stop(tarnbell);
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        if (linkToNothing) {
+            QVERIFY(!QFile::exists(target));
+            QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                     QStringList{file + QStringLiteral(".moved")});
+            QCOMPARE(QDir(home.path())
+                         .entryList({QStringLiteral("*.ini*")}, QDir::AllEntries | QDir::System),
+                     (QStringList{file, QStringLiteral("Tarnbell.ini")}));
+            QVERIFY(QFile::rename(target + QStringLiteral(".moved"), target));
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        }
         QCOMPARE(readFile(path), before);
         QCOMPARE(m_output.count(QStringLiteral("cannot save ")), 1);
+    }
+
+    // A secrets.ini that cannot be opened (here a link to nothing) is not taken for one without
+    // passwords: the start ends naming it, and no login is tried.
+    void secretsThatCannotBeOpenedEndTheStart()
+    {
+        QTemporaryDir home;
+        writeSettings(home.path(), {{QStringLiteral("TrayType"), QStringLiteral("0")}});
+        const QString secrets = home.filePath(QStringLiteral("secrets.ini"));
+        QVERIFY(QFile::remove(secrets));
+        QVERIFY(QFile::link(home.filePath(QStringLiteral("gone.ini")), secrets));
+        const QString serverLog = m_server.folder() + QStringLiteral("/dovecot.log");
+        const qsizetype logBefore = readFile(serverLog).size();
+
+        QProcess tarnbell;
+        start(tarnbell, home.path());
+        const QString told = secrets + QStringLiteral(": No such file or directory");
+        QVERIFY2(waitUntil(tarnbell, [&](QStringView said) { return said.contains(told); }),
+                 qPrintable(m_output));
+        // The box that says so waits for its answer; a stop ends the start as refused.
+        QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("wmctrl"), {QStringLiteral("-l")})
+                                     .contains(QStringLiteral(" Tarnbell")),
+                                 30000);
+        ::kill(pid_t(tarnbell.processId()), SIGTERM);
+        QVERIFY(tarnbell.waitForFinished(30000));
+        QCOMPARE(tarnbell.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tarnbell.exitCode(), 1);
+        QVERIFY(QFileInfo(secrets).isSymLink());
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("gone.ini"))));
+        // A while for a login's lines to reach the server's log.
+        QTest::qWait(1000);
+        QVERIFY2(!readFile(serverLog).mid(logBefore).contains("pop3-login"),
+                 readFile(serverLog).mid(logBefore).constData());
     }
 
     // Root's run on a user's folder (a sudo mistake) leaves every file in it the user's: a

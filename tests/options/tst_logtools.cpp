@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 bool writeFile(const QString &path, const QByteArray &bytes,
@@ -118,6 +120,16 @@ void tst_LogTools::resetKeepsEveryLog()
     QCOMPARE(readFile(logs.filePath("uploads1_3_2002_9_6_7.txt")), QByteArray("second\r\n"));
     QCOMPARE(logs.entryList(QDir::Files).size(), 2);
     QVERIFY(m_told.isEmpty());
+
+    // The folder is another user's link, to a folder where the user keeps a log of that name.
+    if (::geteuid() != 0)
+        return;
+    QTemporaryDir outside;
+    QVERIFY(writeFile(outside.filePath(QStringLiteral("uploads.txt")), "the user's\r\n"));
+    QVERIFY(QDir(logs).removeRecursively() && QFile::link(outside.path(), logs.path()));
+    QCOMPARE(::lchown(QFile::encodeName(logs.path()).constData(), 65534, 65534), 0);
+    QVERIFY(!UploadLogTools::resetLog(home.path()));
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files), QStringList{"uploads.txt"});
 }
 
 void tst_LogTools::analyserStartsWithoutAShell()

@@ -3,21 +3,25 @@
 #include "inifile.h"
 #include "listfiles.h"
 #include "logappender.h"
-#include "makefolder.h"
+#include "readwholefile.h"
 #include "savewholefile.h"
-#include "secretsfile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,29 +90,74 @@ bool saveBlackList(const QDir &folder)
         .saved();
 }
 
-// Another user, whose folder root's run writes into (a sudo mistake).
+// Another user, whose links a group folder may hold.
 constexpr uid_t OtherUser = 65534;
-constexpr gid_t OtherGroup = 65534;
 
-// Owner, group and permission bits of the file, as one text for a comparison.
-QString ownerOf(const QString &path)
+const QByteArray NewText = "the new text\n";
+
+// What stands at a kept file's name when a program reads, saves or appends to it; the file it
+// names, outside the folder, is the user's.
+enum class InPlace
 {
-    struct stat file = {};
-    if (::lstat(QFile::encodeName(path).constData(), &file) != 0)
-        return QStringLiteral("missing");
-    return QStringLiteral("%1:%2 %3")
-        .arg(file.st_uid)
-        .arg(file.st_gid)
-        .arg(file.st_mode & 07777, 4, 8, QLatin1Char('0'));
-}
+    OthersLink,
+    OwnLink,
+    Fifo,
+    LinkToNothing
+};
 
-// One way a program makes or replaces a file in the folder; the path it wrote.
-using Maker = std::function<QString(const QDir &folder)>;
+enum class Use
+{
+    Read,
+    Save,
+    Append
+};
+
+// A use of a FIFO that still waits for a partner after a while is let go: the FIFO is opened
+// and closed at once, so that the use ends, and fails by its time, rather than hang the suite.
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(const QString &path)
+        : m_thread([this, path = QFile::encodeName(path)] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_ended.wait_for(lock, std::chrono::seconds(5), [this] { return m_done; }))
+                  ::close(::open(path.constData(), O_RDWR | O_NONBLOCK));
+          })
+    {
+    }
+    ~FifoWatchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// The kind of the name at path, without following it.
+QString kindOf(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("link of %1").arg(status.st_uid);
+    return S_ISFIFO(status.st_mode) ? QStringLiteral("FIFO") : QStringLiteral("other");
+}
 
 } // namespace
 
 Q_DECLARE_METATYPE(Saver)
-Q_DECLARE_METATYPE(Maker)
+Q_DECLARE_METATYPE(InPlace)
+Q_DECLARE_METATYPE(Use)
 
 class TestSaveWholeFile : public QObject
 {
@@ -182,67 +231,111 @@ private slots:
                  QStringList{fileName});
     }
 
-    void rootsRunLeavesTheFolderToItsUser_data();
-    void rootsRunLeavesTheFolderToItsUser();
+    void namesInPlaceFollowTheirRules_data();
+    void namesInPlaceFollowTheirRules();
 };
 
-void TestSaveWholeFile::rootsRunLeavesTheFolderToItsUser_data()
+void TestSaveWholeFile::namesInPlaceFollowTheirRules_data()
 {
-    QTest::addColumn<Maker>("make");
-    QTest::addColumn<QString>("owner");
-    const QString theirs = QStringLiteral("%1:%2 ").arg(OtherUser).arg(OtherGroup);
-    QTest::newRow("a file replaced keeps owner, group and mode") << Maker([](const QDir &folder) {
-        const QString path = folder.filePath(QStringLiteral("hosts.txt"));
-        QFile old(path);
-        if (!old.open(QIODevice::WriteOnly) || old.write(OldText) != OldText.size() ||
-            ::fchown(old.handle(), OtherUser, OtherGroup) != 0 || ::fchmod(old.handle(), 0640) != 0)
-            return QString();
-        old.close();
-        return saveWholeFile(path, "new\n").saved() ? path : QString();
-    }) << theirs + "0640";
-    QTest::newRow("a new file") << Maker([](const QDir &folder) {
-        const QString path = folder.filePath(QStringLiteral("corvalen.ini"));
-        return writeIniValue(path, "Network", "Port", "6346").saved() ? path : QString();
-    }) << theirs + "0644";
-    QTest::newRow("a new log") << Maker([](const QDir &folder) {
-        const QString path = folder.filePath(QStringLiteral("receive.log"));
-        LogAppender log(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return log.append(path, "line\r\n") ? path : QString();
-    }) << theirs + "0600";
-    QTest::newRow("a new secrets file") << Maker([](const QDir &folder) {
-        const QString path = folder.filePath(QStringLiteral("secrets.ini"));
-        return SecretsFile(path).setValue("MailBox0", "Password", "pw").saved() ? path : QString();
-    }) << theirs + "0600";
-    QTest::newRow("new folders, each of them") << Maker([](const QDir &folder) {
-        const QString path = folder.filePath(QStringLiteral("logs/inner"));
-        if (makeFolder(path) || ownerOf(QFileInfo(path).path()) != ownerOf(path))
-            return QString();
-        return path;
-    }) << theirs + "0755";
+    QTest::addColumn<InPlace>("inPlace");
+    QTest::addColumn<Use>("use");
+    QTest::addColumn<QString>("failure"); // empty: done through the user's own link
+    const struct
+    {
+        const char *name;
+        InPlace inPlace;
+        QString failure;
+    } names[] = {
+        {"another user's link", InPlace::OthersLink, QStringLiteral("a link made by another user")},
+        {"the user's own link", InPlace::OwnLink, QString()},
+        {"a FIFO", InPlace::Fifo, QStringLiteral("not a regular file")},
+    };
+    const struct
+    {
+        const char *name;
+        Use use;
+    } uses[] = {{"read", Use::Read}, {"saved", Use::Save}, {"appended to", Use::Append}};
+    for (const auto &name : names) {
+        for (const auto &use : uses)
+            QTest::addRow("%s, %s", name.name, use.name) << name.inPlace << use.use << name.failure;
+    }
+    // Its name is in the folder: what it held is unknown, and no save may take it for missing.
+    QTest::newRow("a link to nothing, read")
+        << InPlace::LinkToNothing << Use::Read << QStringLiteral("No such file or directory");
 }
 
-// Root's run on a user's data folder leaves every file in it to that user: a file it replaces
-// keeps its owner, group and mode, and what it makes takes the folder's owner and group.
-void TestSaveWholeFile::rootsRunLeavesTheFolderToItsUser()
+// A kept file's name in a group folder may be another member's: their link is neither read
+// nor written, and a FIFO is named at once, never waited on; the user's own link (a dotfile
+// manager's) leads to its file as before. The file outside is left byte for byte, and nothing
+// is left beside either name.
+void TestSaveWholeFile::namesInPlaceFollowTheirRules()
 {
-    QFETCH(Maker, make);
-    QFETCH(QString, owner);
-    if (::geteuid() != 0)
-        QSKIP("only root may give a file to another user");
-    const mode_t umaskBefore = ::umask(022);
+    QFETCH(InPlace, inPlace);
+    QFETCH(Use, use);
+    QFETCH(QString, failure);
+    if (inPlace == InPlace::OthersLink && ::geteuid() != 0)
+        QSKIP("only root may give a link to another user");
+    std::signal(SIGPIPE, SIG_IGN); // a write to a FIFO let go by its watchdog
     QTemporaryDir dir;
-    const QDir folder(dir.path());
-    QVERIFY(::chown(QFile::encodeName(folder.path()).constData(), OtherUser, OtherGroup) == 0);
-    const QString path = make(folder);
-    ::umask(umaskBefore);
-    QVERIFY(!path.isEmpty());
-    QCOMPARE(ownerOf(path), owner);
-    // Nothing of root's is left beside it.
-    for (const QString &name :
-         folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-        QVERIFY2(ownerOf(folder.filePath(name)).startsWith(owner.left(owner.indexOf(u' '))),
-                 qPrintable(name));
-}
+    const QDir folder(dir.filePath(QStringLiteral("data")));
+    const QDir outside(dir.filePath(QStringLiteral("outside")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")) && outside.mkpath(QStringLiteral(".")));
+    const QString path = folder.filePath(QStringLiteral("hosts.txt"));
+    const QString target = outside.filePath(QStringLiteral("hosts.txt"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(OldText) == OldText.size());
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QByteArray encoded = QFile::encodeName(path);
+    if (inPlace == InPlace::Fifo)
+        QCOMPARE(::mkfifo(encoded.constData(), 0666), 0);
+    else
+        QVERIFY(QFile::link(
+            inPlace == InPlace::LinkToNothing ? outside.filePath(QStringLiteral("none")) : target,
+            path));
+    if (inPlace == InPlace::OthersLink)
+        QCOMPARE(::lchown(encoded.constData(), OtherUser, OtherUser), 0);
+    const QString kindBefore = kindOf(path);
 
+    const QString told =
+        use == Use::Save ? QStringLiteral("cannot save ") : QStringLiteral("cannot append to ");
+    if (!failure.isEmpty() && use != Use::Read)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(told + path + ": " + failure));
+    QElapsedTimer clock;
+    clock.start();
+    QString failed;
+    QByteArray read;
+    {
+        const FifoWatchdog watchdog(path);
+        if (use == Use::Read) {
+            const FileRead file = readWholeFile(path);
+            QVERIFY(!file.missing());
+            failed = file.read() ? QString() : file.failure();
+            read = file.bytes;
+        } else if (use == Use::Save) {
+            failed = saveWholeFile(path, NewText).failure;
+        } else if (!LogAppender().append(path, NewText)) {
+            failed = failure; // the line says why
+        }
+    }
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+
+    QCOMPARE(failed, failure);
+    QCOMPARE(kindOf(path), kindBefore);
+    const QByteArray after = failure.isEmpty() && use == Use::Save     ? NewText
+                             : failure.isEmpty() && use == Use::Append ? OldText + NewText
+                                                                       : OldText;
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), after);
+    QCOMPARE(read, failure.isEmpty() && use == Use::Read ? OldText : QByteArray());
+    // A save through a link keeps the file's mode.
+    QCOMPARE(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    const QDir::Filters all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    QCOMPARE(folder.entryList(all), QStringList{QStringLiteral("hosts.txt")});
+    QCOMPARE(outside.entryList(all), QStringList{QStringLiteral("hosts.txt")});
+}
 QTEST_GUILESS_MAIN(TestSaveWholeFile)
 #include "tst_savewholefile.moc"

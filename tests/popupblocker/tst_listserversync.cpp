@@ -385,6 +385,10 @@ private slots:
         QTest::newRow("secrets.ini cannot be read") << "python"
                                                     << "secrets.ini a folder"
                                                     << "secrets.ini: Is a directory";
+        // A name in the folder that leads nowhere is a file that cannot be read, not a missing one.
+        QTest::newRow("secrets.ini a link to nothing") << "python"
+                                                       << "secrets.ini a link to nothing"
+                                                       << "secrets.ini: No such file or directory";
     }
     void failuresSayTheirCause()
     {
@@ -413,6 +417,12 @@ private slots:
             QVERIFY(QFile::remove(data(folderFor)));
             QVERIFY(QDir().mkpath(data(folderFor + QStringLiteral("/inside"))));
         }
+        const QString linkFor =
+            ftp.endsWith(QLatin1String(" a link to nothing")) ? ftp.section(u' ', 0, 0) : QString();
+        if (!linkFor.isEmpty()) {
+            QVERIFY(QFile::remove(data(linkFor)));
+            QVERIFY(QFile::link(data(QStringLiteral("gone.ini")), data(linkFor)));
+        }
         const qsizetype ftpLogBefore = m_ftp.output().size();
         if (ftp == QLatin1String("proxy")) {
             // nginx is no proxy: it answers CONNECT with an error.
@@ -436,7 +446,7 @@ private slots:
         QVERIFY2(m_actions.contains(said), qPrintable(m_actions.join(QLatin1Char('\n'))));
         QVERIFY(!m_engine->disabled());
         QCOMPARE(titles(m_engine->blackList()).first(), QStringLiteral("news"));
-        if (folderFor == QLatin1String("secrets.ini")) {
+        if (folderFor == QLatin1String("secrets.ini") || linkFor == QLatin1String("secrets.ini")) {
             QCOMPARE(m_asked, QStringList{QStringLiteral("Error|") + said});
             QVERIFY(messages.join(u'\n').contains(said));
             // No login is tried: the server logs no session at all. A while is given for its

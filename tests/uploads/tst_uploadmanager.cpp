@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -402,6 +403,7 @@ void tst_UploadManager::nothingGetsOut_data()
     QTest::newRow("file swapped for a link") << QByteArray("/get/10/swapped.mp3") << notFound;
     QTest::newRow("folder swapped for a link") << QByteArray("/get/11/inner.mp3") << notFound;
     QTest::newRow("pipe") << QByteArray("/get/12/pipe.mp3") << notFound;
+    QTest::newRow("page another user's link") << QByteArray("/get/0/MyWebpage.html") << notFound;
     QTest::newRow("etc passwd is the page")
         << QByteArray("/../../etc/passwd") << QByteArray("HTTP/1.0 200 OK");
 }
@@ -430,6 +432,14 @@ void tst_UploadManager::nothingGetsOut()
     QVERIFY(QFile::link(m_outside, sharedPath("sub")));
     QCOMPARE(::mkfifo(QFile::encodeName(sharedPath("pipe.mp3")).constData(), 0600), 0);
     m_library.add(QStringLiteral("pipe.mp3"), m_shared);
+    // The page's name in a group's data folder, taken by another member.
+    if (target.startsWith("/get/0/")) {
+        if (::geteuid() != 0)
+            QSKIP("only root may give a link to another user");
+        const QString page = m_home + QStringLiteral("/MyWebpage.html");
+        QVERIFY(QFile::remove(page) && QFile::link(secret, page));
+        QCOMPARE(::lchown(QFile::encodeName(page).constData(), 65534, 65534), 0);
+    }
 
     const QByteArray answer = fetch(get(target));
     QVERIFY2(answer.startsWith(expected), answer.constData());

@@ -1,0 +1,145 @@
+#include "keptpath.h"
+
+#include "makefolder.h"
+#include "systemcalls.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace KeptPath {
+
+namespace {
+
+// As many links in a row as the system itself follows.
+constexpr int MaxLinks = 40;
+// Opens that find another name put in place meanwhile look again, this many times.
+constexpr int OpenTries = 10;
+
+QByteArray withoutTrailingSlashes(QByteArray file)
+{
+    // A trailing slash would have the system follow a link at the end.
+    while (file.size() > 1 && file.endsWith('/'))
+        file.chop(1);
+    return file;
+}
+
+// Looks at the name open at fd: the text of a link the user made, to be followed; for anything
+// else the target is complete.
+std::optional<QByteArray> followed(int fd, Target &target)
+{
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0) {
+        target.failure = SystemCalls::errorText(errno);
+        return std::nullopt;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+        target.exists = true;
+        target.status = status;
+        return std::nullopt;
+    }
+    if (status.st_uid != ::geteuid()) {
+        target.failure = otherUsersLink();
+        return std::nullopt;
+    }
+    // Read from the same link that was looked at, never from a name put in its place since.
+    char text[PATH_MAX];
+    const ssize_t length = ::readlinkat(fd, "", text, sizeof text);
+    if (length < 0 || size_t(length) >= sizeof text) {
+        target.failure = SystemCalls::errorText(length < 0 ? errno : ENAMETOOLONG);
+        return std::nullopt;
+    }
+    return QByteArray(text, length);
+}
+
+QString notRegular(const struct stat &status)
+{
+    return S_ISDIR(status.st_mode) ? SystemCalls::errorText(EISDIR) : notRegularFile();
+}
+
+} // namespace
+
+QString otherUsersLink()
+{
+    return QStringLiteral("a link made by another user");
+}
+
+QString notRegularFile()
+{
+    return QStringLiteral("not a regular file");
+}
+
+Target resolve(const QString &path)
+{
+    Target target;
+    target.file = withoutTrailingSlashes(QFile::encodeName(path));
+    for (int links = 0; links <= MaxLinks; ++links) {
+        const int fd = ::open(target.file.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT)
+                target.failure = SystemCalls::errorText(errno);
+            return target;
+        }
+        const std::optional<QByteArray> next = followed(fd, target);
+        ::close(fd);
+        if (!next)
+            return target;
+        // A relative link names a path from the folder the link is in.
+        const QByteArray folder = next->startsWith('/')
+                                      ? QByteArray()
+                                      : target.file.left(target.file.lastIndexOf('/') + 1);
+        target.file = withoutTrailingSlashes(folder + *next);
+        target.throughLink = true;
+    }
+    target.failure = SystemCalls::errorText(ELOOP);
+    return target;
+}
+
+Opened open(const QString &path, int flags, mode_t newFileMode)
+{
+    int error = 0;
+    for (int tries = 0; tries < OpenTries; ++tries) {
+        const Target target = resolve(path);
+        if (!target.failure.isEmpty())
+            return {-1, false, target.failure};
+        if (target.exists && !S_ISREG(target.status.st_mode))
+            return {-1, false, notRegular(target.status)};
+        // A link of the user's that names nothing is a name in the folder all the same.
+        if (!target.exists && !(flags & O_CREAT))
+            return {-1, !target.throughLink, SystemCalls::errorText(ENOENT)};
+        const int fd = ::open(target.file.constData(),
+                              flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, newFileMode);
+        if (fd < 0) {
+            error = errno;
+            // A link, a FIFO (no reader: ENXIO) or nothing where a file was: looked at again.
+            if (error == ELOOP || error == ENXIO || (error == ENOENT && target.exists))
+                continue;
+            return {-1, false, SystemCalls::errorText(error)};
+        }
+        struct stat status = {};
+        const int statError = ::fstat(fd, &status) == 0 ? 0 : errno;
+        if (statError == 0 && S_ISREG(status.st_mode))
+            return {fd, false, {}};
+        ::close(fd);
+        return {-1, false, statError != 0 ? SystemCalls::errorText(statError) : notRegular(status)};
+    }
+    return {-1, false, SystemCalls::errorText(error)};
+}
+
+mode_t narrowed(mode_t mode, mode_t newFileMode)
+{
+    return mode & 07777 & ~(0666 & ~newFileMode);
+}
+
+std::optional<QString> makeFolder(const QString &folder)
+{
+    const Target target = resolve(folder);
+    if (!target.failure.isEmpty())
+        return target.failure;
+    return ::makeFolder(folder);
+}
+
+} // namespace KeptPath

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// The files a program keeps in its data folder (settings, lists, logs, secrets, the web page)
+// and the folders it writes in there. Any member of a group folder can put a name there, so a
+// symbolic link is followed only when the running user made it (as a dotfile manager does): one
+// made by another user is neither read nor written. Only a regular file is opened, and never
+// waited on: an open of a FIFO blocks until a writer comes, and a device's may act on it.
+namespace KeptPath {
+
+// The reasons given for a name that is not used.
+QString otherUsersLink();
+QString notRegularFile();
+
+// Where a path leads once the running user's own links are followed.
+struct Target
+{
+    QByteArray file;          // the path itself, or what the user's links name
+    bool throughLink = false; // one of the user's links led there
+    bool exists = false;      // a name other than a link is at `file`; `status` is its own
+    struct stat status = {};
+    QString failure; // why the path is not followed; nothing else is set then
+};
+Target resolve(const QString &path);
+
+// A regular file opened by `flags` (O_CREAT makes a missing one with `newFileMode`, less the
+// umask), or why it was not.
+struct Opened
+{
+    int fd = -1;
+    bool missing = false; // nothing at all has the name
+    QString failure;
+};
+Opened open(const QString &path, int flags, mode_t newFileMode = 0666);
+
+// A file's mode kept within newFileMode: the read and write bits it does not give are taken
+// away, the others left. A secret saved as 0600 so stays 0600 whatever the file was before.
+mode_t narrowed(mode_t mode, mode_t newFileMode);
+
+// Makes a folder the program writes in, and those above it, as makeFolder does; a folder that
+// is another user's link is refused with the same words as a file is.
+std::optional<QString> makeFolder(const QString &folder);
+
+} // namespace KeptPath
