@@ -59,6 +59,9 @@ public:
     // Whether the window has painted every pixel of `part` (in its own coordinates) that its
     // watch found hidden, since it was last found hidden.
     virtual bool paintedSinceWatch(quint32 handle, const QRect &part) = 0;
+    // Whether the window has painted any pixel of `part` since its watch started or this was
+    // last asked.
+    virtual bool paintedSinceAsked(quint32 handle, const QRect &part) = 0;
     virtual void endPaintWatch(quint32 handle) = 0;
     // Makes the window active and sends the key to that window alone.
     virtual void sendDialogKey(quint32 handle, DialogKey key) = 0;

@@ -3,7 +3,7 @@
 #include "centredplacement.h"
 #include "netwmstate.h"
 #include "placeholdertitles.h"
-#include "windowontopwait.h"
+#include "windowpicturewatch.h"
 #include "windowutilities.h"
 
 #include <QCloseEvent>
@@ -110,10 +110,9 @@ void frmSafeSmart::FormLoad()
     // From the window's top-left corner, and no further than the window reaches.
     const QSize area = rect ? picSS->contentsRect().size().boundedTo(rect->size()) : QSize();
     // Started before the suspect comes to the top: what covers it now is what it must paint
-    // again once there.
-    auto *wait = new WindowOnTopWait(m_windows, m_suspect, area, this);
-    connect(wait, &WindowOnTopWait::finished, this, [this, wait, foreground, area](bool painted) {
-        wait->deleteLater();
+    // again once there. It lasts as long as the question.
+    auto *watch = new WindowPictureWatch(m_windows, m_suspect, area, this);
+    connect(watch, &WindowPictureWatch::firstShown, this, [this, foreground, area](bool painted) {
         // Anything else on the screen there would be another window's picture.
         if (painted)
             copyPicture(area);
@@ -122,6 +121,9 @@ void frmSafeSmart::FormLoad()
         if (foreground != 0 && foreground != m_suspect)
             m_windows.activateWindow(foreground);
     });
+    // A browser maps its window with an empty frame and paints the page later: the picture
+    // follows what the window paints.
+    connect(watch, &WindowPictureWatch::repainted, this, [this, area] { copyPicture(area); });
     // The suspect on top, so that its picture shows what the user would see. The question
     // shows once the picture is taken, or the wait for it is over, so it covers none of it.
     m_windows.activateWindow(m_suspect);

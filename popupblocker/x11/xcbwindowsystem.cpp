@@ -502,15 +502,17 @@ void XcbWindowSystem::watchPainting(quint32 handle)
         const xcb_damage_damage_t damage = xcb_generate_id(m_connection);
         // A report for every rectangle painted, however often the same pixels are painted.
         xcb_damage_create(m_connection, damage, handle, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-        watch = m_paintWatches.insert(handle, PaintWatch{damage, {}, {}});
+        watch = m_paintWatches.insert(handle, PaintWatch{damage, {}, {}, {}});
     }
     // Paints come in as the server makes them, and only where the screen shows the window: by
     // the answers read here, every report of a paint before them has come in too.
     const QRegion hidden = hiddenPart(handle).value_or(QRegion());
     readPaints();
     // A new watch reports all of the window as painted at once: that report is forgotten.
-    if (started)
+    if (started) {
         watch->painted = QRegion();
+        watch->unasked = QRegion();
+    }
     // Once the window is on top again, the server asks its program to paint the hidden part
     // itself: the screen shows what was there before until it has.
     watch->stale += hidden;
@@ -522,6 +524,17 @@ bool XcbWindowSystem::paintedSinceWatch(quint32 handle, const QRect &part)
     readPaints();
     const auto watch = m_paintWatches.constFind(handle);
     return watch != m_paintWatches.cend() && ((watch->stale & part) - watch->painted).isEmpty();
+}
+
+bool XcbWindowSystem::paintedSinceAsked(quint32 handle, const QRect &part)
+{
+    readPaints();
+    const auto watch = m_paintWatches.find(handle);
+    if (watch == m_paintWatches.end())
+        return false;
+    const bool painted = watch->unasked.intersects(part);
+    watch->unasked = QRegion();
+    return painted;
 }
 
 void XcbWindowSystem::endPaintWatch(quint32 handle)
@@ -543,9 +556,12 @@ void XcbWindowSystem::readPaints()
             const auto *report = reinterpret_cast<const xcb_damage_notify_event_t *>(event);
             const auto watch = m_paintWatches.find(report->drawable);
             // A report of a watch that has started over belongs to the old one.
-            if (watch != m_paintWatches.end() && watch->damage == report->damage)
-                watch->painted +=
-                    QRect(report->area.x, report->area.y, report->area.width, report->area.height);
+            if (watch != m_paintWatches.end() && watch->damage == report->damage) {
+                const QRect area(report->area.x, report->area.y, report->area.width,
+                                 report->area.height);
+                watch->painted += area;
+                watch->unasked += area;
+            }
         }
         free(event);
     }

@@ -38,6 +38,7 @@ public:
     bool shownOnTop(quint32 handle) override;
     void watchPainting(quint32 handle) override;
     bool paintedSinceWatch(quint32 handle, const QRect &part) override;
+    bool paintedSinceAsked(quint32 handle, const QRect &part) override;
     void endPaintWatch(quint32 handle) override;
     void sendDialogKey(quint32 handle, DialogKey key) override;
 
@@ -84,6 +85,7 @@ private:
         uint32_t damage; // the server's record of where the window paints
         QRegion stale;   // hidden while watched: to be painted again once shown
         QRegion painted; // since that part was last seen hidden
+        QRegion unasked; // painted since paintedSinceAsked last looked
     };
     QHash<xcb_window_t, PaintWatch> m_paintWatches;
 };

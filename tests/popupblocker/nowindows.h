@@ -18,6 +18,7 @@ public:
     bool shownOnTop(quint32) override { return false; }
     void watchPainting(quint32) override {}
     bool paintedSinceWatch(quint32, const QRect &) override { return false; }
+    bool paintedSinceAsked(quint32, const QRect &) override { return false; }
     void endPaintWatch(quint32) override {}
     void sendDialogKey(quint32, DialogKey) override {}
 

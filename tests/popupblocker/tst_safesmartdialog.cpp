@@ -1,16 +1,20 @@
+#include "cpuburners.h"
 #include "enginefixture.h"
 #include "frmaddpopup.h"
 #include "frmoptions.h"
 #include "frmproxy.h"
 #include "frmsafesmart.h"
 #include "frmwarning.h"
+#include "httpfolderserver.h"
 #include "listcommands.h"
 #include "screenshotpath.h"
 #include "titlebarhints.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QUrl>
@@ -109,6 +113,35 @@ private:
                                20000);
     }
 
+    static void writePage(const QTemporaryDir &home, const QString &name, const QByteArray &html)
+    {
+        QFile page(home.filePath(name));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(html);
+    }
+
+    // Starts a browser on the display, at home in `home`.
+    void startBrowser(QProcess &browser, const QTemporaryDir &home, const QString &program,
+                      const QStringList &arguments, const QProcessEnvironment &extra = {})
+    {
+        QProcessEnvironment environment = f.display.environment();
+        environment.insert("HOME", home.path());
+        environment.insert(extra);
+        browser.setProcessEnvironment(environment);
+        browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A test killed by its time-out takes the browser with it.
+        browser.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        browser.start(program, arguments);
+        QVERIFY2(browser.waitForStarted(30000), qPrintable(browser.errorString()));
+    }
+
+    static void endBrowser(QProcess &browser)
+    {
+        browser.terminate();
+        if (!browser.waitForFinished(30000))
+            browser.kill();
+    }
+
     // Starts Debian's Firefox ESR on a fresh profile in `home` at a page that opens a pop-up of
     // 300 x 200 pixels with a red page titled "Red". It contacts no other host: it looks up no
     // name, and every update, report and check of its own is off.
@@ -141,27 +174,61 @@ private:
         for (const auto &[name, value] : settings)
             prefs.write(QByteArray("user_pref(\"") + name + "\", " + value + ");\n");
         prefs.close();
-        QFile page(home.filePath("opener.html"));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write("<html><head><title>Opener</title></head><body><script>\n"
-                   "const w = window.open('', 'r', 'width=300,height=200');\n"
-                   "w.document.write('<html><head><title>Red</title></head>"
-                   "<body style=\"background:#c00000\"></body></html>');\n"
-                   "w.document.close();\n"
-                   "</script></body></html>\n");
-        page.close();
+        writePage(home, "opener.html",
+                  "<html><head><title>Opener</title></head><body><script>\n"
+                  "const w = window.open('', 'r', 'width=300,height=200');\n"
+                  "w.document.write('<html><head><title>Red</title></head>"
+                  "<body style=\"background:#c00000\"></body></html>');\n"
+                  "w.document.close();\n"
+                  "</script></body></html>\n");
+        QProcessEnvironment crashReports;
+        crashReports.insert("MOZ_CRASHREPORTER_DISABLE", "1");
+        startBrowser(firefox, home, "firefox-esr",
+                     {"--no-remote", "--profile", home.filePath("profile"),
+                      QUrl::fromLocalFile(home.filePath("opener.html")).toString()},
+                     crashReports);
+    }
 
-        QProcessEnvironment environment = f.display.environment();
-        environment.insert("HOME", home.path());
-        environment.insert("MOZ_CRASHREPORTER_DISABLE", "1");
-        firefox.setProcessEnvironment(environment);
-        firefox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // A test killed by its time-out takes the browser with it.
-        firefox.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        firefox.start("firefox-esr",
-                      {"--no-remote", "--profile", home.filePath("profile"),
-                       QUrl::fromLocalFile(home.filePath("opener.html")).toString()});
-        QVERIFY2(firefox.waitForStarted(30000), qPrintable(firefox.errorString()));
+    // Starts Debian's Chromium on a fresh profile in `home` at a page that opens `popUps`
+    // pop-ups of 300 x 200 pixels, one at a time (the next half a second after the last has
+    // gone), each with the page `popUpPage`. It looks up no name, so it contacts no other host.
+    void startChromium(QProcess &chromium, const QTemporaryDir &home, const QUrl &popUpPage,
+                       int popUps)
+    {
+        writePage(home, "opener.html",
+                  "<html><head><title>Opener</title></head><body><script>\n"
+                  "let left = " +
+                      QByteArray::number(popUps) +
+                      ";\n"
+                      "function next() {\n"
+                      "  if (left-- === 0) return;\n"
+                      "  const w = window.open('" +
+                      popUpPage.toEncoded() +
+                      "', '_blank', 'width=300,height=200');\n"
+                      "  const gone = setInterval(() => {\n"
+                      "    if (w.closed) { clearInterval(gone); setTimeout(next, 500); }\n"
+                      "  }, 100);\n"
+                      "}\n"
+                      "next();\n"
+                      "</script></body></html>\n");
+        startBrowser(chromium, home, "chromium",
+                     {// The sandbox cannot run as root, as the tests may. The GPU process stays:
+                      // the pop-up is drawn as on a user's desktop.
+                      "--no-sandbox", "--no-first-run", "--no-default-browser-check",
+                      "--password-store=basic",
+                      "--disable-popup-blocking", // its own pop-up blocker
+                      "--disable-background-networking", "--disable-component-update",
+                      "--disable-sync", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+                      "--log-level=3", // its complaints about the missing system bus
+                      "--user-data-dir=" + home.filePath("profile"),
+                      QUrl::fromLocalFile(home.filePath("opener.html")).toString()});
+    }
+
+    // Below a browser pop-up's tool bar, its page.
+    static bool showsThePage(const QImage &picture, const QColor &page)
+    {
+        return !picture.isNull() &&
+               QColor(picture.pixel(picture.width() / 2, picture.height() - 5)) == page;
     }
 
     static frmSafeSmart *shownDialog()
@@ -533,11 +600,7 @@ private slots:
         f.engine->prefs().Smart = false; // no question before the page is on the screen
         QTemporaryDir home;
         QProcess firefox;
-        auto end = qScopeGuard([&] {
-            firefox.terminate();
-            if (!firefox.waitForFinished(30000))
-                firefox.kill();
-        });
+        auto end = qScopeGuard([&] { endBrowser(firefox); });
         startFirefox(firefox, home);
         if (QTest::currentTestFailed())
             return;
@@ -563,10 +626,59 @@ private slots:
         QVERIFY2(dialog->lblMsg->text().contains("\"Red\""), qPrintable(dialog->lblMsg->text()));
         const QImage picture = dialog->picSS->pixmap().toImage();
         saveShot(dialog, "swatwing-safesmart-firefox.png");
-        QVERIFY(!picture.isNull());
-        // Below the pop-up's tool bar, its page.
-        QCOMPARE(QColor(picture.pixel(picture.width() / 2, picture.height() - 5)), red);
+        QVERIFY(showsThePage(picture, red));
         dialog->cmdIgnore->click();
+    }
+
+    // Chromium maps a pop-up with an empty frame, its bar over a blank page, and paints the page
+    // a moment later, the later the busier the machine. Asked about as they open, under IceWM
+    // with every core busy, its pop-ups are each pictured with their page's colour.
+    void chromiumPopUpIsPictured()
+    {
+        constexpr int PopUps = 10;
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(engineRunning());
+        QVERIFY2(f.display.replaceWindowManager("icewm"), qPrintable(f.display.errorString()));
+        auto openbox = qScopeGuard([&] { f.display.replaceWindowManager("openbox"); });
+        const QColor red(0xc0, 0, 0);
+        const CpuBurners busy(300); // seconds at most
+        QVERIFY(busy.running());
+        QTemporaryDir home;
+        // The pop-up's page comes from another site than the opener's, as an ad's does. Its
+        // title is its own: the Firefox test ignored "Red".
+        QTemporaryDir site;
+        writePage(site, "red.html",
+                  "<html><head><title>Red Deal</title></head>"
+                  "<body style=\"background:#c00000\"></body></html>\n");
+        HttpFolderServer http;
+        QVERIFY2(http.start(site.path()), qPrintable(http.errorString()));
+        QProcess chromium;
+        auto end = qScopeGuard([&] { endBrowser(chromium); });
+        startChromium(chromium, home,
+                      QUrl(QStringLiteral("http://127.0.0.1:%1/red.html").arg(http.port())),
+                      PopUps);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList blank;
+        for (int popUp = 1; popUp <= PopUps; ++popUp) {
+            QPointer<frmSafeSmart> dialog;
+            // A cold start on a busy machine takes a while.
+            QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog()) != nullptr, 180000);
+            // The picture shows the page once the browser has painted it.
+            const bool pictured = QTest::qWaitFor(
+                [&] { return dialog && showsThePage(dialog->picSS->pixmap().toImage(), red); },
+                10000);
+            QVERIFY(dialog);
+            if (!pictured) {
+                blank.append(QString::number(popUp));
+                saveShot(dialog, QStringLiteral("swatwing-safesmart-chromium-%1.png").arg(popUp));
+            }
+            dialog->cmdClose->click();
+        }
+        qInfo("%d Chromium pop-ups in %lld ms", PopUps, took.elapsed());
+        QVERIFY2(blank.isEmpty(), qPrintable("pictured without their page: pop-ups " +
+                                             blank.join(QLatin1String(", "))));
     }
 };
 

@@ -206,7 +206,7 @@ std::unique_ptr<QProcess> TestDisplay::startChild(const QString &program,
     process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process->start();
     if (!process->waitForStarted(DisplayStartTimeoutMs)) {
-        fail(program + QStringLiteral(": ") + process->errorString());
+        noteError(program + QStringLiteral(": ") + process->errorString());
         return {};
     }
     return process;
@@ -227,9 +227,9 @@ bool TestDisplay::start(const Options &options)
         qputenv("DISPLAY", m_name.toLocal8Bit());
         if (!options.windowManager)
             break;
-        const StartResult result = startWindowManager(ended);
+        const StartResult result = startWindowManager(QStringLiteral("openbox"), ended);
         if (result == StartResult::Failed)
-            return false;
+            return fail(m_error);
         if (result == StartResult::Started)
             break;
         stop();
@@ -240,23 +240,25 @@ bool TestDisplay::start(const Options &options)
     return !options.tray || startTray();
 }
 
-TestDisplay::StartResult TestDisplay::startWindowManager(QString &ended)
+TestDisplay::StartResult TestDisplay::startWindowManager(const QString &program, QString &ended)
 {
-    // Openbox gives up at once when the server turns it away: it starts once a client of ours
-    // got in.
+    // A window manager gives up at once when the server turns it away: it starts once a client
+    // of ours got in.
     if (waitFor(m_server.get(), [](const TestDisplay &d) { return acceptsClients(d.m_name); }) !=
         Wait::Ready) {
         ended = QStringLiteral("Xvfb took no client: ") + serverState();
         return StartResult::Ended;
     }
-    m_windowManager = startChild(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    m_windowManager = startChild(program, program == QLatin1String("openbox")
+                                              ? QStringList{QStringLiteral("--sm-disable")}
+                                              : QStringList());
     if (!m_windowManager)
         return StartResult::Failed;
     const Wait wait = waitFor(m_windowManager.get(), [](const TestDisplay &d) {
         return rootHasProperty(d.m_name, "_NET_SUPPORTING_WM_CHECK") && managesWindows(d.m_name);
     });
     if (wait == Wait::TimedOut) {
-        fail(QStringLiteral("openbox did not get ready"));
+        noteError(program + QStringLiteral(" did not get ready"));
         return StartResult::Failed;
     }
     if (wait == Wait::Ended) {
@@ -287,7 +289,7 @@ bool TestDisplay::startTray()
                          QStringLiteral("--SetPartialStrut"), QStringLiteral("true"),
                          QStringLiteral("--height"), QStringLiteral("24")});
     if (!m_tray)
-        return false;
+        return fail(m_error);
     const Wait wait = waitFor(m_tray.get(), [](const TestDisplay &d) {
         return selectionOwned(d.m_name, "_NET_SYSTEM_TRAY_S0");
     });
@@ -312,6 +314,18 @@ void TestDisplay::stopTray()
     stopProcess(m_tray);
 }
 
+bool TestDisplay::replaceWindowManager(const QString &program)
+{
+    m_error.clear();
+    stopProcess(m_windowManager);
+    QString ended;
+    const StartResult result = startWindowManager(program, ended);
+    if (result == StartResult::Ended)
+        noteError(program + QStringLiteral(" ended: ") + ended);
+    // The display stays, whatever came of it: the test's own windows are on it.
+    return result == StartResult::Started;
+}
+
 void TestDisplay::holdWindowManager(bool held)
 {
     if (m_windowManager && m_windowManager->state() == QProcess::Running)
@@ -331,7 +345,7 @@ bool TestDisplay::startServer(const Options &options)
                     QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                     QStringLiteral("-noreset")});
     if (!m_server)
-        return false;
+        return fail(m_error);
     const QDeadlineTimer deadline(DisplayStartTimeoutMs);
     QByteArray printed;
     while (!printed.contains('\n')) {
@@ -416,10 +430,16 @@ TestDisplay::Wait TestDisplay::waitFor(QProcess *process, bool (*ready)(const Te
     return Wait::Ready;
 }
 
-bool TestDisplay::fail(const QString &error)
+bool TestDisplay::noteError(const QString &error)
 {
     if (m_error.isEmpty())
         m_error = error;
+    return false;
+}
+
+bool TestDisplay::fail(const QString &error)
+{
+    noteError(error);
     stop();
     return false;
 }

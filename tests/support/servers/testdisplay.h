@@ -10,9 +10,9 @@
 class QProcess;
 
 // A private X display for one test: Xvfb on a free display number, openbox as its window
-// manager unless turned off, and optionally trayer as a tray along the bottom edge (a dock
-// window with a strut). While it runs DISPLAY names it; stop() or the destructor ends every
-// process it started and puts DISPLAY back.
+// manager unless turned off (another one may replace it later), and optionally trayer as a
+// tray along the bottom edge (a dock window with a strut). While it runs DISPLAY names it; stop()
+// or the destructor ends every process it started and puts DISPLAY back.
 class TestDisplay
 {
 public:
@@ -42,6 +42,9 @@ public:
     // Stops the window manager where it is, or lets it go on: what the clients ask of it
     // meanwhile waits, as on a desktop too busy to answer at once.
     void holdWindowManager(bool held);
+    // Ends the window manager and starts `program` (openbox, icewm) in its place, waiting until
+    // it manages windows; the windows on the screen stay.
+    bool replaceWindowManager(const QString &program);
 
     // ":N" while running.
     QString name() const { return m_name; }
@@ -68,7 +71,7 @@ private:
         Failed
     };
     // `ended` gets what a window manager that ended printed.
-    StartResult startWindowManager(QString &ended);
+    StartResult startWindowManager(const QString &program, QString &ended);
     // Whether the server still runs, and what it wrote on standard error.
     QString serverState() const;
     enum class Wait
@@ -78,6 +81,8 @@ private:
         TimedOut
     };
     Wait waitFor(QProcess *process, bool (*ready)(const TestDisplay &));
+    // The first error is the one told; fail() also ends every process started.
+    bool noteError(const QString &error);
     bool fail(const QString &error);
 
     std::unique_ptr<QProcess> m_server;
