@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,16 +18,6 @@ void adoptFolderOwner(int fd, const QString &path)
     if (::stat(folderPath.constData(), &folder) != 0 || folder.st_uid == ::geteuid())
         return;
     [[maybe_unused]] const int given = ::fchown(fd, folder.st_uid, folder.st_gid);
-}
-
-void adoptFolderOwner(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    adoptFolderOwner(fd, path);
-    ::close(fd);
 }
 
 void keepOwner(int fd, const struct stat &replaced)

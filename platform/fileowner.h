@@ -15,9 +15,6 @@ namespace FileOwner {
 // left as it is.
 void adoptFolderOwner(int fd, const QString &path);
 
-// The same for a folder just made at path; a link put in its place is left as it is.
-void adoptFolderOwner(const QString &path);
-
 // The file open at fd, which takes the place of `replaced`, gets its owner, group and mode.
 void keepOwner(int fd, const struct stat &replaced);
 

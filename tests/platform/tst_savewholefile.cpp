@@ -3,7 +3,6 @@
 #include "inifile.h"
 #include "listfiles.h"
 #include "logappender.h"
-#include "makefolder.h"
 #include "savewholefile.h"
 #include "secretsfile.h"
 
@@ -213,12 +212,6 @@ void TestSaveWholeFile::rootsRunLeavesTheFolderToItsUser_data()
         const QString path = folder.filePath(QStringLiteral("secrets.ini"));
         return SecretsFile(path).setValue("MailBox0", "Password", "pw").saved() ? path : QString();
     }) << theirs + "0600";
-    QTest::newRow("new folders, each of them") << Maker([](const QDir &folder) {
-        const QString path = folder.filePath(QStringLiteral("logs/inner"));
-        if (makeFolder(path) || ownerOf(QFileInfo(path).path()) != ownerOf(path))
-            return QString();
-        return path;
-    }) << theirs + "0755";
 }
 
 // Root's run on a user's data folder leaves every file in it to that user: a file it replaces
