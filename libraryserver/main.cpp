@@ -1,6 +1,7 @@
 #include "clibraryserver.h"
 #include "corvdbtypes.h"
-#include "makefolder.h"
+#include "datafolder.h"
+#include "folderrefusal.h"
 #include "terminationwatcher.h"
 
 #include <QCommandLineParser>
@@ -87,8 +88,10 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    const QString home = QDir(programFolder(parser)).absolutePath();
-    makeFolder(home);
+    const QString home = QDir::cleanPath(QDir(programFolder(parser)).absolutePath());
+    // It writes the page of shared files there: only into a folder of its user's own.
+    if (const std::optional<DataFolder::Problem> refused = DataFolder::makeOwn(home))
+        return FolderRefusal::tell(QStringLiteral("corvdb"), *refused);
     const QString address = parser.value(QStringLiteral("listen"));
     return serve(home, address);
 }

@@ -1,7 +1,5 @@
 #include "datafolder.h"
-#include "fileowner.h"
 #include "heldlock.h"
-#include "kernellocktable.h"
 #include "makefolder.h"
 #include "readwholefile.h"
 #include "systemcalls.h"
@@ -16,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +40,17 @@ QString standardFolder(const QString &program)
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + program;
 }
 
+// The user's name, or the number where the user has none.
+QString userName(uid_t uid)
+{
+    passwd entry = {};
+    passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
 // How one try at the lock file went.
 struct Try
 {
@@ -61,6 +71,11 @@ Try failed(int error)
     return {Try::Outcome::Failed, -1, SystemCalls::errorText(error)};
 }
 
+Try failed(const QString &reason)
+{
+    return {Try::Outcome::Failed, -1, reason};
+}
+
 // What a running copy writes in its lock, for a person who looks: its process, its program and
 // its machine, as QLockFile writes them.
 QByteArray lockText()
@@ -70,116 +85,100 @@ QByteArray lockText()
            QSysInfo::machineHostName().toUtf8() + '\n';
 }
 
-// A lock file can be opened by every user who may use the folder, whatever the umask, so that
-// another user's start can ask its kernel lock; in another user's folder it is that user's.
-void openToFolderUsers(int fd, const QByteArray &path)
+// A lock this start made: locked and written as its own, unless another start took it out
+// meanwhile.
+Try holdMade(const QByteArray &path, int fd)
 {
-    ::fchmod(fd, 0644);
-    FileOwner::adoptFolderOwner(fd, QFile::decodeName(path));
-}
-
-// The lock file open, or the error of the call that failed and whether that was the making of a
-// missing file or the opening of one that exists.
-struct OpenedLock
-{
-    int fd = -1;
-    bool writable = true;
-    bool existed = false;
-    int error = 0;
-};
-
-// Opens the lock file, made when missing and open to the folder's users at once. One this user
-// may not write (another user's) is opened to read: its lock is taken all the same.
-OpenedLock openLock(const QByteArray &path)
-{
-    OpenedLock lock;
-    lock.fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (lock.fd >= 0) {
-        openToFolderUsers(lock.fd, path);
-        return lock;
-    }
-    lock.error = errno;
-    if (lock.error != EEXIST)
-        return lock;
-    lock.existed = true;
-    lock.fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    lock.error = errno;
-    if (lock.fd >= 0 || (lock.error != EACCES && lock.error != EPERM && lock.error != EROFS))
-        return lock;
-    lock.writable = false;
-    lock.fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    lock.error = errno;
-    return lock;
-}
-
-// A lock file that cannot be opened at all: the system's table of held locks tells whether a
-// copy holds it. One nobody holds is a dead copy's, taken out so that the next try makes it
-// anew; one that cannot be asked about is taken for a running copy's.
-Try askTable(const QByteArray &path, int unopened)
-{
-    struct stat file = {};
-    if (::lstat(path.constData(), &file) != 0)
-        return errno == ENOENT ? Try{Try::Outcome::Again, -1, {}} : failed(errno);
-    const std::optional<bool> locked = KernelLockTable::isLocked(file.st_dev, file.st_ino);
-    if (!locked) {
-        qWarning("%s cannot be opened (%s), and no table of held locks tells whether a copy "
-                 "holds it: taken for a running copy's",
-                 path.constData(), qPrintable(SystemCalls::errorText(unopened)));
-        return {Try::Outcome::InUse, -1, {}};
-    }
-    if (*locked)
-        return {Try::Outcome::InUse, -1, {}};
-    if (::unlink(path.constData()) != 0 && errno != ENOENT)
-        return failed(errno);
-    return {Try::Outcome::Again, -1, {}};
-}
-
-// One try: the lock is this start's once it holds the kernel lock of the file its path names.
-// A file whose kernel lock is free is a dead copy's, whatever it says: written anew, or, when
-// this user may not write it, taken out while held so that the next try makes one.
-Try tryLock(const QByteArray &path)
-{
-    const OpenedLock opened = openLock(path);
-    const int fd = opened.fd;
-    if (fd < 0) {
-        if (!opened.existed)
-            return failed(opened.error);
-        if (opened.error == ENOENT) // taken out meanwhile
-            return {Try::Outcome::Again, -1, {}};
-        if (opened.error == EACCES || opened.error == EPERM)
-            return askTable(path, opened.error);
-        return failed(opened.error);
-    }
-    const auto fail = [fd](int error) {
-        ::close(fd);
-        return failed(error);
-    };
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK)
-            return fail(errno);
+        const int error = errno;
         ::close(fd);
-        return {Try::Outcome::InUse, -1, {}};
+        // A start that took it for a dead copy's holds it now, and takes it out.
+        return error == EWOULDBLOCK ? Try{Try::Outcome::Again, -1, {}} : failed(error);
     }
     if (!pathNamesFile(path, fd)) {
         ::close(fd);
         return {Try::Outcome::Again, -1, {}};
     }
-    if (!opened.writable) {
-        if (::unlink(path.constData()) != 0)
-            return fail(errno);
+    if (const QString unwritten = SystemCalls::writeAll(fd, lockText()); !unwritten.isEmpty()) {
+        ::unlink(path.constData());
+        ::close(fd);
+        return failed(unwritten);
+    }
+    return {Try::Outcome::Held, fd, {}};
+}
+
+// Why what stands at the lock's place is no lock; empty for a regular file. The lock is made
+// and removed by every start, so no link there is followed, not even one of the user's own.
+QString notALock(const struct stat &named)
+{
+    if (S_ISLNK(named.st_mode) && named.st_uid != ::geteuid())
+        return QStringLiteral("a link made by another user");
+    if (!S_ISREG(named.st_mode))
+        return QStringLiteral("not a regular file");
+    return {};
+}
+
+// Opens a lock file that is there, to write where the user may (an exclusive lock over NFS
+// needs it), else to read; non-blocking, so that a FIFO put in its place is never waited on.
+int openExisting(const QByteArray &path)
+{
+    constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int fd = ::open(path.constData(), O_RDWR | Flags);
+    if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS))
+        return fd;
+    return ::open(path.constData(), O_RDONLY | Flags);
+}
+
+// A lock file that is there already. Whose kernel lock is held is a running copy's; one that
+// is free is a dead copy's: held, and while the path still names it, it is taken out for the
+// next try to make a new one. It is never written into, whoever made it. One that cannot
+// be opened at all is taken for a running copy's, since only its lock could tell otherwise.
+Try takeOver(const QByteArray &path)
+{
+    struct stat named = {};
+    if (::lstat(path.constData(), &named) != 0)
+        return errno == ENOENT ? Try{Try::Outcome::Again, -1, {}} : failed(errno);
+    if (const QString reason = notALock(named); !reason.isEmpty())
+        return failed(reason);
+    const int fd = openExisting(path);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ELOOP)
+            return {Try::Outcome::Again, -1, {}};
+        if (error != EACCES && error != EPERM)
+            return failed(error);
+        qWarning("%s cannot be opened (%s): taken for a running copy's lock; remove it if no "
+                 "copy runs",
+                 path.constData(), qPrintable(SystemCalls::errorText(error)));
+        return {Try::Outcome::InUse, -1, {}};
+    }
+    struct stat opened = {};
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino) { // replaced meanwhile
         ::close(fd);
         return {Try::Outcome::Again, -1, {}};
     }
-    // A dead copy's file (an older copy's private one, root's in a user's folder) as a new one.
-    openToFolderUsers(fd, path);
-    const QString unwritten = ::ftruncate(fd, 0) == 0 ? SystemCalls::writeAll(fd, lockText())
-                                                      : SystemCalls::errorText(errno);
-    if (!unwritten.isEmpty()) {
-        ::unlink(path.constData());
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
-        return {Try::Outcome::Failed, -1, unwritten};
+        return error == EWOULDBLOCK ? Try{Try::Outcome::InUse, -1, {}} : failed(error);
     }
-    return {Try::Outcome::Held, fd, {}};
+    const bool takenOut = !pathNamesFile(path, fd) || ::unlink(path.constData()) == 0;
+    const int error = errno;
+    ::close(fd);
+    return takenOut ? Try{Try::Outcome::Again, -1, {}} : failed(error);
+}
+
+// One try: the lock is this start's once it holds the kernel lock of a file it made itself.
+Try tryLock(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        return holdMade(path, fd);
+    if (errno != EEXIST)
+        return failed(errno);
+    return takeOver(path);
 }
 
 // Each try that finds the path changed under it starts over; this many such races in a row are
@@ -199,22 +198,27 @@ QString resolve(const QString &program, const QStringList &arguments, Problem &p
     if (folder.isEmpty())
         folder = standardFolder(program);
     if (folder.isEmpty()) {
-        problem = {variable,
-                   QStringLiteral("not set, and the user has no application data folder")};
+        problem = {
+            variable, QStringLiteral("not set, and the user has no application data folder"), {}};
         return {};
     }
     folder = QDir::cleanPath(QDir(folder).absolutePath());
-    if (const std::optional<Problem> unmade = make(folder)) {
+    if (const std::optional<Problem> unmade = makeOwn(folder)) {
         problem = *unmade;
         return {};
     }
     return folder;
 }
 
-std::optional<Problem> make(const QString &folder)
+std::optional<Problem> makeOwn(const QString &folder)
 {
     if (const std::optional<QString> reason = makeFolder(folder))
-        return Problem{folder, *reason};
+        return Problem{folder, *reason, {}};
+    struct stat made = {};
+    if (::stat(QFile::encodeName(folder).constData(), &made) != 0)
+        return Problem{folder, SystemCalls::errorText(errno), {}};
+    if (made.st_uid != ::geteuid())
+        return Problem{folder, {}, userName(made.st_uid)};
     return std::nullopt;
 }
 
@@ -231,13 +235,13 @@ Lock lock(const QString &folder, const QString &program, const QStringList &sett
         return result;
     }
     if (taken.outcome == Try::Outcome::Failed) {
-        result.problem = {path, taken.reason};
+        result.problem = {path, taken.reason, {}};
         return result;
     }
     auto held = std::make_unique<HeldLock>(taken.fd, path);
     for (const QString &settings : settingsFiles) {
         if (const FileRead read = readWholeFile(settings); read.unreadable()) {
-            result.problem = {settings, read.failure()};
+            result.problem = {settings, read.failure(), {}};
             return result; // the lock goes with `held`
         }
     }

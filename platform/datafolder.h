@@ -12,29 +12,35 @@
 // every file the program keeps lives in.
 namespace DataFolder {
 
-// Why a program cannot use its data folder: the file and the system's reason.
+// Why a program cannot use its data folder: the file and the system's reason, or, for a
+// folder another user owns, that user.
 struct Problem
 {
     QString file;
     QString reason;
+    QString owner; // the folder's owner by name (by number where it has none), or empty
 };
 
 // "--home DIR" (or "--home=DIR") among the arguments, else the environment variable
-// <PROGRAM>_HOME, else the application data folder. The folder is made when missing. The
-// result is absolute, without a trailing "/"; empty when the folder cannot be made, and then
-// `problem` says why.
+// <PROGRAM>_HOME, else the application data folder, made or checked by makeOwn. The result is
+// absolute, without a trailing "/"; empty when the folder cannot be used, and then `problem`
+// says why.
 QString resolve(const QString &program, const QStringList &arguments, Problem &problem);
 
-// Makes the folder and those above it that are missing; the reason when it cannot, naming
-// the folder.
-std::optional<Problem> make(const QString &folder);
+// The folder as the running user's own: made when missing, with those above it (a folder the
+// start makes is its own), else it must belong to this user. What another user's files say
+// (folders to share, commands to run) and where their links lead are that user's to decide,
+// never another's rights to follow. The problem when it cannot be made or is another user's.
+std::optional<Problem> makeOwn(const QString &folder);
 
 // One running copy per data folder: the kernel lock on the lock file "<program>.lock" in the
 // folder, held for as long as the result lives. Whether a copy runs is that lock's answer alone:
-// a file whose lock is free is a dead copy's and is taken over at once, whatever it names, also
-// one that another user's copy left, where the folder lets this user replace it. Held, the
-// settings files the program reads at start are checked too: one that exists but cannot be
-// read would pass for a first start, and its defaults would be written over it.
+// a file whose lock is free is a dead copy's, whatever it names, and is taken over by taking its
+// lock and, while held, replacing it by a new one. A lock file that cannot be opened is taken
+// for a running copy's (a line names it); anything but a regular file in its place, a link
+// included, is a problem. Held, the settings files the program reads at start are checked too:
+// one that exists but cannot be read would pass for a first start, and its defaults would be
+// written over it.
 struct Lock
 {
     enum class State

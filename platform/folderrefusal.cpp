@@ -35,15 +35,20 @@ namespace FolderRefusal {
 
 int tell(const QString &program, const DataFolder::Problem &problem)
 {
-    QTextStream(stderr) << program << ": cannot use its data folder: " << problem.file << ": "
-                        << problem.reason << Qt::endl;
+    // Under the box's first line, the folder or file comes first.
+    const bool othersFolder = !problem.owner.isEmpty();
+    const QString detail = othersFolder ? QStringLiteral("%1 belongs to %2: run %3 as that user")
+                                              .arg(problem.file, problem.owner, program)
+                                        : problem.file + QStringLiteral(": ") + problem.reason;
+    QTextStream(stderr) << program
+                        << (othersFolder ? ": the data folder " : ": cannot use its data folder: ")
+                        << detail << Qt::endl;
     if (!windowsAreSeen())
         return RefusedStatus;
     TerminationWatcher termination;
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, &endRefused);
     Prompt::ask({program,
-                 QStringLiteral("%1 cannot use its data folder.\n\n%2: %3")
-                     .arg(program, problem.file, problem.reason),
+                 QStringLiteral("%1 cannot use its data folder.\n\n%2").arg(program, detail),
                  Prompt::Buttons::Ok, Prompt::Icon::Critical},
                 [](Prompt::Answer) { endRefused(); });
     return QCoreApplication::exec();

@@ -1,6 +1,5 @@
 #include "makefolder.h"
 
-#include "fileowner.h"
 #include "systemcalls.h"
 
 #include <QDir>
@@ -15,10 +14,7 @@ namespace {
 // 0 when the folder was made, else the error number.
 int makeOne(const QString &folder)
 {
-    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
-        return errno;
-    FileOwner::adoptFolderOwner(folder);
-    return 0;
+    return ::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 ? errno : 0;
 }
 
 } // namespace

@@ -4,8 +4,7 @@
 
 #include <optional>
 
-// Makes the folder and each missing folder above it. Each one made takes the owner and group of
-// the folder it is in where another user owns that (see FileOwner). The system's reason when
-// one cannot be made, a file in the way giving "Not a directory"; nullopt when the folder is
-// there.
+// Makes the folder and each missing folder above it, as the running user's. The system's reason
+// when one cannot be made, a file in the way giving "Not a directory"; nullopt when the folder
+// is there.
 std::optional<QString> makeFolder(const QString &path);

@@ -11,7 +11,7 @@ release_dir=${CORV_TEST_RELEASE_BUILD_DIR:-build-test-rel}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 # The leak suppressions are read by every program a test starts, also those it runs as another
-# user (root's run on a user's folder, seen from that user's side), who may not read this
+# user (a start on another user's folder, or on a lock another user made), who may not read this
 # checkout (one in root's home): they go to a folder every user can read.
 suppressions=$(mktemp -d)
 trap 'rm -rf "$suppressions"' EXIT

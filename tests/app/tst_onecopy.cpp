@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,15 @@ QString answerBox(const TestDisplay &display, QProcess &program, const QString &
     return {};
 }
 
+// The screenshot of the refusal box of the current row.
+QString refusalScreenshot()
+{
+    return QStringLiteral("refused-%1.png")
+        .arg(QString::fromUtf8(QTest::currentDataTag())
+                 .toLower()
+                 .replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-")));
+}
+
 // For a program whose windows are seen on the display, which asks the user in its boxes.
 QProcessEnvironment onScreen(const TestDisplay &display)
 {
@@ -108,6 +118,7 @@ enum class Unusable
     ReadOnlyFolder, // no lock file can be made
     DeadCopysLock,  // a lock left by a copy that no longer runs, in a read-only folder
     FolderInPlace,  // a folder stands where the named file is read
+    OthersFifo,     // another user made a FIFO in the lock's place, in the group's folder
     FileAbove       // the data folder cannot be made: a file stands where a folder above it is
 };
 
@@ -124,6 +135,7 @@ const QMap<QString, QStringList> &programs()
 {
     static const QMap<QString, QStringList> known = {
         {QStringLiteral("corvalen"), {CORVALEN_BIN, QStringLiteral("Corvalen")}},
+        {QStringLiteral("corvdb"), {CORVDB_BIN, QStringLiteral("corvdb")}},
         {QStringLiteral("corvnode"), {CORVNODE_BIN, QStringLiteral("corvnode")}},
         {QStringLiteral("swatwing"), {SWATWING_BIN, QStringLiteral("Swat Wing")}},
         {QStringLiteral("tarnbell"), {TARNBELL_BIN, QStringLiteral("Tarnbell")}}};
@@ -162,7 +174,8 @@ qint64 endedProcessId()
 // Settings of each program's own, so that the folder holds what a start would rewrite.
 bool seedSettings(const QString &program, const QString &home)
 {
-    if (program == QLatin1String("corvalen") || program == QLatin1String("corvnode"))
+    if (program == QLatin1String("corvalen") || program == QLatin1String("corvnode") ||
+        program == QLatin1String("corvdb"))
         return prepareHome(home);
     if (program == QLatin1String("swatwing"))
         return writeIniValue(home + QStringLiteral("/swatwing.ini"), "Preferences", "ShowInTray",
@@ -192,15 +205,49 @@ void startCommand(QProcess &process, const QStringList &command)
     process.start(command.first(), command.mid(1));
 }
 
-// The folder and everything in it become the user's, and its group may write there.
-bool giveFolder(const QString &folder, int uid, int gid)
+// The folder and everything in it become the user's, and its group may write there (or, with
+// the modes given, whoever they let).
+bool giveFolder(const QString &folder, int uid, int gid, mode_t folderMode = 02770,
+                mode_t fileMode = 0660)
 {
     for (const QString &path : filesUnder(folder).keys() + QStringList{folder}) {
         if (::chown(QFile::encodeName(path).constData(), uid_t(uid), gid_t(gid)) != 0 ||
-            ::chmod(QFile::encodeName(path).constData(), path == folder ? 02770 : 0660) != 0)
+            ::chmod(QFile::encodeName(path).constData(), path == folder ? folderMode : fileMode) !=
+                0)
             return false;
     }
     return true;
+}
+
+// The user's name, or the number where the user has none.
+QString userName(int uid)
+{
+    const passwd *entry = ::getpwuid(uid_t(uid));
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
+}
+
+// The program's command on the folder; corvdb listens on a socket beside it, in `beside`.
+QStringList commandFor(const QString &program, const QString &home, const QString &beside)
+{
+    if (program == QLatin1String("corvnode"))
+        return nodeCommand(home);
+    QStringList command = {programs()[program].at(0), QStringLiteral("--home"), home};
+    if (program == QLatin1String("corvdb"))
+        command << QStringLiteral("--listen")
+                << QStringLiteral("unix:path=") + beside + QStringLiteral("/corvdb.sock");
+    return command;
+}
+
+// The lock file a copy of the program holds in its data folder; the test node's is the client's.
+QString lockName(const QString &program)
+{
+    const bool node = program == QLatin1String("corvnode");
+    return (node ? QStringLiteral("corvalen") : program) + QStringLiteral(".lock");
+}
+
+QString lockIn(const QString &home, const QString &program)
+{
+    return home + u'/' + lockName(program);
 }
 
 // Empty when the test node runs on its folder (it has said its first line) and then quits with
@@ -260,16 +307,16 @@ class tst_OneCopy : public QObject
 private slots:
     void secondStartOnHeldFolderWritesNothing();
     void killedCopysLockIsTakenOver();
-    void anotherUsersCopy_data();
-    void anotherUsersCopy();
+    void anotherUsersLock_data();
+    void anotherUsersLock();
     void startsRacingForADeadLock();
-    void privateLockOfARunningCopy_data();
-    void privateLockOfARunningCopy();
     void startHeldUpWhileTakingItsLock();
     void deadLockIsTakenOver_data();
     void deadLockIsTakenOver();
     void unusableFolderIsTold_data();
     void unusableFolderIsTold();
+    void othersFolderIsRefused_data();
+    void othersFolderIsRefused();
 };
 
 void tst_OneCopy::secondStartOnHeldFolderWritesNothing()
@@ -370,89 +417,82 @@ void tst_OneCopy::killedCopysLockIsTakenOver()
     QVERIFY(!QFile::exists(home + QStringLiteral("/corvalen.lock")));
 }
 
-void tst_OneCopy::anotherUsersCopy_data()
+void tst_OneCopy::anotherUsersLock_data()
 {
     QTest::addColumn<QString>("program");
-    QTest::addColumn<bool>("copyRuns");
-    QTest::addColumn<QString>("said"); // on standard error
+    QTest::addColumn<bool>("held"); // a process of the other user holds the lock
+    QTest::addColumn<int>("lockMode");
+    QTest::addColumn<QString>("said"); // on standard error, when the start sees a copy running
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("request"); // the file a second start leaves its request in
-    QTest::addColumn<int>("lockMode");
-    QTest::newRow("Corvalen, another user's copy runs")
-        << "corvalen" << true << "Corvalen is already running with this data folder" << 0 << ""
-        << 0644;
-    QTest::newRow("corvnode, another user's copy runs")
-        << "corvnode" << true << "another running copy holds the data folder" << 1 << "" << 0644;
-    QTest::newRow("Swatwing, another user's copy runs")
-        << "swatwing" << true << "" << 0 << "swatwing.ini" << 0644;
-    QTest::newRow("Tarnbell, another user's copy runs")
-        << "tarnbell" << true << "" << 0 << "" << 0644;
+    const QMap<QString, QStringList> secondStart = {
+        {QStringLiteral("corvalen"),
+         {QStringLiteral("Corvalen is already running with this data folder"), QStringLiteral("0"),
+          QString()}},
+        {QStringLiteral("corvnode"),
+         {QStringLiteral("another running copy holds the data folder"), QStringLiteral("1"),
+          QString()}},
+        {QStringLiteral("swatwing"),
+         {QString(), QStringLiteral("0"), QStringLiteral("swatwing.ini")}},
+        {QStringLiteral("tarnbell"), {QString(), QStringLiteral("0"), QString()}}};
+    for (auto it = secondStart.begin(); it != secondStart.end(); ++it) {
+        const QStringList &words = it.value();
+        QTest::addRow("%s, another user's copy runs", qPrintable(it.key()))
+            << it.key() << true << 0644 << words[0] << words[1].toInt() << words[2];
+        // Whether a copy holds it, only its lock could tell.
+        QTest::addRow("%s, another user's lock this user cannot open", qPrintable(it.key()))
+            << it.key() << false << 0600 << words[0] << words[1].toInt() << words[2];
+    }
     QTest::newRow("corvnode, another user's copy ended")
-        << "corvnode" << false << "" << 0 << "" << 0644;
-    // An older copy's lock, which only its user may open: the system's table of held locks tells.
-    QTest::newRow("corvnode, another user's copy runs, its lock private")
-        << "corvnode" << true << "another running copy holds the data folder" << 1 << "" << 0600;
-    QTest::newRow("corvnode, another user's copy ended, its lock private")
-        << "corvnode" << false << "" << 0 << "" << 0600;
+        << "corvnode" << false << 0644 << "" << 0 << "";
 }
 
-// The sudo mistake: a copy of another user (root) has the folder. A start leaves the folder to
-// it as to any running copy. Once it has ended, its lock, which this user may not write, is
-// taken over all the same.
-void tst_OneCopy::anotherUsersCopy()
+// A lock another user made in the user's own folder (root's, say): a start leaves the folder to
+// the copy that holds it, and takes over one that nobody holds. One this user cannot open is
+// taken for a running copy's and kept, the file named: no start removes a lock whose kernel
+// lock it does not hold.
+void tst_OneCopy::anotherUsersLock()
 {
     QFETCH(QString, program);
-    QFETCH(bool, copyRuns);
+    QFETCH(bool, held);
+    QFETCH(int, lockMode);
     QFETCH(QString, said);
     QFETCH(int, status);
     QFETCH(QString, request);
-    QFETCH(int, lockMode);
     if (::geteuid() != 0)
         QSKIP("a process and a file of another user are made as root");
-    if (!canMountPrivately())
-        QSKIP("unshare is not allowed here (no user namespaces): every process can be looked "
-              "into");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
     const QString home = dir.filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkpath(home));
     QVERIFY(seedSettings(program, home));
-    const bool node = program == QLatin1String("corvnode");
-    const QString lockName = node ? QStringLiteral("corvalen") : program;
-    const QString lock = home + u'/' + lockName + QStringLiteral(".lock");
-    // The other user's copy: a process of nobody's, which holds the lock as a copy does.
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
-    QVERIFY(writeLock(lock, endedProcessId(), lockName));
-    QVERIFY(::chown(QFile::encodeName(lock).constData(), 65534, 65534) == 0);
+    QVERIFY(giveFolder(home, 65534, 65534));
+    const QString lock = lockIn(home, program);
+    QVERIFY(writeLock(lock, endedProcessId(), program));
     QVERIFY(::chmod(QFile::encodeName(lock).constData(), mode_t(lockMode)) == 0);
+    // The other user's copy: a process of root's, which holds the lock as a copy does.
     QProcess other;
-    if (copyRuns) {
-        startCommand(other, asUser(65534, 65534) +
-                                QStringList{QStringLiteral("flock"), QStringLiteral("--no-fork"),
-                                            lock, QStringLiteral("sh"), QStringLiteral("-c"),
-                                            QStringLiteral("echo held; exec sleep 300")});
+    if (held) {
+        startCommand(other, {QStringLiteral("flock"), QStringLiteral("--no-fork"), lock,
+                             QStringLiteral("sh"), QStringLiteral("-c"),
+                             QStringLiteral("echo held; exec sleep 300")});
         QVERIFY(other.waitForReadyRead(StartMs));
     }
+    const bool takenForACopy = held || lockMode == 0600;
     QMap<QString, QByteArray> before = filesUnder(home);
 
     TestDisplay display;
     QVERIFY2(display.start(), qPrintable(display.errorString()));
     QProcess started;
     started.setProcessEnvironment(onScreen(display));
-    // In a user namespace of its own the program has root's files but none of root's powers:
-    // it is the user who may not look into nobody's processes nor write nobody's files.
-    QStringList arguments = {QStringLiteral("-r"), programs()[program].at(0),
-                             QStringLiteral("--home"), home};
-    if (node)
-        arguments << QStringLiteral("--bind") << QStringLiteral("127.0.0.1")
-                  << QStringLiteral("--port") << QStringLiteral("0");
-    started.start(QStringLiteral("unshare"), arguments);
+    startCommand(started, asUser(65534, 65534) + commandFor(program, home, dir.path()));
     QVERIFY(started.waitForStarted());
     if (program == QLatin1String("corvalen")) {
         const QString unanswered = answerBox(display, started);
         QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered));
     }
-    if (!copyRuns) {
+    if (!takenForACopy) {
         QTRY_VERIFY_WITH_TIMEOUT(started.canReadLine() || started.state() != QProcess::Running,
                                  StartMs);
         QCOMPARE(started.state(), QProcess::Running);
@@ -465,12 +505,16 @@ void tst_OneCopy::anotherUsersCopy()
     other.waitForFinished();
     QVERIFY2(ended, "it runs on the folder");
     const QString complaint = QString::fromUtf8(started.readAllStandardError());
-    QVERIFY2(said.isEmpty() ? !complaint.contains(QLatin1String("data folder"))
-                            : complaint.contains(said),
+    QVERIFY2(takenForACopy && !said.isEmpty() ? complaint.contains(said)
+                                              : !complaint.contains(QLatin1String("data folder")),
              qPrintable(complaint));
+    const QString unopened =
+        lock + QStringLiteral(" cannot be opened (Permission denied): taken for a running copy's "
+                              "lock; remove it if no copy runs");
+    QVERIFY2(complaint.contains(unopened) == (lockMode == 0600), qPrintable(complaint));
     QCOMPARE(started.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(started.exitCode(), status);
-    if (!copyRuns) {
+    QCOMPARE(started.exitCode(), takenForACopy ? status : 0);
+    if (!takenForACopy) {
         QVERIFY(!QFile::exists(lock));
         return;
     }
@@ -483,24 +527,15 @@ void tst_OneCopy::anotherUsersCopy()
 }
 
 // Starts at once on a folder whose lock a dead copy left: one takes it over and runs, and each
-// other one sees it as a running copy, never as a dead one. As root the folder is another
-// user's and the dead lock root's, which only the folder lets that user take away; half of the
-// starts are that user's.
+// other one sees it as a running copy, never as a dead one.
 void tst_OneCopy::startsRacingForADeadLock()
 {
     constexpr int Rounds = 30;
     constexpr int Starts = 4;
-    const bool asRoot = ::geteuid() == 0;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString home = dir.filePath(QStringLiteral("home"));
     QVERIFY(prepareHome(home));
-    if (asRoot) {
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther |
-                                                      QFile::ExeGroup));
-        for (const QString &path : filesUnder(home).keys() + QStringList{home})
-            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
-    }
     const QString lock = home + QStringLiteral("/corvalen.lock");
     const QStringList node = nodeCommand(home);
     for (int round = 0; round < Rounds; ++round) {
@@ -508,7 +543,7 @@ void tst_OneCopy::startsRacingForADeadLock()
         std::vector<std::unique_ptr<QProcess>> starts;
         for (int i = 0; i < Starts; ++i) {
             auto start = std::make_unique<QProcess>();
-            startCommand(*start, asRoot && i % 2 == 0 ? asUser(65534, 65534) + node : node);
+            startCommand(*start, node);
             starts.push_back(std::move(start));
         }
         const auto ended = [&starts] {
@@ -534,42 +569,6 @@ void tst_OneCopy::startsRacingForADeadLock()
         }
         QVERIFY(!QFile::exists(lock));
     }
-}
-
-void tst_OneCopy::privateLockOfARunningCopy_data()
-{
-    QTest::addColumn<int>("runner"); // 0: root
-    QTest::addColumn<int>("starter");
-    QTest::newRow("root's copy, a user's start") << 0 << 65534;
-    QTest::newRow("a user's copy, another user's start") << 65534 << 65533;
-}
-
-// A copy started under a strict umask (077, as hardening guides ask, or root's sudo run) makes
-// its lock in a folder that another user may use too: that user's start sees the copy running.
-void tst_OneCopy::privateLockOfARunningCopy()
-{
-    QFETCH(int, runner);
-    QFETCH(int, starter);
-    if (::geteuid() != 0)
-        QSKIP("processes of two users are started as root");
-    constexpr int SharedGroup = 100;
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
-    const QString home = dir.filePath(QStringLiteral("home"));
-    QVERIFY(prepareHome(home));
-    QVERIFY(giveFolder(home, 65534, SharedGroup));
-    QProcess running;
-    running.setChildProcessModifier([] { ::umask(077); });
-    startCommand(running,
-                 (runner ? asUser(runner, SharedGroup) : QStringList()) + nodeCommand(home));
-    QVERIFY(QTest::qWaitFor([&running] { return running.canReadLine(); }, StartMs));
-    QProcess second;
-    startCommand(second, asUser(starter, SharedGroup) + nodeCommand(home));
-    const QString refused = refusedForARunningCopy(second);
-    QVERIFY2(refused.isEmpty(), qPrintable(refused));
-    const QString ran = runsAndQuits(running);
-    QVERIFY2(ran.isEmpty(), qPrintable(ran));
 }
 
 // A start held up after making its lock file and before locking or writing it (suspended, a
@@ -711,6 +710,10 @@ void tst_OneCopy::unusableFolderIsTold_data()
     for (const char *program : {"corvalen", "corvnode", "swatwing", "tarnbell"})
         QTest::addRow("%s, data folder under a file", program)
             << program << Unusable::FileAbove << "" << file;
+    for (const char *program : {"corvalen", "corvnode", "swatwing", "tarnbell"})
+        QTest::addRow("%s, another user's FIFO in the lock's place", program)
+            << program << Unusable::OthersFifo << lockName(QString::fromLatin1(program))
+            << "not a regular file";
 }
 
 // A folder whose lock file cannot be made or taken over, or whose settings file cannot be read,
@@ -727,6 +730,9 @@ void tst_OneCopy::unusableFolderIsTold()
     if (privateMount && !canMountPrivately())
         QSKIP("unshare -rm is not allowed here (no user namespaces): no read-only folder can be "
               "made without privileges");
+    const bool groupsFolder = unusable == Unusable::OthersFifo;
+    if (groupsFolder && ::geteuid() != 0)
+        QSKIP("a folder of a user's group and a file of another member are made as root");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString home = dir.filePath(QStringLiteral("home"));
@@ -744,6 +750,16 @@ void tst_OneCopy::unusableFolderIsTold()
     }
     if (unusable == Unusable::DeadCopysLock)
         QVERIFY(writeLock(named, endedProcessId(), program));
+    // The folder is the user's (nobody's), and the group "users" may write there.
+    constexpr int Member = 65533;
+    constexpr int Users = 100;
+    if (groupsFolder) {
+        QVERIFY(
+            QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+        QVERIFY(giveFolder(home, 65534, Users));
+        QVERIFY(::mkfifo(QFile::encodeName(named).constData(), 0644) == 0);
+        QVERIFY(::chown(QFile::encodeName(named).constData(), Member, Users) == 0);
+    }
     const QMap<QString, QByteArray> before = filesUnder(dir.path());
 
     TestDisplay display;
@@ -751,7 +767,10 @@ void tst_OneCopy::unusableFolderIsTold()
     const QString binary = programs()[program].at(0);
     QProcess started;
     started.setProcessEnvironment(onScreen(display));
-    if (!privateMount)
+    if (groupsFolder)
+        startCommand(started,
+                     asUser(65534, Users) + QStringList{binary, QStringLiteral("--home"), home});
+    else if (!privateMount)
         started.start(binary, {QStringLiteral("--home"), home});
     else
         // The folder is read-only for the program alone, in its own mount namespace.
@@ -762,14 +781,9 @@ void tst_OneCopy::unusableFolderIsTold()
                                       "exec \"$2\" --home \"$1\""),
                        QStringLiteral("sh"), home, binary});
     QVERIFY(started.waitForStarted());
-    const QString screenshot =
-        QString::fromUtf8(QTest::currentDataTag())
-            .toLower()
-            .replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
     // The test node has no windows: it only says so.
     if (program != QLatin1String("corvnode")) {
-        const QString unanswered =
-            answerBox(display, started, QStringLiteral("refused-%1.png").arg(screenshot));
+        const QString unanswered = answerBox(display, started, refusalScreenshot());
         QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered));
     }
     QVERIFY(started.waitForFinished(30000));
@@ -777,6 +791,104 @@ void tst_OneCopy::unusableFolderIsTold()
     QVERIFY2(said.contains(programs()[program].at(1) +
                            QStringLiteral(": cannot use its data folder: ") + named +
                            QStringLiteral(": ") + reason),
+             qPrintable(said));
+    QCOMPARE(started.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(started.exitCode(), 1);
+    QCOMPARE(filesUnder(dir.path()), before);
+}
+
+void tst_OneCopy::othersFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<int>("runner");
+    QTest::addColumn<int>("owner"); // of the data folder, or of the folder it is made in
+    QTest::addColumn<bool>("made");
+    for (const char *program : {"corvalen", "corvdb", "corvnode", "swatwing", "tarnbell"}) {
+        QTest::addRow("%s, root's run on a user's folder", program)
+            << program << QStringList() << 0 << 65534 << false;
+        QTest::addRow("%s, a user's run on another user's folder", program)
+            << program << QStringList() << 65534 << 65533 << false;
+        QTest::addRow("%s, root's run on a folder it makes in a user's folder", program)
+            << program << QStringList() << 0 << 65534 << true;
+    }
+    const QStringList forceClose = {QStringLiteral("/forceclose")};
+    QTest::newRow("swatwing /forceclose, root's run on a user's folder")
+        << "swatwing" << forceClose << 0 << 65534 << false;
+    QTest::newRow("swatwing /forceclose, a user's run on another user's folder")
+        << "swatwing" << forceClose << 65534 << 65533 << false;
+}
+
+// A program runs only on a data folder of the running user's own: on another user's, root's run
+// included, it names the folder's owner and ends with status 1 before it reads or writes
+// anything there, whatever the settings there name and however open the folder is. A folder
+// the start makes is its own.
+void tst_OneCopy::othersFolderIsRefused()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, switches);
+    QFETCH(int, runner);
+    QFETCH(int, owner);
+    QFETCH(bool, made);
+    if (::geteuid() != 0)
+        QSKIP("processes and folders of other users are made as root");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(seedSettings(program, folder));
+    // What the folder's owner would have a run share and start: a folder only root may read.
+    const QString secret = dir.filePath(QStringLiteral("secret"));
+    QVERIFY(QDir().mkpath(secret));
+    QVERIFY(writeIniValue(folder + QStringLiteral("/corvalen.ini"), "Shared", "SharedDirectories",
+                          secret)
+                .saved());
+    QVERIFY(writeIniValue(folder + QStringLiteral("/Tarnbell.ini"), "General", "MailProgram",
+                          QStringLiteral("touch ") + secret + QStringLiteral("/started"))
+                .saved());
+    // Every user may read and write there: only the owner check keeps a run out.
+    QVERIFY(giveFolder(folder, owner, owner, 0777, 0666));
+    const QString home = made ? folder + QStringLiteral("/made") : folder;
+    const QMap<QString, QByteArray> before = filesUnder(dir.path());
+
+    TestDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QProcessEnvironment environment = onScreen(display);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    QProcess started;
+    started.setProcessEnvironment(environment);
+    startCommand(started, (runner ? asUser(runner, runner) : QStringList()) +
+                              commandFor(program, home, dir.path()) + switches);
+    QVERIFY(started.waitForStarted());
+    const bool corvdb = program == QLatin1String("corvdb");
+    if (made) {
+        // Running: it holds its lock there; corvdb, which keeps none, says it is ready.
+        const QString lock = lockIn(home, program);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return (corvdb ? started.canReadLine() : QFile::exists(lock)) ||
+                                started.state() != QProcess::Running;
+                     },
+                     StartMs) &&
+                     started.state() == QProcess::Running,
+                 qPrintable(QString::fromUtf8(started.readAllStandardError())));
+        QCOMPARE(QFileInfo(home).ownerId(), uint(runner));
+        // How a copy ends is the other tests' matter.
+        started.kill();
+        QVERIFY(started.waitForFinished(30000));
+        return;
+    }
+    if (program != QLatin1String("corvnode") && !corvdb) {
+        const QString unanswered = answerBox(display, started, refusalScreenshot());
+        QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered));
+    }
+    QVERIFY(started.waitForFinished(30000));
+    const QString said = QString::fromUtf8(started.readAllStandardError());
+    const QString name = programs()[program].at(1);
+    QVERIFY2(said.contains(QStringLiteral("%1: the data folder %2 belongs to %3: run %1 as that "
+                                          "user\n")
+                               .arg(name, home, userName(owner))),
              qPrintable(said));
     QCOMPARE(started.exitStatus(), QProcess::NormalExit);
     QCOMPARE(started.exitCode(), 1);

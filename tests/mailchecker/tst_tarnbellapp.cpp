@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,7 +16,6 @@
 #include <QTest>
 #include <algorithm>
 #include <csignal>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,25 +39,6 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Each file and folder in the folder (and the folder) whose owner or group is not the given
-// user's, as "path uid:gid".
-QStringList notOwnedBy(const QString &folder, uint user)
-{
-    QStringList others;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    for (QString path = folder; !path.isEmpty(); path = it.hasNext() ? it.next() : QString()) {
-        struct stat status = {};
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || status.st_uid != user ||
-            status.st_gid != user)
-            others.append(
-                QStringLiteral("%1 %2:%3").arg(path).arg(status.st_uid).arg(status.st_gid));
-    }
-    return others;
-}
-
-constexpr uint Nobody = 65534;
 
 // A tray icon's window as trayer holds it: its X id and its place on the screen.
 struct TrayWindow
@@ -94,8 +73,7 @@ private:
     enum class RunAs
     {
         Caller,
-        BoundByModes, // even as root, the files' modes apply: setpriv takes its capabilities
-        Nobody        // the other user, uid and gid 65534
+        BoundByModes // even as root, the files' modes apply: setpriv takes its capabilities
     };
     void start(QProcess &program, const QString &home, RunAs as = RunAs::Caller)
     {
@@ -104,10 +82,7 @@ private:
         program.setProcessChannelMode(QProcess::SeparateChannels);
         const QStringList command = {QStringLiteral(TARNBELL_BIN), QStringLiteral("--home"), home};
         QStringList setpriv;
-        if (as == RunAs::Nobody)
-            setpriv = {QStringLiteral("--reuid=%1").arg(Nobody),
-                       QStringLiteral("--regid=%1").arg(Nobody), QStringLiteral("--clear-groups")};
-        else if (as == RunAs::BoundByModes && ::geteuid() == 0)
+        if (as == RunAs::BoundByModes && ::geteuid() == 0)
             setpriv = {QStringLiteral("--bounding-set=-all"), QStringLiteral("--inh-caps=-all")};
         if (setpriv.isEmpty())
             program.start(command.first(), command.mid(1));
@@ -553,46 +528,6 @@ private slots:
         QTest::qWait(1000);
         QVERIFY2(!readFile(serverLog).mid(logBefore).contains("pop3-login"),
                  readFile(serverLog).mid(logBefore).constData());
-    }
-
-    // Root's run on a user's folder (a sudo mistake) leaves every file in it the user's: a
-    // receive.log it makes, the files it copies and the settings its Configuration saves. The
-    // user's next run saves as before.
-    void rootsRunLeavesTheFolderItsUsers()
-    {
-        if (::geteuid() != 0)
-            QSKIP("root's run on another user's folder is made as root");
-        QTemporaryDir dir;
-        QVERIFY(
-            QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
-        const QString home = dir.filePath(QStringLiteral("home"));
-        QVERIFY(QDir().mkdir(home));
-        writeSettings(home, {{QStringLiteral("TrayType"), QStringLiteral("0")},
-                             {QStringLiteral("NotifyType"), QStringLiteral("0")},
-                             {QStringLiteral("ReceiveLog"), QStringLiteral("1")}});
-        for (const QString &path :
-             {home, home + QStringLiteral("/Tarnbell.ini"), home + QStringLiteral("/secrets.ini")})
-            QVERIFY(::chown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0);
-        const QString log = home + QStringLiteral("/receive.log");
-        QVERIFY(!QFile::exists(log));
-
-        const QRegularExpression cycleEnded(QStringLiteral("cycle ended\n"));
-        QProcess tarnbell;
-        start(tarnbell, home);
-        QVERIFY2(waitFor(tarnbell, cycleEnded) >= 0, qPrintable(m_output));
-        configure(tarnbell);
-        stop(tarnbell);
-        QVERIFY(QFile::exists(log));
-        QCOMPARE(notOwnedBy(home, Nobody), QStringList());
-
-        start(tarnbell, home, RunAs::Nobody);
-        QVERIFY2(waitFor(tarnbell, cycleEnded) >= 0, qPrintable(m_output));
-        configure(tarnbell);
-        stop(tarnbell);
-        QVERIFY2(!m_output.contains(QStringLiteral("cannot save")) &&
-                     !m_output.contains(QStringLiteral("cannot append")),
-                 qPrintable(m_output));
-        QCOMPARE(notOwnedBy(home, Nobody), QStringList());
     }
 };
 

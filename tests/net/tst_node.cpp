@@ -6,7 +6,6 @@
 #include "scriptedpeer.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QHostAddress>
 #include <QMap>
@@ -15,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,35 +68,6 @@ int quitNode(QProcess &node, QString &said)
     return ended && node.exitStatus() == QProcess::NormalExit ? node.exitCode() : -1;
 }
 
-// Root's test runs the node as the user nobody.
-const QStringList AsNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                              QStringLiteral("--clear-groups")};
-
-// The folder and every file and folder in it.
-QStringList folderAndContents(const QString &folder)
-{
-    QStringList paths = {folder};
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        paths.append(it.next());
-    return paths;
-}
-
-// Those of the folder and its contents whose owner or group is not nobody's, each with its
-// owner and group.
-QStringList notNobodys(const QString &folder)
-{
-    QStringList others;
-    for (const QString &path : folderAndContents(folder)) {
-        struct stat file = {};
-        if (::lstat(QFile::encodeName(path).constData(), &file) != 0 || file.st_uid != 65534 ||
-            file.st_gid != 65534)
-            others.append(QStringLiteral("%1 %2:%3").arg(path).arg(file.st_uid).arg(file.st_gid));
-    }
-    return others;
-}
-
 } // namespace
 
 class tst_Node : public QObject
@@ -112,7 +81,6 @@ private slots:
     void networkWord();
     void unusableHostsAreRefusedWithTheirReasons();
     void unreadableFilesAreNamedAndKept();
-    void rootsRunLeavesAUsersFolderTheUsers();
     void secondLinkFromAnAddressIsRefusedUnanswered_data();
     void secondLinkFromAnAddressIsRefusedUnanswered();
 };
@@ -269,51 +237,6 @@ void tst_Node::unreadableFilesAreNamedAndKept()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), it.value());
     }
-}
-
-// Root's run on a user's data folder (a sudo mistake) leaves every file in it the user's, the
-// folder and partial file of a download it started included, and the user's next run saves
-// as before.
-void tst_Node::rootsRunLeavesAUsersFolderTheUsers()
-{
-    if (::geteuid() != 0)
-        QSKIP("root's run on another user's folder: the test runs as root");
-    QTemporaryDir dir;
-    // Nobody reaches the data folder through root's temporary folder.
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
-    QTemporaryDir home(dir.filePath(QStringLiteral("home-XXXXXX")));
-    QVERIFY(writeNodeSettings(home, AddressA.toString(), false, 1));
-    // A queued download from a source that sends the start of the file and then waits.
-    ScriptedServer source;
-    const QByteArray saved[] = {"203.0.113.7:6346\r\n", "File=a.bin;;100\r\nServer=127.0.0.1;" +
-                                                            QByteArray::number(source.port()) +
-                                                            ";1;;False;0\r\n"};
-    const QString files[] = {home.filePath(QStringLiteral("hosts.txt")),
-                             home.filePath(QStringLiteral("downloads.txt"))};
-    for (int i = 0; i < 2; ++i) {
-        QFile file(files[i]);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(saved[i]) == saved[i].size());
-    }
-    for (const QString &path : folderAndContents(home.path()))
-        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
-
-    QProcess rootsRun;
-    startNodeProcess(rootsRun, home.path());
-    const std::unique_ptr<ScriptedPeer> asked = source.waitForPeer();
-    QVERIFY(asked);
-    QVERIFY(asked->waitFor("\r\n\r\n"));
-    asked->send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
-    const QString temp = home.filePath(QStringLiteral("temp"));
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(temp).entryInfoList(QDir::Files).value(0).size() == 10,
-                             NodeProcess::DefaultTimeoutMs);
-    QString said;
-    QCOMPARE(quitNode(rootsRun, said), 0);
-    QCOMPARE(notNobodys(home.path()), QStringList());
-
-    QProcess usersRun;
-    startNodeProcess(usersRun, home.path(), AsNobody);
-    QCOMPARE(quitNode(usersRun, said), 0);
-    QVERIFY2(!said.contains(QLatin1String("cannot save")), qPrintable(said));
 }
 
 void tst_Node::secondLinkFromAnAddressIsRefusedUnanswered_data()

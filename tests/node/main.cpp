@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
     }
     // Absolute, as the client's: the paths kept in its files hold from any working folder.
     const QString folder = QDir::cleanPath(QDir(parser.value(home)).absolutePath());
-    if (const std::optional<DataFolder::Problem> unmade = DataFolder::make(folder))
+    if (const std::optional<DataFolder::Problem> unmade = DataFolder::makeOwn(folder))
         return FolderRefusal::tell(QStringLiteral("corvnode"), *unmade);
     // One copy per data folder, shared with the client: the same lock file and settings.
     const DataFolder::Lock lock =

@@ -3,7 +3,6 @@
 #include "testwindowsprocess.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -325,89 +324,6 @@ private slots:
         stopCleanly(swatwing);
         QCOMPARE(readFile(ini), kept);
         QCOMPARE(m_output.count(told), 1);
-    }
-
-    // Root's runs on a user's data folder (a sudo mistake), with the user's configuration
-    // folder: its start and stop, its start while the user's copy runs, its /forceclose. Every
-    // file there stays the user's, and the user's copies save as before.
-    void rootLeavesTheUsersFilesTheUsers()
-    {
-        if (::geteuid() != 0)
-            QSKIP("the runs are root's on a folder of another user");
-        QTemporaryDir dir;
-        QVERIFY(
-            QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
-        const QString folder = dir.filePath(QStringLiteral("user"));
-        QVERIFY(QDir().mkdir(folder));
-        QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
-        // Out of the user's folder, and written by both.
-        const QString record = dir.filePath(QStringLiteral("sound.txt"));
-        QVERIFY(QFile(record).open(QIODevice::WriteOnly));
-        QVERIFY(QFile::setPermissions(record, QFile::ReadOther | QFile::WriteOther |
-                                                  QFile::ReadOwner | QFile::WriteOwner));
-        QProcessEnvironment env = environment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("CORV_SOUND_RECORD"), record);
-        const QStringList asUser = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
-                                    QStringLiteral("--regid=65534"),
-                                    QStringLiteral("--clear-groups")};
-        const auto notTheUsers = [&] {
-            QStringList found;
-            QDirIterator entries(
-                folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                QDirIterator::Subdirectories);
-            while (entries.hasNext()) {
-                const QFileInfo entry(entries.next());
-                if (entry.ownerId() != 65534 || entry.groupId() != 65534)
-                    found.append(entry.filePath());
-            }
-            return found;
-        };
-        const auto rootsStartEnds = [&](const QStringList &more) {
-            QProcess program;
-            launch(program, env, folder, more);
-            QVERIFY(program.waitForFinished(60000));
-            QCOMPARE(program.exitCode(), 0);
-        };
-
-        QProcess rootsCopy;
-        m_output.clear();
-        launch(rootsCopy, env, folder);
-        QVERIFY2(waitActive(rootsCopy), qPrintable(m_output));
-        stopCleanly(rootsCopy);
-        QVERIFY(QFile::exists(folder + QStringLiteral("/.config/autostart/swatwing.desktop")));
-        QCOMPARE(notTheUsers(), QStringList());
-
-        QProcess usersCopy;
-        m_output.clear();
-        launch(usersCopy, env, folder, {}, asUser);
-        QVERIFY2(waitActive(usersCopy), qPrintable(m_output));
-        const qsizetype seen = m_output.size();
-        rootsStartEnds({});
-        // The user's copy took the request and cleared it.
-        QVERIFY2(waitFor(usersCopy,
-                         QRegularExpression(QStringLiteral("window shown \"Swat Wing \"")), seen),
-                 qPrintable(m_output.mid(seen)));
-        stopCleanly(usersCopy);
-        QVERIFY2(!m_output.contains(QStringLiteral("cannot save")), qPrintable(m_output));
-        QCOMPARE(notTheUsers(), QStringList());
-
-        // With no copy running, the request waits for the user's next start, which clears it.
-        rootsStartEnds({QStringLiteral("/forceclose")});
-        QCOMPARE(notTheUsers(), QStringList());
-        const QString ini = folder + QStringLiteral("/swatwing.ini");
-        QCOMPARE(IniFile(ini).value(QStringLiteral("Preferences"), QStringLiteral("ForceShow")),
-                 QStringLiteral("2"));
-        QProcess nextCopy;
-        m_output.clear();
-        launch(nextCopy, env, folder, {}, asUser);
-        QVERIFY2(waitActive(nextCopy), qPrintable(m_output));
-        QCOMPARE(IniFile(ini).value(QStringLiteral("Preferences"), QStringLiteral("ForceShow")),
-                 QStringLiteral("0"));
-        QCOMPARE(nextCopy.state(), QProcess::Running);
-        stopCleanly(nextCopy);
-        QVERIFY2(!m_output.contains(QStringLiteral("cannot save")), qPrintable(m_output));
-        QCOMPARE(notTheUsers(), QStringList());
     }
 
     // With the real sound player, which the other starts replace by a record: the effect of
