@@ -610,10 +610,17 @@ void tst_Corvalen::othersNamesAreNeitherFollowedNorWaitedOn()
     const OpenWatch logOpens(outside + "/logs");
     QVERIFY(outsideOpens.watching() && logOpens.watching());
 
+    // The programs where the user may run them: a checkout can lie in a folder only root may
+    // enter (root's home), and Corvalen looks for corvdb beside itself.
+    const QString programs = dir.filePath("programs");
+    QVERIFY(QDir().mkpath(programs));
+    for (const QString &program : {QStringLiteral(CORVALEN_BIN), QStringLiteral(CORVDB_BIN)})
+        QVERIFY(QFile::copy(program, programs + '/' + QFileInfo(program).fileName()));
+
     QProcess corvalen;
     const QStringList asUser = {"--reuid=65534", "--regid=65534", "--clear-groups"};
-    corvalen.start("setpriv",
-                   asUser + QStringList{CORVALEN_BIN, "--home", home, "--bind", "127.0.0.1"});
+    corvalen.start("setpriv", asUser + QStringList{programs + "/corvalen", "--home", home, "--bind",
+                                                   "127.0.0.1"});
     QVERIFY(corvalen.waitForStarted());
     const auto stopAnyway = qScopeGuard([&] {
         // A start that waits on a FIFO is let go.
