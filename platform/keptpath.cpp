@@ -134,6 +134,12 @@ mode_t narrowed(mode_t mode, mode_t newFileMode)
     return mode & 07777 & ~(0666 & ~newFileMode);
 }
 
+bool narrow(int fd, const struct stat &status, mode_t newFileMode)
+{
+    const mode_t mode = narrowed(status.st_mode, newFileMode);
+    return mode == (status.st_mode & 07777) || ::fchmod(fd, mode) == 0;
+}
+
 std::optional<QString> makeFolder(const QString &folder)
 {
     const Target target = resolve(folder);

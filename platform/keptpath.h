@@ -44,6 +44,10 @@ Opened open(const QString &path, int flags, mode_t newFileMode = 0666);
 // away, the others left. A secret saved as 0600 so stays 0600 whatever the file was before.
 mode_t narrowed(mode_t mode, mode_t newFileMode);
 
+// The file open at fd, whose status is given, narrowed so; false, with errno set, when the
+// mode cannot be changed.
+bool narrow(int fd, const struct stat &status, mode_t newFileMode);
+
 // Makes a folder the program writes in, and those above it, as makeFolder does; a folder that
 // is another user's link is refused with the same words as a file is.
 std::optional<QString> makeFolder(const QString &folder);

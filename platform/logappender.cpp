@@ -19,8 +19,7 @@ QString appendWhole(int fd, const QByteArray &record, mode_t newFileMode)
     struct stat before = {};
     if (::fstat(fd, &before) != 0)
         return SystemCalls::errorText(errno);
-    const mode_t mode = KeptPath::narrowed(before.st_mode, newFileMode);
-    if (mode != (before.st_mode & 07777) && ::fchmod(fd, mode) != 0)
+    if (!KeptPath::narrow(fd, before, newFileMode))
         return SystemCalls::errorText(errno);
     const QString failure = SystemCalls::writeAll(fd, record);
     if (failure.isEmpty())

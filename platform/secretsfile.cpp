@@ -25,11 +25,8 @@ void SecretsFile::narrowPermissions() const
     if (file.fd < 0)
         return;
     struct stat status = {};
-    if (::fstat(file.fd, &status) == 0) {
-        const mode_t mode = KeptPath::narrowed(status.st_mode, OwnerOnly);
-        if (mode != (status.st_mode & 07777)) [[maybe_unused]]
-            const int narrowed = ::fchmod(file.fd, mode);
-    }
+    if (::fstat(file.fd, &status) == 0)
+        KeptPath::narrow(file.fd, status, OwnerOnly);
     ::close(file.fd);
 }
 
