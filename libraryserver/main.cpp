@@ -27,6 +27,18 @@ QString programFolder(const QCommandLineParser &parser)
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+// The program folder held: the client's open folder when it handed one over, else the path.
+std::optional<DataFolder::Problem> holdHome(const QCommandLineParser &parser, const QString &home)
+{
+    if (!parser.isSet(QStringLiteral("home-fd")))
+        return DataFolder::makeOwn(home);
+    bool number = false;
+    const int descriptor = parser.value(QStringLiteral("home-fd")).toInt(&number);
+    if (!number || descriptor <= STDERR_FILENO)
+        return DataFolder::Problem{home, QStringLiteral("no folder handed over"), {}};
+    return DataFolder::adopt(home, descriptor);
+}
+
 // The client makes a private folder for the socket and may not live to remove it (killed, or
 // ended by its terminal); the server outlives it and takes the folder away. Only an empty
 // folder goes, so nothing else is ever removed with it.
@@ -82,6 +94,9 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("home"),
                       QStringLiteral("Program folder (web page of shared files)."),
                       QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("home-fd"),
+                      QStringLiteral("The program folder as the client opened and checked it."),
+                      QStringLiteral("descriptor")});
     parser.process(app);
     if (!parser.isSet(QStringLiteral("listen"))) {
         std::fprintf(stderr, "corvdb: --listen ADDRESS is required\n");
@@ -89,8 +104,9 @@ int main(int argc, char *argv[])
     }
 
     const QString home = QDir::cleanPath(QDir(programFolder(parser)).absolutePath());
-    // It writes the page of shared files there: only into a folder of its user's own.
-    if (const std::optional<DataFolder::Problem> refused = DataFolder::makeOwn(home))
+    // It writes the page of shared files there: only into a folder of its user's own, the one
+    // its client checked where it was handed over.
+    if (const std::optional<DataFolder::Problem> refused = holdHome(parser, home))
         return FolderRefusal::tell(QStringLiteral("corvdb"), *refused);
     const QString address = parser.value(QStringLiteral("listen"));
     return serve(home, address);

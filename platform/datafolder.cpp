@@ -3,6 +3,7 @@
 #include "makefolder.h"
 #include "readwholefile.h"
 #include "systemcalls.h"
+#include "unfinishedsaves.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,7 +88,7 @@ QByteArray lockText()
 
 // A lock this start made: locked and written as its own, unless another start took it out
 // meanwhile.
-Try holdMade(const QByteArray &path, int fd)
+Try holdMade(const HeldFolder::Place &lock, int fd)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -95,12 +96,12 @@ Try holdMade(const QByteArray &path, int fd)
         // A start that took it for a dead copy's holds it now, and takes it out.
         return error == EWOULDBLOCK ? Try{Try::Outcome::Again, -1, {}} : failed(error);
     }
-    if (!pathNamesFile(path, fd)) {
+    if (!placeNamesFile(lock, fd)) {
         ::close(fd);
         return {Try::Outcome::Again, -1, {}};
     }
     if (const QString unwritten = SystemCalls::writeAll(fd, lockText()); !unwritten.isEmpty()) {
-        ::unlink(path.constData());
+        ::unlinkat(lock.folder, lock.name.constData(), 0);
         ::close(fd);
         return failed(unwritten);
     }
@@ -120,27 +121,27 @@ QString notALock(const struct stat &named)
 
 // Opens a lock file that is there, to write where the user may (an exclusive lock over NFS
 // needs it), else to read; non-blocking, so that a FIFO put in its place is never waited on.
-int openExisting(const QByteArray &path)
+int openExisting(const HeldFolder::Place &lock)
 {
     constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    const int fd = ::open(path.constData(), O_RDWR | Flags);
+    const int fd = ::openat(lock.folder, lock.name.constData(), O_RDWR | Flags);
     if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS))
         return fd;
-    return ::open(path.constData(), O_RDONLY | Flags);
+    return ::openat(lock.folder, lock.name.constData(), O_RDONLY | Flags);
 }
 
 // A lock file that is there already. Whose kernel lock is held is a running copy's; one that
 // is free is a dead copy's: held, and while the path still names it, it is taken out for the
 // next try to make a new one. It is never written into, whoever made it. One that cannot
 // be opened at all is taken for a running copy's, since only its lock could tell otherwise.
-Try takeOver(const QByteArray &path)
+Try takeOver(const HeldFolder::Place &lock, const QString &path)
 {
     struct stat named = {};
-    if (::lstat(path.constData(), &named) != 0)
+    if (::fstatat(lock.folder, lock.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? Try{Try::Outcome::Again, -1, {}} : failed(errno);
     if (const QString reason = notALock(named); !reason.isEmpty())
         return failed(reason);
-    const int fd = openExisting(path);
+    const int fd = openExisting(lock);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ELOOP)
@@ -149,7 +150,7 @@ Try takeOver(const QByteArray &path)
             return failed(error);
         qWarning("%s cannot be opened (%s): taken for a running copy's lock; remove it if no "
                  "copy runs",
-                 path.constData(), qPrintable(SystemCalls::errorText(error)));
+                 qPrintable(path), qPrintable(SystemCalls::errorText(error)));
         return {Try::Outcome::InUse, -1, {}};
     }
     struct stat opened = {};
@@ -163,22 +164,24 @@ Try takeOver(const QByteArray &path)
         ::close(fd);
         return error == EWOULDBLOCK ? Try{Try::Outcome::InUse, -1, {}} : failed(error);
     }
-    const bool takenOut = !pathNamesFile(path, fd) || ::unlink(path.constData()) == 0;
+    const bool takenOut =
+        !placeNamesFile(lock, fd) || ::unlinkat(lock.folder, lock.name.constData(), 0) == 0;
     const int error = errno;
     ::close(fd);
     return takenOut ? Try{Try::Outcome::Again, -1, {}} : failed(error);
 }
 
 // One try: the lock is this start's once it holds the kernel lock of a file it made itself.
-Try tryLock(const QByteArray &path)
+Try tryLock(const QString &path)
 {
-    const int fd = ::open(path.constData(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    const HeldFolder::Place lock = HeldFolder::placeOf(path);
+    const int fd = ::openat(lock.folder, lock.name.constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd >= 0)
-        return holdMade(path, fd);
+        return holdMade(lock, fd);
     if (errno != EEXIST)
         return failed(errno);
-    return takeOver(path);
+    return takeOver(lock, path);
 }
 
 // Each try that finds the path changed under it starts over; this many such races in a row are
@@ -214,11 +217,29 @@ std::optional<Problem> makeOwn(const QString &folder)
 {
     if (const std::optional<QString> reason = makeFolder(folder))
         return Problem{folder, *reason, {}};
-    struct stat made = {};
-    if (::stat(QFile::encodeName(folder).constData(), &made) != 0)
+    // Links on the way are followed: the folder is the one opened, whoever made them.
+    const int opened =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
         return Problem{folder, SystemCalls::errorText(errno), {}};
-    if (made.st_uid != ::geteuid())
-        return Problem{folder, {}, userName(made.st_uid)};
+    return adopt(folder, opened);
+}
+
+std::optional<Problem> adopt(const QString &folder, int descriptor)
+{
+    struct stat opened = {};
+    std::optional<Problem> problem;
+    if (::fstat(descriptor, &opened) != 0)
+        problem = Problem{folder, SystemCalls::errorText(errno), {}};
+    else if (!S_ISDIR(opened.st_mode))
+        problem = Problem{folder, SystemCalls::errorText(ENOTDIR), {}};
+    else if (opened.st_uid != ::geteuid())
+        problem = Problem{folder, {}, userName(opened.st_uid)};
+    if (problem) {
+        ::close(descriptor);
+        return problem;
+    }
+    HeldFolder::hold(folder, descriptor);
     return std::nullopt;
 }
 
@@ -226,10 +247,9 @@ Lock lock(const QString &folder, const QString &program, const QStringList &sett
 {
     Lock result;
     const QString path = folder + u'/' + program + QLatin1String(".lock");
-    const QByteArray encoded = QFile::encodeName(path);
-    Try taken = tryLock(encoded);
+    Try taken = tryLock(path);
     for (int tries = 1; taken.outcome == Try::Outcome::Again && tries < LockTries; ++tries)
-        taken = tryLock(encoded);
+        taken = tryLock(path);
     if (taken.outcome == Try::Outcome::InUse || taken.outcome == Try::Outcome::Again) {
         result.state = Lock::State::InUse;
         return result;
@@ -245,6 +265,7 @@ Lock lock(const QString &folder, const QString &program, const QStringList &sett
             return result; // the lock goes with `held`
         }
     }
+    UnfinishedSaves::removeIn(folder);
     result.state = Lock::State::Held;
     result.file = std::move(held);
     return result;

@@ -28,10 +28,15 @@ struct Problem
 QString resolve(const QString &program, const QStringList &arguments, Problem &problem);
 
 // The folder as the running user's own: made when missing, with those above it (a folder the
-// start makes is its own), else it must belong to this user. What another user's files say
-// (folders to share, commands to run) and where their links lead are that user's to decide,
-// never another's rights to follow. The problem when it cannot be made or is another user's.
+// start makes is its own), then opened once and held (see HeldFolder); what was opened must
+// belong to this user. What another user's files say (folders to share, commands to run) and
+// where their links lead are that user's to decide, never another's rights to follow. The
+// problem when it cannot be made or opened, or is another user's.
 std::optional<Problem> makeOwn(const QString &folder);
+
+// The same for a folder opened already, handed over by the program that checked it; the
+// descriptor is held, or closed with the problem.
+std::optional<Problem> adopt(const QString &folder, int descriptor);
 
 // One running copy per data folder: the kernel lock on the lock file "<program>.lock" in the
 // folder, held for as long as the result lives. Whether a copy runs is that lock's answer alone:
@@ -40,7 +45,8 @@ std::optional<Problem> makeOwn(const QString &folder);
 // for a running copy's (a line names it); anything but a regular file in its place, a link
 // included, is a problem. Held, the settings files the program reads at start are checked too:
 // one that exists but cannot be read would pass for a first start, and its defaults would be
-// written over it.
+// written over it. Once all is well, what killed saves left in the folder goes (see
+// UnfinishedSaves).
 struct Lock
 {
     enum class State

@@ -1,7 +1,5 @@
 #include "heldlock.h"
 
-#include <QFile>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,16 +7,17 @@ HeldLock::HeldLock(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
 
 HeldLock::~HeldLock()
 {
-    const QByteArray path = QFile::encodeName(m_path);
-    if (pathNamesFile(path, m_fd))
-        ::unlink(path.constData());
+    const HeldFolder::Place place = HeldFolder::placeOf(m_path);
+    if (placeNamesFile(place, m_fd))
+        ::unlinkat(place.folder, place.name.constData(), 0);
     ::close(m_fd);
 }
 
-bool pathNamesFile(const QByteArray &path, int fd)
+bool placeNamesFile(const HeldFolder::Place &place, int fd)
 {
     struct stat open = {};
     struct stat named = {};
-    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 &&
+    return ::fstat(fd, &open) == 0 &&
+           ::fstatat(place.folder, place.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }

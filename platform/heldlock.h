@@ -1,5 +1,7 @@
 #pragma once
 
+#include "heldfolder.h"
+
 #include <QString>
 
 // A lock file this process holds: the file open, with the kernel's exclusive lock (flock) on it.
@@ -19,5 +21,5 @@ private:
     QString m_path;
 };
 
-// Whether the path names the file open at fd (a link at the path is not followed).
-bool pathNamesFile(const QByteArray &path, int fd);
+// Whether the place names the file open at fd (a link there is not followed).
+bool placeNamesFile(const HeldFolder::Place &place, int fd);

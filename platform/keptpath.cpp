@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,12 +20,12 @@ constexpr int MaxLinks = 40;
 // Opens that find another name put in place meanwhile look again, this many times.
 constexpr int OpenTries = 10;
 
-QByteArray withoutTrailingSlashes(QByteArray file)
+QByteArray withoutTrailingSlashes(QByteArray name)
 {
     // A trailing slash would have the system follow a link at the end.
-    while (file.size() > 1 && file.endsWith('/'))
-        file.chop(1);
-    return file;
+    while (name.size() > 1 && name.endsWith('/'))
+        name.chop(1);
+    return name;
 }
 
 // Looks at the name open at fd: the text of a link the user made, to be followed; for anything
@@ -60,6 +61,15 @@ QString notRegular(const struct stat &status)
     return S_ISDIR(status.st_mode) ? SystemCalls::errorText(EISDIR) : notRegularFile();
 }
 
+// The place a followed link's text names: a relative text names a path from the folder the
+// link is in; an absolute one may lead into the held folder again.
+HeldFolder::Place linkedPlace(const HeldFolder::Place &link, const QByteArray &text)
+{
+    if (text.startsWith('/'))
+        return HeldFolder::placeOf(QFile::decodeName(text));
+    return {link.folder, link.folderPart() + text};
+}
+
 } // namespace
 
 QString otherUsersLink()
@@ -74,10 +84,16 @@ QString notRegularFile()
 
 Target resolve(const QString &path)
 {
+    return resolve(HeldFolder::placeOf(path));
+}
+
+Target resolve(const HeldFolder::Place &place)
+{
     Target target;
-    target.file = withoutTrailingSlashes(QFile::encodeName(path));
+    target.place = {place.folder, withoutTrailingSlashes(place.name)};
     for (int links = 0; links <= MaxLinks; ++links) {
-        const int fd = ::open(target.file.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::openat(target.place.folder, target.place.name.constData(),
+                                O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             if (errno != ENOENT)
                 target.failure = SystemCalls::errorText(errno);
@@ -87,11 +103,8 @@ Target resolve(const QString &path)
         ::close(fd);
         if (!next)
             return target;
-        // A relative link names a path from the folder the link is in.
-        const QByteArray folder = next->startsWith('/')
-                                      ? QByteArray()
-                                      : target.file.left(target.file.lastIndexOf('/') + 1);
-        target.file = withoutTrailingSlashes(folder + *next);
+        target.place = linkedPlace(target.place, *next);
+        target.place.name = withoutTrailingSlashes(target.place.name);
         target.throughLink = true;
     }
     target.failure = SystemCalls::errorText(ELOOP);
@@ -110,8 +123,9 @@ Opened open(const QString &path, int flags, mode_t newFileMode)
         // A link of the user's that names nothing is a name in the folder all the same.
         if (!target.exists && !(flags & O_CREAT))
             return {-1, !target.throughLink, SystemCalls::errorText(ENOENT)};
-        const int fd = ::open(target.file.constData(),
-                              flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, newFileMode);
+        const int fd =
+            ::openat(target.place.folder, target.place.name.constData(),
+                     flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, newFileMode);
         if (fd < 0) {
             error = errno;
             // A link, a FIFO (no reader: ENXIO) or nothing where a file was: looked at again.
@@ -146,6 +160,16 @@ std::optional<QString> makeFolder(const QString &folder)
     if (!target.failure.isEmpty())
         return target.failure;
     return ::makeFolder(folder);
+}
+
+std::optional<QString> rename(const QString &from, const QString &to)
+{
+    const HeldFolder::Place source = HeldFolder::placeOf(from);
+    const HeldFolder::Place destination = HeldFolder::placeOf(to);
+    if (::renameat2(source.folder, source.name.constData(), destination.folder,
+                    destination.name.constData(), RENAME_NOREPLACE) != 0)
+        return SystemCalls::errorText(errno);
+    return std::nullopt;
 }
 
 } // namespace KeptPath

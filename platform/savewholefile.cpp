@@ -2,8 +2,7 @@
 
 #include "keptpath.h"
 #include "systemcalls.h"
-
-#include <QRandomGenerator>
+#include "unfinishedsaves.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,24 +17,47 @@ const QString FolderInPlace = QStringLiteral("Filename refers to a directory");
 // Names of temporary files tried before the folder is taken to refuse new ones.
 constexpr int TemporaryNames = 100;
 
-// A new temporary file beside `file`, named after it, open for writing with `mode`; as a system
-// call, -1 with errno set when none can be made.
-int makeTemporary(const QByteArray &file, mode_t mode, QByteArray &temporary)
+// A new temporary file beside the target, open for writing with `mode`; as a system call, -1
+// with errno set when none can be made.
+int makeTemporary(const HeldFolder::Place &target, mode_t mode, HeldFolder::Place &temporary)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     int error = EEXIST;
     for (int i = 0; i < TemporaryNames && error == EEXIST; ++i) {
-        temporary = file + '.';
-        for (int n = 0; n < 6; ++n)
-            temporary += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
-        const int fd = ::open(temporary.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        temporary = target.beside(UnfinishedSaves::temporaryName(target.fileName()));
+        const int fd = ::openat(temporary.folder, temporary.name.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0)
             return fd;
         error = errno;
     }
     errno = error;
     return -1;
+}
+
+// Why the running user may not replace the file that is there (read-only, on a read-only
+// disk); empty when it may. The rename alone would need only the folder's leave.
+QString notWritable(const HeldFolder::Place &target)
+{
+    const int fd = ::openat(target.folder, target.name.constData(),
+                            O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return SystemCalls::errorText(errno);
+    ::close(fd);
+    return {};
+}
+
+// The temporary file takes the replaced file's group, where the user may give it (else it
+// keeps the user's), and its mode within newFileMode; the group first, since a change of group
+// may clear the mode's set-group bit.
+QString takeOver(int fd, const struct stat &replaced, mode_t newFileMode)
+{
+    struct stat made = {};
+    if (::fstat(fd, &made) == 0 && made.st_gid != replaced.st_gid &&
+        ::fchown(fd, uid_t(-1), replaced.st_gid) != 0 && errno != EPERM)
+        return SystemCalls::errorText(errno);
+    if (::fchmod(fd, KeptPath::narrowed(replaced.st_mode, newFileMode)) != 0)
+        return SystemCalls::errorText(errno);
+    return {};
 }
 
 // Writes every byte to the descriptor and syncs it to the disk; the reason when it cannot.
@@ -58,24 +80,27 @@ FileSave saveWholeFile(const QString &path, const QByteArray &bytes, mode_t newF
         return saveFailed(path, FolderInPlace);
     if (target.exists && !S_ISREG(target.status.st_mode))
         return saveFailed(path, KeptPath::notRegularFile());
+    if (target.exists) {
+        if (const QString refused = notWritable(target.place); !refused.isEmpty())
+            return saveFailed(path, refused);
+    }
     // Owner-only until its mode is set, so that no other user opens it in between.
-    QByteArray temporary;
-    const int fd = makeTemporary(target.file, target.exists ? 0600 : newFileMode, temporary);
+    HeldFolder::Place temporary;
+    const int fd = makeTemporary(target.place, target.exists ? 0600 : newFileMode, temporary);
     if (fd < 0)
         return saveFailed(path, SystemCalls::errorText(errno));
-    QString failure;
-    if (target.exists && ::fchmod(fd, KeptPath::narrowed(target.status.st_mode, newFileMode)) != 0)
-        failure = SystemCalls::errorText(errno);
+    QString failure = target.exists ? takeOver(fd, target.status, newFileMode) : QString();
     if (failure.isEmpty())
         failure = writeAndSync(fd, bytes);
     if (::close(fd) != 0 && failure.isEmpty())
         failure = SystemCalls::errorText(errno);
     // The name is replaced, never followed: a link put there meanwhile goes, its target stays.
-    if (failure.isEmpty() && ::rename(temporary.constData(), target.file.constData()) != 0)
+    if (failure.isEmpty() && ::renameat(temporary.folder, temporary.name.constData(),
+                                        target.place.folder, target.place.name.constData()) != 0)
         failure = SystemCalls::errorText(errno);
     if (failure.isEmpty())
         return {};
-    ::unlink(temporary.constData());
+    ::unlinkat(temporary.folder, temporary.name.constData(), 0);
     return saveFailed(path, failure);
 }
 

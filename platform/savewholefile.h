@@ -21,8 +21,11 @@ struct FileSave
 //
 // The path is opened as a kept file (see KeptPath): through the user's own link the bytes go
 // beside and over the file it names; another user's link, or anything but a regular file, is
-// refused. A new file gets newFileMode less the umask, a replaced one keeps its mode within
-// newFileMode (see KeptPath::narrowed), each before the first byte is written.
+// refused, and so is a file the running user may not write (made read-only): the rename would
+// replace it all the same. A new file gets newFileMode less the umask; a replaced one keeps its
+// mode within newFileMode (see KeptPath::narrowed) and, where the user may give it, its group,
+// each before the first byte is written. The temporary file's name is one UnfinishedSaves knows,
+// so that one a killed save leaves is found and removed later.
 FileSave saveWholeFile(const QString &path, const QByteArray &bytes, mode_t newFileMode = 0666);
 
 // Tells a save refused before it began as saveWholeFile tells a failed one, and gives it.

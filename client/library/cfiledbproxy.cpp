@@ -3,6 +3,7 @@
 #include "cfiledbinterface.h"
 #include "childprocessstart.h"
 #include "corvdbtypes.h"
+#include "heldfolder.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -18,6 +19,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -92,12 +94,19 @@ bool cFileDBProxy::start(const QString &program, const QString &home, int timeou
     // A process group of its own: the terminal's Ctrl+C is meant for this program, which then
     // ends in order, and corvdb ends by itself once its client is gone, however that went.
     // Its warnings still reach the terminal, also one that stops background writers (tostop).
-    m_process->setChildProcessModifier([] {
+    // The data folder this program checked goes along open: corvdb works in that folder, not
+    // in whatever its path names by then.
+    const int folder = HeldFolder::descriptorOf(home);
+    m_process->setChildProcessModifier([folder] {
         ::setpgid(0, 0);
         ::signal(SIGTTOU, SIG_IGN);
+        if (folder >= 0)
+            ::fcntl(folder, F_SETFD, 0);
     });
-    ChildProcessStart::start(*m_process, program,
-                             {QStringLiteral("--listen"), address, QStringLiteral("--home"), home});
+    QStringList arguments = {QStringLiteral("--listen"), address, QStringLiteral("--home"), home};
+    if (folder >= 0)
+        arguments << QStringLiteral("--home-fd") << QString::number(folder);
+    ChildProcessStart::start(*m_process, program, arguments);
     if (!m_process->waitForStarted(int(deadline.remainingTime())))
         return fail(QStringLiteral("cannot start %1: %2").arg(program, m_process->errorString()));
     if (!waitForReadyLine(int(deadline.remainingTime())))

@@ -1,6 +1,7 @@
 #include "uploadlogtools.h"
 
 #include "childprocessstart.h"
+#include "heldfolder.h"
 #include "keptpath.h"
 #include "modglobalthings.h"
 #include "prompt.h"
@@ -36,6 +37,13 @@ void tell(const QString &text)
     Prompt::ask(question);
 }
 
+// Checked and started through the folder held open, so that the program checked is the one
+// started.
+QString analyzerPath(const QString &programFolder)
+{
+    return HeldFolder::reachablePath(QDir(programFolder).filePath(AnalyzerName));
+}
+
 } // namespace
 
 void setClock(Clock newClock)
@@ -61,13 +69,13 @@ bool resetLog(const QString &programFolder)
     const QDir logs(programFolder + QStringLiteral("/logs"));
     if (!KeptPath::resolve(logs.path()).failure.isEmpty())
         return false;
-    return QFile::rename(logs.filePath(QStringLiteral("uploads.txt")),
-                         logs.filePath(rotatedName(now())));
+    return !KeptPath::rename(logs.filePath(QStringLiteral("uploads.txt")),
+                             logs.filePath(rotatedName(now())));
 }
 
 QString analyzerRefusal(const QString &programFolder)
 {
-    const QFileInfo file(QDir(programFolder).filePath(AnalyzerName));
+    const QFileInfo file(analyzerPath(programFolder));
     if (!file.exists())
         return AnalyzerName + QStringLiteral(" was not found in the program folder.");
     if (!file.isFile())
@@ -90,8 +98,8 @@ bool analyze(const QString &programFolder)
         tell(refusal);
         return false;
     }
-    const QString program = QDir(programFolder).filePath(AnalyzerName);
-    if (!ChildProcessStart::startDetached(program, {QStringLiteral("0")}, programFolder)) {
+    if (!ChildProcessStart::startDetached(analyzerPath(programFolder), {QStringLiteral("0")},
+                                          HeldFolder::reachablePath(programFolder))) {
         tell(AnalyzerName + QStringLiteral(" could not be started."));
         return false;
     }

@@ -1,5 +1,7 @@
 #include "effectplayer.h"
 
+#include "heldfolder.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -15,7 +17,9 @@ EffectPlayer::~EffectPlayer() = default;
 
 void EffectPlayer::play(const QString &file)
 {
-    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+    // A sound in the data folder is the one the start checked the folder of.
+    const QString reachable = HeldFolder::reachablePath(QFileInfo(file).absoluteFilePath());
+    if (file.isEmpty() || !QFileInfo(reachable).isFile()) {
         beep();
         return;
     }
@@ -30,7 +34,7 @@ void EffectPlayer::play(const QString &file)
             beep();
         }
     });
-    m_effect->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    m_effect->setSource(QUrl::fromLocalFile(reachable));
     m_effect->play();
 }
 

@@ -664,7 +664,7 @@ void tst_Corvalen::othersNamesAreNeitherFollowedNorWaitedOn()
     QCOMPARE(corvalen.exitCode(), status);
 
     // Before the test's own reads below.
-    QCOMPARE(outsideOpens.names() + logOpens.names(), QStringList());
+    QCOMPARE((outsideOpens.names() + logOpens.names()).join(QStringLiteral(", ")), QString());
     for (auto it = outsideFiles.cbegin(); it != outsideFiles.cend(); ++it)
         QCOMPARE(fileBytes(outside + '/' + it.key()), it.value());
     for (auto it = names.cbegin(); it != names.cend(); ++it)

@@ -15,6 +15,9 @@
 #include <memory>
 #include <vector>
 
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -292,6 +295,96 @@ bool stop(QProcess &corvalen)
            corvalen.exitCode() == 0;
 }
 
+// Every name under the folder, relative to it, with a file's bytes (a folder's as "<folder>"):
+// what a run must leave as it was.
+QMap<QString, QByteArray> namesUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        names.insert(QDir(folder).relativeFilePath(path),
+                     it.fileInfo().isDir()            ? QByteArray("<folder>")
+                     : file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                      : QByteArray("?"));
+    }
+    return names;
+}
+
+// The programs copied where any user may run them: a checkout can lie in a folder only root
+// may enter, and Corvalen looks for corvdb beside itself. The copy of the program, or empty.
+QString copyPrograms(const QString &folder, const QString &program)
+{
+    if (!QDir().mkpath(folder))
+        return {};
+    for (const QString &binary : {programs()[program].at(0), QStringLiteral(CORVDB_BIN)}) {
+        const QString copy = folder + u'/' + QFileInfo(binary).fileName();
+        if (!QFile::exists(copy) && !QFile::copy(binary, copy))
+            return {};
+    }
+    return folder + u'/' + QFileInfo(programs()[program].at(0)).fileName();
+}
+
+// The process a process started last: the program strace runs.
+pid_t childOf(qint64 pid)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    return pid_t(children.readAll().trimmed().split(' ').last().toLongLong());
+}
+
+// A file the program makes once it runs on its folder, after its lock.
+QString runningSign(const QString &program)
+{
+    if (program == QLatin1String("corvalen"))
+        return QStringLiteral("MyWebpage.html");
+    if (program == QLatin1String("swatwing"))
+        return QStringLiteral("SOUNDS/THUNDER.WAV");
+    return QStringLiteral("NewMail.wav");
+}
+
+// The settings a folder's owner keeps there, with a mark of whose they are.
+bool writeOwnersSettings(const QString &program, const QString &folder, const QString &mark)
+{
+    if (program == QLatin1String("corvalen"))
+        return prepareHome(folder) && writeIniValue(folder + QStringLiteral("/corvalen.ini"),
+                                                    "Shared", "WebpageHeader", mark)
+                                          .saved();
+    if (program == QLatin1String("swatwing"))
+        return writeIniValue(folder + QStringLiteral("/swatwing.ini"), "Preferences",
+                             "CustomIETitle", mark)
+            .saved();
+    return writeIniValue(folder + QStringLiteral("/Tarnbell.ini"), "General", "MailProgram", mark)
+        .saved();
+}
+
+// The temporary files under the folder, and in the folders right under it, that saves killed
+// before their rename left.
+QStringList unfinishedSaves(const QString &folder)
+{
+    static const QRegularExpression form(QStringLiteral("^\\..+\\.saving-[A-Za-z0-9]{6}$"));
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (form.match(it.fileName()).hasMatch())
+            found.append(QDir(folder).relativeFilePath(path));
+    }
+    return found;
+}
+
+QString settingsFileOf(const QString &program)
+{
+    if (program == QLatin1String("corvalen"))
+        return QStringLiteral("corvalen.ini");
+    return program == QLatin1String("swatwing") ? QStringLiteral("swatwing.ini")
+                                                : QStringLiteral("Tarnbell.ini");
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Unusable)
@@ -317,6 +410,10 @@ private slots:
     void unusableFolderIsTold();
     void othersFolderIsRefused_data();
     void othersFolderIsRefused();
+    void exchangedFolderIsNotUsed_data();
+    void exchangedFolderIsNotUsed();
+    void killedSaveLeavesNothingBehind_data();
+    void killedSaveLeavesNothingBehind();
 };
 
 void tst_OneCopy::secondStartOnHeldFolderWritesNothing()
@@ -893,6 +990,184 @@ void tst_OneCopy::othersFolderIsRefused()
     QCOMPARE(started.exitStatus(), QProcess::NormalExit);
     QCOMPARE(started.exitCode(), 1);
     QCOMPARE(filesUnder(dir.path()), before);
+}
+
+void tst_OneCopy::exchangedFolderIsNotUsed_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("heldAtTheLock"); // else exchanged while it runs
+    for (const char *program : {"corvalen", "swatwing", "tarnbell"}) {
+        QTest::addRow("%s, exchanged while its start is held at the lock", program)
+            << program << true;
+        QTest::addRow("%s, exchanged while it runs", program) << program << false;
+    }
+}
+
+// The user's data folder in a folder another user may write in too: that user exchanges a
+// folder of theirs, which the user could write in, with the user's (renameat2 with
+// RENAME_EXCHANGE), while the start is held at its lock or while the program runs. The run goes
+// on in the folder it checked, wherever that now is: the other user's folder is left as it
+// was, nothing added, and the user's settings never take the other user's. Corvalen's library
+// server writes its page in the user's folder too.
+void tst_OneCopy::exchangedFolderIsNotUsed()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, heldAtTheLock);
+    if (::geteuid() != 0)
+        QSKIP("folders of two users are made as root");
+    constexpr int User = 65534;
+    constexpr int Other = 65533;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString binary = copyPrograms(dir.filePath(QStringLiteral("programs")), program);
+    QVERIFY(!binary.isEmpty());
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    const QString home = shared + QStringLiteral("/home");
+    const QString theirs = shared + QStringLiteral("/theirs");
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(theirs));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0777) == 0);
+    QVERIFY(writeOwnersSettings(program, home, QStringLiteral("the user's")));
+    QVERIFY(writeOwnersSettings(program, theirs, QStringLiteral("the other user's")));
+    QVERIFY(giveFolder(home, User, User, 0700, 0600));
+    // Theirs the user may write in: a run that took it for its own would.
+    QVERIFY(giveFolder(theirs, Other, Other, 0777, 0666));
+    const QMap<QString, QByteArray> theirsBefore = namesUnder(theirs);
+
+    TestDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QProcessEnvironment environment = onScreen(display);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    QStringList command = asUser(User, User) + QStringList{binary, QStringLiteral("--home"), home};
+    if (program == QLatin1String("corvalen"))
+        command << QStringLiteral("--bind") << QStringLiteral("127.0.0.1");
+    const QString lock = lockIn(home, program);
+    if (heldAtTheLock) {
+        // strace holds the start up as it takes the lock it made.
+        command =
+            QStringList{
+                QStringLiteral("strace"), QStringLiteral("-qq"),
+                QStringLiteral("-o"),     QStringLiteral("/dev/null"),
+                QStringLiteral("-P"),     lock,
+                QStringLiteral("-e"),     QStringLiteral("trace=flock"),
+                QStringLiteral("-e"),     QStringLiteral("inject=flock:delay_enter=3000000")} +
+            command;
+        // LeakSanitizer cannot look at the threads of a traced process.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":detect_leaks=0"));
+    }
+    QProcess started;
+    started.setProcessEnvironment(environment);
+    startCommand(started, command);
+    QVERIFY(started.waitForStarted());
+    const auto exchange = [&] {
+        return ::renameat2(AT_FDCWD, QFile::encodeName(home).constData(), AT_FDCWD,
+                           QFile::encodeName(theirs).constData(), RENAME_EXCHANGE) == 0;
+    };
+    // Where the user's folder is once exchanged.
+    const QString usersNow = theirs;
+    const QString theirsNow = home;
+    if (heldAtTheLock) {
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(lock); }, StartMs));
+        QVERIFY(exchange());
+    }
+    const QString sign = runningSign(program);
+    const QString signAt = (heldAtTheLock ? usersNow : home) + u'/' + sign;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return QFile::exists(signAt) || started.state() != QProcess::Running; },
+                 StartMs) &&
+                 started.state() == QProcess::Running,
+             qPrintable(QString::fromUtf8(started.readAllStandardError())));
+    if (!heldAtTheLock)
+        QVERIFY(exchange());
+    QTest::qWait(500);
+    const pid_t running = heldAtTheLock ? childOf(started.processId()) : started.processId();
+    QVERIFY(running > 0);
+    QCOMPARE(::kill(running, SIGTERM), 0);
+    const bool ended = started.waitForFinished(30000);
+    const QString said = QString::fromUtf8(started.readAllStandardError());
+    QVERIFY2(ended, qPrintable(said));
+    QVERIFY2(started.exitStatus() == QProcess::NormalExit && started.exitCode() == 0,
+             qPrintable(said));
+
+    QCOMPARE(namesUnder(theirsNow), theirsBefore);
+    const IniFile settings(usersNow + u'/' + settingsFileOf(program));
+    QVERIFY(settings.lines().join(u'\n').contains(QLatin1String("the user's")));
+    QVERIFY(!settings.lines().join(u'\n').contains(QLatin1String("the other user's")));
+    QVERIFY(QFile::exists(usersNow + u'/' + sign));
+    QVERIFY(!QFile::exists(lockIn(usersNow, program)));
+}
+
+void tst_OneCopy::killedSaveLeavesNothingBehind_data()
+{
+    QTest::addColumn<QString>("program");
+    for (const char *program : {"corvalen", "tarnbell"})
+        QTest::addRow("%s", program) << program;
+}
+
+// A save killed before its rename leaves its temporary file, a whole copy of what it saved; the
+// next start, holding the lock, takes it away, and nothing else: a user's file named like one
+// of an older form stays.
+void tst_OneCopy::killedSaveLeavesNothingBehind()
+{
+    QFETCH(QString, program);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(seedSettings(program, home));
+    const QString notes = home + QStringLiteral("/notes.txt.ABC123");
+    QVERIFY(writeLock(notes, 1, QStringLiteral("the user's notes")));
+
+    TestDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QProcessEnvironment environment = onScreen(display);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    QStringList command = {programs()[program].at(0), QStringLiteral("--home"), home};
+    if (program == QLatin1String("corvalen"))
+        command << QStringLiteral("--bind") << QStringLiteral("127.0.0.1");
+    const QString sign = home + u'/' + runningSign(program);
+    const auto untilRunning = [&](QProcess &process) {
+        return QTest::qWaitFor(
+            [&] { return QFile::exists(sign) || process.state() != QProcess::Running; }, StartMs);
+    };
+    {
+        // strace kills the program as it renames the first file it saved into place: at its
+        // start, else at its end.
+        QProcessEnvironment traced = environment;
+        traced.insert(QStringLiteral("ASAN_OPTIONS"), traced.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                          QStringLiteral(":detect_leaks=0"));
+        QProcess killed;
+        killed.setProcessEnvironment(traced);
+        startCommand(killed, QStringList{QStringLiteral("strace"), QStringLiteral("-qq"),
+                                         QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                         QStringLiteral("-P"), home, QStringLiteral("-e"),
+                                         QStringLiteral("trace=rename,renameat,renameat2"),
+                                         QStringLiteral("-e"),
+                                         QStringLiteral("inject=rename,renameat,renameat2:"
+                                                        "signal=KILL:when=1")} +
+                                 command);
+        QVERIFY(killed.waitForStarted());
+        QVERIFY(untilRunning(killed));
+        if (killed.state() == QProcess::Running) {
+            QCOMPARE(::kill(childOf(killed.processId()), SIGTERM), 0);
+            QVERIFY(killed.waitForFinished(30000));
+        }
+    }
+    QVERIFY2(!unfinishedSaves(home).isEmpty(), "no save was killed");
+
+    QFile::remove(sign);
+    QProcess clean;
+    clean.setProcessEnvironment(environment);
+    startCommand(clean, command);
+    QVERIFY(clean.waitForStarted());
+    QVERIFY(untilRunning(clean));
+    QVERIFY(stop(clean));
+    QCOMPARE(unfinishedSaves(home), QStringList());
+    QFile kept(notes);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QVERIFY(kept.readAll().contains("the user's notes"));
 }
 
 QTEST_GUILESS_MAIN(tst_OneCopy)

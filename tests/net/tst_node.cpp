@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +69,9 @@ int quitNode(QProcess &node, QString &said)
     return ended && node.exitStatus() == QProcess::NormalExit ? node.exitCode() : -1;
 }
 
+// Each kept file's name and bytes.
+using KeptFiles = QMap<QString, QByteArray>;
+
 } // namespace
 
 class tst_Node : public QObject
@@ -80,7 +84,8 @@ private slots:
     void networkWord_data();
     void networkWord();
     void unusableHostsAreRefusedWithTheirReasons();
-    void unreadableFilesAreNamedAndKept();
+    void keptFilesTheRunMayNotUseAreKept_data();
+    void keptFilesTheRunMayNotUseAreKept();
     void secondLinkFromAnAddressIsRefusedUnanswered_data();
     void secondLinkFromAnAddressIsRefusedUnanswered();
 };
@@ -204,35 +209,56 @@ void tst_Node::unusableHostsAreRefusedWithTheirReasons()
     QVERIFY(!node.lines().join(QLatin1Char('\n')).contains(QLatin1String("127.0.0.9:6346 socket")));
 }
 
-// A hosts.txt or downloads.txt that exists but cannot be read holds what the run does not know:
-// it is named on standard error and left as it is, not saved over with the run's empty lists.
-void tst_Node::unreadableFilesAreNamedAndKept()
+void tst_Node::keptFilesTheRunMayNotUseAreKept_data()
 {
+    QTest::addColumn<KeptFiles>("kept");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("told"); // before each file's path; then ": Permission denied"
+    // Write-only: a save could still replace them.
+    QTest::newRow("unreadable") << KeptFiles{{"hosts.txt", "203.0.113.7:6346\r\n"},
+                                             {"downloads.txt", "a download of the last run\r\n"}}
+                                << 0200 << "cannot read ";
+    QByteArray hosts;
+    for (int i = 1; i <= 150; ++i)
+        hosts += "127.0.0.9:" + QByteArray::number(6000 + i) + "\r\n";
+    QTest::newRow("read-only") << KeptFiles{{"hosts.txt", hosts},
+                                            {"corvalen.ini", "; my own settings, kept as they are\n"
+                                                             "[General GUI]\nGetHostnames=False\n"}}
+                               << 0444 << "cannot save ";
+}
+
+// A hosts.txt or downloads.txt that exists but cannot be read holds what the run does not know:
+// it is named on standard error and left as it is, not saved over with the run's empty lists. A
+// kept file the user made read-only is not saved over either: the save names it. No "saved
+// hosts" tells of a save that was not made.
+void tst_Node::keptFilesTheRunMayNotUseAreKept()
+{
+    QFETCH(KeptFiles, kept);
+    QFETCH(int, mode);
+    QFETCH(QString, told);
     QTemporaryDir home;
     QVERIFY(writeSettings(home));
-    const QMap<QString, QByteArray> kept = {
-        {home.filePath(QStringLiteral("hosts.txt")), "203.0.113.7:6346\r\n"},
-        {home.filePath(QStringLiteral("downloads.txt")), "a download of the last run\r\n"}};
     for (auto it = kept.begin(); it != kept.end(); ++it) {
-        QFile file(it.key());
+        QFile file(home.filePath(it.key()));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
         file.close();
-        // Write-only: a save could still replace it.
-        QVERIFY(file.setPermissions(QFile::WriteOwner));
+        QCOMPARE(::chmod(QFile::encodeName(file.fileName()).constData(), mode_t(mode)), 0);
     }
     QProcess node;
-    // Root reads whatever the mode says: the node runs without its capabilities.
+    // Root reads and writes whatever the mode says: the node runs without its capabilities.
     startNodeProcess(node, home.path(),
                      ::geteuid() == 0 ? QStringList{QStringLiteral("--bounding-set=-all"),
                                                     QStringLiteral("--inh-caps=-all")}
                                       : QStringList());
     QString said;
     QCOMPARE(quitNode(node, said), 0);
+    const QString lines = QString::fromUtf8(node.readAllStandardOutput());
+    QVERIFY2(!lines.contains(QLatin1String("saved hosts")), qPrintable(lines));
     for (auto it = kept.begin(); it != kept.end(); ++it) {
-        QVERIFY2(said.contains(QStringLiteral("cannot read ") + it.key() +
-                               QStringLiteral(": Permission denied")),
+        const QString path = home.filePath(it.key());
+        QVERIFY2(said.contains(told + path + QStringLiteral(": Permission denied")),
                  qPrintable(said));
-        QFile file(it.key());
+        QFile file(path);
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), it.value());

@@ -21,7 +21,9 @@
 #include <thread>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +155,31 @@ QString kindOf(const QString &path)
     return S_ISFIFO(status.st_mode) ? QStringLiteral("FIFO") : QStringLiteral("other");
 }
 
+// The process's effective user and groups while it lives: a save made as that user, by a
+// process that is root.
+class RunningAs
+{
+public:
+    RunningAs(uid_t user, gid_t group, const QList<gid_t> &memberOf)
+    {
+        m_groups.resize(::getgroups(0, nullptr));
+        m_groups.resize(::getgroups(int(m_groups.size()), m_groups.data()));
+        m_inForce = ::setgroups(size_t(memberOf.size()), memberOf.data()) == 0 &&
+                    ::setegid(group) == 0 && ::seteuid(user) == 0;
+    }
+    ~RunningAs()
+    {
+        if (::seteuid(0) != 0 || ::setegid(0) != 0 ||
+            ::setgroups(size_t(m_groups.size()), m_groups.data()) != 0)
+            std::abort(); // the tests after it would run as another user
+    }
+    bool inForce() const { return m_inForce; }
+
+private:
+    QList<gid_t> m_groups;
+    bool m_inForce = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Saver)
@@ -233,6 +260,8 @@ private slots:
 
     void namesInPlaceFollowTheirRules_data();
     void namesInPlaceFollowTheirRules();
+    void replacedFileKeepsItsModeAndGroup_data();
+    void replacedFileKeepsItsModeAndGroup();
 };
 
 void TestSaveWholeFile::namesInPlaceFollowTheirRules_data()
@@ -337,5 +366,70 @@ void TestSaveWholeFile::namesInPlaceFollowTheirRules()
     QCOMPARE(folder.entryList(all), QStringList{QStringLiteral("hosts.txt")});
     QCOMPARE(outside.entryList(all), QStringList{QStringLiteral("hosts.txt")});
 }
+void TestSaveWholeFile::replacedFileKeepsItsModeAndGroup_data()
+{
+    QTest::addColumn<bool>("asRoot"); // else as the user the file and folder belong to
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("member"); // the user is a member of the file's group
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("read-only") << false << 0444 << true << "Permission denied";
+    QTest::newRow("read-only, root's run") << true << 0444 << false << "";
+    QTest::newRow("of a group the user is a member of") << false << 0640 << true << "";
+    QTest::newRow("of a group the user is not a member of") << false << 0640 << false << "";
+}
+
+// A save replaces a file only where the running user may write it: the rename alone would need
+// no more than the folder's leave, and a file made read-only would be replaced all the same.
+// The new file keeps the mode and, where the user may give it, the group; else it takes the
+// user's.
+void TestSaveWholeFile::replacedFileKeepsItsModeAndGroup()
+{
+    QFETCH(bool, asRoot);
+    QFETCH(int, mode);
+    QFETCH(bool, member);
+    QFETCH(QString, failure);
+    if (::geteuid() != 0)
+        QSKIP("a file of another group and a run as another user are made as root");
+    constexpr uid_t User = 65534;
+    constexpr gid_t UsersGroup = 65534;
+    constexpr gid_t FilesGroup = 4343;
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/corvalen.ini");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(OldText) == OldText.size());
+    }
+    for (const QString &name : {folder, path})
+        QCOMPARE(::chown(QFile::encodeName(name).constData(), User, FilesGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    if (!failure.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("cannot save " + path + ": " + failure));
+
+    FileSave save;
+    {
+        std::optional<RunningAs> user;
+        if (!asRoot) {
+            user.emplace(User, UsersGroup, member ? QList<gid_t>{FilesGroup} : QList<gid_t>{});
+            QVERIFY(user->inForce());
+        }
+        save = saveWholeFile(path, NewText);
+    }
+
+    QCOMPARE(save.failure, failure);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), failure.isEmpty() ? NewText : OldText);
+    struct stat status = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), mode);
+    const gid_t group = asRoot || member || !failure.isEmpty() ? FilesGroup : UsersGroup;
+    QCOMPARE(status.st_gid, group);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("corvalen.ini")});
+}
+
 QTEST_GUILESS_MAIN(TestSaveWholeFile)
 #include "tst_savewholefile.moc"

@@ -2,6 +2,7 @@
 
 #include "cprettyicons.h"
 #include "globals.h"
+#include "heldfolder.h"
 #include "lightswidget.h"
 #include "modresize.h"
 #include "netwmstate.h"
@@ -112,7 +113,7 @@ void cSkin::setRefreshLastScreen(std::function<void()> refresh)
 
 QStringList cSkin::skinFiles()
 {
-    const QDir folder(globals().SkinDirectory);
+    const QDir folder(HeldFolder::reachablePath(globals().SkinDirectory));
     QStringList files;
     for (const QString &name : folder.entryList(QDir::Files, QDir::Name)) {
         if (name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
@@ -126,7 +127,7 @@ bool cSkin::SetNewSkin(const QString &SkinFile)
     if (SkinFile.isEmpty()) {
         useBuiltIn();
     } else {
-        QImageReader reader(SkinFile);
+        QImageReader reader(HeldFolder::reachablePath(SkinFile));
         const QImage sheet = reader.read();
         QString reason;
         if (sheet.isNull()) {
