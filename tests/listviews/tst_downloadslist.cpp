@@ -9,7 +9,13 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,11 +53,30 @@ QStringList split(const QString &text)
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char(' '));
 }
 
+// A socket file at the path, left behind once the socket is closed.
+bool bindSocketFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bound =
+        ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
 } // namespace
 
 // The downloads list over a real download manager in the stand-in window: rows by status, the
 // header's sort cycle, placement of new downloads, the selection kept in the records, the
-// saved sort at start-up, and the commands on the selected downloads.
+// saved sort at start-up, the commands on the selected downloads, and the row of a finished
+// file the download folder could not take.
 class tst_DownloadsList : public QObject
 {
     Q_OBJECT
@@ -67,6 +92,8 @@ private slots:
     void commands();
     void openFiles_data();
     void openFiles();
+    void unmovedFile_data();
+    void unmovedFile();
     void viewWebsite_data();
     void viewWebsite();
     void focusedRowRequests();
@@ -564,6 +591,75 @@ void tst_DownloadsList::openFiles()
     QCOMPARE(screen.f.questions.size(), questions);
     for (const QUrl &url : std::as_const(urls))
         QVERIFY(QFile::exists(url.toLocalFile()));
+}
+
+void tst_DownloadsList::unmovedFile_data()
+{
+    QTest::addColumn<QString>("inTheWay"); // what stands where the download folder belongs
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a file") << "file"
+                            << "Not a directory";
+    QTest::newRow("another user's link to a folder") << "link"
+                                                     << "a link made by another user";
+    QTest::newRow("a FIFO") << "FIFO"
+                            << "Not a directory";
+    QTest::newRow("a socket") << "socket"
+                              << "Not a directory";
+}
+
+// Whatever keeps the finished file out of the download folder, its row says so the same way,
+// Connection Info names the reason, and the file stays whole in the temporary folder.
+void tst_DownloadsList::unmovedFile()
+{
+    QFETCH(QString, inTheWay);
+    QFETCH(QString, reason);
+    DownloadsScreen screen;
+    screen.open();
+    const QString folder = globals().DownloadsDirectory;
+    const QByteArray encoded = QFile::encodeName(folder);
+    // Where another user's link leads: a folder the move could use, were the link followed.
+    const QString elsewhere = screen.f.home.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    if (inTheWay == QLatin1String("file")) {
+        writeFile(folder, "a file, not a folder");
+    } else if (inTheWay == QLatin1String("link")) {
+        QVERIFY(QFile::link(elsewhere, folder));
+        QCOMPARE(::lchown(encoded.constData(), 65533, 65533), 0);
+    } else if (inTheWay == QLatin1String("FIFO")) {
+        QCOMPARE(::mkfifo(encoded.constData(), 0666), 0);
+    } else {
+        QVERIFY(bindSocketFile(folder));
+    }
+
+    const QByteArray body = pattern(DownloadsScreen::FileSize);
+    cDownload *d = screen.f.add("kept.bin", body.size());
+    QVERIFY(d);
+    screen.manager().StartQueuedDownload(*d);
+    ScriptedPeer *peer = screen.nextPeer();
+    QVERIFY(peer);
+    peer->send(okHead(body.size()) + body);
+    QVERIFY(screen.reach(QStringLiteral("kept.bin"), cDownload::StatusCompleted));
+    QVERIFY(d->finishedButUnmoved());
+
+    const RowDisplay row =
+        screen.list().rows().GetRowDisplay(screen.rowOf(QStringLiteral("kept.bin")));
+    QCOMPARE(row.texts.at(1), QStringLiteral("Unable to move temp file"));
+    QCOMPARE(row.codes.at(0), 29); // the incomplete icon
+    QCOMPARE(row.colour, RowColours::Red);
+
+    QSignalSpy infos(&screen.manager(), &cDownloadManager::infoRequested);
+    screen.select({}, QStringLiteral("kept.bin"));
+    screen.manager().ShowInfo();
+    QCOMPARE(infos.size(), 1);
+    const QString told = infos.first().at(0).toString().section(QStringLiteral("\r\n"), -1);
+    QCOMPARE(told.section(QLatin1Char('>'), 1),
+             QStringLiteral("Unable to move file moved from temp directory: Cannot make the "
+                            "folder %1 (%2)")
+                 .arg(folder, reason));
+
+    QCOMPARE(fileBytes(d->downTempFileName), body);
+    QVERIFY(QDir(elsewhere).isEmpty());
 }
 
 void tst_DownloadsList::viewWebsite_data()
