@@ -1,3 +1,4 @@
+#include "downloadfiles.h"
 #include "downloadsfile.h"
 #include "downloadslistrows.h"
 #include "downloadsscreen.h"
@@ -155,7 +156,8 @@ void tst_DownloadsList::rowsByStatus()
         {"busy.bin", "Host is busy, waiting", 24, RowColours::Grey},
         {"done.bin", "Completed", 25, RowColours::Blue},
         // Its file is not in the download folder: not shown as complete.
-        {"stuck.bin", "Unable to move temp file", 29, RowColours::Red},
+        {"stuck.bin", "Unable to move temp file: Cannot make the folder %1 (Not a directory)", 29,
+         RowColours::Red},
         {"aborted.bin", "Aborted", 26, RowColours::Red},
         {"timedout.bin", "Timed out", 27, RowColours::Red},
         {"gone.bin", "They are no longer sharing this file", 28, RowColours::Red},
@@ -170,7 +172,10 @@ void tst_DownloadsList::rowsByStatus()
         const RowDisplay row = rows.GetRowDisplay(screen.rowOf(name));
         QCOMPARE(row.texts.size(), 10);
         QCOMPARE(row.texts.at(0), name);
-        QCOMPARE(row.texts.at(1), QString::fromLatin1(expected.status));
+        // %1: the download folder that could not be made.
+        QCOMPARE(
+            row.texts.at(1),
+            QString::fromLatin1(expected.status).replace(QStringLiteral("%1"), screen.blocker()));
         QCOMPARE(row.codes.at(0), expected.icon);
         QCOMPARE(row.codes.at(1), 0);
         QCOMPARE(row.colour, expected.colour);
@@ -595,29 +600,34 @@ void tst_DownloadsList::openFiles()
 
 void tst_DownloadsList::unmovedFile_data()
 {
-    QTest::addColumn<QString>("inTheWay"); // what stands where the download folder belongs
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("inTheWay"); // what keeps the file out of the download folder
+    QTest::addColumn<QString>("why");      // %1 the download folder
 
     QTest::newRow("a file") << "file"
-                            << "Not a directory";
-    QTest::newRow("another user's link to a folder") << "link"
-                                                     << "a link made by another user";
+                            << "Cannot make the folder %1 (Not a directory)";
+    QTest::newRow("another user's link to a folder")
+        << "link"
+        << "Cannot make the folder %1 (a link made by another user)";
     QTest::newRow("a FIFO") << "FIFO"
-                            << "Not a directory";
+                            << "Cannot make the folder %1 (Not a directory)";
     QTest::newRow("a socket") << "socket"
-                              << "Not a directory";
+                              << "Cannot make the folder %1 (Not a directory)";
+    QTest::newRow("every name taken") << "names"
+                                      << "Every name is taken";
 }
 
-// Whatever keeps the finished file out of the download folder, its row says so the same way,
-// Connection Info names the reason, and the file stays whole in the temporary folder.
+// Whatever keeps the finished file out of the download folder, its row and standard error say
+// why, as Connection Info does, and the file stays whole in the temporary folder; once the
+// way is clear, a retried move puts it in place and the reason goes.
 void tst_DownloadsList::unmovedFile()
 {
     QFETCH(QString, inTheWay);
-    QFETCH(QString, reason);
+    QFETCH(QString, why);
     DownloadsScreen screen;
     screen.open();
     const QString folder = globals().DownloadsDirectory;
     const QByteArray encoded = QFile::encodeName(folder);
+    why.replace(QStringLiteral("%1"), folder);
     // Where another user's link leads: a folder the move could use, were the link followed.
     const QString elsewhere = screen.f.home.filePath(QStringLiteral("elsewhere"));
     QVERIFY(QDir().mkpath(elsewhere));
@@ -628,10 +638,26 @@ void tst_DownloadsList::unmovedFile()
         QCOMPARE(::lchown(encoded.constData(), 65533, 65533), 0);
     } else if (inTheWay == QLatin1String("FIFO")) {
         QCOMPARE(::mkfifo(encoded.constData(), 0666), 0);
-    } else {
+    } else if (inTheWay == QLatin1String("socket")) {
         QVERIFY(bindSocketFile(folder));
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i <= DownloadFiles::MoveRetries; ++i)
+            writeFile(folder + u'/' + DownloadFiles::numberedName(QStringLiteral("kept.bin"), i),
+                      "old");
     }
 
+    // One line on standard error for the failed move, naming the temporary file.
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(
+            QLatin1Char('^') +
+            QRegularExpression::escape(QStringLiteral("Corvalen: cannot move ") +
+                                       globals().TempDirectory + u'/') +
+            QStringLiteral("[0-9]+kept\\.bin") +
+            QRegularExpression::escape(QStringLiteral(" into %1: %2").arg(folder, why)) +
+            QLatin1Char('$')));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("cannot move")));
     const QByteArray body = pattern(DownloadsScreen::FileSize);
     cDownload *d = screen.f.add("kept.bin", body.size());
     QVERIFY(d);
@@ -642,9 +668,9 @@ void tst_DownloadsList::unmovedFile()
     QVERIFY(screen.reach(QStringLiteral("kept.bin"), cDownload::StatusCompleted));
     QVERIFY(d->finishedButUnmoved());
 
-    const RowDisplay row =
-        screen.list().rows().GetRowDisplay(screen.rowOf(QStringLiteral("kept.bin")));
-    QCOMPARE(row.texts.at(1), QStringLiteral("Unable to move temp file"));
+    ListRows &rows = screen.list().rows();
+    const RowDisplay row = rows.GetRowDisplay(screen.rowOf(QStringLiteral("kept.bin")));
+    QCOMPARE(row.texts.at(1), QStringLiteral("Unable to move temp file: ") + why);
     QCOMPARE(row.codes.at(0), 29); // the incomplete icon
     QCOMPARE(row.colour, RowColours::Red);
 
@@ -654,12 +680,21 @@ void tst_DownloadsList::unmovedFile()
     QCOMPARE(infos.size(), 1);
     const QString told = infos.first().at(0).toString().section(QStringLiteral("\r\n"), -1);
     QCOMPARE(told.section(QLatin1Char('>'), 1),
-             QStringLiteral("Unable to move file moved from temp directory: Cannot make the "
-                            "folder %1 (%2)")
-                 .arg(folder, reason));
+             QStringLiteral("Unable to move file moved from temp directory: ") + why);
 
     QCOMPARE(fileBytes(d->downTempFileName), body);
     QVERIFY(QDir(elsewhere).isEmpty());
+
+    // The way cleared, Resume moves the file: the row reads "Completed" again.
+    if (inTheWay == QLatin1String("names"))
+        QVERIFY(QFile::remove(folder + QStringLiteral("/kept.bin")));
+    else
+        QVERIFY(QFile::remove(folder));
+    screen.manager().ResumeDownloads({d->downKey});
+    QVERIFY(!d->bCantMoveFile);
+    QCOMPARE(rows.GetRowDisplay(screen.rowOf(QStringLiteral("kept.bin"))).texts.at(1),
+             QStringLiteral("Completed"));
+    QCOMPARE(fileBytes(folder + QStringLiteral("/kept.bin")), body);
 }
 
 void tst_DownloadsList::viewWebsite_data()
