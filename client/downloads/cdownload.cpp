@@ -61,6 +61,8 @@ bool cDownload::timerEnabled() const
 void cDownload::setDownStatus(int status)
 {
     m_status = status;
+    if (status != StatusCompleted)
+        m_moveFailure.clear();
     m_timer->setEnabled(true);
     const quint32 now = GetTickCount();
     if (isLive(status))
@@ -298,8 +300,11 @@ QString cDownload::GetStatus(int *iconNum) const
     case StatusBusy:
         return QStringLiteral("Host is busy, waiting");
     case StatusCompleted:
-        return bCantMoveFile ? QStringLiteral("Unable to move temp file")
-                             : QStringLiteral("Completed");
+        if (!bCantMoveFile)
+            return QStringLiteral("Completed");
+        return m_moveFailure.isEmpty()
+                   ? QStringLiteral("Unable to move temp file")
+                   : QStringLiteral("Unable to move temp file: ") + m_moveFailure;
     case StatusAborted:
         return QStringLiteral("Aborted");
     case StatusTimedOut:
@@ -350,12 +355,18 @@ void cDownload::MoveCompletedFile()
     }
     if (finalPath.isEmpty()) {
         bCantMoveFile = true;
+        m_moveFailure = why;
         if (watchOff)
             library->setWatchMyDirectories(true);
         AddInfoLine(QStringLiteral("Unable to move file moved from temp directory: ") + why);
+        // A temporary file already deleted is named by the download instead.
+        qWarning("Corvalen: cannot move %s into %s: %s",
+                 qPrintable(downTempFileName.isEmpty() ? displayName() : downTempFileName),
+                 qPrintable(folder), qPrintable(why));
         return;
     }
     bCantMoveFile = false;
+    m_moveFailure.clear();
     downFilename = QFileInfo(finalPath).fileName().toUtf8();
     downTempFileName.clear();
     AddInfoLine(QStringLiteral("File moved from temp directory and named:") + finalPath);

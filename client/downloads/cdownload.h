@@ -127,4 +127,7 @@ private:
     quint32 m_lastTick = 0;
     qint32 m_switches = 0;
     bool m_extraChecked = false;
+    // Why the last move of the finished file failed, for its status; empty once a move
+    // succeeds or the download is no longer finished.
+    QString m_moveFailure;
 };

@@ -166,9 +166,10 @@ void TestNginx::finishedFilesAndNames()
     for (int i = 2; i <= 20; ++i)
         writeFile(home.done() + QStringLiteral("/big[%1].bin").arg(i), "old");
     node.sendLine(command);
-    QVERIFY(!node.waitForLine(
-                     line(QStringLiteral("download %1 status 6 Unable to move temp file").arg(key)),
-                     TransferMs)
+    QVERIFY(!node.waitForLine(line(QStringLiteral("download %1 status 6 Unable to move temp file: "
+                                                  "Every name is taken")
+                                       .arg(key)),
+                              TransferMs)
                  .isEmpty());
     QCOMPARE(sha256(fileBytes(onlyFile(home.temp()))), sha256(m_big));
     QCOMPARE(QDir(home.done()).entryList(QDir::Files).size(), 21);
@@ -328,11 +329,12 @@ void TestNginx::downloadsFolderFull()
     // filesystem, so the finished file is copied.
     QVERIFY(startNodeOnSmallDisk(node, home, home.done()));
     node.sendLine(downloadCommand(QStringLiteral("big.bin"), m_big.size(), m_nginx.port(), 1));
-    QVERIFY(!node.waitForLine(
-                     line(QStringLiteral("download %1 status 6 Unable to move temp file").arg(key)),
-                     TransferMs)
+    // The row and the log say why, in the system's words.
+    QVERIFY(!node.waitForLine(line(QStringLiteral("download %1 status 6 Unable to move temp file: "
+                                                  "No space left on device")
+                                       .arg(key)),
+                              TransferMs)
                  .isEmpty());
-    // The log says why, in the system's words.
     QVERIFY(saysWhyNotMoved(node, key, QStringLiteral("No space left on device")));
     // Nothing of the file in the folder, under its name, a numbered one or a temporary one.
     const QString inside = QStringLiteral("/proc/%1/root%2").arg(node.processId()).arg(home.done());
@@ -378,12 +380,15 @@ void TestNginx::unusableDownloadsFolder()
         node.sendLine(downloadCommand(QStringLiteral("big.bin"), m_big.size(), m_nginx.port(), 1));
         node.sendLine(
             downloadCommand(QStringLiteral("small.bin"), small.size(), m_nginx.port(), 1));
+        const QString unmoved =
+            QStringLiteral("6 Unable to move temp file: ") +
+            QRegularExpression::escape(
+                QStringLiteral("Cannot make the folder %1 (Not a directory)").arg(home.done()));
         for (const QString &key : {bigKey, smallKey})
-            QVERIFY(!node.waitForLine(line(QStringLiteral("download %1 status 6 Unable to move "
-                                                          "temp file")
-                                               .arg(key)),
-                                      TransferMs)
-                         .isEmpty());
+            QVERIFY(
+                !node.waitForLine(line(QStringLiteral("download %1 status %2").arg(key, unmoved)),
+                                  TransferMs)
+                     .isEmpty());
         QVERIFY(saysWhyNotMoved(
             node, bigKey,
             QStringLiteral("Cannot make the folder %1 (Not a directory)").arg(home.done())));
@@ -393,9 +398,7 @@ void TestNginx::unusableDownloadsFolder()
         node.sendLine(QStringLiteral("list"));
         for (const QString &key : {bigKey, smallKey})
             QVERIFY(
-                !node
-                     .waitForLine(line(
-                         QStringLiteral("download %1 listed 6 Unable to move temp file").arg(key)))
+                !node.waitForLine(line(QStringLiteral("download %1 listed %2").arg(key, unmoved)))
                      .isEmpty());
         QCOMPARE(QDir(home.temp()).entryList(QDir::Files).size(), 2);
         QCOMPARE(savedNames(), QStringList({"big.bin", "small.bin"}));

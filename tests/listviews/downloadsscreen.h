@@ -58,6 +58,8 @@ struct DownloadsScreen
     ListModel &list() const { return *window->list(*f.manager); }
     MainListView &view() const { return window->mainList(); }
 
+    // Where stuck.bin's download folder should have been made: a file stands there.
+    QString blocker() const { return f.home.filePath(QStringLiteral("blocker")); }
     cDownload *byName(const QString &name) const
     {
         for (cDownload *d : f.manager->downloads())
@@ -181,8 +183,12 @@ struct DownloadsScreen
 
         // A download folder that can't be made: the finished file stays in the temp folder.
         const QString folder = globals().DownloadsDirectory;
-        globals().DownloadsDirectory = f.home.filePath(QStringLiteral("blocker"));
+        globals().DownloadsDirectory = blocker();
         writeFile(globals().DownloadsDirectory, "a file, not a folder");
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^Corvalen: cannot move .*stuck\\.bin "
+                                                            "into ") +
+                                             QRegularExpression::escape(blocker() + u':')));
         QVERIFY(start("stuck.bin"));
         ScriptedPeer *stuck = nextPeer();
         QVERIFY(stuck);

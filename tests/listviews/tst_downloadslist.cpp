@@ -1,3 +1,4 @@
+#include "downloadfiles.h"
 #include "downloadsfile.h"
 #include "downloadslistrows.h"
 #include "downloadsscreen.h"
@@ -9,7 +10,13 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,11 +54,30 @@ QStringList split(const QString &text)
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char(' '));
 }
 
+// A socket file at the path, left behind once the socket is closed.
+bool bindSocketFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bound =
+        ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
 } // namespace
 
 // The downloads list over a real download manager in the stand-in window: rows by status, the
 // header's sort cycle, placement of new downloads, the selection kept in the records, the
-// saved sort at start-up, and the commands on the selected downloads.
+// saved sort at start-up, the commands on the selected downloads, and the row of a finished
+// file the download folder could not take.
 class tst_DownloadsList : public QObject
 {
     Q_OBJECT
@@ -67,6 +93,8 @@ private slots:
     void commands();
     void openFiles_data();
     void openFiles();
+    void unmovedFile_data();
+    void unmovedFile();
     void viewWebsite_data();
     void viewWebsite();
     void focusedRowRequests();
@@ -128,7 +156,8 @@ void tst_DownloadsList::rowsByStatus()
         {"busy.bin", "Host is busy, waiting", 24, RowColours::Grey},
         {"done.bin", "Completed", 25, RowColours::Blue},
         // Its file is not in the download folder: not shown as complete.
-        {"stuck.bin", "Unable to move temp file", 29, RowColours::Red},
+        {"stuck.bin", "Unable to move temp file: Cannot make the folder %1 (Not a directory)", 29,
+         RowColours::Red},
         {"aborted.bin", "Aborted", 26, RowColours::Red},
         {"timedout.bin", "Timed out", 27, RowColours::Red},
         {"gone.bin", "They are no longer sharing this file", 28, RowColours::Red},
@@ -143,7 +172,10 @@ void tst_DownloadsList::rowsByStatus()
         const RowDisplay row = rows.GetRowDisplay(screen.rowOf(name));
         QCOMPARE(row.texts.size(), 10);
         QCOMPARE(row.texts.at(0), name);
-        QCOMPARE(row.texts.at(1), QString::fromLatin1(expected.status));
+        // %1: the download folder that could not be made.
+        QCOMPARE(
+            row.texts.at(1),
+            QString::fromLatin1(expected.status).replace(QStringLiteral("%1"), screen.blocker()));
         QCOMPARE(row.codes.at(0), expected.icon);
         QCOMPARE(row.codes.at(1), 0);
         QCOMPARE(row.colour, expected.colour);
@@ -564,6 +596,105 @@ void tst_DownloadsList::openFiles()
     QCOMPARE(screen.f.questions.size(), questions);
     for (const QUrl &url : std::as_const(urls))
         QVERIFY(QFile::exists(url.toLocalFile()));
+}
+
+void tst_DownloadsList::unmovedFile_data()
+{
+    QTest::addColumn<QString>("inTheWay"); // what keeps the file out of the download folder
+    QTest::addColumn<QString>("why");      // %1 the download folder
+
+    QTest::newRow("a file") << "file"
+                            << "Cannot make the folder %1 (Not a directory)";
+    QTest::newRow("another user's link to a folder")
+        << "link"
+        << "Cannot make the folder %1 (a link made by another user)";
+    QTest::newRow("a FIFO") << "FIFO"
+                            << "Cannot make the folder %1 (Not a directory)";
+    QTest::newRow("a socket") << "socket"
+                              << "Cannot make the folder %1 (Not a directory)";
+    QTest::newRow("every name taken") << "names"
+                                      << "Every name is taken";
+}
+
+// Whatever keeps the finished file out of the download folder, its row and standard error say
+// why, as Connection Info does, and the file stays whole in the temporary folder; once the
+// way is clear, a retried move puts it in place and the reason goes.
+void tst_DownloadsList::unmovedFile()
+{
+    QFETCH(QString, inTheWay);
+    QFETCH(QString, why);
+    DownloadsScreen screen;
+    screen.open();
+    const QString folder = globals().DownloadsDirectory;
+    const QByteArray encoded = QFile::encodeName(folder);
+    why.replace(QStringLiteral("%1"), folder);
+    // Where another user's link leads: a folder the move could use, were the link followed.
+    const QString elsewhere = screen.f.home.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    if (inTheWay == QLatin1String("file")) {
+        writeFile(folder, "a file, not a folder");
+    } else if (inTheWay == QLatin1String("link")) {
+        QVERIFY(QFile::link(elsewhere, folder));
+        QCOMPARE(::lchown(encoded.constData(), 65533, 65533), 0);
+    } else if (inTheWay == QLatin1String("FIFO")) {
+        QCOMPARE(::mkfifo(encoded.constData(), 0666), 0);
+    } else if (inTheWay == QLatin1String("socket")) {
+        QVERIFY(bindSocketFile(folder));
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i <= DownloadFiles::MoveRetries; ++i)
+            writeFile(folder + u'/' + DownloadFiles::numberedName(QStringLiteral("kept.bin"), i),
+                      "old");
+    }
+
+    // One line on standard error for the failed move, naming the temporary file.
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(
+            QLatin1Char('^') +
+            QRegularExpression::escape(QStringLiteral("Corvalen: cannot move ") +
+                                       globals().TempDirectory + u'/') +
+            QStringLiteral("[0-9]+kept\\.bin") +
+            QRegularExpression::escape(QStringLiteral(" into %1: %2").arg(folder, why)) +
+            QLatin1Char('$')));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("cannot move")));
+    const QByteArray body = pattern(DownloadsScreen::FileSize);
+    cDownload *d = screen.f.add("kept.bin", body.size());
+    QVERIFY(d);
+    screen.manager().StartQueuedDownload(*d);
+    ScriptedPeer *peer = screen.nextPeer();
+    QVERIFY(peer);
+    peer->send(okHead(body.size()) + body);
+    QVERIFY(screen.reach(QStringLiteral("kept.bin"), cDownload::StatusCompleted));
+    QVERIFY(d->finishedButUnmoved());
+
+    ListRows &rows = screen.list().rows();
+    const RowDisplay row = rows.GetRowDisplay(screen.rowOf(QStringLiteral("kept.bin")));
+    QCOMPARE(row.texts.at(1), QStringLiteral("Unable to move temp file: ") + why);
+    QCOMPARE(row.codes.at(0), 29); // the incomplete icon
+    QCOMPARE(row.colour, RowColours::Red);
+
+    QSignalSpy infos(&screen.manager(), &cDownloadManager::infoRequested);
+    screen.select({}, QStringLiteral("kept.bin"));
+    screen.manager().ShowInfo();
+    QCOMPARE(infos.size(), 1);
+    const QString told = infos.first().at(0).toString().section(QStringLiteral("\r\n"), -1);
+    QCOMPARE(told.section(QLatin1Char('>'), 1),
+             QStringLiteral("Unable to move file moved from temp directory: ") + why);
+
+    QCOMPARE(fileBytes(d->downTempFileName), body);
+    QVERIFY(QDir(elsewhere).isEmpty());
+
+    // The way cleared, Resume moves the file: the row reads "Completed" again.
+    if (inTheWay == QLatin1String("names"))
+        QVERIFY(QFile::remove(folder + QStringLiteral("/kept.bin")));
+    else
+        QVERIFY(QFile::remove(folder));
+    screen.manager().ResumeDownloads({d->downKey});
+    QVERIFY(!d->bCantMoveFile);
+    QCOMPARE(rows.GetRowDisplay(screen.rowOf(QStringLiteral("kept.bin"))).texts.at(1),
+             QStringLiteral("Completed"));
+    QCOMPARE(fileBytes(folder + QStringLiteral("/kept.bin")), body);
 }
 
 void tst_DownloadsList::viewWebsite_data()
