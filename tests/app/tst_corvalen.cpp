@@ -251,6 +251,7 @@ private slots:
     void stopKeepsWhatItKeeps();
     void othersNamesAreNeitherFollowedNorWaitedOn_data();
     void othersNamesAreNeitherFollowedNorWaitedOn();
+    void folderThroughRootsLink();
 
 private:
     // The settings a stop saves once start-up is over, from the kept folder.
@@ -669,6 +670,61 @@ void tst_Corvalen::othersNamesAreNeitherFollowedNorWaitedOn()
         QCOMPARE(fileBytes(outside + '/' + it.key()), it.value());
     for (auto it = names.cbegin(); it != names.cend(); ++it)
         QCOMPARE(nameAt(home + '/' + it.key()), it.value());
+}
+
+// A data folder given by a link root made to the user's own folder is that folder, whoever made
+// the link: Corvalen makes its temporary folder, its log folder and the upload log there, and
+// corvdb its page.
+void tst_Corvalen::folderThroughRootsLink()
+{
+    if (::geteuid() != 0)
+        QSKIP("root's link and the user's run are made as root");
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString folder = dir.filePath("mine");
+    QVERIFY(QDir().mkpath(folder));
+    const QString port = freePort();
+    QVERIFY(KeptFolder::writeFile(folder + "/corvalen.ini",
+                                  "[General GUI]\r\nVersion=" + programVersionText().toUtf8() +
+                                      "\r\nGetHostnames=False\r\n[Network]\r\nPort=" +
+                                      port.toUtf8() + "\r\n[Hosts]\r\nAutoConnect=False\r\n"));
+    for (const QString &path : {folder, folder + "/corvalen.ini"})
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    const QString link = dir.filePath("link");
+    QVERIFY(QFile::link(folder, link));
+    // The programs where the user may run them, corvdb beside Corvalen.
+    const QString programs = dir.filePath("programs");
+    QVERIFY(QDir().mkpath(programs));
+    for (const QString &program : {QStringLiteral(CORVALEN_BIN), QStringLiteral(CORVDB_BIN)})
+        QVERIFY(QFile::copy(program, programs + '/' + QFileInfo(program).fileName()));
+
+    QProcess corvalen;
+    corvalen.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                               programs + "/corvalen", "--home", link, "--bind", "127.0.0.1"});
+    QVERIFY(corvalen.waitForStarted());
+    const auto stopAnyway = qScopeGuard([&] {
+        corvalen.kill();
+        corvalen.waitForFinished(30000);
+    });
+    QString said;
+    QVERIFY2(waitForLine(corvalen, said, "Scanning Shared Files", 1),
+             qPrintable(said + corvalen.readAllStandardError()));
+    QTcpSocket request;
+    request.connectToHost(QHostAddress::LocalHost, port.toUShort());
+    QVERIFY(request.waitForConnected(30000));
+    request.write("GET / HTTP/1.0\r\n\r\n");
+    QVERIFY(request.waitForBytesWritten(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(folder + "/logs/uploads.txt").contains("GET / "), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/MyWebpage.html"), 60000);
+    QCOMPARE(::kill(pid_t(corvalen.processId()), SIGTERM), 0);
+    QVERIFY(corvalen.waitForFinished(30000));
+    const QString errors = QString::fromUtf8(corvalen.readAllStandardError());
+    QCOMPARE(corvalen.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(corvalen.exitCode(), 0);
+    QVERIFY2(!errors.contains("cannot "), qPrintable(errors));
+    QVERIFY(QFileInfo(folder + "/temp").isDir());
+    QVERIFY(fileBytes(folder + "/corvalen.ini").contains("Port=" + port.toUtf8()));
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(tst_Corvalen)

@@ -73,17 +73,26 @@ private:
     enum class RunAs
     {
         Caller,
-        BoundByModes // even as root, the files' modes apply: setpriv takes its capabilities
+        BoundByModes, // even as root, the files' modes apply: setpriv takes its capabilities
+        User          // root's test runs it as the user 65534, from a copy beside the folder
     };
     void start(QProcess &program, const QString &home, RunAs as = RunAs::Caller)
     {
         m_output.clear();
         program.setProcessEnvironment(environment(home));
         program.setProcessChannelMode(QProcess::SeparateChannels);
-        const QStringList command = {QStringLiteral(TARNBELL_BIN), QStringLiteral("--home"), home};
+        QString binary = QStringLiteral(TARNBELL_BIN);
         QStringList setpriv;
         if (as == RunAs::BoundByModes && ::geteuid() == 0)
             setpriv = {QStringLiteral("--bounding-set=-all"), QStringLiteral("--inh-caps=-all")};
+        if (as == RunAs::User) {
+            // A checkout can lie in a folder only root may enter.
+            binary = QFileInfo(home).absolutePath() + QStringLiteral("/tarnbell");
+            QVERIFY(QFile::exists(binary) || QFile::copy(QStringLiteral(TARNBELL_BIN), binary));
+            setpriv = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups")};
+        }
+        const QStringList command = {binary, QStringLiteral("--home"), home};
         if (setpriv.isEmpty())
             program.start(command.first(), command.mid(1));
         else
@@ -495,6 +504,39 @@ private slots:
         }
         QCOMPARE(readFile(path), before);
         QCOMPARE(m_output.count(QStringLiteral("cannot save ")), 1);
+    }
+
+    // A data folder given by a link root made to the user's own folder is that folder, whoever
+    // made the link: the program makes and writes its files there as in the folder named
+    // directly, the receive log, the sound and the language files among them.
+    void folderThroughRootsLink()
+    {
+        if (::geteuid() != 0)
+            QSKIP("root's link and the user's run are made as root");
+        QTemporaryDir dir;
+        QVERIFY(
+            QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+        const QString folder = dir.filePath(QStringLiteral("mine"));
+        QVERIFY(QDir().mkpath(folder));
+        writeSettings(folder, {{QStringLiteral("TrayType"), QStringLiteral("0")},
+                               {QStringLiteral("ReceiveLog"), QStringLiteral("1")}});
+        for (const QString &name :
+             QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            QCOMPARE(::chown(QFile::encodeName(folder + u'/' + name).constData(), 65534, 65534), 0);
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        const QString link = dir.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(folder, link));
+
+        QProcess tarnbell;
+        start(tarnbell, link, RunAs::User);
+        QVERIFY2(waitFor(tarnbell, QRegularExpression(QStringLiteral("cycle ended\n"))) >= 0,
+                 qPrintable(m_output));
+        stop(tarnbell);
+        QVERIFY2(!m_output.contains(QLatin1String("cannot ")), qPrintable(m_output));
+        QVERIFY(readFile(folder + QStringLiteral("/receive.log")).contains("USER two"));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/NewMail.wav")).size() > 0);
+        QVERIFY(!QDir(folder + QStringLiteral("/languages")).isEmpty());
+        QVERIFY(QFileInfo(link).isSymLink());
     }
 
     // A secrets.ini that cannot be opened (here a link to nothing) is not taken for one without
