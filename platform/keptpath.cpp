@@ -172,4 +172,16 @@ std::optional<QString> rename(const QString &from, const QString &to)
     return std::nullopt;
 }
 
+std::optional<QString> remove(const HeldFolder::Place &place)
+{
+    if (::unlinkat(place.folder, place.name.constData(), 0) != 0)
+        return SystemCalls::errorText(errno);
+    return std::nullopt;
+}
+
+std::optional<QString> remove(const QString &path)
+{
+    return remove(HeldFolder::placeOf(path));
+}
+
 } // namespace KeptPath

@@ -59,4 +59,8 @@ std::optional<QString> makeFolder(const QString &folder);
 // Renames a kept file to another name in the same folder; the system's reason when it cannot.
 std::optional<QString> rename(const QString &from, const QString &to);
 
+// Removes the name (a link itself, never what it leads to); the system's reason when it cannot.
+std::optional<QString> remove(const HeldFolder::Place &place);
+std::optional<QString> remove(const QString &path);
+
 } // namespace KeptPath

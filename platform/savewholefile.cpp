@@ -73,7 +73,13 @@ QString writeAndSync(int fd, const QByteArray &bytes)
 
 FileSave saveWholeFile(const QString &path, const QByteArray &bytes, mode_t newFileMode)
 {
-    const KeptPath::Target target = KeptPath::resolve(path);
+    return saveWholeFile(HeldFolder::placeOf(path), path, bytes, newFileMode);
+}
+
+FileSave saveWholeFile(const HeldFolder::Place &place, const QString &path, const QByteArray &bytes,
+                       mode_t newFileMode)
+{
+    const KeptPath::Target target = KeptPath::resolve(place);
     if (!target.failure.isEmpty())
         return saveFailed(path, target.failure);
     if (target.exists && S_ISDIR(target.status.st_mode))

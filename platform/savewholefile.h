@@ -1,5 +1,7 @@
 #pragma once
 
+#include "heldfolder.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -27,6 +29,9 @@ struct FileSave
 // each before the first byte is written. The temporary file's name is one UnfinishedSaves knows,
 // so that one a killed save leaves is found and removed later.
 FileSave saveWholeFile(const QString &path, const QByteArray &bytes, mode_t newFileMode = 0666);
+// The same for a name in a folder held open; the path names it in messages.
+FileSave saveWholeFile(const HeldFolder::Place &place, const QString &path, const QByteArray &bytes,
+                       mode_t newFileMode = 0666);
 
 // Tells a save refused before it began as saveWholeFile tells a failed one, and gives it.
 FileSave saveFailed(const QString &path, const QString &reason);
