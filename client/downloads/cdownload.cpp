@@ -6,6 +6,7 @@
 #include "downloadfiles.h"
 #include "downloadlibrary.h"
 #include "globals.h"
+#include "heldfolder.h"
 #include "localname.h"
 #include "tickcount.h"
 #include "timescale.h"
@@ -327,7 +328,7 @@ void cDownload::DeleteTempFile()
     tempFile.reset();
     // Only a file of ours: a stored path that points elsewhere is never deleted.
     if (DownloadFiles::usableTempFile(downTempFileName, globals().TempDirectory))
-        QFile::remove(downTempFileName);
+        QFile::remove(HeldFolder::reachablePath(downTempFileName));
     downTempFileName.clear();
     downCurrentSize = 0;
 }
@@ -348,8 +349,9 @@ void cDownload::MoveCompletedFile()
     QString why = QStringLiteral("The temporary file is missing");
     if (DownloadFiles::usableTempFile(downTempFileName, globals().TempDirectory)) {
         // Bytes beyond the size (an old longer file written over) do not belong to the file.
-        if (downTotalSize >= 0 && QFileInfo(downTempFileName).size() > downTotalSize)
-            QFile::resize(downTempFileName, downTotalSize);
+        const QString reached = HeldFolder::reachablePath(downTempFileName);
+        if (downTotalSize >= 0 && QFileInfo(reached).size() > downTotalSize)
+            QFile::resize(reached, downTotalSize);
         finalPath = DownloadFiles::moveIntoFolder(downTempFileName, folder,
                                                   LocalName::make(downFilename), &why);
     }

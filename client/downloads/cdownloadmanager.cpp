@@ -11,6 +11,7 @@
 #include "downloadsfile.h"
 #include "frmsockets.h"
 #include "globals.h"
+#include "heldfolder.h"
 #include "hitkey.h"
 #include "listcontrol.h"
 #include "localname.h"
@@ -300,7 +301,7 @@ void cDownloadManager::SendDownloadRequest(const QString &downloadKey)
         if (!DownloadFiles::usableTempFile(d->downTempFileName, globals().TempDirectory)) {
             d->downTempFileName.clear();
         } else {
-            const qint64 length = QFileInfo(d->downTempFileName).size();
+            const qint64 length = QFileInfo(HeldFolder::reachablePath(d->downTempFileName)).size();
             // A file longer than the known size is not this file's prefix: start over.
             if (length > ResumeOverlap && (d->downTotalSize < 0 || length <= d->downTotalSize)) {
                 rangeStart = length - ResumeOverlap;
@@ -450,13 +451,14 @@ bool cDownloadManager::openTempFile(cDownload &download, cSocket &socket)
             return false;
         }
         QString error;
+        QString path;
         download.tempFile = DownloadFiles::createTempFile(
-            tempFolder, LocalName::make(download.downFilename), &error);
+            tempFolder, LocalName::make(download.downFilename), &path, &error);
         if (!download.tempFile) {
             KillADownload(download.downKey, 3, QStringLiteral("I/O error: ") + error);
             return false;
         }
-        download.downTempFileName = download.tempFile->fileName();
+        download.downTempFileName = path;
         download.AddInfoLine(QStringLiteral("Created temp file: ") + download.downTempFileName);
         download.downCurrentSize = 0;
         download.checkResume = false;
@@ -1117,7 +1119,7 @@ void cDownloadManager::AddDownloadFromLastSession(const QByteArray &name,
         // A stored path is used only as one of our temporary files.
         if (DownloadFiles::usableTempFile(tempFileName, globals().TempDirectory)) {
             d->downTempFileName = tempFileName;
-            d->downCurrentSize = QFileInfo(tempFileName).size();
+            d->downCurrentSize = QFileInfo(HeldFolder::reachablePath(tempFileName)).size();
         }
         d->downTime = GetTickCount();
         d->downKey = key;

@@ -1,7 +1,9 @@
 #include "downloadfiles.h"
 
+#include "heldfolder.h"
 #include "keptpath.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
@@ -22,9 +24,35 @@ constexpr quint32 CreateAttempts = 100;
 constexpr quint32 NumberRange = 10001; // 0 to 10000
 constexpr qint64 CopyChunk = 1 << 20;
 
+// Every file and folder here is reached through the held data folder where it lies in it
+// (HeldFolder::reachablePath), so that a folder exchanged on the way after the start changes
+// nothing; paths handed back keep the user's spelling.
+
 QString canonicalFolder(const QString &folder)
 {
-    return QFileInfo(folder).canonicalFilePath();
+    return QFileInfo(HeldFolder::reachablePath(folder)).canonicalFilePath();
+}
+
+// The download folder of a move: as the system reaches it, its canonical path, and as the final
+// path names it. Through the held folder that is the user's path: the canonical one names
+// wherever the held folder is now.
+struct Target
+{
+    QString reached;
+    QString canonical;
+    QString shown;
+};
+
+// The open file as a QFile, which closes it.
+std::unique_ptr<QFile> fileOf(int fd)
+{
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
 }
 
 // A complete copy of the file under a temporary name in the folder (a dot name, so that it
@@ -68,12 +96,13 @@ QString copyIntoFolder(const QString &sourcePath, const QString &folder, QString
     return copy.fileName();
 }
 
-// The next free name from try i on; empty when all are taken or the folder changed.
-QString freeName(const QString &target, const QString &localName, int &i)
+// The next free name from try i on, as the system reaches it; empty when all are taken or the
+// folder changed.
+QString freeName(const Target &target, const QString &localName, int &i)
 {
     for (; i <= MoveRetries; ++i) {
-        const QString path = target + QLatin1Char('/') + numberedName(localName, i);
-        if (QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() != target)
+        const QString path = target.reached + QLatin1Char('/') + numberedName(localName, i);
+        if (QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() != target.canonical)
             return QString();
         // A name held by anything, a dangling link too, is taken.
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
@@ -93,26 +122,32 @@ QString moveInto(const QString &tempPath, const QString &folder, const QString &
         error = QStringLiteral("Cannot make the folder %1 (%2)").arg(folder, *reason);
         return QString();
     }
-    const QString target = canonicalFolder(folder);
-    if (target.isEmpty()) {
+    const QString reached = HeldFolder::reachablePath(folder);
+    const bool held = reached != folder;
+    Target target;
+    target.canonical = canonicalFolder(folder);
+    target.reached = held ? reached : target.canonical;
+    target.shown = held ? QDir::cleanPath(folder) : target.canonical;
+    if (target.canonical.isEmpty()) {
         error = QStringLiteral("Cannot find the folder ") + folder;
         return QString();
     }
+    const QString temp = HeldFolder::reachablePath(tempPath);
     // What is renamed into place: the temporary file, or its copy in the folder.
-    QString source = tempPath;
+    QString source = temp;
     for (int i = 0;; ++i) {
         const QString path = freeName(target, localName, i);
         if (path.isEmpty())
             break;
         if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) ==
             0) {
-            if (source != tempPath)
-                QFile::remove(tempPath);
-            return path;
+            if (source != temp)
+                QFile::remove(temp);
+            return target.shown + QLatin1Char('/') + numberedName(localName, i);
         }
         const int failure = errno;
-        if (failure == EXDEV && source == tempPath) {
-            source = copyIntoFolder(tempPath, target, error);
+        if (failure == EXDEV && source == temp) {
+            source = copyIntoFolder(temp, target.reached, error);
             if (source.isEmpty())
                 return QString();
             --i; // the same name again, now from the folder itself
@@ -121,12 +156,12 @@ QString moveInto(const QString &tempPath, const QString &folder, const QString &
         if (QFileInfo::exists(path))
             continue; // taken in between
         error = systemReason(failure);
-        if (source != tempPath)
+        if (source != temp)
             QFile::remove(source);
         return QString();
     }
     error = QStringLiteral("Every name is taken");
-    if (source != tempPath)
+    if (source != temp)
         QFile::remove(source);
     return QString();
 }
@@ -134,7 +169,7 @@ QString moveInto(const QString &tempPath, const QString &folder, const QString &
 } // namespace
 
 std::unique_ptr<QFile> createTempFile(const QString &tempFolder, const QString &localName,
-                                      QString *error)
+                                      QString *path, QString *error)
 {
     if (const std::optional<QString> reason = KeptPath::makeFolder(tempFolder)) {
         *error = QStringLiteral("cannot make the folder %1: %2").arg(tempFolder, *reason);
@@ -145,12 +180,15 @@ std::unique_ptr<QFile> createTempFile(const QString &tempFolder, const QString &
         const quint32 number = attempt < CreateAttempts
                                    ? QRandomGenerator::global()->bounded(NumberRange)
                                    : attempt - CreateAttempts;
-        const QString path = tempFolder + QLatin1Char('/') + QString::number(number) + localName;
-        auto file = std::make_unique<QFile>(path);
-        if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
-            return file;
-        *error = file->errorString();
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        *path = tempFolder + QLatin1Char('/') + QString::number(number) + localName;
+        const QString reached = HeldFolder::reachablePath(*path);
+        // Exclusive: never an existing file, nor through a link.
+        const int fd = ::open(QFile::encodeName(reached).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fileOf(fd);
+        *error = systemReason(errno);
+        if (!QFileInfo::exists(reached) && !QFileInfo(reached).isSymLink())
             return nullptr; // not a clash: the folder refuses new files
     }
     return nullptr;
@@ -174,7 +212,7 @@ bool usableTempFile(const QString &path, const QString &tempFolder)
 
 bool fileInFolder(const QString &path, const QString &inFolder)
 {
-    const QFileInfo info(path);
+    const QFileInfo info(HeldFolder::reachablePath(path));
     if (path.isEmpty() || info.isSymLink() || !info.isFile())
         return false;
     const QString folder = canonicalFolder(inFolder);
@@ -184,16 +222,9 @@ bool fileInFolder(const QString &path, const QString &inFolder)
 
 std::unique_ptr<QFile> openTempFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
-                    QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return file;
+    const int fd = ::open(QFile::encodeName(HeldFolder::reachablePath(path)).constData(),
+                          O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    return fd < 0 ? nullptr : fileOf(fd);
 }
 
 QString numberedName(const QString &localName, int i)

@@ -13,10 +13,10 @@ namespace DownloadFiles {
 inline constexpr int MoveRetries = 20;
 
 // A new temporary file tempFolder + "/" + number + localName, never an existing file or
-// link (a clash draws another number), made with the folder when it is missing. Null with
-// the reason in error when none can be made.
+// link (a clash draws another number), made with the folder when it is missing; its path, as
+// named from tempFolder, in path. Null with the reason in error when none can be made.
 std::unique_ptr<QFile> createTempFile(const QString &tempFolder, const QString &localName,
-                                      QString *error);
+                                      QString *path, QString *error);
 // Whether path is a name createTempFile gives a temporary file for localName, in any folder.
 bool isTempFileFor(const QString &path, const QString &localName);
 // A regular file right inside the folder, not a link.
@@ -30,8 +30,9 @@ std::unique_ptr<QFile> openTempFile(const QString &path);
 // MoveRetries while the name is taken (the "[i]" before the name's first "."). From another
 // filesystem the file is copied under a temporary name in the folder first, and only the
 // complete copy is renamed into place; the temporary file goes once that is done. The final
-// path, or empty with the reason in error when every name was taken or the move failed: the
-// temporary file then stays as it was and nothing is left in the folder.
+// path (in the folder's canonical path, or in the folder as given where it lies in the held
+// data folder), or empty with the reason in error when every name was taken or the move
+// failed: the temporary file then stays as it was and nothing is left in the folder.
 QString moveIntoFolder(const QString &tempPath, const QString &folder, const QString &localName,
                        QString *error = nullptr);
 // The candidate of try i (0 the name itself).

@@ -2,9 +2,16 @@
 #include "cinifile.h"
 #include "downloadfixture.h"
 #include "downloadsfile.h"
+#include "heldfolder.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <cstdio>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -34,6 +41,8 @@ class TestEngine : public QObject
 
 private slots:
     void wholeFileInPieces();
+    void exchangedDataFolder_data();
+    void exchangedDataFolder();
     void chunkedRepliesGoOnAtOnce_data();
     void chunkedRepliesGoOnAtOnce();
     void resumeRequests_data();
@@ -95,6 +104,78 @@ void TestEngine::wholeFileInPieces()
     QCOMPARE(seen, QList<int>({4, 0, 2, 3, 6}));
     // Completed downloads are not saved for the next run.
     QVERIFY(fileBytes(globals().ProgramFolder + QStringLiteral("/downloads.txt")).isEmpty());
+}
+
+void TestEngine::exchangedDataFolder_data()
+{
+    QTest::addColumn<bool>("doneInDataFolder");
+    QTest::newRow("download folder in the data folder") << true;
+    QTest::newRow("download folder elsewhere") << false;
+}
+
+// The data folder held as the start holds it, exchanged (renameat2 with RENAME_EXCHANGE) with
+// another user's folder once the temporary file is made. The download goes on in the held
+// folder, wherever that now is: the finished file is the bytes sent, and the other folder, with
+// a file of the temporary file's name, is left as it was.
+void TestEngine::exchangedDataFolder()
+{
+    QFETCH(bool, doneInDataFolder);
+    const auto release = qScopeGuard([] { HeldFolder::release(); });
+    DownloadFixture f;
+    QTemporaryDir elsewhere;
+    if (!doneInDataFolder)
+        globals().DownloadsDirectory = elsewhere.path() + QStringLiteral("/done");
+    const QString home = f.home.path();
+    HeldFolder::hold(
+        home, ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray content = pattern(50000);
+    QSignalSpy finished(f.manager.get(), &cDownloadManager::downloadFinished);
+    cDownload *d = f.add("Held.bin", content.size());
+    QByteArray request;
+    auto peer = f.nextRequest(&request);
+    QVERIFY(peer);
+    peer->send(okHead(content.size()) + content.left(3));
+    QTRY_COMPARE_WITH_TIMEOUT(d->downCurrentSize, 3, WaitMs);
+    const QString temp = d->downTempFileName;
+    QVERIFY(temp.startsWith(globals().TempDirectory + u'/'));
+    const QString tempName = QFileInfo(temp).fileName();
+
+    QTemporaryDir theirs;
+    QVERIFY(QDir().mkpath(theirs.path() + QStringLiteral("/temp")));
+    QVERIFY(QDir().mkpath(theirs.path() + QStringLiteral("/done")));
+    writeFile(theirs.path() + QStringLiteral("/temp/") + tempName, "not the download");
+    const auto namesIn = [](const QString &folder) {
+        QMap<QString, QByteArray> names;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            names.insert(QDir(folder).relativeFilePath(path),
+                         it.fileInfo().isDir() ? QByteArray("<folder>") : fileBytes(path));
+        }
+        return names;
+    };
+    const QMap<QString, QByteArray> theirsBefore = namesIn(theirs.path());
+    QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(home).constData(), AT_FDCWD,
+                         QFile::encodeName(theirs.path()).constData(), RENAME_EXCHANGE),
+             0);
+    // Where the held folder is now.
+    const QString held = theirs.path();
+
+    peer->send(content.mid(3));
+    QTRY_COMPARE_WITH_TIMEOUT(d->downStatus(), int(cDownload::StatusCompleted), WaitMs);
+    QVERIFY2(!d->bCantMoveFile, qPrintable(d->downInfo));
+    const QString done = doneInDataFolder ? held + QStringLiteral("/done/Held.bin")
+                                          : donePath(QStringLiteral("Held.bin"));
+    QCOMPARE(fileBytes(done), content);
+    QVERIFY(!QFile::exists(held + QStringLiteral("/temp/") + tempName));
+    // What is shown names the user's folders, not the way the system reached them.
+    QCOMPARE(finished.size(), 1);
+    const QString shown = finished.at(0).at(1).toString();
+    QCOMPARE(shown, doneInDataFolder ? donePath(QStringLiteral("Held.bin"))
+                                     : QFileInfo(done).canonicalFilePath());
+    QVERIFY(d->downInfo.contains(QStringLiteral("Created temp file: ") + temp));
+    QCOMPARE(namesIn(home), theirsBefore);
 }
 
 void TestEngine::chunkedRepliesGoOnAtOnce_data()

@@ -86,11 +86,12 @@ void TestNames::tempFiles()
     QTemporaryDir dir;
     const QString temp = dir.path() + QStringLiteral("/new/temp");
     QString error;
-    auto first = DownloadFiles::createTempFile(temp, QStringLiteral("a.bin"), &error);
+    QString path;
+    auto first = DownloadFiles::createTempFile(temp, QStringLiteral("a.bin"), &path, &error);
     QVERIFY2(first, qPrintable(error));
-    QVERIFY(first->fileName().startsWith(temp + u'/'));
-    QVERIFY(first->fileName().endsWith(QLatin1String("a.bin")));
-    QVERIFY(!(QFileInfo(first->fileName()).permissions() & QFileDevice::ExeOwner));
+    QVERIFY(path.startsWith(temp + u'/'));
+    QVERIFY(path.endsWith(QLatin1String("a.bin")));
+    QVERIFY(!(QFileInfo(path).permissions() & QFileDevice::ExeOwner));
     // Every number taken but one: the free one is found, nothing existing is opened.
     for (int i = 0; i <= 10000; ++i) {
         if (i == 4711)
@@ -98,9 +99,9 @@ void TestNames::tempFiles()
         QFile::link(dir.path() + QStringLiteral("/sentinel"),
                     temp + u'/' + QString::number(i) + QStringLiteral("b.bin"));
     }
-    auto second = DownloadFiles::createTempFile(temp, QStringLiteral("b.bin"), &error);
+    auto second = DownloadFiles::createTempFile(temp, QStringLiteral("b.bin"), &path, &error);
     QVERIFY2(second, qPrintable(error));
-    QCOMPARE(QFileInfo(second->fileName()).fileName(), QStringLiteral("4711b.bin"));
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("4711b.bin"));
     QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/sentinel")));
 }
 
