@@ -1,5 +1,7 @@
 #include "modmp3new.h"
 
+#include "heldfolder.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -122,10 +124,12 @@ const RateTable *sampleRateTable(qint16 version)
 
 QString modMP3New::GetMP3Info(const QString &path, bool withPlayTime)
 {
+    // A download's temporary file in the data folder is read through the folder held open.
+    const QString reachable = HeldFolder::reachablePath(path);
     // Opening a pipe waits for a writer and a device may never end: only files are read.
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(reachable).isFile())
         return {};
-    QFile file(path);
+    QFile file(reachable);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return describe(file, withPlayTime);
