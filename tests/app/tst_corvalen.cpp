@@ -430,9 +430,9 @@ void tst_Corvalen::stopKeepsWhatItKeeps_data()
     // terminal's job: a race, run again and again.
     QTest::newRow("Ctrl+C while the library server is started")
         << "Loading Ini File" << 1 << 0 << SIGINT << false << true << false << 30;
-    // Start-up opens the options dialog on its port page, which hides rather than closes, beside
-    // the splash; the stop comes before start-up has read the saved data. Which window the end
-    // meets first changes from run to run.
+    // The port taken, start-up opens the options dialog on its port page, a window that hides
+    // rather than closes, while the splash is still up; the stop comes before start-up has read
+    // the saved data. In which order the end meets the two windows changes from run to run.
     QTest::newRow("right after Setting up main screen, its port taken")
         << "Setting up main screen" << 1 << 0 << SIGTERM << false << false << true << 10;
 }
