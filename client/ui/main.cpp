@@ -92,8 +92,14 @@ int main(int argc, char *argv[])
                                 window = &made->window();
                                 // What the program asks on its own is modal over it.
                                 DesktopPrompts::setMainWindow(window);
-                                QObject::connect(window, &frm_Main::unloaded, &app,
-                                                 &QCoreApplication::quit, Qt::QueuedConnection);
+                                // The unload saved what is kept: the program ends. Not
+                                // quit(): it asks the windows to close, gives up at one that
+                                // only hides (the options dialog, opened at start when the
+                                // port is taken), and does not end while a window it did not
+                                // reach (the splash) is up.
+                                QObject::connect(
+                                    window, &frm_Main::unloaded, &app,
+                                    [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
                                 return made;
                             });
     startup.setStartupOptionCalls(

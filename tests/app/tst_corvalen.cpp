@@ -395,6 +395,7 @@ void tst_Corvalen::stopKeepsWhatItKeeps_data()
     QTest::addColumn<int>("stop");
     QTest::addColumn<bool>("unreadableSettings"); // made write-only before the stop
     QTest::addColumn<bool>("libraryStartHeld");   // the stop to the job while corvdb is made
+    QTest::addColumn<bool>("portTaken");          // another program listens on its port
     QTest::addColumn<int>("runs");                // a race is run this many times
 
     const QList<std::pair<const char *, int>> lines = {{"Corvalen \\d", 1},
@@ -418,18 +419,23 @@ void tst_Corvalen::stopKeepsWhatItKeeps_data()
     int row = 0;
     for (const auto &[line, times] : lines) {
         QTest::addRow("right after %s (%d)", line, times)
-            << line << times << 0 << stops[row++ % 3] << false << false << 1;
+            << line << times << 0 << stops[row++ % 3] << false << false << false << 1;
     }
     for (int delayMs : {20, 50, 100, 200, 400, 800}) {
         QTest::addRow("%d ms after the first line", delayMs)
-            << "Corvalen \\d" << 1 << delayMs << stops[row++ % 3] << false << false << 1;
+            << "Corvalen \\d" << 1 << delayMs << stops[row++ % 3] << false << false << false << 1;
     }
     QTest::newRow("corvalen.ini unreadable at the end of start-up")
-        << "Scanning Shared Files" << 1 << 0 << SIGTERM << true << false << 1;
+        << "Scanning Shared Files" << 1 << 0 << SIGTERM << true << false << false << 1;
     // Ctrl+C comes while Corvalen makes the library server's process, which has not yet left the
     // terminal's job: a race, run again and again.
     QTest::newRow("Ctrl+C while the library server is started")
-        << "Loading Ini File" << 1 << 0 << SIGINT << false << true << 30;
+        << "Loading Ini File" << 1 << 0 << SIGINT << false << true << false << 30;
+    // The port taken, start-up opens the options dialog on its port page, a window that hides
+    // rather than closes, while the splash is still up; the stop comes before start-up has read
+    // the saved data. In which order the end meets the two windows changes from run to run.
+    QTest::newRow("right after Setting up main screen, its port taken")
+        << "Setting up main screen" << 1 << 0 << SIGTERM << false << false << true << 10;
 }
 
 // A stop at any moment of start-up ends the program as usual and loses nothing it keeps: a
@@ -443,12 +449,16 @@ void tst_Corvalen::stopKeepsWhatItKeeps()
     QFETCH(int, stop);
     QFETCH(bool, unreadableSettings);
     QFETCH(bool, libraryStartHeld);
+    QFETCH(bool, portTaken);
     QFETCH(int, runs);
     // One port for every row: the settings saved after a whole start hold it.
     static const QString port = freePort();
     const KeptFolder kept = KeptFolder::make(port);
     const QMap<QString, QString> later = savedAfterAWholeStart(kept);
     QVERIFY(!later.isEmpty());
+    QTcpServer taker;
+    if (portTaken)
+        QVERIFY(taker.listen(QHostAddress::LocalHost, port.toUShort()));
     for (int run = 1; run <= runs; ++run) {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
