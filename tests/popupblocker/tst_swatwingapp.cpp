@@ -521,17 +521,24 @@ private:
         return QString::fromUtf8(search.readAllStandardOutput())
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    // Gives the keyboard to the window of that title.
+    // Gives the keyboard to the window of that title, once it is on screen.
     bool activate(const QString &title) const
     {
-        QProcess search;
-        search.setProcessEnvironment(m_display.environment());
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                      QStringLiteral("--name"), u'^' + QRegularExpression::escape(title) + u'$'});
-        search.waitForFinished(30000);
-        const QStringList found = QString::fromUtf8(search.readAllStandardOutput())
-                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QDeadlineTimer deadline(30000);
+        QStringList found;
+        while (found.isEmpty() && !deadline.hasExpired()) {
+            QProcess search;
+            search.setProcessEnvironment(m_display.environment());
+            search.start(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"),
+                          u'^' + QRegularExpression::escape(title) + u'$'});
+            search.waitForFinished(30000);
+            found = QString::fromUtf8(search.readAllStandardOutput())
+                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (found.isEmpty())
+                QThread::msleep(100);
+        }
         return found.size() == 1 && m_display.activate(found.first().toUInt(), 30000);
     }
     bool xdotool(const QStringList &arguments) const
