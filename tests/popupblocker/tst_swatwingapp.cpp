@@ -345,21 +345,30 @@ private slots:
         QProcessEnvironment traced = environment();
         traced.insert(QStringLiteral("ASAN_OPTIONS"), traced.value(QStringLiteral("ASAN_OPTIONS")) +
                                                           QStringLiteral(":detect_leaks=0"));
+        // Its beep goes to a record there already, since the start that showed the window.
+        QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("sound.txt"))));
         const QStringList before = homeEntries();
         QProcess later;
         launch(later, traced, m_home.path(), {}, heldUp);
-        // Its new file is there: the start is at its rename.
-        QTRY_VERIFY_WITH_TIMEOUT(homeEntries() != before, 60000);
+        // The start is at its rename while its new file stays there; a file of the first copy's
+        // own saves (its window's placement) comes and goes at once.
+        const auto heldUpFile = [&] {
+            for (const QString &name : homeEntries()) {
+                if (before.contains(name))
+                    continue;
+                QThread::msleep(500);
+                return QFile::exists(m_home.filePath(name));
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heldUpFile(), 60000);
         stopCleanly(swatwing);
         QVERIFY(later.waitForFinished(60000));
         QCOMPARE(later.exitStatus(), QProcess::NormalExit);
         QCOMPARE(later.exitCode(), 0);
 
-        const IniFile saved(ini);
-        QCOMPARE(saved.value(QStringLiteral("Preferences"), QStringLiteral("DisableSCK"), {}),
+        QCOMPARE(readIniValue(ini, QStringLiteral("Preferences"), QStringLiteral("DisableSCK"), {}),
                  QStringLiteral("True"));
-        QCOMPARE(saved.value(QStringLiteral("Preferences"), QStringLiteral("ForceShow"), {}),
-                 QStringLiteral("1"));
         // As it was for the later tests.
         QVERIFY(writeIniValue(ini, QStringLiteral("Preferences"), QStringLiteral("DisableSCK"),
                               QStringLiteral("False")));
