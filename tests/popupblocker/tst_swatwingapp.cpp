@@ -260,7 +260,7 @@ private slots:
         if (afterStartMs < 0) {
             QVERIFY2(waitActive(swatwing), qPrintable(m_output));
         } else {
-            QDeadlineTimer deadline(60000);
+            const QDeadlineTimer deadline(60000);
             while (request() != QLatin1String("0") && !deadline.hasExpired())
                 QThread::usleep(500);
             QCOMPARE(request(), QStringLiteral("0"));
