@@ -27,4 +27,22 @@ QString writeAll(int fd, const QByteArray &bytes)
     return {};
 }
 
+QString readAll(int fd, QByteArray &bytes)
+{
+    bytes.clear();
+    char chunk[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            bytes.clear();
+            return errorText(errno);
+        }
+        if (n == 0)
+            return {};
+        bytes.append(chunk, n);
+    }
+}
+
 } // namespace SystemCalls

@@ -14,4 +14,8 @@ QString errorText(int error);
 // all went.
 QString writeAll(int fd, const QByteArray &bytes);
 
+// Reads from the descriptor to its end, going on after an interrupt. The reason when it cannot
+// be read to its end, and then no bytes; empty when all came.
+QString readAll(int fd, QByteArray &bytes);
+
 } // namespace SystemCalls

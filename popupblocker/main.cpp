@@ -17,6 +17,7 @@
 #include <QSessionManager>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char **argv)
 {
@@ -42,8 +43,11 @@ int main(int argc, char **argv)
     const SwatwingSettings settings(folder, QCoreApplication::applicationFilePath(),
                                     homeGiven ? folder : QString());
 
+    // From the lock on, a stop ends the program in order: one that comes before the event loop
+    // runs waits for it, so that the start's saves finish and the exit saves follow.
+    std::optional<TerminationWatcher> watcher;
     SingleInstance instance(settings);
-    switch (instance.begin(commandLine)) {
+    switch (instance.begin(commandLine, [&watcher] { watcher.emplace(); })) {
     case SingleInstance::Start::Run:
         break;
     case SingleInstance::Start::Refused:
@@ -62,8 +66,7 @@ int main(int argc, char **argv)
     window.setBoxPlugin(BoxPluginLoader::load());
 
     QObject::connect(&window, &frmMain::programEnded, &app, [] { QCoreApplication::exit(0); });
-    TerminationWatcher watcher;
-    QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &window,
+    QObject::connect(&*watcher, &TerminationWatcher::terminationRequested, &window,
                      &frmMain::windowsEnding);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager &) { window.windowsEnding(); });

@@ -4,7 +4,7 @@
 #include "listfiles.h"
 #include "popupengine.h"
 #include "prompt.h"
-#include "readwholefile.h"
+#include "readchosenfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,15 +68,19 @@ void BlackListFileCommands::load()
 void BlackListFileCommands::loadFrom(const QString &folder)
 {
     // Both files are read before either is replaced: a folder without the pair changes
-    // nothing.
+    // nothing. They are the user's choice, read as the user may read them.
     const QDir from(folder);
-    const FileRead black = readWholeFile(from.filePath(BlackListName));
-    const FileRead excluded = readWholeFile(from.filePath(ExclusionsName));
+    const FileRead black = readChosenFile(from.filePath(BlackListName));
+    const FileRead excluded = readChosenFile(from.filePath(ExclusionsName));
     if (!black.read() || !excluded.read()) {
-        const QString missing = from.filePath(black.read() ? ExclusionsName : BlackListName);
+        QStringList unread;
+        for (const auto &[file, name] :
+             {std::pair(&black, BlackListName), std::pair(&excluded, ExclusionsName)}) {
+            if (!file->read())
+                unread.append(FileFailure::pathText(from.filePath(name), file->failure()));
+        }
         Prompt::ask({QStringLiteral("Load Black List"),
-                     QStringLiteral("The Black List was not loaded: ") + missing +
-                         QStringLiteral(" is missing or cannot be read."),
+                     QStringLiteral("The Black List was not loaded:\n") + unread.join(u'\n'),
                      Prompt::Buttons::Ok, Prompt::Icon::Warning});
         return;
     }
@@ -114,11 +118,13 @@ void BlackListFileCommands::merge()
 
 void BlackListFileCommands::mergeFrom(const QString &file)
 {
-    if (!QFileInfo(file).isReadable())
+    // A file that cannot be read merges nothing, without a word.
+    const FileRead read = readChosenFile(file);
+    if (!read.read())
         return;
     // Lines are read as the loader reads them.
     ListFiles::ReadNotes notes;
-    for (const TitleEntry &entry : ListFiles::readChecked(file, &notes))
+    for (const TitleEntry &entry : ListFiles::checkedEntries(read.bytes, &notes))
         m_engine.AddToBlackList(TitleList::cleanTitle(entry.text), entry.checked, false);
     PopupEngine::reportLongLines(file, notes.tooLong);
     m_engine.UpdateListCount();
@@ -174,18 +180,20 @@ void BlackListFileCommands::saveTo(const QString &folder)
     noteFailure(failures, m_engine.BlackListFile, m_engine.SaveListFile(m_engine.BlackListFile));
     noteFailure(failures, m_engine.exclusionFile(),
                 m_engine.SaveListFile(m_engine.exclusionFile()));
-    if (!isOwnFolder(folder)) {
-        // The copy holds the lists in use, also when that save failed and left older files.
-        const QDir to(folder);
-        for (const auto &[source, name] : {std::pair(m_engine.BlackListFile, BlackListName),
-                                           std::pair(m_engine.exclusionFile(), ExclusionsName)}) {
-            // A list that stands for a file it could not read is not one to copy.
-            if (const QString unread = m_engine.readFailure(source); !unread.isEmpty()) {
-                failures.append(FileFailure::pathText(source, unread));
-                continue;
-            }
-            noteFailure(failures, to.filePath(name), m_engine.writeList(source, to.filePath(name)));
+    const bool own = isOwnFolder(folder);
+    const QDir to(folder);
+    for (const auto &[source, name] : {std::pair(m_engine.BlackListFile, BlackListName),
+                                       std::pair(m_engine.exclusionFile(), ExclusionsName)}) {
+        // A list that stands for a file it could not read is neither saved over that file nor
+        // copied: the box says so, into the data folder too.
+        if (const QString unread = m_engine.readFailure(source); !unread.isEmpty()) {
+            failures.append(
+                FileFailure::pathText(source, QStringLiteral("cannot read it: ") + unread));
+            continue;
         }
+        // The copy holds the lists in use, also when that save failed and left older files.
+        if (!own)
+            noteFailure(failures, to.filePath(name), m_engine.writeList(source, to.filePath(name)));
     }
     FileFailure::tell(failures);
 }

@@ -6,22 +6,15 @@
 
 #include <QFileInfo>
 
-namespace {
-
-constexpr qint16 NoRequest = 0;
-constexpr qint16 ShowRequest = 1;
-constexpr qint16 EndRequest = 2;
-
-} // namespace
-
 SingleInstance::SingleInstance(const SwatwingSettings &settings) : m_settings(settings) {}
 
 SingleInstance::~SingleInstance() = default;
 
-SingleInstance::Start SingleInstance::begin(const SwatwingCommandLine &line)
+SingleInstance::Start SingleInstance::begin(const SwatwingCommandLine &line,
+                                            const std::function<void()> &held)
 {
     if (line.isForceClose()) {
-        m_settings.writeForceShow(EndRequest);
+        m_settings.writeForceShow(SwatwingSettings::EndRequest);
         return Start::ForceClose;
     }
     const QFileInfo lockFile(m_settings.lockFile());
@@ -30,11 +23,13 @@ SingleInstance::Start SingleInstance::begin(const SwatwingCommandLine &line)
     switch (lock.state) {
     case DataFolder::Lock::State::Held:
         m_lock = std::move(lock.file);
-        m_settings.writeForceShow(NoRequest);
+        if (held)
+            held();
+        m_settings.writeForceShow(SwatwingSettings::NoRequest);
         return Start::Run;
     case DataFolder::Lock::State::InUse:
         Sound::beep();
-        m_settings.writeForceShow(ShowRequest);
+        m_settings.writeForceShow(SwatwingSettings::ShowRequest);
         return Start::SecondStart;
     case DataFolder::Lock::State::Failed:
         break;
@@ -48,13 +43,10 @@ SingleInstance::Requests SingleInstance::poll(const SwatwingSettings &settings, 
     Requests requests;
     if (trayIconShown)
         return requests;
-    if (settings.readForceShow() == ShowRequest) {
-        settings.writeForceShow(NoRequest);
-        requests.show = true;
-    }
-    if (settings.readForceShow() == EndRequest) {
-        settings.writeForceShow(NoRequest);
-        requests.end = true;
-    }
+    // Read and cleared in one step: a request a later start leaves meanwhile waits for the next
+    // poll.
+    const qint16 request = settings.takeForceShow();
+    requests.show = request == SwatwingSettings::ShowRequest;
+    requests.end = request == SwatwingSettings::EndRequest;
     return requests;
 }

@@ -1,5 +1,6 @@
 #include "swatwingsettings.h"
 
+#include "folderlock.h"
 #include "inifile.h"
 #include "makefolder.h"
 #include "savewholefile.h"
@@ -114,6 +115,7 @@ Preferences SwatwingSettings::load(const QSize &screenPixels) const
 
 void SwatwingSettings::registerSoundScheme() const
 {
+    const FolderLock lock(m_dataFolder);
     IniFile ini(settingsFile());
     if (ini.value(QStringLiteral("AppEvents"), QStringLiteral("Scheme")) == SchemeName)
         return;
@@ -123,8 +125,9 @@ void SwatwingSettings::registerSoundScheme() const
     ini.save();
 }
 
-bool SwatwingSettings::save(const Preferences &p) const
+FileSave SwatwingSettings::savePreferences(const Preferences &p) const
 {
+    const FolderLock lock(m_dataFolder);
     IniFile ini(settingsFile());
     const auto flag = [&](const char *key, bool on) {
         ini.setValue(Section, QString::fromLatin1(key), flagText(on));
@@ -150,7 +153,12 @@ bool SwatwingSettings::save(const Preferences &p) const
     text("CustomIETitle", p.CustomIETitle);
     flag("DisableSCK", p.DisableSCK);
     flag("DisableWC", p.DisableWC);
-    const bool saved = ini.save().saved();
+    return ini.save();
+}
+
+bool SwatwingSettings::save(const Preferences &p) const
+{
+    const bool saved = savePreferences(p).saved();
 
     const QString entry = autostartFile();
     if (!p.AutoStart) {
@@ -177,22 +185,37 @@ bool SwatwingSettings::save(const Preferences &p) const
 
 qint16 SwatwingSettings::readForceShow() const
 {
-    return readNumber<qint16>(IniFile(settingsFile()), QStringLiteral("ForceShow"), 0);
+    return readNumber<qint16>(IniFile(settingsFile()), QStringLiteral("ForceShow"), NoRequest);
 }
 
 void SwatwingSettings::writeForceShow(qint16 request) const
 {
+    const FolderLock lock(m_dataFolder);
     writeIniValue(settingsFile(), Section, QStringLiteral("ForceShow"), QString::number(request));
+}
+
+qint16 SwatwingSettings::takeForceShow() const
+{
+    const FolderLock lock(m_dataFolder);
+    IniFile ini(settingsFile());
+    const qint16 request = readNumber<qint16>(ini, QStringLiteral("ForceShow"), NoRequest);
+    if (request == ShowRequest || request == EndRequest) {
+        ini.setValue(Section, QStringLiteral("ForceShow"), QString::number(NoRequest));
+        ini.save();
+    }
+    return request;
 }
 
 void SwatwingSettings::writeInstallPath() const
 {
+    const FolderLock lock(m_dataFolder);
     writeIniValue(settingsFile(), QStringLiteral("Config"), QStringLiteral("InstallPath"),
                   m_dataFolder);
 }
 
 void SwatwingSettings::writePlacement(float left, float top, float width, float height) const
 {
+    const FolderLock lock(m_dataFolder);
     IniFile ini(settingsFile());
     ini.setValue(Section, QStringLiteral("Left"), QString::number(left));
     ini.setValue(Section, QStringLiteral("Top"), QString::number(top));

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "preferences.h"
+#include "savewholefile.h"
 
 #include <QSize>
 #include <QString>
 
 // Swatwing's settings file (<executable base name>.ini in the data folder) and the files
 // that stand in for the desktop's registry: the autostart entry and the kill sound's entry.
+// Each write of the settings file reads it, changes it and saves it whole while it holds the
+// data folder's lock (FolderLock): a later start's request and the running copy's settings
+// never write over each other.
 class SwatwingSettings
 {
 public:
@@ -28,15 +32,22 @@ public:
     // The preferences in one write, then the autostart entry written or deleted.
     bool save(const Preferences &prefs) const;
 
-    // The request a later start leaves for the running copy: 0 none, 1 show, 2 end.
+    // The request a later start leaves for the running copy.
+    static constexpr qint16 NoRequest = 0;
+    static constexpr qint16 ShowRequest = 1;
+    static constexpr qint16 EndRequest = 2;
     qint16 readForceShow() const;
     void writeForceShow(qint16 request) const;
+    // The request, cleared in the same write when it is a show or an end request.
+    qint16 takeForceShow() const;
     // [Config] InstallPath: the data folder.
     void writeInstallPath() const;
     // The window's placement in twips, in one write.
     void writePlacement(float left, float top, float width, float height) const;
 
 private:
+    FileSave savePreferences(const Preferences &prefs) const;
+
     QString m_dataFolder;
     QString m_executable;
     QString m_home;

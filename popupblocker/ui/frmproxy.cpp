@@ -2,12 +2,14 @@
 
 #include "centredplacement.h"
 #include "filefailure.h"
+#include "folderlock.h"
 #include "inifile.h"
 #include "listserversettings.h"
 #include "netwmstate.h"
 #include "windowutilities.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -80,14 +82,20 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
 
 void frmProxy::cmdOKClick()
 {
-    IniFile ini(m_settingsFile);
-    ini.setValue(ProxySection, QStringLiteral("Use"),
-                 chkEnable->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.setValue(ProxySection, QStringLiteral("Address"), txtAddress->text());
-    ini.setValue(ProxySection, QStringLiteral("Port"), txtPort->text());
+    const FileSave save = [this] {
+        // Under the lock, as every change of the settings file: a later start's request is not
+        // lost, nor these values.
+        const FolderLock lock(QFileInfo(m_settingsFile).absolutePath());
+        IniFile ini(m_settingsFile);
+        ini.setValue(ProxySection, QStringLiteral("Use"),
+                     chkEnable->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        ini.setValue(ProxySection, QStringLiteral("Address"), txtAddress->text());
+        ini.setValue(ProxySection, QStringLiteral("Port"), txtPort->text());
+        return ini.save();
+    }();
     // Unsaved, the next transfer would go without the proxy typed here: the dialog stays open
     // with it, to be saved again or given up.
-    if (const FileSave save = ini.save(); !save) {
+    if (!save) {
         FileFailure::tell({FileFailure::text(m_settingsFile, save.failure)});
         return;
     }

@@ -2,12 +2,14 @@
 
 #include "centredplacement.h"
 #include "filefailure.h"
+#include "folderlock.h"
 #include "inifile.h"
 #include "listserversettings.h"
 #include "netwmstate.h"
 #include "swatwingpictures.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,12 +101,17 @@ frmWarning::frmWarning(const QString &settingsFile, const QString &shownName, co
 // Also the title bar's close: the consent as loaded goes back with the box's state.
 void frmWarning::done(int result)
 {
-    IniFile ini(m_settingsFile);
-    ini.setValue(PrefsSection, QStringLiteral("OK2Upload"),
-                 UploadConsent ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.setValue(PrefsSection, QStringLiteral("DontAskAgain"),
-                 chkDontAskAgain->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    if (const FileSave save = ini.save(); !save)
+    const FileSave save = [this] {
+        // Under the lock, as every change of the settings file.
+        const FolderLock lock(QFileInfo(m_settingsFile).absolutePath());
+        IniFile ini(m_settingsFile);
+        ini.setValue(PrefsSection, QStringLiteral("OK2Upload"),
+                     UploadConsent ? QStringLiteral("1") : QStringLiteral("0"));
+        ini.setValue(PrefsSection, QStringLiteral("DontAskAgain"),
+                     chkDontAskAgain->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        return ini.save();
+    }();
+    if (!save)
         FileFailure::tell({FileFailure::text(m_settingsFile, save.failure)});
     QDialog::done(result);
 }

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using Prompt::Answer;
 
 namespace {
@@ -18,6 +21,28 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// What stands at a chosen folder's name: "-" nothing, "<fifo>" a FIFO, "<folder>" a folder,
+// else a file of these bytes.
+void place(const QString &path, const QByteArray &bytes)
+{
+    if (bytes == "<fifo>")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    else if (bytes == "<folder>")
+        QVERIFY(QDir().mkdir(path));
+    else if (bytes != "-")
+        writeFile(path, bytes);
+}
+
+// A file of these bytes, reached through a link that another user (65533) made at `path`, as
+// an administrator's shared list is.
+void placeOthersLink(const QString &path, const QByteArray &bytes)
+{
+    const QString target = path + QStringLiteral(".real");
+    writeFile(target, bytes);
+    QVERIFY(QFile::link(target, path));
+    QCOMPARE(::lchown(QFile::encodeName(path).constData(), 65533, 65533), 0);
 }
 
 QByteArray readFile(const QString &path)
@@ -94,7 +119,8 @@ private slots:
     void load_data()
     {
         QTest::addColumn<QByteArray>("black");    // the chosen folder's popups.ini
-        QTest::addColumn<QByteArray>("excluded"); // and expopups.ini; "-": missing
+        QTest::addColumn<QByteArray>("excluded"); // and expopups.ini, as place() makes them
+        QTest::addColumn<bool>("othersLinks");    // each file reached through another's link
         QTest::addColumn<QString>("picked");
         QTest::addColumn<QList<Answer>>("answers");
         QTest::addColumn<QString>("message"); // the message after the dialog
@@ -106,35 +132,57 @@ private slots:
         const QByteArray excluded = "Login\xff"
                                     "1\r\n";
         const QList<Answer> yes{Answer::Yes};
-        QTest::newRow("the pair") << black << excluded << "popups.ini" << yes << "" << true;
+        QTest::newRow("the pair") << black << excluded << false << "popups.ini" << yes << ""
+                                  << true;
         QTest::newRow("any file of the folder")
-            << black << excluded << "mine.ini" << yes << "" << true;
+            << black << excluded << false << "mine.ini" << yes << "" << true;
         QTest::newRow("empty files")
-            << QByteArray() << QByteArray() << "popups.ini" << yes << "" << true;
+            << QByteArray() << QByteArray() << false << "popups.ini" << yes << "" << true;
+        // The user's choice is read as the user may read it, whoever made the links.
+        QTest::newRow("another user's links to the pair")
+            << black << excluded << true << "popups.ini" << yes << "" << true;
         QTest::newRow("no expopups.ini")
-            << black << QByteArray("-") << "popups.ini" << yes
-            << "Load Black List: The Black List was not loaded: %1/expopups.ini is missing or "
-               "cannot be read."
+            << black << QByteArray("-") << false << "popups.ini" << yes
+            << "Load Black List: The Black List was not loaded:\n%1/expopups.ini: No such file "
+               "or directory"
             << false;
         QTest::newRow("no popups.ini")
-            << QByteArray("-") << excluded << "expopups.ini" << yes
-            << "Load Black List: The Black List was not loaded: %1/popups.ini is missing or "
-               "cannot be read."
+            << QByteArray("-") << excluded << false << "expopups.ini" << yes
+            << "Load Black List: The Black List was not loaded:\n%1/popups.ini: No such file or "
+               "directory"
+            << false;
+        // Never waited on for a writer.
+        QTest::newRow("a FIFO in popups.ini's place, no expopups.ini")
+            << QByteArray("<fifo>") << QByteArray("-") << false << "mine.ini" << yes
+            << "Load Black List: The Black List was not loaded:\n%1/popups.ini: not a regular "
+               "file\n%1/expopups.ini: No such file or directory"
+            << false;
+        QTest::newRow("a folder in expopups.ini's place")
+            << black << QByteArray("<folder>") << false << "popups.ini" << yes
+            << "Load Black List: The Black List was not loaded:\n%1/expopups.ini: not a regular "
+               "file"
             << false;
         QTest::newRow("answered No")
-            << black << excluded << "" << QList<Answer>{Answer::No} << "" << false;
-        QTest::newRow("dialog cancelled") << black << excluded << "-" << yes << "" << false;
+            << black << excluded << false << "" << QList<Answer>{Answer::No} << "" << false;
+        QTest::newRow("dialog cancelled")
+            << black << excluded << false << "-" << yes << "" << false;
     }
     void load()
     {
         QFETCH(QByteArray, black);
         QFETCH(QByteArray, excluded);
+        QFETCH(bool, othersLinks);
         QFETCH(QString, picked);
         QFETCH(bool, loaded);
-        if (black != "-")
-            writeFile(other("popups.ini"), black);
-        if (excluded != "-")
-            writeFile(other("expopups.ini"), excluded);
+        if (othersLinks && ::geteuid() != 0)
+            QSKIP("making another user's link needs root");
+        for (const auto &[name, bytes] :
+             {std::pair("popups.ini", black), std::pair("expopups.ini", excluded)}) {
+            if (othersLinks)
+                placeOthersLink(other(QString::fromLatin1(name)), bytes);
+            else
+                place(other(QString::fromLatin1(name)), bytes);
+        }
         QFETCH(QList<Answer>, answers);
         m_prompts->answers = answers;
         if (!picked.isEmpty() && picked != QLatin1String("-"))
@@ -188,12 +236,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("othersLink"); // the file reached through another user's link
 
         QTest::newRow("new titles keep their checks")
             << QByteArray("Win a Car\xff"
                           "1\r\nCheap Flights\xff"
                           "0\r\n")
-            << "free* 1|Great Offer 0|Win a Car 1|Cheap Flights 0";
+            << "free* 1|Great Offer 0|Win a Car 1|Cheap Flights 0" << false;
+        QTest::newRow("another user's link to the file")
+            << QByteArray("Win a Car\xff"
+                          "1\r\n")
+            << "free* 1|Great Offer 0|Win a Car 1" << true;
         QTest::newRow("titles the lists cover are skipped")
             << QByteArray("Free Gift\xff"
                           "1\r\ngreat offer\xff"
@@ -202,23 +255,30 @@ private slots:
                           "1\r\nLottery\xff"
                           "1\r\n")
             // An unchecked entry matches nothing: its title goes in again.
-            << "free* 1|Great Offer 0|great offer 1|Lottery 1";
+            << "free* 1|Great Offer 0|great offer 1|Lottery 1" << false;
         QTest::newRow("a line without the mark is a checked title")
             << QByteArray("x\r\nLottery\xff"
                           "7\r\n")
-            << "free* 1|Great Offer 0|x 1|Lottery 1";
-        QTest::newRow("control characters become blanks") << QByteArray("Win\tBig\xff"
-                                                                        "1\r\n")
-                                                          << "free* 1|Great Offer 0|Win Big 1";
+            << "free* 1|Great Offer 0|x 1|Lottery 1" << false;
+        QTest::newRow("control characters become blanks")
+            << QByteArray("Win\tBig\xff"
+                          "1\r\n")
+            << "free* 1|Great Offer 0|Win Big 1" << false;
         QTest::newRow("nothing new") << QByteArray("Free Prize\xff"
                                                    "1\n")
-                                     << "free* 1|Great Offer 0";
+                                     << "free* 1|Great Offer 0" << false;
     }
     void merge()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, expected);
-        writeFile(other("theirs.ini"), file);
+        QFETCH(bool, othersLink);
+        if (othersLink && ::geteuid() != 0)
+            QSKIP("making another user's link needs root");
+        if (othersLink)
+            placeOthersLink(other("theirs.ini"), file);
+        else
+            writeFile(other("theirs.ini"), file);
         // Lines that end in LF alone: the rewrite shows in CR LF.
         writeFile(home("popups.ini"), QByteArray(OwnBlack).replace("\r\n", "\n"));
         m_prompts->paths = {other("theirs.ini")};
@@ -315,6 +375,40 @@ private slots:
         QCOMPARE(readFile(folder + "/popups.ini"), black);
         QCOMPARE(readFile(folder + "/expopups.ini"), OwnExcluded);
         QVERIFY(!m_engine->BlackListChanged);
+    }
+
+    void saveAsAfterAnUnreadableList_data()
+    {
+        QTest::addColumn<QString>("where"); // "other" or "home"
+        QTest::newRow("another folder") << "other";
+        QTest::newRow("the data folder itself") << "home";
+    }
+    // A list whose file could not be read at its load stands for nothing: Save As neither
+    // saves it over that file nor copies it, and its box says so, wherever the pair goes.
+    void saveAsAfterAnUnreadableList()
+    {
+        QFETCH(QString, where);
+        QVERIFY(QFile::remove(home("popups.ini")));
+        QVERIFY(QDir().mkdir(home("popups.ini")));
+        m_engine->LoadBlackList();
+        m_engine->AddToBlackList(QStringLiteral("Lottery"), true, false);
+        m_engine->BlackListChanged = true;
+        const QString folder = where == QLatin1String("home") ? m_home->path() : m_other->path();
+        m_prompts->paths = {folder + QStringLiteral("/popups.ini")};
+
+        m_commands->saveAs();
+
+        // The reason is the one its load gave ("Is a directory").
+        const QStringList messages = m_prompts->messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(QStringLiteral("Error: ") + home("popups.ini") +
+                                             QStringLiteral(": cannot read it: ")),
+                 qPrintable(messages.first()));
+        QCOMPARE(m_prompts->asked.last().icon, Prompt::Icon::Critical);
+        QVERIFY(QFileInfo(home("popups.ini")).isDir());
+        QCOMPARE(readFile(folder + QStringLiteral("/expopups.ini")), OwnExcluded);
+        if (where == QLatin1String("other"))
+            QVERIFY(!QFile::exists(other("popups.ini")));
     }
 
     void wipe_data()

@@ -2,6 +2,7 @@
 #include "testdisplay.h"
 #include "testwindowsprocess.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <unistd.h>
@@ -140,6 +142,13 @@ private:
                  qPrintable(m_output.right(4000)));
     }
 
+    // Every name in the data folder.
+    QStringList homeEntries() const
+    {
+        return QDir(m_home.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -219,24 +228,52 @@ private slots:
     void terminationSavesEverything_data()
     {
         QTest::addColumn<int>("stop");
-        QTest::newRow("SIGTERM") << SIGTERM;
+        // From the start's first write after its lock (the request cleared); -1: once active.
+        QTest::addColumn<int>("afterStartMs");
+        QTest::newRow("SIGTERM") << SIGTERM << -1;
         // The terminal it was started in closed.
-        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGHUP") << SIGHUP << -1;
+        // In the middle of the start's own saves: the stop waits for them.
+        for (const int ms : {0, 20, 50, 100, 200, 300, 400})
+            QTest::addRow("SIGTERM %d ms after its start", ms) << SIGTERM << ms;
     }
     void terminationSavesEverything()
     {
         QFETCH(int, stop);
+        QFETCH(int, afterStartMs);
         const QString autostartFile =
             m_config.filePath(QStringLiteral("autostart/swatwing.desktop"));
+        const QString settingsFile = m_home.filePath(QStringLiteral("swatwing.ini"));
         for (const QString &saved : {m_home.filePath(QStringLiteral("expopups.ini")),
                                      m_home.filePath(QStringLiteral("banned.ini")), autostartFile})
             QFile::remove(saved);
+        // A request no start leaves: the start's clearing it shows.
+        const auto request = [&settingsFile] {
+            return readIniValue(settingsFile, QStringLiteral("Preferences"),
+                                QStringLiteral("ForceShow"), QString());
+        };
+        QVERIFY(writeIniValue(settingsFile, QStringLiteral("Preferences"),
+                              QStringLiteral("ForceShow"), QStringLiteral("7")));
         QProcess swatwing;
         m_output.clear();
         start(swatwing);
-        QVERIFY2(waitActive(swatwing), qPrintable(m_output));
+        if (afterStartMs < 0) {
+            QVERIFY2(waitActive(swatwing), qPrintable(m_output));
+        } else {
+            const QDeadlineTimer deadline(60000);
+            while (request() != QLatin1String("0") && !deadline.hasExpired())
+                QThread::usleep(500);
+            QCOMPARE(request(), QStringLiteral("0"));
+            QThread::msleep(afterStartMs);
+        }
         stopCleanly(swatwing, stop);
         QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("swatwing.lock"))));
+        // Nothing left beside the files it keeps and the test's record of its sounds.
+        const QStringList kept = {"swatwing.ini", "popups.ini", "expopups.ini", "banned.ini",
+                                  "SOUNDS",       "help",       "sound.txt"};
+        QStringList left = homeEntries();
+        left.removeIf([&kept](const QString &name) { return kept.contains(name); });
+        QCOMPARE(left, QStringList());
 
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("expopups.ini"))));
         QCOMPARE(QFileInfo(m_home.filePath(QStringLiteral("banned.ini"))).size(), 0);
@@ -257,6 +294,84 @@ private slots:
         const QByteArray autostart = readFile(autostartFile);
         QVERIFY(autostart.contains("Exec=\"" + QByteArray(SWATWING_BIN) + "\" --home \"" +
                                    m_home.path().toUtf8() + "\""));
+    }
+
+    // A Preference changed in the window is saved at the end, also when a later start leaves its
+    // request in the settings file at that moment: the start, held up at its write, and the exit
+    // save each read and write the whole file in turn.
+    void laterStartKeepsAPreferenceSaved()
+    {
+        const QString ini = m_home.filePath(QStringLiteral("swatwing.ini"));
+        QProcess swatwing;
+        m_output.clear();
+        start(swatwing);
+        QVERIFY2(waitActive(swatwing), qPrintable(m_output));
+        qsizetype seen = m_output.size();
+        runToEnd({});
+        QVERIFY2(waitFor(swatwing,
+                         QRegularExpression(QStringLiteral("window shown \"Swat Wing \"")), seen),
+                 qPrintable(m_output.mid(seen)));
+        QVERIFY(IniFile(ini).value(QStringLiteral("Preferences"), QStringLiteral("DisableSCK")) !=
+                QStringLiteral("True"));
+
+        // Options, Preferences... from the keyboard; then Disable Shortcut Keys, the third in the
+        // General tab's tab order, ticked and OK'd.
+        QVERIFY(activate(QStringLiteral("Swat Wing ")));
+        seen = m_output.size();
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("alt")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Down"),
+                         QStringLiteral("p")}));
+        QVERIFY2(waitFor(swatwing,
+                         QRegularExpression(QStringLiteral("window shown \"Preferences\"")), seen),
+                 qPrintable(m_output.mid(seen)));
+        QVERIFY(activate(QStringLiteral("Preferences")));
+        QVERIFY(
+            xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                     QStringLiteral("Tab"), QStringLiteral("space"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!windowList().contains(QStringLiteral(" Preferences")), 30000);
+
+        // The later start's write of its request held up for 3 s (its rename of the new file
+        // over the old), while the first copy is stopped and saves.
+        const QStringList heldUp = {
+            QStringLiteral("strace"),
+            QStringLiteral("-qq"),
+            QStringLiteral("-o"),
+            QStringLiteral("/dev/null"),
+            QStringLiteral("-e"),
+            QStringLiteral("trace=rename,renameat,renameat2"),
+            QStringLiteral("-e"),
+            QStringLiteral("inject=rename,renameat,renameat2:delay_enter=3000000")};
+        // LeakSanitizer cannot look into a traced process.
+        QProcessEnvironment traced = environment();
+        traced.insert(QStringLiteral("ASAN_OPTIONS"), traced.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                          QStringLiteral(":detect_leaks=0"));
+        // Its beep goes to a record there already, since the start that showed the window.
+        QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("sound.txt"))));
+        const QStringList before = homeEntries();
+        QProcess later;
+        launch(later, traced, m_home.path(), {}, heldUp);
+        // The start is at its rename while its new file stays there; a file of the first copy's
+        // own saves (its window's placement) comes and goes at once.
+        const auto heldUpFile = [&] {
+            for (const QString &name : homeEntries()) {
+                if (before.contains(name))
+                    continue;
+                QThread::msleep(500);
+                return QFile::exists(m_home.filePath(name));
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heldUpFile(), 60000);
+        stopCleanly(swatwing);
+        QVERIFY(later.waitForFinished(60000));
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 0);
+
+        QCOMPARE(readIniValue(ini, QStringLiteral("Preferences"), QStringLiteral("DisableSCK"), {}),
+                 QStringLiteral("True"));
+        // As it was for the later tests.
+        QVERIFY(writeIniValue(ini, QStringLiteral("Preferences"), QStringLiteral("DisableSCK"),
+                              QStringLiteral("False")));
     }
 
     // The list in memory of a file that cannot be read is empty: the file is named at start
@@ -414,6 +529,26 @@ private:
         search.waitForFinished(30000);
         return QString::fromUtf8(search.readAllStandardOutput())
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // Gives the keyboard to the window of that title, once it is on screen.
+    bool activate(const QString &title) const
+    {
+        const QDeadlineTimer deadline(30000);
+        QStringList found;
+        while (found.isEmpty() && !deadline.hasExpired()) {
+            QProcess search;
+            search.setProcessEnvironment(m_display.environment());
+            search.start(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"),
+                          u'^' + QRegularExpression::escape(title) + u'$'});
+            search.waitForFinished(30000);
+            found = QString::fromUtf8(search.readAllStandardOutput())
+                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (found.isEmpty())
+                QThread::msleep(100);
+        }
+        return found.size() == 1 && m_display.activate(found.first().toUInt(), 30000);
     }
     bool xdotool(const QStringList &arguments) const
     {
