@@ -1,14 +1,25 @@
 #include "folderlock.h"
 
-#include <QFile>
+#include "heldfolder.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-FolderLock::FolderLock(const QString &folder)
-    : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+namespace {
+
+// The folder opened anew, through the held data folder where it lies in it: the lock is on an
+// open file description of this lock's own.
+int openFolder(const QString &folder)
+{
+    const HeldFolder::Place place = HeldFolder::placeOf(folder);
+    return ::openat(place.folder, place.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+} // namespace
+
+FolderLock::FolderLock(const QString &folder) : m_fd(openFolder(folder))
 {
     if (m_fd < 0)
         return;

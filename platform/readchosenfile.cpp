@@ -14,7 +14,8 @@ FileRead readChosenFile(const QString &path)
 {
     // Non-blocking: an open of a FIFO waits for a writer otherwise. What was opened is looked
     // at before a byte is read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
         return {{}, error == ENOENT, error == ENOENT ? QString() : SystemCalls::errorText(error)};

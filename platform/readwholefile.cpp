@@ -18,17 +18,7 @@ FileRead readWholeFile(const QString &path)
     if (opened.fd < 0)
         return {{}, opened.missing, opened.missing ? QString() : opened.failure};
     FileRead file;
-    char chunk[65536];
-    while (true) {
-        const ssize_t n = ::read(opened.fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            file = {{}, false, SystemCalls::errorText(errno)};
-        if (n <= 0)
-            break;
-        file.bytes.append(chunk, n);
-    }
+    file.reason = SystemCalls::readAll(opened.fd, file.bytes);
     ::close(opened.fd);
     return file;
 }

@@ -1,5 +1,6 @@
 #include "unfinishedsaves.h"
 
+#include "folderlock.h"
 #include "heldfolder.h"
 
 #include <QRandomGenerator>
@@ -70,6 +71,8 @@ bool isTemporaryName(const QByteArray &name)
 
 void removeIn(const QString &folder)
 {
+    // A later start's request may be saved meanwhile (Swatwing's): its temporary file stays.
+    const FolderLock saving(folder);
     const HeldFolder::Place place = HeldFolder::placeOf(folder);
     const int opened =
         ::openat(place.folder, place.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,13 +1,13 @@
 #include "blacklistfilecommands.h"
 
 #include "filefailure.h"
+#include "keptpath.h"
 #include "listfiles.h"
 #include "popupengine.h"
 #include "prompt.h"
 #include "readchosenfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -218,7 +218,7 @@ void BlackListFileCommands::wipe()
                         return;
                     PopupEngine &engine = self->m_engine;
                     engine.clearTitles(engine.blackList());
-                    QFile::remove(engine.BlackListFile);
+                    KeptPath::remove(engine.BlackListFile);
                     engine.BlackListChanged = false;
                     engine.UpdateListCount();
                 });

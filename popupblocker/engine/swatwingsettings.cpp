@@ -1,9 +1,8 @@
 #include "swatwingsettings.h"
 
+#include "autostartentry.h"
 #include "folderlock.h"
 #include "inifile.h"
-#include "makefolder.h"
-#include "savewholefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -162,10 +161,9 @@ bool SwatwingSettings::save(const Preferences &p) const
 
     const QString entry = autostartFile();
     if (!p.AutoStart) {
-        QFile::remove(entry);
+        AutostartEntry::remove(entry);
         return saved;
     }
-    makeFolder(QFileInfo(entry).absolutePath());
     // The path goes into the Exec line quoted, so blanks and quotes in it stay one argument.
     const auto quoted = [](QString arg) {
         arg.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
@@ -180,7 +178,7 @@ bool SwatwingSettings::save(const Preferences &p) const
         exec += QStringLiteral(" --home ") + quoted(m_home);
     const QByteArray desktopEntry =
         "[Desktop Entry]\nType=Application\nName=Swat Wing\nExec=" + exec.toUtf8() + '\n';
-    return saveWholeFile(entry, desktopEntry).saved() && saved;
+    return AutostartEntry::write(entry, desktopEntry) && saved;
 }
 
 qint16 SwatwingSettings::readForceShow() const

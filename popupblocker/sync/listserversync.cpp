@@ -4,6 +4,7 @@
 #include "filefailure.h"
 #include "inifile.h"
 #include "internettransfer.h"
+#include "keptpath.h"
 #include "listfiles.h"
 #include "popupengine.h"
 #include "prompt.h"
@@ -13,7 +14,6 @@
 #include "uploadusername.h"
 #include "urlopener.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrlQuery>
@@ -383,7 +383,7 @@ void ListServerSync::UploadBlackList(Step done)
         return;
     }
     const QString listFile = m_dataFolder + QLatin1Char('/') + UploadName;
-    QFile::remove(listFile);
+    KeptPath::remove(listFile);
     const QString userName = UploadUserName::forUpload(m_administrator);
     const TitleList &black = m_engine.blackList();
     QStringList titles;

@@ -1102,7 +1102,7 @@ void tst_OneCopy::exchangedFolderIsNotUsed()
 void tst_OneCopy::killedSaveLeavesNothingBehind_data()
 {
     QTest::addColumn<QString>("program");
-    for (const char *program : {"corvalen", "tarnbell"})
+    for (const char *program : {"corvalen", "swatwing", "tarnbell"})
         QTest::addRow("%s", program) << program;
 }
 

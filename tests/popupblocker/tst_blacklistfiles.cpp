@@ -9,7 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using Prompt::Answer;
@@ -59,6 +63,32 @@ QString shown(const TitleList &list)
         entries.append(entry.text + (entry.checked ? QStringLiteral(" 1") : QStringLiteral(" 0")));
     return entries.join(u'|');
 }
+
+// The calling thread's effective capabilities dropped while it lives: root's saves are then
+// bound by the files' modes, as any user's are.
+class ModesApply
+{
+public:
+    ModesApply()
+    {
+        if (::syscall(SYS_capget, &m_header, m_before) != 0)
+            return;
+        __user_cap_data_struct none[2] = {m_before[0], m_before[1]};
+        none[0].effective = none[1].effective = 0;
+        m_inForce = ::syscall(SYS_capset, &m_header, none) == 0;
+    }
+    ~ModesApply()
+    {
+        if (m_inForce)
+            ::syscall(SYS_capset, &m_header, m_before);
+    }
+    bool inForce() const { return m_inForce; }
+
+private:
+    __user_cap_header_struct m_header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_before[2] = {};
+    bool m_inForce = false;
+};
 
 const QByteArray OwnBlack = "free*\xff"
                             "1\r\nGreat Offer\xff"
@@ -444,8 +474,9 @@ private slots:
     void failedSaveIsTold_data()
     {
         QTest::addColumn<QString>("command");
-        // What fails the writes: "full disk" (the program folder's), or the files made folders,
-        // "home/NAME" in the program folder and "other/NAME" in the other folder.
+        // What fails the writes: "full disk" (the program folder's), "read-only" (the program
+        // folder's popups.ini), or the files made folders, "home/NAME" in the program folder and
+        // "other/NAME" in the other folder.
         QTest::addColumn<QStringList>("broken");
         QTest::addColumn<QList<Answer>>("answers");
         QTest::addColumn<QStringList>("told"); // the files named, in that order
@@ -463,6 +494,11 @@ private slots:
         QTest::newRow("Merge") << "merge" << QStringList{"home/popups.ini"} << QList<Answer>()
                                << QStringList{"home/popups.ini"}
                                << "free* 1|Great Offer 0|Lottery 1|Casino* 1 / bank* 0";
+        // Made read-only by the user: not replaced all the same.
+        QTest::newRow("Merge into a read-only popups.ini")
+            << "merge" << QStringList{"read-only"} << QList<Answer>()
+            << QStringList{"home/popups.ini"}
+            << "free* 1|Great Offer 0|Lottery 1|Casino* 1 / bank* 0";
         // The other folder's pair is there: replacing it is asked first.
         QTest::newRow("Save As") << "saveAs" << QStringList{"other/popups.ini"} << yes
                                  << QStringList{"other/popups.ini"} << own;
@@ -485,6 +521,7 @@ private slots:
         QFETCH(QList<Answer>, answers);
         QFETCH(QStringList, told);
         const bool full = broken == QStringList{QStringLiteral("full disk")};
+        const bool readOnly = broken == QStringList{QStringLiteral("read-only")};
         if (full && SmallDisk::folder().isEmpty())
             return SmallDisk::runTestOnIt();
         writeFile(other("popups.ini"), "Casino*\xff"
@@ -498,8 +535,16 @@ private slots:
             const QString name = place.section(u'/', 1);
             return place.startsWith(QLatin1String("home/")) ? home(name) : other(name);
         };
+        const QByteArray blackBefore = readFile(home("popups.ini"));
+        std::optional<ModesApply> modesApply;
         if (full) {
             QVERIFY(SmallDisk::fill(m_home->path()));
+        } else if (readOnly) {
+            QVERIFY(QFile::setPermissions(home("popups.ini"), QFile::ReadOwner | QFile::ReadUser |
+                                                                  QFile::ReadGroup |
+                                                                  QFile::ReadOther));
+            modesApply.emplace();
+            QVERIFY(::geteuid() != 0 || modesApply->inForce());
         } else {
             for (const QString &place : broken) {
                 QVERIFY(QFile::remove(path(place)));
@@ -516,8 +561,10 @@ private slots:
         else
             m_commands->saveAs();
 
-        const QString reason = full ? QStringLiteral("No space left on device")
-                                    : QStringLiteral("Filename refers to a directory");
+        modesApply.reset();
+        const QString reason = full       ? QStringLiteral("No space left on device")
+                               : readOnly ? QStringLiteral("Permission denied")
+                                          : QStringLiteral("Filename refers to a directory");
         QStringList lines;
         for (const QString &place : told)
             lines.append(path(place) + QStringLiteral(": ") + reason);
@@ -529,6 +576,8 @@ private slots:
                   shown(m_engine->exclusionList()),
               "inUse");
         QCOMPARE(m_engine->BlackListChanged, told.contains(QStringLiteral("home/popups.ini")));
+        if (readOnly)
+            QCOMPARE(readFile(home("popups.ini")), blackBefore);
         if (command == QLatin1String("saveAs")) {
             if (!broken.contains(QStringLiteral("other/popups.ini")))
                 QCOMPARE(readFile(other("popups.ini")), OwnBlack + "Lottery\xff"

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -32,6 +33,12 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
 }
 
 // The settings file's lines but the request key, which every start and poll writes.
@@ -439,6 +446,113 @@ private slots:
         stopCleanly(swatwing);
         QCOMPARE(readFile(ini), kept);
         QCOMPARE(m_output.count(told), 1);
+    }
+
+    // The autostart entry goes only where the running user owns the folder it is in: root's run
+    // with a user's HOME (sudo keeping the user's environment) writes, makes and removes nothing
+    // under that user's ~/.config, also where the user's link at ~/.config/autostart leads to a
+    // folder of root's. The user's own link there leads the user's run on.
+    void autostartOnlyInTheUsersOwnFolder_data()
+    {
+        QTest::addColumn<bool>("usersRun");     // else root's, on a folder of root's
+        QTest::addColumn<QString>("autostart"); // "none", "folder" (the user's) or "link"
+        QTest::addColumn<bool>("autoStart");
+        QTest::addColumn<QString>("entryAfter"); // the entry where the link or folder leads
+        QTest::newRow("root's run, Auto Start on") << false << "none" << true << "<missing>";
+        QTest::newRow("root's run, Auto Start off, the user's entry")
+            << false << "folder" << false << "the user's entry\n";
+        QTest::newRow("root's run, Auto Start on, through the user's link to root's folder")
+            << false << "link" << true << "root's entry\n";
+        QTest::newRow("root's run, Auto Start off, through the user's link to root's folder")
+            << false << "link" << false << "root's entry\n";
+        QTest::newRow("the user's run, Auto Start on, through the user's own link")
+            << true << "link" << true << "written";
+    }
+    void autostartOnlyInTheUsersOwnFolder()
+    {
+        QFETCH(bool, usersRun);
+        QFETCH(QString, autostart);
+        QFETCH(bool, autoStart);
+        QFETCH(QString, entryAfter);
+        if (::geteuid() != 0)
+            QSKIP("the user's folders and root's are made as root");
+        constexpr uint User = 65534;
+        QTemporaryDir dir;
+        QVERIFY(
+            QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+        const QString userHome = dir.filePath(QStringLiteral("user"));
+        const QString config = userHome + QStringLiteral("/.config");
+        // Where the link leads: root's own folder, or for the user's run one of the user's.
+        const QString elsewhere =
+            dir.filePath(usersRun ? QStringLiteral("user/elsewhere") : QStringLiteral("root-only"));
+        const QString data = dir.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(config) && QDir().mkpath(elsewhere) && QDir().mkpath(data));
+        QVERIFY(writeIniValue(data + QStringLiteral("/swatwing.ini"), QStringLiteral("Preferences"),
+                              QStringLiteral("AutoStart"),
+                              autoStart ? QStringLiteral("True") : QStringLiteral("False")));
+        const QString entryName = QStringLiteral("/swatwing.desktop");
+        QString entryFolder;
+        if (autostart == QLatin1String("folder")) {
+            entryFolder = config + QStringLiteral("/autostart");
+            QVERIFY(QDir().mkpath(entryFolder));
+            writeFile(entryFolder + entryName, "the user's entry\n");
+        } else if (autostart == QLatin1String("link")) {
+            entryFolder = elsewhere;
+            if (!usersRun)
+                writeFile(entryFolder + entryName, "root's entry\n");
+            QVERIFY(QFile::link(elsewhere, config + QStringLiteral("/autostart")));
+        }
+        QStringList owned = {userHome, config, config + QStringLiteral("/autostart")};
+        if (autostart == QLatin1String("folder"))
+            owned << entryFolder + entryName;
+        if (usersRun)
+            owned << elsewhere << data << data + QStringLiteral("/swatwing.ini");
+        for (const QString &path : std::as_const(owned)) {
+            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+                QCOMPARE(::lchown(QFile::encodeName(path).constData(), User, User), 0);
+        }
+        if (!usersRun)
+            QVERIFY(QFile::setPermissions(elsewhere,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const auto configNames = [&] {
+            QStringList names;
+            QDirIterator it(config, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                names << it.next();
+            return names;
+        };
+        const QStringList configBefore = configNames();
+
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.insert(QStringLiteral("HOME"), userHome);
+        env.insert(QStringLiteral("CORV_SOUND_RECORD"), data + QStringLiteral("/sound.txt"));
+        QString binary = QStringLiteral(SWATWING_BIN);
+        QStringList runner;
+        if (usersRun) {
+            // A checkout can lie in a folder only root may enter.
+            binary = dir.filePath(QStringLiteral("swatwing"));
+            QVERIFY(QFile::copy(QStringLiteral(SWATWING_BIN), binary));
+            runner = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                      QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+        }
+        QProcess swatwing;
+        swatwing.setProcessEnvironment(env);
+        const QStringList command = runner + QStringList{binary, QStringLiteral("--home"), data};
+        swatwing.start(command.first(), command.mid(1));
+        QVERIFY(swatwing.waitForStarted(30000));
+        m_output.clear();
+        QVERIFY2(waitActive(swatwing), qPrintable(m_output));
+        stopCleanly(swatwing);
+
+        const QByteArray entry = readFile(entryFolder + entryName);
+        if (entryAfter == QLatin1String("written"))
+            QVERIFY2(entry.contains("Exec="), entry.constData());
+        else if (!entryFolder.isEmpty())
+            QCOMPARE(entry, entryAfter.toUtf8());
+        if (!usersRun)
+            QCOMPARE(configNames(), configBefore);
     }
 
     // With the real sound player, which the other starts replace by a record: the effect of
