@@ -140,6 +140,18 @@ private:
                       artefacts() + u'/' + name + QStringLiteral(".png")});
         QVERIFY(import.waitForFinished(60000));
     }
+    // Starts the program, and a later start has it show its window.
+    void startWithItsWindow(QProcess &program, bool modesApply = false)
+    {
+        m_output.clear();
+        start(program, {}, modesApply);
+        QVERIFY2(waitActive(program), qPrintable(m_output));
+        const qsizetype seen = m_output.size();
+        runToEnd({});
+        QVERIFY2(waitFor(program, QRegularExpression(QStringLiteral("window shown \"Swat Wing \"")),
+                         seen),
+                 qPrintable(m_output.mid(seen)));
+    }
     void stopCleanly(QProcess &program, int stop = SIGTERM)
     {
         ::kill(pid_t(program.processId()), stop);
@@ -310,21 +322,14 @@ private slots:
     {
         const QString ini = m_home.filePath(QStringLiteral("swatwing.ini"));
         QProcess swatwing;
-        m_output.clear();
-        start(swatwing);
-        QVERIFY2(waitActive(swatwing), qPrintable(m_output));
-        qsizetype seen = m_output.size();
-        runToEnd({});
-        QVERIFY2(waitFor(swatwing,
-                         QRegularExpression(QStringLiteral("window shown \"Swat Wing \"")), seen),
-                 qPrintable(m_output.mid(seen)));
+        startWithItsWindow(swatwing);
         QVERIFY(IniFile(ini).value(QStringLiteral("Preferences"), QStringLiteral("DisableSCK")) !=
                 QStringLiteral("True"));
 
         // Options, Preferences... from the keyboard; then Disable Shortcut Keys, the third in the
         // General tab's tab order, ticked and OK'd.
         QVERIFY(activate(QStringLiteral("Swat Wing ")));
-        seen = m_output.size();
+        const qsizetype seen = m_output.size();
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("alt")}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Down"),
                          QStringLiteral("p")}));
@@ -415,15 +420,8 @@ private slots:
             QSKIP("the test reads the file as root");
         const QString ini = m_home.filePath(QStringLiteral("swatwing.ini"));
         QProcess swatwing;
-        m_output.clear();
-        start(swatwing, {}, true);
-        QVERIFY2(waitActive(swatwing), qPrintable(m_output));
-        // A later start shows the window, which can then be resized.
-        qsizetype seen = m_output.size();
-        runToEnd({});
-        QVERIFY2(waitFor(swatwing,
-                         QRegularExpression(QStringLiteral("window shown \"Swat Wing \"")), seen),
-                 qPrintable(m_output.mid(seen)));
+        // The window shown can then be resized.
+        startWithItsWindow(swatwing, true);
         QTRY_VERIFY_WITH_TIMEOUT(windowList().contains(QStringLiteral("Swat Wing ")), 30000);
 
         // Write-only: a save could still replace it.
@@ -432,7 +430,7 @@ private slots:
             qScopeGuard([&] { QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner); });
         const QByteArray kept = readFile(ini);
         QVERIFY(kept.contains("[Preferences]"));
-        seen = m_output.size();
+        const qsizetype seen = m_output.size();
         QProcess resize;
         resize.setProcessEnvironment(m_display.environment());
         resize.start(QStringLiteral("wmctrl"),
