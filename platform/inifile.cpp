@@ -1,6 +1,9 @@
 #include "inifile.h"
 
+#include "folderlock.h"
 #include "readwholefile.h"
+
+#include <QFileInfo>
 
 #include <QSet>
 #include <QStringDecoder>
@@ -276,4 +279,11 @@ FileSave writeIniValue(const QString &path, const QString &section, const QStrin
     IniFile file(path);
     file.setValueOrRemove(section, key, value);
     return file.save();
+}
+
+FileSave changeIniFile(const QString &path, const std::function<bool(IniFile &)> &change)
+{
+    const FolderLock lock(QFileInfo(path).absolutePath());
+    IniFile file(path);
+    return change(file) ? file.save() : FileSave{};
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // An INI file held in memory: "[section]" lines open a section, "key=value" lines hold a
@@ -83,3 +84,9 @@ QString readIniValue(const QString &path, const QString &section, const QString 
                      const QString &fallback);
 FileSave writeIniValue(const QString &path, const QString &section, const QString &key,
                        const std::optional<QString> &value);
+
+// A change of a file that another process may change at the same time: the file is read,
+// `change` alters the document and says whether to save it, and the whole file is saved, all
+// while the lock of the file's folder is held (FolderLock), so that neither change is lost.
+// Nothing saved counts as saved.
+FileSave changeIniFile(const QString &path, const std::function<bool(IniFile &)> &change);

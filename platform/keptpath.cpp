@@ -167,7 +167,17 @@ std::optional<QString> rename(const QString &from, const QString &to)
     const HeldFolder::Place source = HeldFolder::placeOf(from);
     const HeldFolder::Place destination = HeldFolder::placeOf(to);
     if (::renameat2(source.folder, source.name.constData(), destination.folder,
-                    destination.name.constData(), RENAME_NOREPLACE) != 0)
+                    destination.name.constData(), RENAME_NOREPLACE) == 0)
+        return std::nullopt;
+    if (errno != EINVAL && errno != ENOSYS)
+        return SystemCalls::errorText(errno);
+    // A filesystem that cannot rename without replacing: the name is looked at first.
+    struct stat there = {};
+    if (::fstatat(destination.folder, destination.name.constData(), &there, AT_SYMLINK_NOFOLLOW) ==
+        0)
+        return SystemCalls::errorText(EEXIST);
+    if (::renameat(source.folder, source.name.constData(), destination.folder,
+                   destination.name.constData()) != 0)
         return SystemCalls::errorText(errno);
     return std::nullopt;
 }

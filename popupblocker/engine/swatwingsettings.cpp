@@ -1,7 +1,6 @@
 #include "swatwingsettings.h"
 
 #include "autostartentry.h"
-#include "folderlock.h"
 #include "inifile.h"
 
 #include <QDir>
@@ -42,6 +41,35 @@ template <typename T> T readNumber(const IniFile &ini, const QString &key, T fal
 QString flagText(bool on)
 {
     return on ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// The Preferences values, in the order they are written.
+void writePreferences(IniFile &ini, const Preferences &p)
+{
+    const auto flag = [&](const char *key, bool on) {
+        ini.setValue(Section, QString::fromLatin1(key), flagText(on));
+    };
+    const auto text = [&](const char *key, const QString &value) {
+        ini.setValue(Section, QString::fromLatin1(key), value);
+    };
+    flag("AutoStart", p.AutoStart);
+    flag("JumpToHomePage", p.JumpToHomePage);
+    text("HomePage", p.HomePage);
+    flag("Flash", p.Flash);
+    flag("ShowInTray", p.ShowInTray);
+    flag("ShowTabsText", p.ShowTabsText);
+    flag("ScrambleText", p.ScrambleText);
+    flag("Sound", p.Sound);
+    flag("Smart", p.Smart);
+    flag("SafeSmart", p.SafeSmart);
+    text("SmartSens", QString::number(p.SmartSens));
+    flag("LimitMode", p.LimitMode);
+    text("LimitWindows", QString::number(p.LimitWindows));
+    flag("Bcul", p.Bcul);
+    flag("UseCustomIETitle", p.UseCustomIETitle);
+    text("CustomIETitle", p.CustomIETitle);
+    flag("DisableSCK", p.DisableSCK);
+    flag("DisableWC", p.DisableWC);
 }
 
 } // namespace
@@ -114,50 +142,22 @@ Preferences SwatwingSettings::load(const QSize &screenPixels) const
 
 void SwatwingSettings::registerSoundScheme() const
 {
-    const FolderLock lock(m_dataFolder);
-    IniFile ini(settingsFile());
-    if (ini.value(QStringLiteral("AppEvents"), QStringLiteral("Scheme")) == SchemeName)
-        return;
-    ini.setValue(QStringLiteral("AppEvents"), QStringLiteral("Scheme"), SchemeName);
-    ini.setValue(QStringLiteral("AppEvents"), QStringLiteral("PopUpAnihilation"),
-                 defaultKillSound());
-    ini.save();
-}
-
-FileSave SwatwingSettings::savePreferences(const Preferences &p) const
-{
-    const FolderLock lock(m_dataFolder);
-    IniFile ini(settingsFile());
-    const auto flag = [&](const char *key, bool on) {
-        ini.setValue(Section, QString::fromLatin1(key), flagText(on));
-    };
-    const auto text = [&](const char *key, const QString &value) {
-        ini.setValue(Section, QString::fromLatin1(key), value);
-    };
-    flag("AutoStart", p.AutoStart);
-    flag("JumpToHomePage", p.JumpToHomePage);
-    text("HomePage", p.HomePage);
-    flag("Flash", p.Flash);
-    flag("ShowInTray", p.ShowInTray);
-    flag("ShowTabsText", p.ShowTabsText);
-    flag("ScrambleText", p.ScrambleText);
-    flag("Sound", p.Sound);
-    flag("Smart", p.Smart);
-    flag("SafeSmart", p.SafeSmart);
-    text("SmartSens", QString::number(p.SmartSens));
-    flag("LimitMode", p.LimitMode);
-    text("LimitWindows", QString::number(p.LimitWindows));
-    flag("Bcul", p.Bcul);
-    flag("UseCustomIETitle", p.UseCustomIETitle);
-    text("CustomIETitle", p.CustomIETitle);
-    flag("DisableSCK", p.DisableSCK);
-    flag("DisableWC", p.DisableWC);
-    return ini.save();
+    changeIniFile(settingsFile(), [this](IniFile &ini) {
+        if (ini.value(QStringLiteral("AppEvents"), QStringLiteral("Scheme")) == SchemeName)
+            return false;
+        ini.setValue(QStringLiteral("AppEvents"), QStringLiteral("Scheme"), SchemeName);
+        ini.setValue(QStringLiteral("AppEvents"), QStringLiteral("PopUpAnihilation"),
+                     defaultKillSound());
+        return true;
+    });
 }
 
 bool SwatwingSettings::save(const Preferences &p) const
 {
-    const bool saved = savePreferences(p).saved();
+    const bool saved = changeIniFile(settingsFile(), [&p](IniFile &ini) {
+                           writePreferences(ini, p);
+                           return true;
+                       }).saved();
 
     const QString entry = autostartFile();
     if (!p.AutoStart) {
@@ -188,36 +188,40 @@ qint16 SwatwingSettings::readForceShow() const
 
 void SwatwingSettings::writeForceShow(qint16 request) const
 {
-    const FolderLock lock(m_dataFolder);
-    writeIniValue(settingsFile(), Section, QStringLiteral("ForceShow"), QString::number(request));
+    changeIniFile(settingsFile(), [request](IniFile &ini) {
+        ini.setValue(Section, QStringLiteral("ForceShow"), QString::number(request));
+        return true;
+    });
 }
 
 qint16 SwatwingSettings::takeForceShow() const
 {
-    const FolderLock lock(m_dataFolder);
-    IniFile ini(settingsFile());
-    const qint16 request = readNumber<qint16>(ini, QStringLiteral("ForceShow"), NoRequest);
-    if (request == ShowRequest || request == EndRequest) {
+    qint16 request = NoRequest;
+    changeIniFile(settingsFile(), [&request](IniFile &ini) {
+        request = readNumber<qint16>(ini, QStringLiteral("ForceShow"), NoRequest);
+        if (request != ShowRequest && request != EndRequest)
+            return false;
         ini.setValue(Section, QStringLiteral("ForceShow"), QString::number(NoRequest));
-        ini.save();
-    }
+        return true;
+    });
     return request;
 }
 
 void SwatwingSettings::writeInstallPath() const
 {
-    const FolderLock lock(m_dataFolder);
-    writeIniValue(settingsFile(), QStringLiteral("Config"), QStringLiteral("InstallPath"),
-                  m_dataFolder);
+    changeIniFile(settingsFile(), [this](IniFile &ini) {
+        ini.setValue(QStringLiteral("Config"), QStringLiteral("InstallPath"), m_dataFolder);
+        return true;
+    });
 }
 
 void SwatwingSettings::writePlacement(float left, float top, float width, float height) const
 {
-    const FolderLock lock(m_dataFolder);
-    IniFile ini(settingsFile());
-    ini.setValue(Section, QStringLiteral("Left"), QString::number(left));
-    ini.setValue(Section, QStringLiteral("Top"), QString::number(top));
-    ini.setValue(Section, QStringLiteral("Width"), QString::number(width));
-    ini.setValue(Section, QStringLiteral("Height"), QString::number(height));
-    ini.save();
+    changeIniFile(settingsFile(), [=](IniFile &ini) {
+        ini.setValue(Section, QStringLiteral("Left"), QString::number(left));
+        ini.setValue(Section, QStringLiteral("Top"), QString::number(top));
+        ini.setValue(Section, QStringLiteral("Width"), QString::number(width));
+        ini.setValue(Section, QStringLiteral("Height"), QString::number(height));
+        return true;
+    });
 }

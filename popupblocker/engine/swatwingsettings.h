@@ -1,16 +1,15 @@
 #pragma once
 
 #include "preferences.h"
-#include "savewholefile.h"
 
 #include <QSize>
 #include <QString>
 
 // Swatwing's settings file (<executable base name>.ini in the data folder) and the files
 // that stand in for the desktop's registry: the autostart entry and the kill sound's entry.
-// Each write of the settings file reads it, changes it and saves it whole while it holds the
-// data folder's lock (FolderLock): a later start's request and the running copy's settings
-// never write over each other.
+// Each write of the settings file reads it, changes it and saves it whole under the data
+// folder's lock (changeIniFile): a later start's request and the running copy's settings never
+// write over each other.
 class SwatwingSettings
 {
 public:
@@ -46,8 +45,6 @@ public:
     void writePlacement(float left, float top, float width, float height) const;
 
 private:
-    FileSave savePreferences(const Preferences &prefs) const;
-
     QString m_dataFolder;
     QString m_executable;
     QString m_home;

@@ -2,14 +2,12 @@
 
 #include "centredplacement.h"
 #include "filefailure.h"
-#include "folderlock.h"
 #include "inifile.h"
 #include "listserversettings.h"
 #include "netwmstate.h"
 #include "windowutilities.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -82,17 +80,15 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
 
 void frmProxy::cmdOKClick()
 {
-    const FileSave save = [this] {
-        // Under the lock, as every change of the settings file: a later start's request is not
-        // lost, nor these values.
-        const FolderLock lock(QFileInfo(m_settingsFile).absolutePath());
-        IniFile ini(m_settingsFile);
+    // As every change of the settings file: a later start's request is not lost, nor these
+    // values.
+    const FileSave save = changeIniFile(m_settingsFile, [this](IniFile &ini) {
         ini.setValue(ProxySection, QStringLiteral("Use"),
                      chkEnable->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
         ini.setValue(ProxySection, QStringLiteral("Address"), txtAddress->text());
         ini.setValue(ProxySection, QStringLiteral("Port"), txtPort->text());
-        return ini.save();
-    }();
+        return true;
+    });
     // Unsaved, the next transfer would go without the proxy typed here: the dialog stays open
     // with it, to be saved again or given up.
     if (!save) {

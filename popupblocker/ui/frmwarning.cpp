@@ -2,14 +2,12 @@
 
 #include "centredplacement.h"
 #include "filefailure.h"
-#include "folderlock.h"
 #include "inifile.h"
 #include "listserversettings.h"
 #include "netwmstate.h"
 #include "swatwingpictures.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,16 +99,13 @@ frmWarning::frmWarning(const QString &settingsFile, const QString &shownName, co
 // Also the title bar's close: the consent as loaded goes back with the box's state.
 void frmWarning::done(int result)
 {
-    const FileSave save = [this] {
-        // Under the lock, as every change of the settings file.
-        const FolderLock lock(QFileInfo(m_settingsFile).absolutePath());
-        IniFile ini(m_settingsFile);
+    const FileSave save = changeIniFile(m_settingsFile, [this](IniFile &ini) {
         ini.setValue(PrefsSection, QStringLiteral("OK2Upload"),
                      UploadConsent ? QStringLiteral("1") : QStringLiteral("0"));
         ini.setValue(PrefsSection, QStringLiteral("DontAskAgain"),
                      chkDontAskAgain->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        return ini.save();
-    }();
+        return true;
+    });
     if (!save)
         FileFailure::tell({FileFailure::text(m_settingsFile, save.failure)});
     QDialog::done(result);
