@@ -6,6 +6,7 @@
 #include "cquerymatcher.h"
 #include "csearchqueue.h"
 #include "cwatchdirforfilechanges.h"
+#include "heldfolder.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -181,7 +182,7 @@ void cFileDB::writeWebPage()
     const QString path = m_programFolder + QLatin1Char('/') + QLatin1String(cWebPage::FileName);
     m_webPage.WriteMyWebpage(path, m_table, m_webpageHeader, m_versionNumber);
     // Peers ask for the page by its advertised size: keep row 0 on the page as written.
-    const qint64 length = QFileInfo(path).size();
+    const qint64 length = QFileInfo(HeldFolder::reachablePath(path)).size();
     cFileRow page = m_table.row(0);
     if (length > 0 && page.size != QString::number(length)) {
         page.size = QString::number(length);

@@ -2,8 +2,10 @@
 
 #include "cfiletable.h"
 #include "numberformat.h"
+#include "saveslock.h"
 #include "savewholefile.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QUrl>
 
@@ -140,8 +142,13 @@ bool cWebPage::WriteMyWebpage(const QString &path, const cFileTable &table,
         render(table, webpageHeader, versionNumber, QDateTime::currentDateTime());
     if (!page)
         return false;
-    if (!saveWholeFile(path, page->text).saved())
-        return false;
+    {
+        // A start of the client takes the temporary file of a save of the page that it finds
+        // for one killed before its rename, under this lock: this one is not.
+        const SavesLock saving(QFileInfo(path).absolutePath());
+        if (!saveWholeFile(path, page->text).saved())
+            return false;
+    }
     m_totalFileSize = page->totalFileSize;
     m_availableFileCount = page->availableFileCount;
     return true;

@@ -1,4 +1,5 @@
 // tarnbell: polls up to ten POP3 mailboxes and tells of new mail from the tray.
+#include "clanguagetexts.h"
 #include "cmailchecker.h"
 #include "ctarnbellini.h"
 #include "ctrayshell.h"
@@ -22,8 +23,10 @@ int main(int argc, char **argv)
     // One instance per data folder: a second start ends at once, silently. The passwords of
     // secrets.ini are read at start as the settings are, and written back with them.
     const cTarnbellIni settings(folder);
-    const DataFolder::Lock lock = DataFolder::lock(folder, QStringLiteral("tarnbell"),
-                                                   {settings.iniPath(), settings.secretsPath()});
+    const DataFolder::Lock lock = DataFolder::lock(
+        folder, QStringLiteral("tarnbell"),
+        {.settings = {settings.iniPath(), settings.secretsPath()},
+         .others = cLanguageTexts::copiesIn(folder) << settings.defaultSoundFile()});
     if (lock.state == DataFolder::Lock::State::InUse)
         return 0;
     if (lock.state != DataFolder::Lock::State::Held)

@@ -100,6 +100,13 @@ Try holdMade(const HeldFolder::Place &lock, int fd)
         ::close(fd);
         return {Try::Outcome::Again, -1, {}};
     }
+    struct stat made = {};
+    if (::fstat(fd, &made) != 0 || !keepToOwner(fd, made)) {
+        const int error = errno;
+        ::unlinkat(lock.folder, lock.name.constData(), 0);
+        ::close(fd);
+        return failed(error);
+    }
     if (const QString unwritten = SystemCalls::writeAll(fd, lockText()); !unwritten.isEmpty()) {
         ::unlinkat(lock.folder, lock.name.constData(), 0);
         ::close(fd);
@@ -159,6 +166,10 @@ Try takeOver(const HeldFolder::Place &lock, const QString &path)
         ::close(fd);
         return {Try::Outcome::Again, -1, {}};
     }
+    // One the user's own that others may open is closed to them before its lock is asked:
+    // until then another user could hold it and keep every start out.
+    if (opened.st_uid == ::geteuid())
+        keepToOwner(fd, opened);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
@@ -175,8 +186,9 @@ Try takeOver(const HeldFolder::Place &lock, const QString &path)
 Try tryLock(const QString &path)
 {
     const HeldFolder::Place lock = HeldFolder::placeOf(path);
-    const int fd = ::openat(lock.folder, lock.name.constData(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    const int fd =
+        ::openat(lock.folder, lock.name.constData(),
+                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, LockFileMode);
     if (fd >= 0)
         return holdMade(lock, fd);
     if (errno != EEXIST)
@@ -243,7 +255,7 @@ std::optional<Problem> adopt(const QString &folder, int descriptor)
     return std::nullopt;
 }
 
-Lock lock(const QString &folder, const QString &program, const QStringList &settingsFiles)
+Lock lock(const QString &folder, const QString &program, const KeptFiles &kept)
 {
     Lock result;
     const QString path = folder + u'/' + program + QLatin1String(".lock");
@@ -259,13 +271,13 @@ Lock lock(const QString &folder, const QString &program, const QStringList &sett
         return result;
     }
     auto held = std::make_unique<HeldLock>(taken.fd, path);
-    for (const QString &settings : settingsFiles) {
+    for (const QString &settings : kept.settings) {
         if (const FileRead read = readWholeFile(settings); read.unreadable()) {
             result.problem = {settings, read.failure(), {}};
             return result; // the lock goes with `held`
         }
     }
-    UnfinishedSaves::removeIn(folder);
+    UnfinishedSaves::removeLeftBy(folder, kept.settings + kept.others);
     result.state = Lock::State::Held;
     result.file = std::move(held);
     return result;

@@ -38,15 +38,24 @@ std::optional<Problem> makeOwn(const QString &folder);
 // descriptor is held, or closed with the problem.
 std::optional<Problem> adopt(const QString &folder, int descriptor);
 
+// The files a program keeps in its data folder and saves whole, by their paths.
+struct KeptFiles
+{
+    // Read at start: one that exists but cannot be read would pass for a first start, and its
+    // defaults would be written over it.
+    QStringList settings;
+    // The others (lists, the host cache, the library's page, copies of built-in files).
+    QStringList others;
+};
+
 // One running copy per data folder: the kernel lock on the lock file "<program>.lock" in the
 // folder, held for as long as the result lives. Whether a copy runs is that lock's answer alone:
 // a file whose lock is free is a dead copy's, whatever it names, and is taken over by taking its
 // lock and, while held, replacing it by a new one. A lock file that cannot be opened is taken
 // for a running copy's (a line names it); anything but a regular file in its place, a link
-// included, is a problem. Held, the settings files the program reads at start are checked too:
-// one that exists but cannot be read would pass for a first start, and its defaults would be
-// written over it. Once all is well, what killed saves left in the folder goes (see
-// UnfinishedSaves).
+// included, is a problem. The lock file is the user's alone (see LockFileMode). Held, the
+// settings files are checked too. Once all is well, what saves of the kept files that were
+// killed left goes (see UnfinishedSaves).
 struct Lock
 {
     enum class State
@@ -59,6 +68,6 @@ struct Lock
     Problem problem;
     std::unique_ptr<HeldLock> file;
 };
-Lock lock(const QString &folder, const QString &program, const QStringList &settingsFiles = {});
+Lock lock(const QString &folder, const QString &program, const KeptFiles &kept = {});
 
 } // namespace DataFolder

@@ -11,6 +11,11 @@
 // folder on the way, or who made a link on it, cannot exchange the folder after the check.
 // Messages still name the path the user gave. One folder is held per process, from its start
 // on, before a second thread runs.
+//
+// Whether a path lies in the held folder is told by what it names, not by how it is spelled:
+// ".." is resolved in the text first, and a path under another spelling of the folder (a run
+// given another path to it, through a link or a mount) is found by the device and inode the
+// spelling named when it was first seen, and is kept as the held folder's from then on.
 namespace HeldFolder {
 
 // Holds the open folder for its path from now on, in place of any folder held before.
@@ -36,12 +41,13 @@ struct Place
     Place beside(const QByteArray &fileName) const;
 };
 
-// The place of a path: through the held folder where the path lies in it.
+// The place of a path: through the held folder where the path lies in it; else the path as it
+// stands.
 Place placeOf(const QString &path);
 
-// For a call that takes only a path (a program to start, a sound to play): a path the system
-// leads through the held folder's descriptor, while this process runs, where the path lies in
-// that folder; else the path as it stands.
+// For a call that takes only a path (a program to start, a sound to play, a page for the
+// browser): a path the system leads through the held folder's descriptor, while this process
+// runs, where the path lies in that folder; else the path as it stands.
 QString reachablePath(const QString &path);
 
 } // namespace HeldFolder

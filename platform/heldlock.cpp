@@ -21,3 +21,8 @@ bool placeNamesFile(const HeldFolder::Place &place, int fd)
            ::fstatat(place.folder, place.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
+
+bool keepToOwner(int fd, const struct stat &status)
+{
+    return (status.st_mode & 07777) == LockFileMode || ::fchmod(fd, LockFileMode) == 0;
+}

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+
 // A lock file this process holds: the file open, with the kernel's exclusive lock (flock) on it.
 // That kernel lock, not the file's text, is what tells another start that a copy runs, and the
 // kernel gives it back when the process ends, however it ends. Going, the lock removes its file
@@ -23,3 +25,12 @@ private:
 
 // Whether the place names the file open at fd (a link there is not followed).
 bool placeNamesFile(const HeldFolder::Place &place, int fd);
+
+// Every lock file of the programs is the running user's alone: anyone who may open a lock file
+// may take its lock and hold the program up.
+constexpr mode_t LockFileMode = 0600;
+
+// The open lock file, whose status is given, made LockFileMode where it is anything else (a
+// umask may have taken the owner's bits, an older start made it wider); false, with errno set,
+// when its mode cannot be changed.
+bool keepToOwner(int fd, const struct stat &status);

@@ -1,7 +1,7 @@
 #include "inifile.h"
 
-#include "folderlock.h"
 #include "readwholefile.h"
+#include "saveslock.h"
 
 #include <QFileInfo>
 
@@ -283,7 +283,7 @@ FileSave writeIniValue(const QString &path, const QString &section, const QStrin
 
 FileSave changeIniFile(const QString &path, const std::function<bool(IniFile &)> &change)
 {
-    const FolderLock lock(QFileInfo(path).absolutePath());
+    const SavesLock lock(QFileInfo(path).absolutePath());
     IniFile file(path);
     return change(file) ? file.save() : FileSave{};
 }

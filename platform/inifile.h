@@ -87,6 +87,6 @@ FileSave writeIniValue(const QString &path, const QString &section, const QStrin
 
 // A change of a file that another process may change at the same time: the file is read,
 // `change` alters the document and says whether to save it, and the whole file is saved, all
-// while the lock of the file's folder is held (FolderLock), so that neither change is lost.
-// Nothing saved counts as saved.
+// while the lock of the saves in the file's folder is held (SavesLock), so that neither change
+// is lost. Nothing saved counts as saved.
 FileSave changeIniFile(const QString &path, const std::function<bool(IniFile &)> &change);

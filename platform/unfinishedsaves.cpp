@@ -1,7 +1,7 @@
 #include "unfinishedsaves.h"
 
-#include "folderlock.h"
-#include "heldfolder.h"
+#include "keptpath.h"
+#include "saveslock.h"
 
 #include <QRandomGenerator>
 
@@ -19,31 +19,34 @@ namespace {
 constexpr char SavingMark[] = ".saving-";
 constexpr int RandomLength = 6;
 
-// Removes the temporary files among the folder's entries; with `depth` above 0, also those in
-// its subfolders. Takes the descriptor.
-void removeFrom(int folder, int depth)
+bool isRandomPart(const QByteArray &part)
 {
+    return part.size() == RandomLength && std::all_of(part.begin(), part.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+// Removes the temporary files of the file at `place` from the folder it is in.
+void removeBeside(const HeldFolder::Place &place)
+{
+    const QByteArray folderName =
+        place.folderPart().isEmpty() ? QByteArray(".") : place.folderPart();
+    const int folder =
+        ::openat(place.folder, folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
     DIR *entries = ::fdopendir(folder);
     if (!entries) {
         ::close(folder);
         return;
     }
+    const QByteArray fileName = place.fileName();
     while (const dirent *entry = ::readdir(entries)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
         struct stat status = {};
-        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-            status.st_uid != ::geteuid())
-            continue;
-        if (S_ISREG(status.st_mode) && isTemporaryName(name)) {
+        if (isTemporaryNameOf(entry->d_name, fileName) &&
+            ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
             ::unlinkat(folder, entry->d_name, 0);
-        } else if (S_ISDIR(status.st_mode) && depth > 0) {
-            const int subfolder =
-                ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (subfolder >= 0)
-                removeFrom(subfolder, depth - 1);
-        }
     }
     ::closedir(entries);
 }
@@ -59,25 +62,22 @@ QByteArray temporaryName(const QByteArray &fileName)
     return name;
 }
 
-bool isTemporaryName(const QByteArray &name)
+bool isTemporaryNameOf(const QByteArray &name, const QByteArray &fileName)
 {
-    const qsizetype mark = name.lastIndexOf(SavingMark);
-    const QByteArray randomPart = name.mid(mark + qsizetype(sizeof SavingMark) - 1);
-    return name.startsWith('.') && mark > 1 && randomPart.size() == RandomLength &&
-           std::all_of(randomPart.begin(), randomPart.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-           });
+    const QByteArray start = '.' + fileName + SavingMark;
+    return name.startsWith(start) && isRandomPart(name.mid(start.size()));
 }
 
-void removeIn(const QString &folder)
+void removeLeftBy(const QString &folder, const QStringList &keptFiles)
 {
-    // A later start's request may be saved meanwhile (Swatwing's): its temporary file stays.
-    const FolderLock saving(folder);
-    const HeldFolder::Place place = HeldFolder::placeOf(folder);
-    const int opened =
-        ::openat(place.folder, place.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (opened >= 0)
-        removeFrom(opened, 1);
+    const SavesLock saving(folder);
+    if (!saving.held())
+        return;
+    for (const QString &file : keptFiles) {
+        const KeptPath::Target target = KeptPath::resolve(file);
+        if (target.failure.isEmpty())
+            removeBeside(target.place);
+    }
 }
 
 } // namespace UnfinishedSaves

@@ -1,5 +1,7 @@
 #include "urlopener.h"
 
+#include "heldfolder.h"
+
 #include <QRegularExpression>
 
 namespace UrlOpener {
@@ -16,8 +18,12 @@ Handler &handler()
 QUrl fromTarget(const QString &target)
 {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
-    return scheme.match(target).hasMatch() ? QUrl(target, QUrl::TolerantMode)
-                                           : QUrl::fromLocalFile(target);
+    return scheme.match(target).hasMatch() ? QUrl(target, QUrl::TolerantMode) : fileUrl(target);
+}
+
+QUrl fileUrl(const QString &path)
+{
+    return QUrl::fromLocalFile(HeldFolder::reachablePath(path));
 }
 
 bool open(const QUrl &url)

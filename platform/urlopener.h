@@ -13,8 +13,12 @@ namespace UrlOpener {
 using Handler = std::function<bool(const QUrl &url)>;
 
 // A target with a scheme of two letters or more ("http:", "mailto:") is a URL; anything else
-// is a file path.
+// is a file path (see fileUrl).
 QUrl fromTarget(const QString &target);
+// A file's or folder's URL. One in the held data folder is named through that folder (see
+// HeldFolder::reachablePath), so that the program that opens it gets what this one kept there,
+// wherever the folder is now, and never another's folder put in its place.
+QUrl fileUrl(const QString &path);
 
 // False when no handler is installed or the handler could not open it.
 bool open(const QUrl &url);

@@ -8,6 +8,8 @@
 #include "modmain.h"
 #include "tickcount.h"
 
+#include <QDir>
+
 namespace {
 
 constexpr qint32 StatsIntervalMs = 1000;
@@ -45,6 +47,15 @@ cNetworkEngine::cNetworkEngine(QObject *parent)
 cNetworkEngine::~cNetworkEngine()
 {
     m_pool.dns().StopDNSHandler();
+}
+
+DataFolder::KeptFiles cNetworkEngine::keptFiles(const QString &programFolder)
+{
+    const QDir folder(programFolder);
+    return {.settings = {cIniFile::iniPathFor(programFolder)},
+            .others = {folder.filePath(QStringLiteral("hosts.txt")),
+                       folder.filePath(QStringLiteral("downloads.txt")),
+                       folder.filePath(QStringLiteral("MyWebpage.html"))}};
 }
 
 void cNetworkEngine::loadSettings(const QString &programFolder)

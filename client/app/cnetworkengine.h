@@ -7,6 +7,7 @@
 #include "cstat.h"
 #include "ctimer.h"
 #include "cuploadmanager.h"
+#include "datafolder.h"
 #include "frmsockets.h"
 #include "messagerouter.h"
 
@@ -29,6 +30,9 @@ public:
     explicit cNetworkEngine(QObject *parent = nullptr);
     ~cNetworkEngine() override;
 
+    // The files the client keeps in the program folder: the settings file, and those saved
+    // whole besides it (the host cache, the unfinished downloads, the library's page).
+    static DataFolder::KeptFiles keptFiles(const QString &programFolder);
     // Reads the settings file of the program folder, with the saved lists.
     static void loadSettings(const QString &programFolder);
 

@@ -996,7 +996,7 @@ void cDownloadManager::OpenSelectedDownloads()
                               : DownloadFiles::fileInFolder(path, g.TempDirectory);
         if (!ours)
             continue;
-        const QUrl url = QUrl::fromLocalFile(path);
+        const QUrl url = UrlOpener::fileUrl(path);
         const bool partial = !finished;
         if (!partial && !OpenTargets::looksExecutable(path)) {
             UrlOpener::open(url);

@@ -1,5 +1,6 @@
 #include "cfiledbproxy.h"
 #include "cinifile.h"
+#include "cnetworkengine.h"
 #include "datafolder.h"
 #include "desktopprompts.h"
 #include "folderrefusal.h"
@@ -66,7 +67,7 @@ int main(int argc, char *argv[])
         return FolderRefusal::tell(QStringLiteral("Corvalen"), unmade);
     // Taken before anything of the folder is read, held until the last file is written.
     const DataFolder::Lock lock =
-        DataFolder::lock(folder, QStringLiteral("corvalen"), {cIniFile::iniPathFor(folder)});
+        DataFolder::lock(folder, QStringLiteral("corvalen"), cNetworkEngine::keptFiles(folder));
     if (lock.state == DataFolder::Lock::State::InUse)
         return sayAlreadyRunning(app, err, folder);
     if (lock.state != DataFolder::Lock::State::Held)

@@ -22,19 +22,23 @@ QString realPathOf(int descriptor)
     return QFile::decodeName(target.left(length));
 }
 
-// Whether the file open is the page of shared files, opened as the kept file it is: a link
-// another user put in the page's place leads nowhere.
+// The page of shared files, opened as the kept file it is: through the held data folder,
+// wherever that is now, and never through a link another user put in its place.
+int openPage(const QString &pagePath)
+{
+    return pagePath.isEmpty() ? -1 : KeptPath::open(pagePath, O_RDONLY).fd;
+}
+
+// Whether the file open is the page of shared files.
 bool isPage(const struct stat &opened, const QString &pagePath)
 {
-    if (pagePath.isEmpty())
-        return false;
-    const KeptPath::Opened page = KeptPath::open(pagePath, O_RDONLY);
-    if (page.fd < 0)
+    const int page = openPage(pagePath);
+    if (page < 0)
         return false;
     struct stat status = {};
-    const bool same = ::fstat(page.fd, &status) == 0 && status.st_dev == opened.st_dev &&
+    const bool same = ::fstat(page, &status) == 0 && status.st_dev == opened.st_dev &&
                       status.st_ino == opened.st_ino;
-    ::close(page.fd);
+    ::close(page);
     return same;
 }
 
@@ -66,8 +70,9 @@ std::unique_ptr<QFile> open(const QString &path, const QStringList &canonicalFol
                             const QString &pagePath)
 {
     // Non-blocking, so that a pipe does not hold the open.
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int descriptor = path == pagePath ? openPage(pagePath)
+                                            : ::open(QFile::encodeName(path).constData(),
+                                                     O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
         return nullptr;
     struct stat status = {};

@@ -34,7 +34,7 @@ bool open(const QString &path, const QString &pagePath)
 {
     if (!ServedFile::open(path, sharedFolders(), pagePath))
         return false;
-    const QUrl url = QUrl::fromLocalFile(path);
+    const QUrl url = UrlOpener::fileUrl(path);
     if (!isRunnable(path))
         return UrlOpener::open(url);
     Prompt::Question question;

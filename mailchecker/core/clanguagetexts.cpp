@@ -3,6 +3,8 @@
 #include "builtinfile.h"
 #include "inifile.h"
 
+#include <QDir>
+
 namespace {
 
 QString fileName(qint16 languageBase)
@@ -10,9 +12,16 @@ QString fileName(qint16 languageBase)
     return QString::number(languageBase) + QStringLiteral(".ini");
 }
 
+const QString BuiltInFolder = QStringLiteral(":/tarnbell/languages");
+
 QString builtInFile(qint16 languageBase)
 {
-    return QStringLiteral(":/tarnbell/languages/") + fileName(languageBase);
+    return BuiltInFolder + u'/' + fileName(languageBase);
+}
+
+QString languagesFolder(const QString &dataFolder)
+{
+    return dataFolder + QStringLiteral("/languages");
 }
 
 // The language's file in the folder, written there when missing; the built-in one when the
@@ -65,7 +74,7 @@ QStringList cLanguageTexts::readFile(const QString &path)
 
 void cLanguageTexts::load(const QString &dataFolder, qint16 languageBase)
 {
-    const QString folder = dataFolder + QStringLiteral("/languages");
+    const QString folder = languagesFolder(dataFolder);
     m_languageBase = languageBase;
     m_english = readFile(usableFile(folder, EnglishBase));
     // The built-in English table stands in for a data-folder file that cannot be read.
@@ -75,6 +84,14 @@ void cLanguageTexts::load(const QString &dataFolder, qint16 languageBase)
             m_english[i] = builtIn[i];
     }
     m_texts = readFile(usableFile(folder, languageBase));
+}
+
+QStringList cLanguageTexts::copiesIn(const QString &dataFolder)
+{
+    QStringList copies;
+    for (const QString &name : QDir(BuiltInFolder).entryList(QDir::Files))
+        copies.append(languagesFolder(dataFolder) + u'/' + name);
+    return copies;
 }
 
 QString cLanguageTexts::text(int n) const

@@ -20,6 +20,8 @@ public:
 
     // Loads the texts of LanguageBase (primary language id x 100).
     void load(const QString &dataFolder, qint16 languageBase);
+    // Where the built-in language files are copied to in the data folder.
+    static QStringList copiesIn(const QString &dataFolder);
 
     qint16 LanguageBase() const { return m_languageBase; }
     // Text n (1 to 64); empty for any other number.

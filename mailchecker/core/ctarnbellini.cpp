@@ -40,6 +40,11 @@ cTarnbellIni::cTarnbellIni(const QString &dataFolder)
 {
 }
 
+QString cTarnbellIni::defaultSoundFile() const
+{
+    return m_dataFolder + QStringLiteral("/NewMail.wav");
+}
+
 QString cTarnbellIni::sectionName(int index)
 {
     return QStringLiteral("MailBox") + QString::number(index);
@@ -136,8 +141,7 @@ void cTarnbellIni::ReadGeneralSettings(GeneralSettings &settings) const
     settings.TrayType = number16(QStringLiteral("TrayType"), QStringLiteral("1"));
     settings.DoubleClick = number16(QStringLiteral("DoubleClick"), QStringLiteral("0"));
     settings.MailProgram = readText(General, QStringLiteral("MailProgram"), {});
-    settings.SoundFile = readText(General, QStringLiteral("SoundFile"),
-                                  m_dataFolder + QStringLiteral("/NewMail.wav"));
+    settings.SoundFile = readText(General, QStringLiteral("SoundFile"), defaultSoundFile());
     settings.MDaemonPath = readText(General, QStringLiteral("MDaemonPath"), {});
     settings.MDaemonActivate = number16(QStringLiteral("MDaemonActivate"), QStringLiteral("0"));
     settings.ReceiveLog = readNumber(General, QStringLiteral("ReceiveLog"), {}, -1, 1) != 0;

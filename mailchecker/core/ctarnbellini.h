@@ -18,6 +18,8 @@ public:
 
     QString iniPath() const { return m_iniPath; }
     QString secretsPath() const { return m_secretsPath; }
+    // The new-mail sound a new folder gets, and plays until another is chosen.
+    QString defaultSoundFile() const;
 
     // Moves passwords an older Tarnbell.ini still holds (scrambled) into secrets.ini. Runs at
     // start, before anything writes Tarnbell.ini; a key leaves Tarnbell.ini only once its

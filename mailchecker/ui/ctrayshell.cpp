@@ -5,6 +5,7 @@
 #include "childprocessstart.h"
 #include "cmailchecker.h"
 #include "cstatuswindow.h"
+#include "ctarnbellini.h"
 #include "literaltooltip.h"
 #include "loadresstrings.h"
 #include "sound.h"
@@ -58,7 +59,7 @@ void cTrayShell::prepareMenu()
 void cTrayShell::writeDefaultSound(const QString &dataFolder)
 {
     copyBuiltInWhenMissing(QStringLiteral(":/tarnbell/NewMail.wav"),
-                           dataFolder + QStringLiteral("/NewMail.wav"));
+                           cTarnbellIni(dataFolder).defaultSoundFile());
 }
 
 void cTrayShell::mirror(int index)

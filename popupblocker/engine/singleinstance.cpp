@@ -19,7 +19,7 @@ SingleInstance::Start SingleInstance::begin(const SwatwingCommandLine &line,
     }
     const QFileInfo lockFile(m_settings.lockFile());
     DataFolder::Lock lock =
-        DataFolder::lock(lockFile.path(), lockFile.completeBaseName(), {m_settings.settingsFile()});
+        DataFolder::lock(lockFile.path(), lockFile.completeBaseName(), m_settings.keptFiles());
     switch (lock.state) {
     case DataFolder::Lock::State::Held:
         m_lock = std::move(lock.file);

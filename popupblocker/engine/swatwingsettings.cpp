@@ -107,6 +107,16 @@ QString SwatwingSettings::defaultKillSound() const
     return m_dataFolder + QStringLiteral("/SOUNDS/THUNDER.WAV");
 }
 
+DataFolder::KeptFiles SwatwingSettings::keptFiles() const
+{
+    const QDir folder(m_dataFolder);
+    DataFolder::KeptFiles kept = {.settings = {settingsFile()}, .others = {defaultKillSound()}};
+    for (const char *name : {"secrets.ini", "popups.ini", "expopups.ini", "banned.ini",
+                             "popups.dat", "help/intro.html"})
+        kept.others.append(folder.filePath(QLatin1String(name)));
+    return kept;
+}
+
 Preferences SwatwingSettings::load(const QSize &screenPixels) const
 {
     const IniFile ini(settingsFile());

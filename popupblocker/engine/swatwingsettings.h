@@ -2,14 +2,16 @@
 
 #include "preferences.h"
 
+#include "datafolder.h"
+
 #include <QSize>
 #include <QString>
 
 // Swatwing's settings file (<executable base name>.ini in the data folder) and the files
 // that stand in for the desktop's registry: the autostart entry and the kill sound's entry.
-// Each write of the settings file reads it, changes it and saves it whole under the data
-// folder's lock (changeIniFile): a later start's request and the running copy's settings never
-// write over each other.
+// Each write of the settings file reads it, changes it and saves it whole under the lock of
+// the data folder's saves (changeIniFile): a later start's request and the running copy's
+// settings never write over each other.
 class SwatwingSettings
 {
 public:
@@ -22,6 +24,9 @@ public:
     QString lockFile() const;
     QString autostartFile() const;
     QString defaultKillSound() const;
+    // Every file Swatwing keeps in its data folder and saves whole: the settings file, the
+    // secrets, the lists, and the copies of its built-in help page and kill sound.
+    DataFolder::KeptFiles keptFiles() const;
 
     // Every Preferences value, in load order; a value that is absent or does not convert
     // reads as its default. The placement defaults to a third of the screen.

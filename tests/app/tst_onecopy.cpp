@@ -1,5 +1,6 @@
 #include "inifile.h"
 #include "programversion.h"
+#include "saveslock.h"
 #include "screenshotpath.h"
 #include "testdisplay.h"
 
@@ -131,6 +132,14 @@ enum class DeadLock
     EmptyFromTheFuture, // a start killed before it wrote its lock, dated ahead of the clock
     OwnProcessId,       // it names the start's own process id (a fresh process namespace)
     LiveRootProcess     // root's, naming a process of root's that is no copy
+};
+
+// What a row of the leftovers' test has beside the killed save's temporary file.
+enum class Beside
+{
+    Nothing,
+    NamedAlike,        // files of a download folder, a shared folder and the user's of that form
+    KeptThroughOwnLink // a kept file the user links to elsewhere, with a leftover beside it there
 };
 
 // Each program by its executable and the name it goes by.
@@ -377,6 +386,30 @@ QStringList unfinishedSaves(const QString &folder)
     return found;
 }
 
+// A process of another user that takes the kernel's lock (flock) of the folder and of every
+// file under it that it may open, and of each file made there later, and holds them until it is
+// killed. It says how many it holds first.
+const char OthersLocks[] = R"(
+import fcntl, os, sys, time
+held, told = {}, False
+while True:
+    for root, folders, files in os.walk(sys.argv[1]):
+        for path in [root] + [os.path.join(root, name) for name in files]:
+            try:
+                status = os.stat(path, follow_symlinks=False)
+                if (status.st_dev, status.st_ino) in held:
+                    continue
+                fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW)
+                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                held[(status.st_dev, status.st_ino)] = fd
+            except OSError:
+                pass
+    if not told:
+        print(len(held), flush=True)
+        told = True
+    time.sleep(0.05)
+)";
+
 QString settingsFileOf(const QString &program)
 {
     if (program == QLatin1String("corvalen"))
@@ -388,6 +421,7 @@ QString settingsFileOf(const QString &program)
 } // namespace
 
 Q_DECLARE_METATYPE(Unusable)
+Q_DECLARE_METATYPE(Beside)
 Q_DECLARE_METATYPE(DeadLock)
 
 // One running copy per data folder: a second start, of the client or of the test node, leaves
@@ -402,6 +436,8 @@ private slots:
     void killedCopysLockIsTakenOver();
     void anotherUsersLock_data();
     void anotherUsersLock();
+    void othersLocksHoldNothingUp_data();
+    void othersLocksHoldNothingUp();
     void startsRacingForADeadLock();
     void startHeldUpWhileTakingItsLock();
     void deadLockIsTakenOver_data();
@@ -414,6 +450,7 @@ private slots:
     void exchangedFolderIsNotUsed();
     void killedSaveLeavesNothingBehind_data();
     void killedSaveLeavesNothingBehind();
+    void pageSaveUnderWayIsKept();
 };
 
 void tst_OneCopy::secondStartOnHeldFolderWritesNothing()
@@ -617,10 +654,109 @@ void tst_OneCopy::anotherUsersLock()
     }
     QMap<QString, QByteArray> after = filesUnder(home);
     if (!request.isEmpty()) {
-        after.remove(home + u'/' + request);
-        before.remove(home + u'/' + request);
+        // The request is saved under the lock of the folder's saves.
+        for (const QString &name : {request, QStringLiteral(".saves.lock")}) {
+            after.remove(home + u'/' + name);
+            before.remove(home + u'/' + name);
+        }
     }
     QCOMPARE(after, before);
+}
+
+void tst_OneCopy::othersLocksHoldNothingUp_data()
+{
+    QTest::addColumn<QString>("program");
+    for (const char *program : {"corvnode", "corvalen", "swatwing", "tarnbell"})
+        QTest::addRow("%s", program) << program;
+}
+
+// Another user who may read the user's data folder (0755, as a start makes it with the usual
+// umask) takes the kernel's lock of the folder and of every file in it they may open, while the
+// program starts, runs and stops: none of it waits for them. The program's own lock files are
+// the user's alone (0600 with the umask 022), so that nobody else can hold them.
+void tst_OneCopy::othersLocksHoldNothingUp()
+{
+    QFETCH(QString, program);
+    if (::geteuid() != 0)
+        QSKIP("files of two users are made as root");
+    constexpr int User = 65534;
+    constexpr int Other = 65533;
+    const mode_t umaskBefore = ::umask(022);
+    const auto umaskBack = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString binary = copyPrograms(dir.filePath(QStringLiteral("programs")), program);
+    QVERIFY(!binary.isEmpty());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(seedSettings(program, home));
+    QVERIFY(giveFolder(home, User, User, 0755, 0644));
+
+    QProcess others;
+    startCommand(others, asUser(Other, Other) +
+                             QStringList{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
+                                         QString::fromLatin1(OthersLocks), home});
+    const auto othersGo = qScopeGuard([&others] {
+        others.kill();
+        others.waitForFinished();
+    });
+    QVERIFY(others.waitForReadyRead(StartMs));
+    QVERIFY2(others.readLine().toInt() >= 2, "the other user holds the folder and its settings");
+
+    TestDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QProcessEnvironment environment = onScreen(display);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    QStringList command = asUser(User, User) + commandFor(program, home, dir.path());
+    command.replace(command.indexOf(programs()[program].at(0)), binary);
+    if (program == QLatin1String("corvalen"))
+        command << QStringLiteral("--bind") << QStringLiteral("127.0.0.1");
+    QProcess started;
+    started.setProcessEnvironment(environment);
+    startCommand(started, command);
+    QVERIFY(started.waitForStarted());
+    const bool node = program == QLatin1String("corvnode");
+    const QString sign = home + u'/' + runningSign(program);
+    QString said;
+    const bool running = QTest::qWaitFor(
+        [&] {
+            said += QString::fromUtf8(started.readAllStandardOutput());
+            return (node ? said.contains(QLatin1String("listening")) : QFile::exists(sign)) ||
+                   started.state() != QProcess::Running;
+        },
+        StartMs);
+    if (!running)
+        started.kill();
+    QVERIFY2(running && started.state() == QProcess::Running,
+             qPrintable(said + QString::fromUtf8(started.readAllStandardError())));
+    const auto modeOf = [](const QString &path) {
+        struct stat status = {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0
+                   ? int(status.st_mode & 07777)
+                   : -1;
+    };
+    QCOMPARE(modeOf(lockIn(home, program)), 0600);
+
+    QElapsedTimer stopping;
+    stopping.start();
+    if (node)
+        started.write("quit\n");
+    else
+        QCOMPARE(::kill(pid_t(started.processId()), SIGTERM), 0);
+    const bool ended = started.waitForFinished(30000);
+    qInfo("stopped in %lld ms", stopping.elapsed());
+    const QString complaint = QString::fromUtf8(started.readAllStandardError());
+    QVERIFY2(ended && started.exitStatus() == QProcess::NormalExit && started.exitCode() == 0,
+             qPrintable(complaint));
+    // Its exit save waited for nobody: the lock of its saves is its own.
+    QVERIFY2(stopping.elapsed() < SavesLock::WaitMs,
+             qPrintable(QString::number(stopping.elapsed())));
+    if (program == QLatin1String("swatwing"))
+        QCOMPARE(readIniValue(home + QStringLiteral("/swatwing.ini"), "Preferences", "Smart", {}),
+                 QStringLiteral("False"));
+    QCOMPARE(modeOf(home + QStringLiteral("/.saves.lock")), 0600);
+    QVERIFY(!QFile::exists(lockIn(home, program)));
 }
 
 // Starts at once on a folder whose lock a dead copy left: one takes it over and runs, and each
@@ -1102,23 +1238,55 @@ void tst_OneCopy::exchangedFolderIsNotUsed()
 void tst_OneCopy::killedSaveLeavesNothingBehind_data()
 {
     QTest::addColumn<QString>("program");
+    QTest::addColumn<Beside>("beside");
     for (const char *program : {"corvalen", "swatwing", "tarnbell"})
-        QTest::addRow("%s", program) << program;
+        QTest::addRow("%s", program) << program << Beside::Nothing;
+    QTest::newRow("corvalen, a download, a shared file and the user's file named alike")
+        << "corvalen" << Beside::NamedAlike;
+    QTest::newRow("tarnbell, secrets.ini through the user's own link")
+        << "tarnbell" << Beside::KeptThroughOwnLink;
 }
 
 // A save killed before its rename leaves its temporary file, a whole copy of what it saved; the
-// next start, holding the lock, takes it away, and nothing else: a user's file named like one
-// of an older form stays.
+// next start, holding the lock, takes away those of the files it keeps, where it saves them
+// (beside what the user's own link leads to), and nothing else: a file of a download or a
+// shared folder, or the user's own, that looks like one stays, and so does a user's file named
+// like one of an older form.
 void tst_OneCopy::killedSaveLeavesNothingBehind()
 {
     QFETCH(QString, program);
+    QFETCH(Beside, beside);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString home = dir.filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkpath(home));
     QVERIFY(seedSettings(program, home));
-    const QString notes = home + QStringLiteral("/notes.txt.ABC123");
-    QVERIFY(writeLock(notes, 1, QStringLiteral("the user's notes")));
+    QStringList kept = {QStringLiteral("notes.txt.ABC123")};
+    QStringList leftBeside; // what a killed save left beside a kept file out of the folder
+    if (beside == Beside::NamedAlike) {
+        QVERIFY(writeIniValue(home + QStringLiteral("/corvalen.ini"), "Downloads",
+                              "DownloadsDirectory", home + QStringLiteral("/downloads")));
+        QVERIFY(writeIniValue(home + QStringLiteral("/corvalen.ini"), "Shared", "SharedDirectories",
+                              home + QStringLiteral("/shared")));
+        kept << QStringLiteral("downloads/.mix.saving-abc123")
+             << QStringLiteral("shared/.song.mp3.saving-Xyz789")
+             << QStringLiteral(".x.saving-foobar");
+    } else if (beside == Beside::KeptThroughOwnLink) {
+        // A dotfile manager's: the user's secrets live elsewhere, linked into the folder.
+        const QString dotfiles = dir.filePath(QStringLiteral("dotfiles"));
+        QVERIFY(QDir().mkpath(dotfiles));
+        QVERIFY(
+            writeIniValue(dotfiles + QStringLiteral("/secrets.ini"), "MailBox0", "Password", "pw"));
+        QVERIFY(QFile::link(dotfiles + QStringLiteral("/secrets.ini"),
+                            home + QStringLiteral("/secrets.ini")));
+        leftBeside << dotfiles + QStringLiteral("/.secrets.ini.saving-q1W2e3");
+        kept << QStringLiteral("../dotfiles/.notes.ini.saving-q1W2e3");
+    }
+    for (const QString &name : leftBeside + kept) {
+        const QString path = QDir(home).filePath(name);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(writeLock(path, 1, QStringLiteral("the user's ") + name));
+    }
 
     TestDisplay display;
     QVERIFY2(display.start(), qPrintable(display.errorString()));
@@ -1131,6 +1299,12 @@ void tst_OneCopy::killedSaveLeavesNothingBehind()
     const auto untilRunning = [&](QProcess &process) {
         return QTest::qWaitFor(
             [&] { return QFile::exists(sign) || process.state() != QProcess::Running; }, StartMs);
+    };
+    const auto leftovers = [&] {
+        QStringList found = unfinishedSaves(home);
+        for (const QString &name : kept)
+            found.removeOne(QDir::cleanPath(name));
+        return found;
     };
     {
         // strace kills the program as it renames the first file it saved into place: at its
@@ -1155,7 +1329,7 @@ void tst_OneCopy::killedSaveLeavesNothingBehind()
             QVERIFY(killed.waitForFinished(30000));
         }
     }
-    QVERIFY2(!unfinishedSaves(home).isEmpty(), "no save was killed");
+    QVERIFY2(!leftovers().isEmpty(), "no save was killed");
 
     QFile::remove(sign);
     QProcess clean;
@@ -1164,10 +1338,77 @@ void tst_OneCopy::killedSaveLeavesNothingBehind()
     QVERIFY(clean.waitForStarted());
     QVERIFY(untilRunning(clean));
     QVERIFY(stop(clean));
+    QCOMPARE(leftovers(), QStringList());
+    for (const QString &name : leftBeside)
+        QVERIFY2(!QFile::exists(name), qPrintable(name));
+    for (const QString &name : kept) {
+        QFile file(QDir(home).filePath(name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+        QVERIFY(file.readAll().contains("the user's " + name.toUtf8()));
+    }
+}
+
+// The library server of a copy that was killed lives on a moment and may be saving its page: a
+// new copy's start, which takes away what killed saves left, leaves that save's temporary file
+// to it. strace holds the renames in the folder a while, the server's first save of its page
+// among them; the copy is killed and a new one starts meanwhile; the rename then goes through,
+// and the page is whole.
+void tst_OneCopy::pageSaveUnderWayIsKept()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(prepareHome(home));
+    const QString traced = dir.filePath(QStringLiteral("strace.log"));
+    QProcess killed;
+    // LeakSanitizer cannot look at the threads of a traced process.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":detect_leaks=0"));
+    killed.setProcessEnvironment(environment);
+    startCommand(killed,
+                 {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+                  QStringLiteral("-o"), traced, QStringLiteral("-P"), home, QStringLiteral("-e"),
+                  QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
+                  QStringLiteral("inject=rename,renameat,renameat2:delay_enter=5000000"),
+                  QStringLiteral(CORVALEN_BIN), QStringLiteral("--home"), home,
+                  QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
+    QVERIFY(killed.waitForStarted());
+    const auto leftByThePage = [&home] {
+        return unfinishedSaves(home).filter(QStringLiteral(".MyWebpage.html.saving-"));
+    };
+    QVERIFY(QTest::qWaitFor([&] { return !leftByThePage().isEmpty(); }, StartMs));
+    QCOMPARE(::kill(childOf(killed.processId()), SIGKILL), 0);
+
+    QProcess again;
+    QVERIFY(startUp(again, home));
+    const auto log = [&traced] {
+        QFile file(traced);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // The outcome of the page's rename, as strace tells it (on a later line when another traced
+    // process made a call meanwhile); empty until it came.
+    const auto pageRenamed = [&log] {
+        QByteArray process;
+        for (const QByteArray &line : log().split('\n')) {
+            if (process.isEmpty() && line.contains("\"MyWebpage.html\""))
+                process = line.left(line.indexOf(' ') + 1);
+            if (!process.isEmpty() && line.startsWith(process) && line.contains(" = "))
+                return line.mid(line.lastIndexOf(" = "));
+        }
+        return QByteArray();
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return !pageRenamed().isEmpty(); }, StartMs), log().constData());
+    QVERIFY2(pageRenamed().startsWith(" = 0"), log().constData());
+    QVERIFY(stop(again));
+    // strace lets the old server go on to its end.
+    killed.terminate();
+    killed.waitForFinished(30000);
     QCOMPARE(unfinishedSaves(home), QStringList());
-    QFile kept(notes);
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QVERIFY(kept.readAll().contains("the user's notes"));
+    QFile page(home + QStringLiteral("/MyWebpage.html"));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QVERIFY(page.readAll().endsWith("</html>\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_OneCopy)

@@ -43,6 +43,7 @@ private slots:
     void wholeFileInPieces();
     void exchangedDataFolder_data();
     void exchangedDataFolder();
+    void foldersAboveTheDataFolder();
     void chunkedRepliesGoOnAtOnce_data();
     void chunkedRepliesGoOnAtOnce();
     void resumeRequests_data();
@@ -109,25 +110,32 @@ void TestEngine::wholeFileInPieces()
 void TestEngine::exchangedDataFolder_data()
 {
     QTest::addColumn<bool>("doneInDataFolder");
-    QTest::newRow("download folder in the data folder") << true;
-    QTest::newRow("download folder elsewhere") << false;
+    QTest::addColumn<bool>("heldThroughALink"); // the folders are stored by its real path
+    QTest::newRow("download folder in the data folder") << true << false;
+    QTest::newRow("download folder elsewhere") << false << false;
+    QTest::newRow("folders stored under another spelling of the data folder") << true << true;
 }
 
 // The data folder held as the start holds it, exchanged (renameat2 with RENAME_EXCHANGE) with
 // another user's folder once the temporary file is made. The download goes on in the held
 // folder, wherever that now is: the finished file is the bytes sent, and the other folder, with
-// a file of the temporary file's name, is left as it was.
+// a file of the temporary file's name, is left as it was. That holds for folders stored under
+// another path to the data folder too (an earlier run was given the real path, this one the
+// user's link to it): the path is the data folder's by what it named when first used.
 void TestEngine::exchangedDataFolder()
 {
     QFETCH(bool, doneInDataFolder);
+    QFETCH(bool, heldThroughALink);
     const auto release = qScopeGuard([] { HeldFolder::release(); });
     DownloadFixture f;
     QTemporaryDir elsewhere;
     if (!doneInDataFolder)
         globals().DownloadsDirectory = elsewhere.path() + QStringLiteral("/done");
     const QString home = f.home.path();
+    const QString held = heldThroughALink ? elsewhere.filePath(QStringLiteral("link")) : home;
+    QVERIFY(!heldThroughALink || QFile::link(home, held));
     HeldFolder::hold(
-        home, ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        held, ::open(QFile::encodeName(held).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const QByteArray content = pattern(50000);
     QSignalSpy finished(f.manager.get(), &cDownloadManager::downloadFinished);
     cDownload *d = f.add("Held.bin", content.size());
@@ -159,16 +167,16 @@ void TestEngine::exchangedDataFolder()
     QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(home).constData(), AT_FDCWD,
                          QFile::encodeName(theirs.path()).constData(), RENAME_EXCHANGE),
              0);
-    // Where the held folder is now.
-    const QString held = theirs.path();
+    // Where the user's folder is now.
+    const QString users = theirs.path();
 
     peer->send(content.mid(3));
     QTRY_COMPARE_WITH_TIMEOUT(d->downStatus(), int(cDownload::StatusCompleted), WaitMs);
     QVERIFY2(!d->bCantMoveFile, qPrintable(d->downInfo));
-    const QString done = doneInDataFolder ? held + QStringLiteral("/done/Held.bin")
+    const QString done = doneInDataFolder ? users + QStringLiteral("/done/Held.bin")
                                           : donePath(QStringLiteral("Held.bin"));
     QCOMPARE(fileBytes(done), content);
-    QVERIFY(!QFile::exists(held + QStringLiteral("/temp/") + tempName));
+    QVERIFY(!QFile::exists(users + QStringLiteral("/temp/") + tempName));
     // What is shown names the user's folders, not the way the system reached them.
     QCOMPARE(finished.size(), 1);
     const QString shown = finished.at(0).at(1).toString();
@@ -176,6 +184,36 @@ void TestEngine::exchangedDataFolder()
                                      : QFileInfo(done).canonicalFilePath());
     QVERIFY(d->downInfo.contains(QStringLiteral("Created temp file: ") + temp));
     QCOMPARE(namesIn(home), theirsBefore);
+}
+
+// Download and temporary folders given relative to the data folder and above it ("../dl", as a
+// start joins them to it): their ".." leads out of the folder the start opened, by the path's
+// text. The download is written and moved there whole, and nothing is left to fetch again.
+void TestEngine::foldersAboveTheDataFolder()
+{
+    const auto release = qScopeGuard([] { HeldFolder::release(); });
+    DownloadFixture f;
+    Globals &g = globals();
+    g.ProgramFolder = f.home.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(g.ProgramFolder));
+    g.DownloadsDirectory = QDir(g.ProgramFolder).filePath(QStringLiteral("../dl"));
+    g.TempDirectory = QDir(g.ProgramFolder).filePath(QStringLiteral("../dltemp"));
+    HeldFolder::hold(g.ProgramFolder, ::open(QFile::encodeName(g.ProgramFolder).constData(),
+                                             O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray content = pattern(50000);
+    cDownload *d = f.add("Above.bin", content.size());
+    QByteArray request;
+    auto peer = f.nextRequest(&request);
+    QVERIFY(peer);
+    peer->send(okHead(content.size()) + content);
+    QTRY_COMPARE_WITH_TIMEOUT(d->downStatus(), int(cDownload::StatusCompleted), WaitMs);
+    QVERIFY2(!d->bCantMoveFile, qPrintable(d->downInfo));
+    const auto sha256 = [](const QByteArray &bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    };
+    QCOMPARE(sha256(fileBytes(f.home.filePath(QStringLiteral("dl/Above.bin")))), sha256(content));
+    QCOMPARE(QDir(f.home.filePath(QStringLiteral("dltemp"))).entryList(QDir::Files), QStringList());
+    QVERIFY(fileBytes(g.ProgramFolder + QStringLiteral("/downloads.txt")).isEmpty());
 }
 
 void TestEngine::chunkedRepliesGoOnAtOnce_data()

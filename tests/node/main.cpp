@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
         return FolderRefusal::tell(QStringLiteral("corvnode"), *unmade);
     // One copy per data folder, shared with the client: the same lock file and settings.
     const DataFolder::Lock lock =
-        DataFolder::lock(folder, QStringLiteral("corvalen"), {cIniFile::iniPathFor(folder)});
+        DataFolder::lock(folder, QStringLiteral("corvalen"), cNetworkEngine::keptFiles(folder));
     if (lock.state == DataFolder::Lock::State::InUse) {
         err << "corvnode: another running copy holds the data folder " << folder << "\n";
         return 1;

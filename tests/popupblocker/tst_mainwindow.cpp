@@ -4,6 +4,7 @@
 #include "frmproxy.h"
 #include "frmsafesmart.h"
 #include "frmwarning.h"
+#include "heldfolder.h"
 #include "inifile.h"
 #include "nowindows.h"
 #include "scrambledelegate.h"
@@ -17,12 +18,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <fcntl.h>
 
 // The main window on the offscreen platform, over an engine on a desktop without windows.
 class TestMainWindow : public QObject
@@ -232,9 +237,34 @@ private slots:
         }
     }
 
+    void helpTabOpensHelpAndKeepsThePane_data()
+    {
+        QTest::addColumn<bool>("exchanged");
+        QTest::newRow("data folder in place") << false;
+        QTest::newRow("data folder exchanged for another's") << true;
+    }
+    // The browser gets the user's own page: once the data folder was exchanged for another
+    // user's (renameat2 with RENAME_EXCHANGE) after the start opened it, too.
     void helpTabOpensHelpAndKeepsThePane()
     {
+        QFETCH(bool, exchanged);
+        const auto writePage = [](const QString &folder, const QByteArray &text) {
+            QFile page(folder + QStringLiteral("/help/intro.html"));
+            return QDir(folder).mkpath(QStringLiteral("help")) && page.open(QIODevice::WriteOnly) &&
+                   page.write(text) == text.size();
+        };
+        QVERIFY(writePage(m_dir->path(), "the user's help"));
+        QTemporaryDir theirs;
+        QVERIFY(writePage(theirs.path(), "another user's help"));
+        const auto release = qScopeGuard([] { HeldFolder::release(); });
+        if (exchanged)
+            HeldFolder::hold(m_dir->path(), ::open(QFile::encodeName(m_dir->path()).constData(),
+                                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         frmMain &w = load();
+        if (exchanged)
+            QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(m_dir->path()).constData(), AT_FDCWD,
+                                 QFile::encodeName(theirs.path()).constData(), RENAME_EXCHANGE),
+                     0);
         w.mnuOpOpenClick();
         w.tsPanels->setCurrentIndex(w.tabIndex("tsLog"));
         QCOMPARE(w.frontPane(), w.picLog);
@@ -242,8 +272,14 @@ private slots:
         w.tsPanels->setCurrentIndex(w.tabIndex("tsHelp"));
         QCOMPARE(w.selectedTabKey(), QStringLiteral("tsHelp"));
         QCOMPARE(w.frontPane(), w.picLog);
-        QCOMPARE(m_opened,
-                 QStringList{QUrl::fromLocalFile(m_dir->filePath("help/intro.html")).toString()});
+        QCOMPARE(m_opened.size(), 1);
+        QFile opened(QUrl(m_opened.first()).toLocalFile());
+        QVERIFY2(opened.open(QIODevice::ReadOnly), qPrintable(m_opened.first()));
+        QCOMPARE(opened.readAll(), QByteArray("the user's help"));
+        if (!exchanged)
+            QCOMPARE(
+                m_opened,
+                QStringList{QUrl::fromLocalFile(m_dir->filePath("help/intro.html")).toString()});
     }
 
     void aboutPlaysTheSoundAndShowsTheVersion()

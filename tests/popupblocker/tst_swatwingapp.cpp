@@ -287,9 +287,10 @@ private slots:
         }
         stopCleanly(swatwing, stop);
         QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("swatwing.lock"))));
-        // Nothing left beside the files it keeps and the test's record of its sounds.
+        // Nothing left beside the files it keeps, the lock of its saves and the test's record of
+        // its sounds.
         const QStringList kept = {"swatwing.ini", "popups.ini", "expopups.ini", "banned.ini",
-                                  "SOUNDS",       "help",       "sound.txt"};
+                                  "SOUNDS",       "help",       ".saves.lock",  "sound.txt"};
         QStringList left = homeEntries();
         left.removeIf([&kept](const QString &name) { return kept.contains(name); });
         QCOMPARE(left, QStringList());

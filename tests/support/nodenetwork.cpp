@@ -27,8 +27,14 @@ QRegularExpression nodeLine(const QString &pattern)
 QString startNode(NodeProcess &node, const QTemporaryDir &home, const QString &address,
                   const QStringList &more)
 {
-    if (!node.start(QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("--bind"),
-                                address, QStringLiteral("--port"), QStringLiteral("0")} +
+    return startNode(node, home.path(), address, more);
+}
+
+QString startNode(NodeProcess &node, const QString &home, const QString &address,
+                  const QStringList &more)
+{
+    if (!node.start(QStringList{QStringLiteral("--home"), home, QStringLiteral("--bind"), address,
+                                QStringLiteral("--port"), QStringLiteral("0")} +
                     more))
         return QString();
     const QString listening =

@@ -22,6 +22,8 @@ QRegularExpression nodeLine(const QString &pattern);
 
 // Starts a node listening on the address, on a port the system picks, and waits until it
 // listens: the port it bound, or an empty text when it did not start.
+QString startNode(NodeProcess &node, const QString &home, const QString &address,
+                  const QStringList &more = {});
 QString startNode(NodeProcess &node, const QTemporaryDir &home, const QString &address,
                   const QStringList &more = {});
 

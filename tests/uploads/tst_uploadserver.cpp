@@ -91,6 +91,7 @@ private slots:
     void browsersAreBlockedWithoutReferer();
     void traversalGetsNothing();
     void pageRendersInChromium();
+    void pageServedAfterTheFolderIsRenamed();
     void peerSendingWhileDownloading();
     void peerThatStopsReadingEndsIncomplete();
     void logLinesHaveTheLayout();
@@ -102,8 +103,7 @@ private:
         return QStringLiteral("http://%1:%2%3").arg(Address, m_port, target);
     }
     // Starts a node sharing the folder with the upload settings; its port, or an empty text.
-    QString startNode(NodeProcess &node, const QTemporaryDir &home,
-                      const QStringList &uploadSettings);
+    QString startNode(NodeProcess &node, const QString &home, const QStringList &uploadSettings);
     ToolResult curl(const QStringList &arguments);
 
     QTemporaryDir m_home;
@@ -115,7 +115,7 @@ private:
     QByteArray m_big;
 };
 
-QString tst_UploadServer::startNode(NodeProcess &node, const QTemporaryDir &home,
+QString tst_UploadServer::startNode(NodeProcess &node, const QString &home,
                                     const QStringList &uploadSettings)
 {
     const QString settings = QStringLiteral("[General GUI]\nGetHostnames=False\n"
@@ -124,7 +124,7 @@ QString tst_UploadServer::startNode(NodeProcess &node, const QTemporaryDir &home
                                             "[Shared]\nShareAllFileTypes=True\n"
                                             "[Uploads]\n") +
                              uploadSettings.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    if (!writeFile(home.filePath(QStringLiteral("corvalen.ini")), settings.toUtf8()))
+    if (!writeFile(home + QStringLiteral("/corvalen.ini"), settings.toUtf8()))
         return {};
     const QString port =
         ::startNode(node, home, Address, {QStringLiteral("--share"), m_shared.path()});
@@ -154,7 +154,7 @@ void tst_UploadServer::initTestCase()
     QVERIFY(writeFile(m_shared.filePath(QStringLiteral("big.bin")), m_big));
     m_node = std::make_unique<NodeProcess>(QStringLiteral(CORVNODE_BIN));
     m_port = startNode(
-        *m_node, m_home,
+        *m_node, m_home.path(),
         {QStringLiteral("MaximumUploadSpeed=2000000"), QStringLiteral("MaximumTotalUploads=8")});
     QVERIFY(!m_port.isEmpty());
 }
@@ -325,6 +325,32 @@ void tst_UploadServer::pageRendersInChromium()
     QVERIFY(QFileInfo(shot).size() > 1000);
 }
 
+// The user renames the data folder while the node runs: the page of shared files is read through
+// the folder the start opened, wherever it is now, and served as before.
+void tst_UploadServer::pageServedAfterTheFolderIsRenamed()
+{
+    QTemporaryDir parent;
+    const QString home = parent.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    NodeProcess node(QStringLiteral(CORVNODE_BIN));
+    const QString port = startNode(node, home, {});
+    QVERIFY(!port.isEmpty());
+    const QString renamed = parent.filePath(QStringLiteral("renamed"));
+    QVERIFY(QDir().rename(home, renamed));
+    const QByteArray page = readFile(renamed + QStringLiteral("/MyWebpage.html"));
+    QVERIFY(page.contains("song.mp3"));
+    const QString head = m_work.filePath(QStringLiteral("head"));
+    const QString out = m_work.filePath(QStringLiteral("out"));
+    for (const char *target : {"/", "/MyWebpage.html", "/get/0/MyWebpage.html"}) {
+        QCOMPARE(curl({QStringLiteral("-D"), head, QStringLiteral("-o"), out,
+                       QStringLiteral("http://%1:%2%3").arg(Address, port, QLatin1String(target))})
+                     .exitCode,
+                 0);
+        QVERIFY2(readFile(head).startsWith("HTTP/1.0 200 OK\r\n"), target);
+        QCOMPARE(readFile(out), page);
+    }
+}
+
 void tst_UploadServer::peerSendingWhileDownloading()
 {
     // Sends a request, then noise while it reads; counts what came and how the stream ended.
@@ -399,7 +425,7 @@ void tst_UploadServer::perHostLimitByAddress()
     QTemporaryDir home;
     NodeProcess node(QStringLiteral(CORVNODE_BIN));
     const QString port = startNode(
-        node, home,
+        node, home.path(),
         {QStringLiteral("MaximumUploadSpeed=1"), QStringLiteral("MaximumPerHostUploads=1")});
     QVERIFY(!port.isEmpty());
     const QString base = QStringLiteral("http://%1:%2").arg(Address, port);

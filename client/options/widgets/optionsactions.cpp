@@ -107,7 +107,7 @@ void OptionsActions::pickFolder(const QString &title, const QString &current,
 
 void OptionsActions::explore(const QLabel *folder)
 {
-    UrlOpener::open(QUrl::fromLocalFile(folder->text()));
+    UrlOpener::open(UrlOpener::fileUrl(folder->text()));
 }
 
 void OptionsActions::setSkinFolder(const QString &folder)
