@@ -410,6 +410,16 @@ while True:
     time.sleep(0.05)
 )";
 
+// The environment for a program strace runs: LeakSanitizer cannot look at the threads of a
+// traced process, so a sanitizer build's run ends without its leak check.
+QProcessEnvironment traced(QProcessEnvironment environment)
+{
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":detect_leaks=0"));
+    return environment;
+}
+
 QString settingsFileOf(const QString &program)
 {
     if (program == QLatin1String("corvalen"))
@@ -828,14 +838,10 @@ void tst_OneCopy::startHeldUpWhileTakingItsLock()
         QStringLiteral("trace=flock,fcntl,write"),
         QStringLiteral("-e"),
         QStringLiteral("inject=flock,fcntl,write:delay_enter=%1").arg(HeldUpMs * 1000)};
-    // LeakSanitizer cannot look at the threads of a traced process: a sanitizer build's
-    // held-up start ends without its leak check.
-    QProcessEnvironment traced = QProcessEnvironment::systemEnvironment();
-    traced.insert(QStringLiteral("ASAN_OPTIONS"),
-                  traced.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    const QProcessEnvironment environment = traced(QProcessEnvironment::systemEnvironment());
     for (int round = 0; round < Rounds; ++round) {
         QProcess slow;
-        slow.setProcessEnvironment(traced);
+        slow.setProcessEnvironment(environment);
         startCommand(slow, heldUp + nodeCommand(home));
         QVERIFY(QTest::qWaitFor([&lock] { return QFile::exists(lock); }, StartMs));
         QTest::qWait(round * HeldUpMs * 2 / Rounds);
@@ -1188,10 +1194,7 @@ void tst_OneCopy::exchangedFolderIsNotUsed()
                 QStringLiteral("-e"),     QStringLiteral("trace=flock"),
                 QStringLiteral("-e"),     QStringLiteral("inject=flock:delay_enter=3000000")} +
             command;
-        // LeakSanitizer cannot look at the threads of a traced process.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
-                               QStringLiteral(":detect_leaks=0"));
+        environment = traced(environment);
     }
     QProcess started;
     started.setProcessEnvironment(environment);
@@ -1309,11 +1312,8 @@ void tst_OneCopy::killedSaveLeavesNothingBehind()
     {
         // strace kills the program as it renames the first file it saved into place: at its
         // start, else at its end.
-        QProcessEnvironment traced = environment;
-        traced.insert(QStringLiteral("ASAN_OPTIONS"), traced.value(QStringLiteral("ASAN_OPTIONS")) +
-                                                          QStringLiteral(":detect_leaks=0"));
         QProcess killed;
-        killed.setProcessEnvironment(traced);
+        killed.setProcessEnvironment(traced(environment));
         startCommand(killed, QStringList{QStringLiteral("strace"), QStringLiteral("-qq"),
                                          QStringLiteral("-o"), QStringLiteral("/dev/null"),
                                          QStringLiteral("-P"), home, QStringLiteral("-e"),
@@ -1359,17 +1359,12 @@ void tst_OneCopy::pageSaveUnderWayIsKept()
     QVERIFY(dir.isValid());
     const QString home = dir.filePath(QStringLiteral("home"));
     QVERIFY(prepareHome(home));
-    const QString traced = dir.filePath(QStringLiteral("strace.log"));
+    const QString straceLog = dir.filePath(QStringLiteral("strace.log"));
     QProcess killed;
-    // LeakSanitizer cannot look at the threads of a traced process.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
-                           QStringLiteral(":detect_leaks=0"));
-    killed.setProcessEnvironment(environment);
+    killed.setProcessEnvironment(traced(QProcessEnvironment::systemEnvironment()));
     startCommand(killed,
                  {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
-                  QStringLiteral("-o"), traced, QStringLiteral("-P"), home, QStringLiteral("-e"),
+                  QStringLiteral("-o"), straceLog, QStringLiteral("-P"), home, QStringLiteral("-e"),
                   QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
                   QStringLiteral("inject=rename,renameat,renameat2:delay_enter=5000000"),
                   QStringLiteral(CORVALEN_BIN), QStringLiteral("--home"), home,
@@ -1383,8 +1378,8 @@ void tst_OneCopy::pageSaveUnderWayIsKept()
 
     QProcess again;
     QVERIFY(startUp(again, home));
-    const auto log = [&traced] {
-        QFile file(traced);
+    const auto log = [&straceLog] {
+        QFile file(straceLog);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     // The outcome of the page's rename, as strace tells it (on a later line when another traced
