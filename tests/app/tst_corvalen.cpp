@@ -1,5 +1,6 @@
 #include "inifile.h"
 #include "nodenetwork.h"
+#include "programruns.h"
 #include "programversion.h"
 #include "testdisplay.h"
 
@@ -106,12 +107,6 @@ struct KeptFolder
     }
 };
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Every "section/key" of a settings file with its value, the data folder in it as "HOME".
 QMap<QString, QString> settingValues(const QByteArray &bytes, const QString &home)
 {
@@ -153,22 +148,13 @@ void startCorvalen(QProcess &corvalen, const QString &home, bool libraryStartHel
     corvalen.start(command.takeFirst(), command);
 }
 
-// The processes the process made that run now.
-QStringList childrenOf(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(file.readAll()).split(u' ', Qt::SkipEmptyParts);
-}
-
 // Waits until the process's first child has made a child of its own.
 bool waitForGrandchild(qint64 pid)
 {
     QDeadlineTimer deadline(60000);
     for (;;) {
-        const QStringList children = childrenOf(pid);
-        if (!children.isEmpty() && !childrenOf(children.first().toLongLong()).isEmpty())
+        const QList<qint64> children = childrenOf(pid);
+        if (!children.isEmpty() && !childrenOf(children.first()).isEmpty())
             return true;
         if (deadline.hasExpired())
             return false;

@@ -1,4 +1,5 @@
 #include "inifile.h"
+#include "programruns.h"
 #include "programversion.h"
 #include "saveslock.h"
 #include "screenshotpath.h"
@@ -38,14 +39,6 @@ QMap<QString, QByteArray> filesUnder(const QString &folder)
         files.insert(path, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
     }
     return files;
-}
-
-// A data folder whose settings need no wizard and open no listening port.
-bool prepareHome(const QString &home)
-{
-    const QString ini = home + QStringLiteral("/corvalen.ini");
-    return QDir().mkpath(home) && writeIniValue(ini, "Network", "Port", "0") &&
-           writeIniValue(ini, "General GUI", "Version", programVersionText());
 }
 
 // Starts Corvalen on the folder and waits until start-up is over.
@@ -183,20 +176,6 @@ qint64 endedProcessId()
     return pid;
 }
 
-// Settings of each program's own, so that the folder holds what a start would rewrite.
-bool seedSettings(const QString &program, const QString &home)
-{
-    if (program == QLatin1String("corvalen") || program == QLatin1String("corvnode") ||
-        program == QLatin1String("corvdb"))
-        return prepareHome(home);
-    if (program == QLatin1String("swatwing"))
-        return writeIniValue(home + QStringLiteral("/swatwing.ini"), "Preferences", "ShowInTray",
-                             "False")
-            .saved();
-    return writeIniValue(home + QStringLiteral("/Tarnbell.ini"), "General", "Interval", "5")
-        .saved();
-}
-
 // The test node's command on the folder; it listens on a port of the system's choice.
 QStringList nodeCommand(const QString &home)
 {
@@ -248,18 +227,6 @@ QStringList commandFor(const QString &program, const QString &home, const QStrin
         command << QStringLiteral("--listen")
                 << QStringLiteral("unix:path=") + beside + QStringLiteral("/corvdb.sock");
     return command;
-}
-
-// The lock file a copy of the program holds in its data folder; the test node's is the client's.
-QString lockName(const QString &program)
-{
-    const bool node = program == QLatin1String("corvnode");
-    return (node ? QStringLiteral("corvalen") : program) + QStringLiteral(".lock");
-}
-
-QString lockIn(const QString &home, const QString &program)
-{
-    return home + u'/' + lockName(program);
 }
 
 // Empty when the test node runs on its folder (it has said its first line) and then quits with
@@ -339,20 +306,8 @@ QString copyPrograms(const QString &folder, const QString &program)
 // The process a process started last: the program strace runs.
 pid_t childOf(qint64 pid)
 {
-    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-    if (!children.open(QIODevice::ReadOnly))
-        return 0;
-    return pid_t(children.readAll().trimmed().split(' ').last().toLongLong());
-}
-
-// A file the program makes once it runs on its folder, after its lock.
-QString runningSign(const QString &program)
-{
-    if (program == QLatin1String("corvalen"))
-        return QStringLiteral("MyWebpage.html");
-    if (program == QLatin1String("swatwing"))
-        return QStringLiteral("SOUNDS/THUNDER.WAV");
-    return QStringLiteral("NewMail.wav");
+    const QList<qint64> children = childrenOf(pid);
+    return children.isEmpty() ? 0 : pid_t(children.last());
 }
 
 // The settings a folder's owner keeps there, with a mark of whose they are.
