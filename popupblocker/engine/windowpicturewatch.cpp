@@ -35,14 +35,23 @@ void WindowPictureWatch::check()
             tellFirst(true);
         else if (m_deadline.hasExpired())
             tellFirst(false);
-    } else if (shownAsPainted() && m_windows.paintedSinceAsked(m_handle, m_part)) {
-        emit repainted();
+    } else if (shownAsPainted()) {
+        // A paint the server reported is looked at at once; what a program shows without the
+        // server seeing a paint (a page drawn past it) is found by looking now and then.
+        const bool painted = m_windows.paintedSinceAsked(m_handle, m_part);
+        if (painted || m_nextLook.hasExpired()) {
+            m_nextLook.setRemainingTime(m_sinceFirst.hasExpired(FirstLooksMs) ? LaterLookMs
+                                                                              : FirstLookMs);
+            emit mayHaveChanged();
+        }
     }
 }
 
 void WindowPictureWatch::tellFirst(bool painted)
 {
     m_firstTold = true;
+    m_sinceFirst.start();
+    m_nextLook.setRemainingTime(FirstLookMs);
     // What the window painted until now is in the first picture.
     if (painted)
         m_windows.paintedSinceAsked(m_handle, m_part);
@@ -52,7 +61,7 @@ void WindowPictureWatch::tellFirst(bool painted)
 
 bool WindowPictureWatch::shownAsPainted()
 {
-    if (!m_windows.shownOnTop(m_handle)) {
+    if (!m_windows.partShownOnTop(m_handle, m_part)) {
         // Still below, or covered again: what hides it now is stale once it is on top.
         m_windows.watchPainting(m_handle);
         return false;

@@ -51,6 +51,9 @@ public:
     // Whether the window is mapped and no window stacked above it covers any of it: the screen
     // shows the window there, once the window has painted itself.
     virtual bool shownOnTop(quint32 handle) = 0;
+    // As shownOnTop(), for the pixels of `part` (in the window's own coordinates) alone: what
+    // windows stacked above cover elsewhere does not count. An empty part is never shown.
+    virtual bool partShownOnTop(quint32 handle, const QRect &part) = 0;
     // Notes the part of the window that the screen does not show now, and from now on where the
     // window paints itself. Shown again, that part is stale until the window's program has
     // painted it, which the desktop asks it to do then. A watch of the window already running

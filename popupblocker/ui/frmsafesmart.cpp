@@ -1,13 +1,14 @@
 #include "frmsafesmart.h"
 
-#include "centredplacement.h"
 #include "netwmstate.h"
 #include "placeholdertitles.h"
+#include "questionplace.h"
 #include "windowpicturewatch.h"
 #include "windowutilities.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -101,14 +102,17 @@ void frmSafeSmart::FormLoad()
     // The client area; the window manager adds its frame.
     const QSize size(twips(0, 0, 2 * 1605 + 2535 + 240, 2235 + 345 + 60).size());
     setFixedSize(size);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        placeCentred(*this, screen->geometry());
-    // Sized and placed first: this makes its native window.
-    NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
-
     const std::optional<QRect> rect = m_windows.windowRect(m_suspect);
     // From the window's top-left corner, and no further than the window reaches.
     const QSize area = rect ? picSS->contentsRect().size().boundedTo(rect->size()) : QSize();
+    // Centred, unless it would hide what it pictures: the picture follows what the screen
+    // shows there. As the client area, before there is a native window (see placeCentred).
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(
+            questionPlace(size, screen->geometry(), rect ? QRect(rect->topLeft(), area) : QRect()));
+    // Sized and placed first: this makes its native window.
+    NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
+
     // Started before the suspect comes to the top: what covers it now is what it must paint
     // again once there. It lasts as long as the question.
     auto *watch = new WindowPictureWatch(m_windows, m_suspect, area, this);
@@ -121,9 +125,9 @@ void frmSafeSmart::FormLoad()
         if (foreground != 0 && foreground != m_suspect)
             m_windows.activateWindow(foreground);
     });
-    // A browser maps its window with an empty frame and paints the page later: the picture
-    // follows what the window paints.
-    connect(watch, &WindowPictureWatch::repainted, this, [this, area] { copyPicture(area); });
+    // A browser maps its window with an empty frame and paints the page later, not always
+    // where the server sees it paint: the picture follows what the screen shows of the window.
+    connect(watch, &WindowPictureWatch::mayHaveChanged, this, [this, area] { copyPicture(area); });
     // The suspect on top, so that its picture shows what the user would see. The question
     // shows once the picture is taken, or the wait for it is over, so it covers none of it.
     m_windows.activateWindow(m_suspect);
@@ -135,7 +139,17 @@ void frmSafeSmart::copyPicture(QSize area)
     const std::optional<QRect> rect = m_windows.windowRect(m_suspect);
     if (!screen || !rect)
         return;
-    picSS->setPixmap(screen->grabWindow(0, rect->x(), rect->y(), area.width(), area.height()));
+    const QPixmap grabbed =
+        screen->grabWindow(0, rect->x(), rect->y(), area.width(), area.height());
+    // A window that came over the part since it was found shown would be in the picture.
+    if (!m_windows.partShownOnTop(m_suspect, QRect(QPoint(), area)))
+        return;
+    QImage picture = grabbed.toImage();
+    // Looked at again and unchanged: the label is left as it is.
+    if (picture.isNull() || picture == m_picture)
+        return;
+    m_picture = std::move(picture);
+    picSS->setPixmap(grabbed);
 }
 
 void frmSafeSmart::answer(int value)

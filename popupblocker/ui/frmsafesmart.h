@@ -3,14 +3,17 @@
 #include "popupengine.h"
 
 #include <QDialog>
+#include <QImage>
 
 class QLabel;
 class QPushButton;
 class WindowSystem;
 
 // The Safe Smart! question: a picture of the suspect window and four answers. It shows on
-// top of everything without taking the keyboard from the user's window, and gives its answer
-// once, when a button is clicked or (as no answer) when it is closed some other way.
+// top of everything without taking the keyboard from the user's window, centred unless it
+// would cover what it pictures, and gives its answer once, when a button is clicked or (as no
+// answer) when it is closed some other way. The picture follows what the screen shows of the
+// window for as long as the question is open.
 class frmSafeSmart : public QDialog
 {
     Q_OBJECT
@@ -45,5 +48,6 @@ private:
 
     WindowSystem &m_windows;
     quint32 m_suspect;
+    QImage m_picture; // the one shown
     PopupEngine::SafeSmartReply m_reply;
 };

@@ -430,6 +430,13 @@ bool XcbWindowSystem::shownOnTop(quint32 handle)
     return hidden && hidden->isEmpty();
 }
 
+bool XcbWindowSystem::partShownOnTop(quint32 handle, const QRect &part)
+{
+    // Unmapped, the window is hidden whole.
+    const std::optional<QRegion> hidden = hiddenPart(handle);
+    return hidden && !part.isEmpty() && !hidden->intersects(part);
+}
+
 std::optional<QRegion> XcbWindowSystem::hiddenPart(quint32 handle)
 {
     const std::optional<QRect> rect = windowRect(handle);

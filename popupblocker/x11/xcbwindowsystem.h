@@ -36,6 +36,7 @@ public:
     quint32 activeWindow() override;
     void activateWindow(quint32 handle) override;
     bool shownOnTop(quint32 handle) override;
+    bool partShownOnTop(quint32 handle, const QRect &part) override;
     void watchPainting(quint32 handle) override;
     bool paintedSinceWatch(quint32 handle, const QRect &part) override;
     bool paintedSinceAsked(quint32 handle, const QRect &part) override;

@@ -16,6 +16,7 @@ public:
     quint32 activeWindow() override { return 0; }
     void activateWindow(quint32) override {}
     bool shownOnTop(quint32) override { return false; }
+    bool partShownOnTop(quint32, const QRect &) override { return false; }
     void watchPainting(quint32) override {}
     bool paintedSinceWatch(quint32, const QRect &) override { return false; }
     bool paintedSinceAsked(quint32, const QRect &) override { return false; }

@@ -384,7 +384,9 @@ private slots:
     // as a browser's does: until it paints, the screen there still shows what was there before.
     // Asked about while another window covers it, its picture is its own paint, or blank; with
     // nothing over it, its picture is what it painted, even where it paints only when the
-    // server tells it and then only what changes.
+    // server tells it and then only what changes, or only after the question shows, in a way
+    // the server does not see (its pixels written into the screen's memory: no damage is
+    // reported), as a browser whose page reaches the screen past the server.
     void pictureWaitsForTheWindowsOwnPaint_data()
     {
         QTest::addColumn<QString>("paints"); // the testwindows command that makes it paint so
@@ -392,6 +394,7 @@ private slots:
         QTest::newRow("late, covered") << "late" << true;
         QTest::newRow("for the server only, alone") << "page" << false;
         QTest::newRow("for the server only, covered") << "page" << true;
+        QTest::newRow("once asked, unseen by the server, alone") << "unseen" << false;
     }
     void pictureWaitsForTheWindowsOwnPaint()
     {
@@ -402,8 +405,12 @@ private slots:
         const QString id = paints + (covered ? "-covered" : "-alone");
         const quint32 late = open(id, "IEFrame", "Late Fox - Browser", "200x100");
         QVERIFY(late);
-        f.helper->send({paints, id, "00a000"});
-        QVERIFY(f.helper->waitFor("painted " + id));
+        // White (its background) until it paints.
+        const bool paintsOnceAsked = paints == QLatin1String("unseen");
+        if (!paintsOnceAsked) {
+            f.helper->send({paints, id, "00a000"});
+            QVERIFY(f.helper->waitFor("painted " + id));
+        }
         if (covered) {
             // No browser: never asked about.
             const QString coverId = "cover" + id;
@@ -420,16 +427,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog()) != nullptr, 20000);
         QVERIFY2(dialog->lblMsg->text().contains("\"Late Fox\""),
                  qPrintable(dialog->lblMsg->text()));
-        const QImage picture = dialog->picSS->pixmap().toImage();
-        saveShot(dialog, "swatwing-safesmart-" + id + ".png");
+        QImage picture = dialog->picSS->pixmap().toImage();
         // Nothing hid it: nothing to wait for.
         QVERIFY(covered || !picture.isNull());
-        if (!picture.isNull()) {
+        const auto painted = [&](const QColor &colour) {
             QImage ownPaint(dialog->picSS->contentsRect().size().boundedTo(QSize(200, 100)),
                             picture.format());
-            ownPaint.fill(QColor(0, 0xa0, 0));
-            QCOMPARE(picture, ownPaint);
+            ownPaint.fill(colour);
+            return ownPaint;
+        };
+        if (paintsOnceAsked) {
+            QCOMPARE(picture, painted(Qt::white));
+            // Xvfb draws the pointer into the screen's memory too, and puts back what it saved
+            // from under it when it moves: it goes out of the way before the window paints, and
+            // back to the middle of the screen, where it was, after the test. Over a window's
+            // frame it would have the window manager show a tool tip, over what a later test
+            // pictures.
+            QVERIFY(EngineFixture::xdotool({"mousemove", "100", "100"}));
+            auto pointerBack = qScopeGuard([] {
+                const QPoint middle = QGuiApplication::primaryScreen()->geometry().center();
+                EngineFixture::xdotool(
+                    {"mousemove", QString::number(middle.x()), QString::number(middle.y())});
+            });
+            f.helper->send({paints, id, "00a000", f.display.framebufferFile()});
+            QVERIFY(f.helper->waitFor("painted " + id));
+            // The picture follows what the screen shows of the window.
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->picSS->pixmap().toImage(),
+                                      painted(QColor(0, 0xa0, 0)), 10000);
+            picture = dialog->picSS->pixmap().toImage();
         }
+        saveShot(dialog, "swatwing-safesmart-" + id + ".png");
+        if (!picture.isNull())
+            QCOMPARE(picture, painted(QColor(0, 0xa0, 0)));
         dialog->cmdClose->click();
         QVERIFY(f.helper->waitFor("closed " + id));
     }
@@ -670,13 +699,18 @@ private slots:
                 [&] { return dialog && showsThePage(dialog->picSS->pixmap().toImage(), red); },
                 10000);
             QVERIFY(dialog);
-            if (!pictured) {
+            if (!pictured)
                 blank.append(QString::number(popUp));
-                saveShot(dialog, QStringLiteral("swatwing-safesmart-chromium-%1.png").arg(popUp));
-            }
+            saveShot(dialog, QStringLiteral("swatwing-safesmart-chromium-%1.png").arg(popUp));
             dialog->cmdClose->click();
         }
-        qInfo("%d Chromium pop-ups in %lld ms", PopUps, took.elapsed());
+        // How busy the machine was, as its load average over the last minute tells.
+        QFile loadAverage(QStringLiteral("/proc/loadavg"));
+        const QByteArray load = loadAverage.open(QIODevice::ReadOnly)
+                                    ? loadAverage.readAll().split(' ').value(0)
+                                    : QByteArray("unknown");
+        qInfo("%d Chromium pop-ups in %lld ms at a load average of %s", PopUps, took.elapsed(),
+              load.constData());
         QVERIFY2(blank.isEmpty(), qPrintable("pictured without their page: pop-ups " +
                                              blank.join(QLatin1String(", "))));
     }
@@ -686,7 +720,9 @@ private slots:
 int main(int argc, char **argv)
 {
     EngineFixture fixture;
-    if (!fixture.display.start())
+    TestDisplay::Options display;
+    display.framebufferFile = true; // for a window that paints past the server
+    if (!fixture.display.start(display))
         return 1;
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -339,11 +340,18 @@ bool TestDisplay::startServer(const Options &options)
     // between our probes and the window manager's connection.
     const QString screen =
         QStringLiteral("%1x%2x24").arg(options.size.width()).arg(options.size.height());
-    m_server =
-        startChild(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                    QStringLiteral("-noreset")});
+    QStringList arguments = QStringLiteral("-displayfd 1 -screen 0 %1 -nolisten tcp -noreset")
+                                .arg(screen)
+                                .split(QLatin1Char(' '));
+    m_framebufferDir.reset();
+    if (options.framebufferFile) {
+        m_framebufferDir = std::make_unique<QTemporaryDir>();
+        if (!m_framebufferDir->isValid())
+            return fail(QStringLiteral("no folder for the framebuffer: ") +
+                        m_framebufferDir->errorString());
+        arguments << QStringLiteral("-fbdir") << m_framebufferDir->path();
+    }
+    m_server = startChild(QStringLiteral("Xvfb"), arguments);
     if (!m_server)
         return fail(m_error);
     const QDeadlineTimer deadline(DisplayStartTimeoutMs);
@@ -362,6 +370,14 @@ bool TestDisplay::startServer(const Options &options)
     m_name = QStringLiteral(":%1").arg(number);
     m_screenHeight = options.size.height();
     return true;
+}
+
+QString TestDisplay::framebufferFile() const
+{
+    // Xvfb names the file of each screen so in the folder.
+    return m_framebufferDir && !m_name.isEmpty()
+               ? m_framebufferDir->filePath(QStringLiteral("Xvfb_screen0"))
+               : QString();
 }
 
 QString TestDisplay::serverState() const

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QProcess;
+class QTemporaryDir;
 
 // A private X display for one test: Xvfb on a free display number, openbox as its window
 // manager unless turned off (another one may replace it later), and optionally trayer as a
@@ -21,6 +22,9 @@ public:
         bool windowManager = true;
         bool tray = false;
         QSize size{1280, 800};
+        // The screen's pixels in a file (Xvfb -fbdir) that a test's program may write to, so
+        // that the screen changes without the server drawing: framebufferFile() names it.
+        bool framebufferFile = false;
     };
 
     TestDisplay();
@@ -46,6 +50,9 @@ public:
     // it manages windows; the windows on the screen stay.
     bool replaceWindowManager(const QString &program);
 
+    // The screen's pixels as an XWD file while running with Options::framebufferFile; else
+    // empty.
+    QString framebufferFile() const;
     // ":N" while running.
     QString name() const { return m_name; }
     QString errorString() const { return m_error; }
@@ -88,6 +95,7 @@ private:
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_tray;
+    std::unique_ptr<QTemporaryDir> m_framebufferDir; // Xvfb's -fbdir
     Options m_options;
     QString m_name;
     int m_screenHeight = 0;

@@ -12,6 +12,11 @@
 //   page    ID  RRGGBB            (as late, but an Expose event another client sent is ignored,
 //                                  and a strip across the middle is painted again every 200 ms,
 //                                  as a browser that paints only what changes on its page)
+//   unseen  ID  RRGGBB  FILE      (the window's colour is written straight into the screen's
+//                                  memory, the framebuffer FILE of an Xvfb run with -fbdir, at
+//                                  the place the window has now: the screen shows it, but the
+//                                  server sees no paint and reports no damage, as for a program
+//                                  whose pixels reach the screen past the server)
 //   delay   ID  MILLISECONDS      (the close request is carried out that much later)
 //   destroy ID
 //   quit
@@ -27,7 +32,11 @@
 
 #include <xcb/xcb.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -220,6 +229,61 @@ void makeLate(xcb_window_t w, const std::string &colour, bool onlyForTheServer)
         pageChanges.emplace(Clock::now() + PageChange, w);
 }
 
+// Writes the window's colour into Xvfb's framebuffer file: an XWD file, whose header is in
+// big-endian order, its colour map after it and the screen's pixels after that.
+void paintUnseen(xcb_window_t w, const std::string &id, const std::string &colour,
+                 const std::string &file)
+{
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    xcb_translate_coordinates_reply_t *origin =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+    const bool placed = geometry && origin;
+    const int left = placed ? origin->dst_x : 0;
+    const int top = placed ? origin->dst_y : 0;
+    const int width = placed ? geometry->width : 0;
+    const int height = placed ? geometry->height : 0;
+    free(geometry);
+    free(origin);
+    const int fd = open(file.c_str(), O_RDWR);
+    struct stat st = {};
+    if (!placed || fd < 0 || fstat(fd, &st) != 0 || st.st_size < 100) {
+        if (fd >= 0)
+            close(fd);
+        return say("error no framebuffer for " + id);
+    }
+    const size_t size = size_t(st.st_size);
+    void *mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED)
+        return say("error no framebuffer for " + id);
+    auto *bytes = static_cast<uint8_t *>(mapped);
+    const auto field = [bytes](int index) {
+        uint32_t value;
+        memcpy(&value, bytes + 4 * index, 4);
+        return ntohl(value);
+    };
+    const uint32_t headerSize = field(0), screenWidth = field(4), screenHeight = field(5),
+                   byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12),
+                   colours = field(19);
+    const size_t pixels = size_t(headerSize) + size_t(colours) * 12; // an XWDColor each
+    const uint32_t pixel = uint32_t(strtoul(colour.c_str(), nullptr, 16));
+    // The screen's pixels are 32 bits wide, least significant byte first, as on this machine.
+    if (bitsPerPixel != 32 || byteOrder != 0 ||
+        pixels + size_t(bytesPerLine) * screenHeight > size) {
+        munmap(mapped, size);
+        return say("error unknown framebuffer for " + id);
+    }
+    const int right = std::min(left + width, int(screenWidth));
+    const int bottom = std::min(top + height, int(screenHeight));
+    for (int y = std::max(top, 0); y < bottom; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(bytes + pixels + size_t(y) * bytesPerLine);
+        for (int x = std::max(left, 0); x < right; ++x)
+            row[x] = pixel;
+    }
+    munmap(mapped, size);
+    say("painted " + id);
+}
+
 void destroy(xcb_window_t w)
 {
     auto it = windows.find(w);
@@ -324,6 +388,8 @@ bool handleCommand(const std::string &line)
         makeLate(byId[f[1]], f[2], false);
     else if (f[0] == "page" && f.size() >= 3 && byId.count(f[1]))
         makeLate(byId[f[1]], f[2], true);
+    else if (f[0] == "unseen" && f.size() >= 4 && byId.count(f[1]))
+        paintUnseen(byId[f[1]], f[1], f[2], f[3]);
     else if (f[0] == "delay" && f.size() >= 3 && byId.count(f[1]))
         windows[byId[f[1]]].closeDelayMs = atoi(f[2].c_str());
     else if (f[0] == "destroy" && f.size() >= 2 && byId.count(f[1]))
