@@ -1,15 +1,16 @@
 #pragma once
 
 // What the whole-program tests share: data folders each program runs on without questions, the
-// files that tell that a copy runs and holds its folder, and the processes a process started.
+// files that tell that a copy runs and holds its folder (and, from the test support, the
+// processes a process started).
 
+#include "childprocesses.h"
 #include "inifile.h"
 #include "programversion.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QList>
 #include <QString>
 
 // The file's bytes, empty when it cannot be read.
@@ -61,17 +62,4 @@ inline QString runningSign(const QString &program)
     if (program == QLatin1String("swatwing"))
         return QStringLiteral("SOUNDS/THUNDER.WAV");
     return QStringLiteral("NewMail.wav");
-}
-
-// The processes the process made that run now, the first made first.
-inline QList<qint64> childrenOf(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-    QList<qint64> children;
-    if (!file.open(QIODevice::ReadOnly))
-        return children;
-    for (const QByteArray &child : file.readAll().split(' '))
-        if (!child.trimmed().isEmpty())
-            children.append(child.trimmed().toLongLong());
-    return children;
 }

@@ -2,6 +2,7 @@
 // query from A for a shared file's name comes back from B as our query hit, byte for byte,
 // and again soon after B's library server was killed.
 
+#include "childprocesses.h"
 #include "modglobalthings.h"
 #include "nodenetwork.h"
 #include "scriptedpeer.h"
@@ -19,19 +20,6 @@ namespace {
 const QString AddressA = QStringLiteral("127.0.0.5");
 const QString AddressB = QStringLiteral("127.0.0.6");
 constexpr int LibraryWaitMs = 30000;
-
-// The processes a node started (its library server), from the node's main thread.
-QList<qint64> childrenOf(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-    QList<qint64> children;
-    if (!file.open(QIODevice::ReadOnly))
-        return children;
-    for (const QByteArray &child : file.readAll().split(' '))
-        if (!child.trimmed().isEmpty())
-            children.append(child.trimmed().toLongLong());
-    return children;
-}
 
 } // namespace
 
