@@ -1,6 +1,7 @@
 #include "blacklistfilecommands.h"
 
 #include "filefailure.h"
+#include "heldfolder.h"
 #include "keptpath.h"
 #include "listfiles.h"
 #include "popupengine.h"
@@ -200,8 +201,10 @@ void BlackListFileCommands::saveTo(const QString &folder)
 
 bool BlackListFileCommands::isOwnFolder(const QString &folder) const
 {
+    // The data folder as the run holds it, wherever it is now.
     return QFileInfo(folder).canonicalFilePath() ==
-           QFileInfo(folderOf(m_engine.BlackListFile)).canonicalFilePath();
+           QFileInfo(HeldFolder::reachablePath(folderOf(m_engine.BlackListFile)))
+               .canonicalFilePath();
 }
 
 // ---- Wipe

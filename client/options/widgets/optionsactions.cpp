@@ -6,6 +6,7 @@
 #include "cskin.h"
 #include "folderacceptance.h"
 #include "globals.h"
+#include "heldfolder.h"
 #include "optionscontrols.h"
 #include "optionswindowlink.h"
 #include "ownwebpage.h"
@@ -117,8 +118,8 @@ void OptionsActions::setSkinFolder(const QString &folder)
     refreshSkinFiles();
     m_c.lst_Skins->clear();
     m_c.dir_Skin->clear();
-    const QStringList folders =
-        QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList folders = QDir(HeldFolder::reachablePath(folder))
+                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     m_c.dir_Skin->addItems(folders);
     m_c.lst_Skins->addItems(folders);
 }
