@@ -26,13 +26,22 @@ bool isRandomPart(const QByteArray &part)
            });
 }
 
+// The folder a kept file is in, opened as its saves reach it: through the user's own links
+// only, never another user's put in a folder's place.
+int openFolderOf(const HeldFolder::Place &place)
+{
+    const QByteArray name = place.folderPart().isEmpty() ? QByteArray(".") : place.folderPart();
+    const KeptPath::Target folder = KeptPath::resolve(HeldFolder::Place{place.folder, name});
+    if (!folder.failure.isEmpty() || !folder.exists || !S_ISDIR(folder.status.st_mode))
+        return -1;
+    return ::openat(folder.place.folder, folder.place.name.constData(),
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 // Removes the temporary files of the file at `place` from the folder it is in.
 void removeBeside(const HeldFolder::Place &place)
 {
-    const QByteArray folderName =
-        place.folderPart().isEmpty() ? QByteArray(".") : place.folderPart();
-    const int folder =
-        ::openat(place.folder, folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = openFolderOf(place);
     if (folder < 0)
         return;
     DIR *entries = ::fdopendir(folder);

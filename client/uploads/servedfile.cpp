@@ -69,16 +69,17 @@ QStringList canonicalFolders(const QString &sharedDirectories)
 std::unique_ptr<QFile> open(const QString &path, const QStringList &canonicalFolders,
                             const QString &pagePath)
 {
-    // Non-blocking, so that a pipe does not hold the open.
-    const int descriptor = path == pagePath ? openPage(pagePath)
-                                            : ::open(QFile::encodeName(path).constData(),
-                                                     O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // The page asked for by its own path is opened as the page; anything else non-blocking, so
+    // that a pipe does not hold the open.
+    const bool page = path == pagePath && !pagePath.isEmpty();
+    const int descriptor = page ? openPage(pagePath)
+                                : ::open(QFile::encodeName(path).constData(),
+                                         O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
         return nullptr;
     struct stat status = {};
-    const QString real = realPathOf(descriptor);
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || real.isEmpty() ||
-        !(isInside(real, canonicalFolders) || isPage(status, pagePath))) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !(page || isInside(realPathOf(descriptor), canonicalFolders) || isPage(status, pagePath))) {
         ::close(descriptor);
         return nullptr;
     }
