@@ -20,6 +20,10 @@ int main(int argc, char **argv)
     const QString folder = DataFolder::resolve(QStringLiteral("tarnbell"), app.arguments(), unmade);
     if (folder.isEmpty())
         return FolderRefusal::tell(QStringLiteral("Tarnbell"), unmade);
+    // Caught before the lock, so that a stop ends the start's wait for it; as before start-up
+    // writes anything (older passwords moved, built-in files copied), a stop waits for the event
+    // loop: those saves finish and the program then ends in order.
+    TerminationWatcher watcher;
     // One instance per data folder: a second start ends at once, silently. The passwords of
     // secrets.ini are read at start as the settings are, and written back with them.
     const cTarnbellIni settings(folder);
@@ -32,9 +36,6 @@ int main(int argc, char **argv)
     if (lock.state != DataFolder::Lock::State::Held)
         return FolderRefusal::tell(QStringLiteral("Tarnbell"), lock.problem);
 
-    // Caught before start-up writes anything (older passwords moved, built-in files copied),
-    // a stop waits for the event loop: those saves finish and the program then ends in order.
-    TerminationWatcher watcher;
     cMailChecker checker(folder);
     checker.LoadSettings(qint16(cLanguageTexts::GetLanguage() * 100));
     cTrayShell::writeDefaultSound(folder);

@@ -4,6 +4,7 @@
 #include "readwholefile.h"
 #include "systemcalls.h"
 #include "unfinishedsaves.h"
+#include "username.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,17 +39,6 @@ QString standardFolder(const QString &program)
     if (!QCoreApplication::applicationName().isEmpty())
         return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + program;
-}
-
-// The user's name, or the number where the user has none.
-QString userName(uid_t uid)
-{
-    passwd entry = {};
-    passwd *found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
 }
 
 // How one try at the lock file went.
@@ -115,15 +104,11 @@ Try holdMade(const HeldFolder::Place &lock, int fd)
     return {Try::Outcome::Held, fd, {}};
 }
 
-// Why what stands at the lock's place is no lock; empty for a regular file. The lock is made
-// and removed by every start, so no link there is followed, not even one of the user's own.
+// Why what the user put at the lock's place is no lock; empty for a regular file. The lock is
+// made and removed by every start, so no link there is followed, not even one of the user's own.
 QString notALock(const struct stat &named)
 {
-    if (S_ISLNK(named.st_mode) && named.st_uid != ::geteuid())
-        return QStringLiteral("a link made by another user");
-    if (!S_ISREG(named.st_mode))
-        return QStringLiteral("not a regular file");
-    return {};
+    return S_ISREG(named.st_mode) ? QString() : QStringLiteral("not a regular file");
 }
 
 // Opens a lock file that is there, to write where the user may (an exclusive lock over NFS
@@ -139,13 +124,22 @@ int openExisting(const HeldFolder::Place &lock)
 
 // A lock file that is there already. Whose kernel lock is held is a running copy's; one that
 // is free is a dead copy's: held, and while the path still names it, it is taken out for the
-// next try to make a new one. It is never written into, whoever made it. One that cannot
-// be opened at all is taken for a running copy's, since only its lock could tell otherwise.
+// next try to make a new one. It is never written into, whoever made it. One of the user's that
+// cannot be opened at all is taken for a running copy's, since only its lock could tell
+// otherwise. Another user's is no copy's: no other user runs on the user's folder; it is
+// replaced by a new lock of the user's.
 Try takeOver(const HeldFolder::Place &lock, const QString &path)
 {
     struct stat named = {};
     if (::fstatat(lock.folder, lock.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? Try{Try::Outcome::Again, -1, {}} : failed(errno);
+    if (named.st_uid != ::geteuid()) {
+        const int fd = replaceOthersLockFile(lock, path, named);
+        if (fd >= 0)
+            return holdMade(lock, fd);
+        return errno == EAGAIN || errno == ENOENT ? Try{Try::Outcome::Again, -1, {}}
+                                                  : failed(errno);
+    }
     if (const QString reason = notALock(named); !reason.isEmpty())
         return failed(reason);
     const int fd = openExisting(lock);
@@ -166,10 +160,9 @@ Try takeOver(const HeldFolder::Place &lock, const QString &path)
         ::close(fd);
         return {Try::Outcome::Again, -1, {}};
     }
-    // One the user's own that others may open is closed to them before its lock is asked:
-    // until then another user could hold it and keep every start out.
-    if (opened.st_uid == ::geteuid())
-        keepToOwner(fd, opened);
+    // One that others may open is closed to them before its lock is asked: until then another
+    // user could hold it and keep every start out.
+    keepToOwner(fd, opened);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);

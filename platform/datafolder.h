@@ -51,9 +51,10 @@ struct KeptFiles
 // One running copy per data folder: the kernel lock on the lock file "<program>.lock" in the
 // folder, held for as long as the result lives. Whether a copy runs is that lock's answer alone:
 // a file whose lock is free is a dead copy's, whatever it names, and is taken over by taking its
-// lock and, while held, replacing it by a new one. A lock file that cannot be opened is taken
-// for a running copy's (a line names it); anything but a regular file in its place, a link
-// included, is a problem. The lock file is the user's alone (see LockFileMode). Held, the
+// lock and, while held, replacing it by a new one. A lock file of the user's that cannot be
+// opened is taken for a running copy's (a line names it); anything else of the user's in its
+// place, a link included, is a problem. What another user left there is replaced (see
+// replaceOthersLockFile). The lock file is the user's alone (see LockFileMode). Held, the
 // settings files are checked too. Once all is well, what saves of the kept files that were
 // killed left goes (see UnfinishedSaves).
 struct Lock

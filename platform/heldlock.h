@@ -34,3 +34,11 @@ constexpr mode_t LockFileMode = 0600;
 // umask may have taken the owner's bits, an older start made it wider); false, with errno set,
 // when its mode cannot be changed.
 bool keepToOwner(int fd, const struct stat &status);
+
+// Puts a new, empty lock file of the running user's own (LockFileMode) in the place of what
+// another user left at a lock's name: whatever it is (a file, held or not, a link, a FIFO, a
+// folder), it is no lock of this user's, and the data folder is the user's to write in. `found`
+// is what was looked at there; what replaced it is named on standard error with its owner. The
+// new file's descriptor, or -1 with errno set: EAGAIN when the name changed meanwhile.
+int replaceOthersLockFile(const HeldFolder::Place &lock, const QString &path,
+                          const struct stat &found);

@@ -1,7 +1,7 @@
 #include "inifile.h"
 
 #include "readwholefile.h"
-#include "saveslock.h"
+#include "rewritewholefile.h"
 
 #include <QFileInfo>
 
@@ -98,12 +98,16 @@ QString encodeValue(QString value)
 
 bool IniFile::load(const QString &path)
 {
+    return load(path, readWholeFile(path));
+}
+
+bool IniFile::load(const QString &path, const FileRead &file)
+{
     m_path = path;
     m_loadFailure.clear();
     m_marks.clear();
     m_ending.clear();
     m_lines.clear();
-    const FileRead file = readWholeFile(path);
     if (file.missing())
         return true;
     if (!file.read()) {
@@ -128,17 +132,28 @@ bool IniFile::load(const QString &path)
 
 FileSave IniFile::save(const QString &path, mode_t newFileMode) const
 {
-    if (!m_loadFailure.isEmpty()) {
-        const QString failure = QStringLiteral("cannot read it: ") + m_loadFailure;
-        tellUnsaved(m_path, failure);
-        return {failure};
-    }
+    if (const QString refused = saveRefusal(); !refused.isEmpty())
+        return {refused};
+    return saveWholeFile(path, bytes(), newFileMode);
+}
+
+QByteArray IniFile::bytes() const
+{
     QByteArray bytes = m_marks;
     for (const Line &line : m_lines) {
         bytes += line.bytes;
         bytes += '\n';
     }
-    return saveWholeFile(path, bytes, newFileMode);
+    return bytes;
+}
+
+QString IniFile::saveRefusal() const
+{
+    if (m_loadFailure.isEmpty())
+        return {};
+    const QString failure = QStringLiteral("cannot read it: ") + m_loadFailure;
+    tellUnsaved(m_path, failure);
+    return failure;
 }
 
 QStringList IniFile::lines() const
@@ -281,9 +296,17 @@ FileSave writeIniValue(const QString &path, const QString &section, const QStrin
     return file.save();
 }
 
-FileSave changeIniFile(const QString &path, const std::function<bool(IniFile &)> &change)
+FileSave changeIniFile(const QString &path, const std::function<bool(IniFile &)> &change,
+                       SavesLock::Wait wait)
 {
-    const SavesLock lock(QFileInfo(path).absolutePath());
-    IniFile file(path);
-    return change(file) ? file.save() : FileSave{};
+    const SavesLock lock(QFileInfo(path).absolutePath(), wait);
+    return rewriteWholeFile(path, [&](const FileRead &current) -> Rewrite {
+        IniFile file;
+        file.load(path, current);
+        if (!change(file))
+            return {};
+        if (const QString refused = file.saveRefusal(); !refused.isEmpty())
+            return {std::nullopt, refused};
+        return {file.bytes(), {}};
+    });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "readwholefile.h"
+#include "saveslock.h"
 #include "savewholefile.h"
 
 #include <QList>
@@ -24,12 +26,18 @@ public:
     // Reads the file; a file that does not exist gives an empty document. False when it exists
     // but cannot be read whole: the document is then empty, and no save replaces the file.
     bool load(const QString &path);
+    // The same from what was read of the file at path.
+    bool load(const QString &path, const FileRead &file);
     // Writes the whole document to the file it was loaded from (or the given path; a new file
     // gets newFileMode, see saveWholeFile). After a failed load nothing is written: what the
     // file holds is unknown, and the save fails with "cannot read it: REASON", told on standard
     // error once per file in the run.
     FileSave save() const { return save(m_path); }
     FileSave save(const QString &path, mode_t newFileMode = 0666) const;
+    // The whole document as the file holds it.
+    QByteArray bytes() const;
+    // Why the document may not be saved (told as save tells it); empty when it may.
+    QString saveRefusal() const;
 
     QString path() const { return m_path; }
     // Why the file could not be read at the last load; empty when it was, or is not there.
@@ -86,7 +94,11 @@ FileSave writeIniValue(const QString &path, const QString &section, const QStrin
                        const std::optional<QString> &value);
 
 // A change of a file that another process may change at the same time: the file is read,
-// `change` alters the document and says whether to save it, and the whole file is saved, all
-// while the lock of the saves in the file's folder is held (SavesLock), so that neither change
-// is lost. Nothing saved counts as saved.
-FileSave changeIniFile(const QString &path, const std::function<bool(IniFile &)> &change);
+// `change` alters the document and says whether to save it, and the whole file is saved, while
+// the lock of the saves in the file's folder is held (SavesLock), so that the two take turns.
+// Where the lock cannot be had (its holder is held up, or this process is asked to stop), the
+// save goes on without it: it puts its file in place only over the one it read, and makes its
+// change again on what another process saved meanwhile (rewriteWholeFile), so that neither
+// change is lost; `change` may be called more than once. Nothing saved counts as saved.
+FileSave changeIniFile(const QString &path, const std::function<bool(IniFile &)> &change,
+                       SavesLock::Wait wait = SavesLock::Wait::Bounded);

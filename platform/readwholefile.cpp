@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString FileRead::failure() const
@@ -17,9 +18,21 @@ FileRead readWholeFile(const QString &path)
     const KeptPath::Opened opened = KeptPath::open(path, O_RDONLY);
     if (opened.fd < 0)
         return {{}, opened.missing, opened.missing ? QString() : opened.failure};
+    return readOpenFile(opened.fd);
+}
+
+FileRead readOpenFile(int fd)
+{
     FileRead file;
-    file.reason = SystemCalls::readAll(opened.fd, file.bytes);
-    ::close(opened.fd);
+    struct stat status = {};
+    if (::fstat(fd, &status) == 0) {
+        file.device = status.st_dev;
+        file.inode = status.st_ino;
+        file.reason = SystemCalls::readAll(fd, file.bytes);
+    } else {
+        file.reason = SystemCalls::errorText(errno);
+    }
+    ::close(fd);
     return file;
 }
 

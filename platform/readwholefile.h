@@ -3,12 +3,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 // A file read whole, or the reason it was not, in the system's words.
 struct FileRead
 {
     QByteArray bytes;
     bool isMissing = false; // nothing has the name
     QString reason;         // why it was not read; empty when it was or is missing
+    // The file read, for a save that replaces it only while it is still the one read.
+    dev_t device = 0;
+    ino_t inode = 0;
 
     bool read() const { return !isMissing && reason.isEmpty(); }
     bool missing() const { return isMissing; }
@@ -26,6 +31,9 @@ FileRead readWholeFile(const QString &path);
 // The same for a file the program keeps and writes back: one that exists but cannot be read is
 // told on standard error with the reason, as a failed save is. The caller leaves it as it is.
 FileRead readKeptFile(const QString &path);
+
+// Reads the regular file open at fd from where it stands to its end, and closes it.
+FileRead readOpenFile(int fd);
 
 // The line readKeptFile writes for a kept file that exists but cannot be read.
 void tellUnreadable(const QString &path, const QString &reason);

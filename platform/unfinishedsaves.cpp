@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <cerrno>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +20,8 @@ namespace {
 
 constexpr char SavingMark[] = ".saving-";
 constexpr int RandomLength = 6;
+// Names of temporary files tried before the folder is taken to refuse new ones.
+constexpr int TemporaryNames = 100;
 
 bool isRandomPart(const QByteArray &part)
 {
@@ -69,6 +73,22 @@ QByteArray temporaryName(const QByteArray &fileName)
     for (int n = 0; n < RandomLength; ++n)
         name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
     return name;
+}
+
+int makeTemporary(const HeldFolder::Place &target, int flags, mode_t mode,
+                  HeldFolder::Place &temporary)
+{
+    int error = EEXIST;
+    for (int i = 0; i < TemporaryNames && error == EEXIST; ++i) {
+        temporary = target.beside(temporaryName(target.fileName()));
+        const int fd = ::openat(temporary.folder, temporary.name.constData(),
+                                flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return fd;
+        error = errno;
+    }
+    errno = error;
+    return -1;
 }
 
 bool isTemporaryNameOf(const QByteArray &name, const QByteArray &fileName)

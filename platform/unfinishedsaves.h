@@ -1,8 +1,12 @@
 #pragma once
 
+#include "heldfolder.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <sys/types.h>
 
 // A save writes its bytes to a temporary file beside the file it replaces and renames it over
 // that file once complete. A save killed before its rename leaves the temporary file behind: a
@@ -12,6 +16,11 @@ namespace UnfinishedSaves {
 
 // A new name, drawn at random, for a temporary file of the file of that name.
 QByteArray temporaryName(const QByteArray &fileName);
+// A new file beside the target, under a temporary name of the target's, opened with `flags`
+// (O_CREAT, O_EXCL and O_NOFOLLOW added) and made with `mode`; as a system call, -1 with errno
+// set when none can be made.
+int makeTemporary(const HeldFolder::Place &target, int flags, mode_t mode,
+                  HeldFolder::Place &temporary);
 // Whether the name has the form of a temporary file of the file of that name.
 bool isTemporaryNameOf(const QByteArray &name, const QByteArray &fileName);
 

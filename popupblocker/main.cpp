@@ -17,7 +17,6 @@
 #include <QSessionManager>
 
 #include <cstdio>
-#include <optional>
 
 int main(int argc, char **argv)
 {
@@ -43,11 +42,12 @@ int main(int argc, char **argv)
     const SwatwingSettings settings(folder, QCoreApplication::applicationFilePath(),
                                     homeGiven ? folder : QString());
 
-    // From the lock on, a stop ends the program in order: one that comes before the event loop
-    // runs waits for it, so that the start's saves finish and the exit saves follow.
-    std::optional<TerminationWatcher> watcher;
+    // A stop ends the program in order: one during the start's wait for a lock ends that wait,
+    // one that comes before the event loop runs waits for it, so that the start's saves finish
+    // and the exit saves follow.
+    TerminationWatcher watcher;
     SingleInstance instance(settings);
-    switch (instance.begin(commandLine, [&watcher] { watcher.emplace(); })) {
+    switch (instance.begin(commandLine)) {
     case SingleInstance::Start::Run:
         break;
     case SingleInstance::Start::Refused:
@@ -66,7 +66,7 @@ int main(int argc, char **argv)
     window.setBoxPlugin(BoxPluginLoader::load());
 
     QObject::connect(&window, &frmMain::programEnded, &app, [] { QCoreApplication::exit(0); });
-    QObject::connect(&*watcher, &TerminationWatcher::terminationRequested, &window,
+    QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &window,
                      &frmMain::windowsEnding);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager &) { window.windowsEnding(); });

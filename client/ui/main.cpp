@@ -65,6 +65,9 @@ int main(int argc, char *argv[])
     const QString folder = DataFolder::resolve(QStringLiteral("corvalen"), app.arguments(), unmade);
     if (folder.isEmpty())
         return FolderRefusal::tell(QStringLiteral("Corvalen"), unmade);
+    // From here a stop ends the program in order (below); one that comes before the event loop
+    // runs waits for it, and one during the wait for the lock ends that wait.
+    TerminationWatcher termination;
     // Taken before anything of the folder is read, held until the last file is written.
     const DataFolder::Lock lock =
         DataFolder::lock(folder, QStringLiteral("corvalen"), cNetworkEngine::keptFiles(folder));
@@ -72,9 +75,12 @@ int main(int argc, char *argv[])
         return sayAlreadyRunning(app, err, folder);
     if (lock.state != DataFolder::Lock::State::Held)
         return FolderRefusal::tell(QStringLiteral("Corvalen"), lock.problem);
-    // From here a stop ends the program in order (below); one that comes before the event loop
-    // runs waits for it.
-    TerminationWatcher termination;
+    const auto stopped = [&out] { out << "Corvalen stopped" << Qt::endl; };
+    // Stopped while it waited for the lock: nothing of the folder is read yet.
+    if (TerminationWatcher::stopRequested()) {
+        stopped();
+        return 0;
+    }
     QHostAddress bindAddress;
     if (parser.isSet(bind) && (!bindAddress.setAddress(parser.value(bind)) ||
                                bindAddress.protocol() != QAbstractSocket::IPv4Protocol)) {
@@ -131,6 +137,6 @@ int main(int argc, char *argv[])
 
     startup.start();
     const int result = app.exec();
-    out << "Corvalen stopped" << Qt::endl;
+    stopped();
     return result;
 }

@@ -10,8 +10,7 @@ SingleInstance::SingleInstance(const SwatwingSettings &settings) : m_settings(se
 
 SingleInstance::~SingleInstance() = default;
 
-SingleInstance::Start SingleInstance::begin(const SwatwingCommandLine &line,
-                                            const std::function<void()> &held)
+SingleInstance::Start SingleInstance::begin(const SwatwingCommandLine &line)
 {
     if (line.isForceClose()) {
         m_settings.writeForceShow(SwatwingSettings::EndRequest);
@@ -23,8 +22,6 @@ SingleInstance::Start SingleInstance::begin(const SwatwingCommandLine &line,
     switch (lock.state) {
     case DataFolder::Lock::State::Held:
         m_lock = std::move(lock.file);
-        if (held)
-            held();
         m_settings.writeForceShow(SwatwingSettings::NoRequest);
         return Start::Run;
     case DataFolder::Lock::State::InUse:

@@ -3,7 +3,6 @@
 #include "datafolder.h"
 #include "swatwingsettings.h"
 
-#include <functional>
 #include <memory>
 
 class SwatwingCommandLine;
@@ -29,9 +28,8 @@ public:
     explicit SingleInstance(const SwatwingSettings &settings);
     ~SingleInstance();
 
-    // Takes the lock, or leaves the request for the copy that holds it. `held` runs once the
-    // lock is this start's, before the start writes anything.
-    Start begin(const SwatwingCommandLine &line, const std::function<void()> &held = {});
+    // Takes the lock, or leaves the request for the copy that holds it.
+    Start begin(const SwatwingCommandLine &line);
     DataFolder::Problem problem() const { return m_problem; }
 
     // One poll of the running copy: nothing while its tray icon is shown (the request waits);

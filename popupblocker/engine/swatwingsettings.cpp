@@ -207,13 +207,17 @@ void SwatwingSettings::writeForceShow(qint16 request) const
 qint16 SwatwingSettings::takeForceShow() const
 {
     qint16 request = NoRequest;
-    changeIniFile(settingsFile(), [&request](IniFile &ini) {
-        request = readNumber<qint16>(ini, QStringLiteral("ForceShow"), NoRequest);
-        if (request != ShowRequest && request != EndRequest)
-            return false;
-        ini.setValue(Section, QStringLiteral("ForceShow"), QString::number(NoRequest));
-        return true;
-    });
+    // A poll of the window's timer: it waits for no other process's save.
+    changeIniFile(
+        settingsFile(),
+        [&request](IniFile &ini) {
+            request = readNumber<qint16>(ini, QStringLiteral("ForceShow"), NoRequest);
+            if (request != ShowRequest && request != EndRequest)
+                return false;
+            ini.setValue(Section, QStringLiteral("ForceShow"), QString::number(NoRequest));
+            return true;
+        },
+        SavesLock::Wait::None);
     return request;
 }
 

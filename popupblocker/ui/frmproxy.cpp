@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -80,22 +81,27 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
 
 void frmProxy::cmdOKClick()
 {
+    // The values as OK'd: the save may wait for another process's, and the dialog may be closed
+    // meanwhile.
+    const QString settingsFile = m_settingsFile;
+    const QString use = chkEnable->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    const QString address = txtAddress->text();
+    const QString port = txtPort->text();
+    const QPointer<frmProxy> open(this);
     // As every change of the settings file: a later start's request is not lost, nor these
     // values.
-    const FileSave save = changeIniFile(m_settingsFile, [this](IniFile &ini) {
-        ini.setValue(ProxySection, QStringLiteral("Use"),
-                     chkEnable->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        ini.setValue(ProxySection, QStringLiteral("Address"), txtAddress->text());
-        ini.setValue(ProxySection, QStringLiteral("Port"), txtPort->text());
+    const FileSave save = changeIniFile(settingsFile, [&](IniFile &ini) {
+        ini.setValue(ProxySection, QStringLiteral("Use"), use);
+        ini.setValue(ProxySection, QStringLiteral("Address"), address);
+        ini.setValue(ProxySection, QStringLiteral("Port"), port);
         return true;
     });
     // Unsaved, the next transfer would go without the proxy typed here: the dialog stays open
     // with it, to be saved again or given up.
-    if (!save) {
-        FileFailure::tell({FileFailure::text(m_settingsFile, save.failure)});
-        return;
-    }
-    accept();
+    if (!save)
+        FileFailure::tell({FileFailure::text(settingsFile, save.failure)});
+    else if (open)
+        accept();
 }
 
 void frmProxy::done(int result)

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -99,14 +100,20 @@ frmWarning::frmWarning(const QString &settingsFile, const QString &shownName, co
 // Also the title bar's close: the consent as loaded goes back with the box's state.
 void frmWarning::done(int result)
 {
-    const FileSave save = changeIniFile(m_settingsFile, [this](IniFile &ini) {
-        ini.setValue(PrefsSection, QStringLiteral("OK2Upload"),
-                     UploadConsent ? QStringLiteral("1") : QStringLiteral("0"));
-        ini.setValue(PrefsSection, QStringLiteral("DontAskAgain"),
-                     chkDontAskAgain->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    // As the box stands now: the save may wait for another process's, and the box may be closed
+    // meanwhile.
+    const QString settingsFile = m_settingsFile;
+    const QString consent = UploadConsent ? QStringLiteral("1") : QStringLiteral("0");
+    const QString dontAskAgain =
+        chkDontAskAgain->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    const QPointer<frmWarning> open(this);
+    const FileSave save = changeIniFile(settingsFile, [&](IniFile &ini) {
+        ini.setValue(PrefsSection, QStringLiteral("OK2Upload"), consent);
+        ini.setValue(PrefsSection, QStringLiteral("DontAskAgain"), dontAskAgain);
         return true;
     });
     if (!save)
-        FileFailure::tell({FileFailure::text(m_settingsFile, save.failure)});
-    QDialog::done(result);
+        FileFailure::tell({FileFailure::text(settingsFile, save.failure)});
+    if (open)
+        QDialog::done(result);
 }

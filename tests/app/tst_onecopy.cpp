@@ -115,7 +115,6 @@ enum class Unusable
     ReadOnlyFolder, // no lock file can be made
     DeadCopysLock,  // a lock left by a copy that no longer runs, in a read-only folder
     FolderInPlace,  // a folder stands where the named file is read
-    OthersFifo,     // another user made a FIFO in the lock's place, in the group's folder
     FileAbove       // the data folder cannot be made: a file stands where a folder above it is
 };
 
@@ -131,9 +130,24 @@ enum class DeadLock
 enum class Beside
 {
     Nothing,
-    NamedAlike,        // files of a download folder, a shared folder and the user's of that form
-    KeptThroughOwnLink // a kept file the user links to elsewhere, with a leftover beside it there
+    NamedAlike,         // files of a download folder, a shared folder and the user's of that form
+    KeptThroughOwnLink, // a kept file the user links to elsewhere, with a leftover beside it there
+    OthersSavesLock     // another user's file at the name of the lock of the saves
 };
+
+// What another user left at the name of a program's lock, in the user's folder shared with a
+// group.
+enum class OthersLock
+{
+    Held,           // their own lock file, held by a process of theirs
+    DeadUnopenable, // root's, held by nobody, which the user cannot open
+    Fifo            // a FIFO of theirs
+};
+
+// Users of a folder shared with a group: the folder's owner and another member.
+constexpr int User = 65534;
+constexpr int Member = 65533;
+constexpr int Users = 100;
 
 // Each program by its executable and the name it goes by.
 const QMap<QString, QStringList> &programs()
@@ -375,6 +389,55 @@ QProcessEnvironment traced(QProcessEnvironment environment)
     return environment;
 }
 
+// Starts the program on the folder as the user, on the display, from the copy of the programs
+// any user may run, and waits until it runs there (the test node: until it listens). Empty when
+// it runs, else what it did.
+QString startAsUser(QProcess &started, const QString &program, const QString &binary,
+                    const QString &home, const QString &beside, const TestDisplay &display, int uid,
+                    int gid)
+{
+    QProcessEnvironment environment = onScreen(display);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), beside + QStringLiteral("/config"));
+    QStringList command = asUser(uid, gid) + commandFor(program, home, beside);
+    command.replace(command.indexOf(programs()[program].at(0)), binary);
+    if (program == QLatin1String("corvalen"))
+        command << QStringLiteral("--bind") << QStringLiteral("127.0.0.1");
+    started.setProcessEnvironment(environment);
+    startCommand(started, command);
+    if (!started.waitForStarted())
+        return QStringLiteral("it does not start");
+    const bool node = program == QLatin1String("corvnode");
+    const QString sign = home + u'/' + runningSign(program);
+    QString said;
+    const bool running = QTest::qWaitFor(
+        [&] {
+            said += QString::fromUtf8(started.readAllStandardOutput());
+            return (node ? said.contains(QLatin1String("listening")) : QFile::exists(sign)) ||
+                   started.state() != QProcess::Running;
+        },
+        StartMs);
+    if (running && started.state() == QProcess::Running)
+        return {};
+    started.kill();
+    started.waitForFinished();
+    return said + QString::fromUtf8(started.readAllStandardError());
+}
+
+// Asks the program to stop as its user would (the test node by its command). Empty when it
+// ended in order with status 0, else what it said; its standard error is left to read.
+QString stopInOrder(QProcess &started, const QString &program)
+{
+    if (program == QLatin1String("corvnode"))
+        started.write("quit\n");
+    else if (::kill(pid_t(started.processId()), SIGTERM) != 0)
+        return QStringLiteral("it cannot be stopped");
+    if (started.waitForFinished(30000) && started.exitStatus() == QProcess::NormalExit &&
+        started.exitCode() == 0)
+        return {};
+    return QStringLiteral("it ended with %1: ").arg(started.exitCode()) +
+           QString::fromUtf8(started.readAllStandardError());
+}
+
 QString settingsFileOf(const QString &program)
 {
     if (program == QLatin1String("corvalen"))
@@ -387,6 +450,7 @@ QString settingsFileOf(const QString &program)
 
 Q_DECLARE_METATYPE(Unusable)
 Q_DECLARE_METATYPE(Beside)
+Q_DECLARE_METATYPE(OthersLock)
 Q_DECLARE_METATYPE(DeadLock)
 
 // One running copy per data folder: a second start, of the client or of the test node, leaves
@@ -519,113 +583,80 @@ void tst_OneCopy::killedCopysLockIsTakenOver()
 void tst_OneCopy::anotherUsersLock_data()
 {
     QTest::addColumn<QString>("program");
-    QTest::addColumn<bool>("held"); // a process of the other user holds the lock
-    QTest::addColumn<int>("lockMode");
-    QTest::addColumn<QString>("said"); // on standard error, when the start sees a copy running
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("request"); // the file a second start leaves its request in
-    const QMap<QString, QStringList> secondStart = {
-        {QStringLiteral("corvalen"),
-         {QStringLiteral("Corvalen is already running with this data folder"), QStringLiteral("0"),
-          QString()}},
-        {QStringLiteral("corvnode"),
-         {QStringLiteral("another running copy holds the data folder"), QStringLiteral("1"),
-          QString()}},
-        {QStringLiteral("swatwing"),
-         {QString(), QStringLiteral("0"), QStringLiteral("swatwing.ini")}},
-        {QStringLiteral("tarnbell"), {QString(), QStringLiteral("0"), QString()}}};
-    for (auto it = secondStart.begin(); it != secondStart.end(); ++it) {
-        const QStringList &words = it.value();
-        QTest::addRow("%s, another user's copy runs", qPrintable(it.key()))
-            << it.key() << true << 0644 << words[0] << words[1].toInt() << words[2];
-        // Whether a copy holds it, only its lock could tell.
-        QTest::addRow("%s, another user's lock this user cannot open", qPrintable(it.key()))
-            << it.key() << false << 0600 << words[0] << words[1].toInt() << words[2];
+    QTest::addColumn<OthersLock>("othersLock");
+    QTest::addColumn<QString>("kind"); // of what stood there, as the start names it
+    for (const char *program : {"corvalen", "corvnode", "swatwing", "tarnbell"}) {
+        QTest::addRow("%s, another user's copy holds their lock", program)
+            << program << OthersLock::Held << "a file";
+        QTest::addRow("%s, root's dead lock the user cannot open", program)
+            << program << OthersLock::DeadUnopenable << "a file";
+        QTest::addRow("%s, another user's FIFO", program)
+            << program << OthersLock::Fifo << "a FIFO";
     }
-    QTest::newRow("corvnode, another user's copy ended")
-        << "corvnode" << false << 0644 << "" << 0 << "";
 }
 
-// A lock another user made in the user's own folder (root's, say): a start leaves the folder to
-// the copy that holds it, and takes over one that nobody holds. One this user cannot open is
-// taken for a running copy's and kept, the file named: no start removes a lock whose kernel
-// lock it does not hold.
+// The data folder is the user's, shared with a group whose members may write there (2775), and
+// another user's run on it is refused: what another user left at the lock's name is no copy of
+// the user's, held or not, whether the user may open it or not. The start replaces it by a lock
+// of the user's own, names what it replaced and its owner, and runs.
 void tst_OneCopy::anotherUsersLock()
 {
     QFETCH(QString, program);
-    QFETCH(bool, held);
-    QFETCH(int, lockMode);
-    QFETCH(QString, said);
-    QFETCH(int, status);
-    QFETCH(QString, request);
+    QFETCH(OthersLock, othersLock);
+    QFETCH(QString, kind);
     if (::geteuid() != 0)
-        QSKIP("a process and a file of another user are made as root");
+        QSKIP("files and processes of two users are made as root");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString binary = copyPrograms(dir.filePath(QStringLiteral("programs")), program);
+    QVERIFY(!binary.isEmpty());
     const QString home = dir.filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkpath(home));
     QVERIFY(seedSettings(program, home));
-    QVERIFY(giveFolder(home, 65534, 65534));
+    QVERIFY(giveFolder(home, User, Users, 02775, 0664));
     const QString lock = lockIn(home, program);
-    QVERIFY(writeLock(lock, endedProcessId(), program));
-    QVERIFY(::chmod(QFile::encodeName(lock).constData(), mode_t(lockMode)) == 0);
-    // The other user's copy: a process of root's, which holds the lock as a copy does.
+    const QByteArray lockPath = QFile::encodeName(lock);
+    int owner = Member;
     QProcess other;
-    if (held) {
-        startCommand(other, {QStringLiteral("flock"), QStringLiteral("--no-fork"), lock,
-                             QStringLiteral("sh"), QStringLiteral("-c"),
-                             QStringLiteral("echo held; exec sleep 300")});
+    const auto otherGoes = qScopeGuard([&other] {
+        other.kill();
+        other.waitForFinished();
+    });
+    if (othersLock == OthersLock::Fifo) {
+        QVERIFY(::mkfifo(lockPath.constData(), 0644) == 0);
+    } else {
+        QVERIFY(writeLock(lock, endedProcessId(), program));
+        owner = othersLock == OthersLock::DeadUnopenable ? 0 : Member;
+        QVERIFY(::chmod(lockPath.constData(), othersLock == OthersLock::Held ? 0644 : 0600) == 0);
+    }
+    QVERIFY(::chown(lockPath.constData(), uid_t(owner), owner == 0 ? 0 : Users) == 0);
+    if (othersLock == OthersLock::Held) {
+        startCommand(other, asUser(Member, Users) +
+                                QStringList{QStringLiteral("flock"), QStringLiteral("--no-fork"),
+                                            lock, QStringLiteral("sh"), QStringLiteral("-c"),
+                                            QStringLiteral("echo held; exec sleep 300")});
         QVERIFY(other.waitForReadyRead(StartMs));
     }
-    const bool takenForACopy = held || lockMode == 0600;
-    QMap<QString, QByteArray> before = filesUnder(home);
 
     TestDisplay display;
     QVERIFY2(display.start(), qPrintable(display.errorString()));
     QProcess started;
-    started.setProcessEnvironment(onScreen(display));
-    startCommand(started, asUser(65534, 65534) + commandFor(program, home, dir.path()));
-    QVERIFY(started.waitForStarted());
-    if (program == QLatin1String("corvalen")) {
-        const QString unanswered = answerBox(display, started);
-        QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered));
-    }
-    if (!takenForACopy) {
-        QTRY_VERIFY_WITH_TIMEOUT(started.canReadLine() || started.state() != QProcess::Running,
-                                 StartMs);
-        QCOMPARE(started.state(), QProcess::Running);
-        started.write("quit\n");
-    }
-    const bool ended = started.waitForFinished(30000);
-    if (!ended)
-        started.kill();
-    other.kill();
-    other.waitForFinished();
-    QVERIFY2(ended, "it runs on the folder");
-    const QString complaint = QString::fromUtf8(started.readAllStandardError());
-    QVERIFY2(takenForACopy && !said.isEmpty() ? complaint.contains(said)
-                                              : !complaint.contains(QLatin1String("data folder")),
-             qPrintable(complaint));
-    const QString unopened =
-        lock + QStringLiteral(" cannot be opened (Permission denied): taken for a running copy's "
-                              "lock; remove it if no copy runs");
-    QVERIFY2(complaint.contains(unopened) == (lockMode == 0600), qPrintable(complaint));
-    QCOMPARE(started.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(started.exitCode(), takenForACopy ? status : 0);
-    if (!takenForACopy) {
-        QVERIFY(!QFile::exists(lock));
-        return;
-    }
-    QMap<QString, QByteArray> after = filesUnder(home);
-    if (!request.isEmpty()) {
-        // The request is saved under the lock of the folder's saves.
-        for (const QString &name : {request, QStringLiteral(".saves.lock")}) {
-            after.remove(home + u'/' + name);
-            before.remove(home + u'/' + name);
-        }
-    }
-    QCOMPARE(after, before);
+    const QString notRunning =
+        startAsUser(started, program, binary, home, dir.path(), display, User, Users);
+    QVERIFY2(notRunning.isEmpty(), qPrintable(notRunning));
+    struct stat made = {};
+    QVERIFY(::lstat(lockPath.constData(), &made) == 0);
+    QVERIFY(S_ISREG(made.st_mode));
+    QCOMPARE(int(made.st_uid), User);
+    const QString unstopped = stopInOrder(started, program);
+    QVERIFY2(unstopped.isEmpty(), qPrintable(unstopped));
+    const QString said = QString::fromUtf8(started.readAllStandardError());
+    QVERIFY2(said.contains(lock + QStringLiteral(" was ") + kind + QStringLiteral(" of user ") +
+                           userName(owner) +
+                           QStringLiteral(", not your lock file: replaced by your own")),
+             qPrintable(said));
+    QVERIFY(!QFile::exists(lock));
 }
 
 void tst_OneCopy::othersLocksHoldNothingUp_data()
@@ -644,8 +675,6 @@ void tst_OneCopy::othersLocksHoldNothingUp()
     QFETCH(QString, program);
     if (::geteuid() != 0)
         QSKIP("files of two users are made as root");
-    constexpr int User = 65534;
-    constexpr int Other = 65533;
     const mode_t umaskBefore = ::umask(022);
     const auto umaskBack = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
     QTemporaryDir dir;
@@ -659,7 +688,7 @@ void tst_OneCopy::othersLocksHoldNothingUp()
     QVERIFY(giveFolder(home, User, User, 0755, 0644));
 
     QProcess others;
-    startCommand(others, asUser(Other, Other) +
+    startCommand(others, asUser(Member, Member) +
                              QStringList{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
                                          QString::fromLatin1(OthersLocks), home});
     const auto othersGo = qScopeGuard([&others] {
@@ -671,30 +700,10 @@ void tst_OneCopy::othersLocksHoldNothingUp()
 
     TestDisplay display;
     QVERIFY2(display.start(), qPrintable(display.errorString()));
-    QProcessEnvironment environment = onScreen(display);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    QStringList command = asUser(User, User) + commandFor(program, home, dir.path());
-    command.replace(command.indexOf(programs()[program].at(0)), binary);
-    if (program == QLatin1String("corvalen"))
-        command << QStringLiteral("--bind") << QStringLiteral("127.0.0.1");
     QProcess started;
-    started.setProcessEnvironment(environment);
-    startCommand(started, command);
-    QVERIFY(started.waitForStarted());
-    const bool node = program == QLatin1String("corvnode");
-    const QString sign = home + u'/' + runningSign(program);
-    QString said;
-    const bool running = QTest::qWaitFor(
-        [&] {
-            said += QString::fromUtf8(started.readAllStandardOutput());
-            return (node ? said.contains(QLatin1String("listening")) : QFile::exists(sign)) ||
-                   started.state() != QProcess::Running;
-        },
-        StartMs);
-    if (!running)
-        started.kill();
-    QVERIFY2(running && started.state() == QProcess::Running,
-             qPrintable(said + QString::fromUtf8(started.readAllStandardError())));
+    const QString notRunning =
+        startAsUser(started, program, binary, home, dir.path(), display, User, User);
+    QVERIFY2(notRunning.isEmpty(), qPrintable(notRunning));
     const auto modeOf = [](const QString &path) {
         struct stat status = {};
         return ::stat(QFile::encodeName(path).constData(), &status) == 0
@@ -705,15 +714,9 @@ void tst_OneCopy::othersLocksHoldNothingUp()
 
     QElapsedTimer stopping;
     stopping.start();
-    if (node)
-        started.write("quit\n");
-    else
-        QCOMPARE(::kill(pid_t(started.processId()), SIGTERM), 0);
-    const bool ended = started.waitForFinished(30000);
+    const QString unstopped = stopInOrder(started, program);
     qInfo("stopped in %lld ms", stopping.elapsed());
-    const QString complaint = QString::fromUtf8(started.readAllStandardError());
-    QVERIFY2(ended && started.exitStatus() == QProcess::NormalExit && started.exitCode() == 0,
-             qPrintable(complaint));
+    QVERIFY2(unstopped.isEmpty(), qPrintable(unstopped));
     // Its exit save waited for nobody: the lock of its saves is its own.
     QVERIFY2(stopping.elapsed() < SavesLock::WaitMs,
              qPrintable(QString::number(stopping.elapsed())));
@@ -904,10 +907,6 @@ void tst_OneCopy::unusableFolderIsTold_data()
     for (const char *program : {"corvalen", "corvnode", "swatwing", "tarnbell"})
         QTest::addRow("%s, data folder under a file", program)
             << program << Unusable::FileAbove << "" << file;
-    for (const char *program : {"corvalen", "corvnode", "swatwing", "tarnbell"})
-        QTest::addRow("%s, another user's FIFO in the lock's place", program)
-            << program << Unusable::OthersFifo << lockName(QString::fromLatin1(program))
-            << "not a regular file";
 }
 
 // A folder whose lock file cannot be made or taken over, or whose settings file cannot be read,
@@ -924,9 +923,6 @@ void tst_OneCopy::unusableFolderIsTold()
     if (privateMount && !canMountPrivately())
         QSKIP("unshare -rm is not allowed here (no user namespaces): no read-only folder can be "
               "made without privileges");
-    const bool groupsFolder = unusable == Unusable::OthersFifo;
-    if (groupsFolder && ::geteuid() != 0)
-        QSKIP("a folder of a user's group and a file of another member are made as root");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString home = dir.filePath(QStringLiteral("home"));
@@ -944,16 +940,6 @@ void tst_OneCopy::unusableFolderIsTold()
     }
     if (unusable == Unusable::DeadCopysLock)
         QVERIFY(writeLock(named, endedProcessId(), program));
-    // The folder is the user's (nobody's), and the group "users" may write there.
-    constexpr int Member = 65533;
-    constexpr int Users = 100;
-    if (groupsFolder) {
-        QVERIFY(
-            QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
-        QVERIFY(giveFolder(home, 65534, Users));
-        QVERIFY(::mkfifo(QFile::encodeName(named).constData(), 0644) == 0);
-        QVERIFY(::chown(QFile::encodeName(named).constData(), Member, Users) == 0);
-    }
     const QMap<QString, QByteArray> before = filesUnder(dir.path());
 
     TestDisplay display;
@@ -961,10 +947,7 @@ void tst_OneCopy::unusableFolderIsTold()
     const QString binary = programs()[program].at(0);
     QProcess started;
     started.setProcessEnvironment(onScreen(display));
-    if (groupsFolder)
-        startCommand(started,
-                     asUser(65534, Users) + QStringList{binary, QStringLiteral("--home"), home});
-    else if (!privateMount)
+    if (!privateMount)
         started.start(binary, {QStringLiteral("--home"), home});
     else
         // The folder is read-only for the program alone, in its own mount namespace.
@@ -1203,17 +1186,22 @@ void tst_OneCopy::killedSaveLeavesNothingBehind_data()
         << "corvalen" << Beside::NamedAlike;
     QTest::newRow("tarnbell, secrets.ini through the user's own link")
         << "tarnbell" << Beside::KeptThroughOwnLink;
+    QTest::newRow("corvalen, another user's file at the saves' lock")
+        << "corvalen" << Beside::OthersSavesLock;
 }
 
 // A save killed before its rename leaves its temporary file, a whole copy of what it saved; the
 // next start, holding the lock, takes away those of the files it keeps, where it saves them
 // (beside what the user's own link leads to), and nothing else: a file of a download or a
 // shared folder, or the user's own, that looks like one stays, and so does a user's file named
-// like one of an older form.
+// like one of an older form. Another user's file at the name of the saves' lock, in a folder
+// shared with a group, is replaced by the user's own lock, and named.
 void tst_OneCopy::killedSaveLeavesNothingBehind()
 {
     QFETCH(QString, program);
     QFETCH(Beside, beside);
+    if (beside == Beside::OthersSavesLock && ::geteuid() != 0)
+        QSKIP("a file of another user is made as root");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString home = dir.filePath(QStringLiteral("home"));
@@ -1285,6 +1273,15 @@ void tst_OneCopy::killedSaveLeavesNothingBehind()
         }
     }
     QVERIFY2(!leftovers().isEmpty(), "no save was killed");
+    const QString savesLock = home + QStringLiteral("/.saves.lock");
+    if (beside == Beside::OthersSavesLock) {
+        QVERIFY(::chown(QFile::encodeName(home).constData(), uid_t(-1), Users) == 0);
+        QVERIFY(QFile::setPermissions(home, QFile::permissions(home) | QFile::WriteGroup |
+                                                QFile::ExeGroup | QFile::ReadGroup));
+        QVERIFY(QFile::remove(savesLock));
+        QVERIFY(writeLock(savesLock, 1, QStringLiteral("theirs")));
+        QVERIFY(::chown(QFile::encodeName(savesLock).constData(), Member, Users) == 0);
+    }
 
     QFile::remove(sign);
     QProcess clean;
@@ -1294,6 +1291,14 @@ void tst_OneCopy::killedSaveLeavesNothingBehind()
     QVERIFY(untilRunning(clean));
     QVERIFY(stop(clean));
     QCOMPARE(leftovers(), QStringList());
+    if (beside == Beside::OthersSavesLock) {
+        const QString said = QString::fromUtf8(clean.readAllStandardError());
+        QVERIFY2(said.contains(savesLock + QStringLiteral(" was a file of user ") +
+                               userName(Member) +
+                               QStringLiteral(", not your lock file: replaced by your own")),
+                 qPrintable(said));
+        QCOMPARE(QFileInfo(savesLock).ownerId(), ::geteuid());
+    }
     for (const QString &name : leftBeside)
         QVERIFY2(!QFile::exists(name), qPrintable(name));
     for (const QString &name : kept) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -120,25 +121,28 @@ private slots:
         QCOMPARE(fileBytes(elsewhere), QByteArray("someone's file\n"));
     }
 
-    // What stands in the lock's place but a regular file is named, and never followed, waited
-    // on or removed.
+    // What the user put in the lock's place but a regular file is named, and never followed,
+    // waited on or removed. What another user put there is no lock of the user's: it is replaced
+    // by the user's own lock, and named with its owner; a folder of theirs with files in it stays
+    // beside, under the name the line gives.
     void lockPlaceIsNamed_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("a FIFO") << "fifo"
-                                << "not a regular file";
-        QTest::newRow("a folder") << "folder"
-                                  << "not a regular file";
-        QTest::newRow("the user's own link") << "own link"
-                                             << "not a regular file";
-        QTest::newRow("another user's link") << "other's link"
-                                             << "a link made by another user";
+        QTest::addColumn<bool>("others");
+        QTest::addColumn<QString>("reason"); // empty: replaced
+        QTest::newRow("a FIFO") << "fifo" << false << "not a regular file";
+        QTest::newRow("a folder") << "folder" << false << "not a regular file";
+        QTest::newRow("the user's own link") << "link" << false << "not a regular file";
+        QTest::newRow("another user's link") << "link" << true << "";
+        QTest::newRow("another user's folder with a file in it") << "folder" << true << "";
     }
     void lockPlaceIsNamed()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, others);
         QFETCH(QString, reason);
+        if (others && ::geteuid() != 0)
+            QSKIP("only root makes a name another user's");
         const QString folder = m_dir.filePath(QTest::currentDataTag());
         QVERIFY(QDir().mkpath(folder));
         const QString lock = folder + "/corvalen.lock";
@@ -152,21 +156,42 @@ private slots:
             QVERIFY(::mkfifo(path.constData(), 0644) == 0);
         } else if (kind == "folder") {
             QVERIFY(QDir().mkdir(lock));
+            if (others)
+                QVERIFY(QFile::copy(target, lock + "/theirs"));
         } else {
             QVERIFY(::symlink("target", path.constData()) == 0);
-            if (kind == "other's link") {
-                if (::geteuid() != 0)
-                    QSKIP("only root makes a link another user's");
-                QVERIFY(::lchown(path.constData(), 65534, 65534) == 0);
-            }
         }
+        if (others)
+            QVERIFY(::lchown(path.constData(), 65534, 65534) == 0);
         const QString before = identity(lock);
-        const DataFolder::Lock refused = DataFolder::lock(folder, "corvalen");
-        QCOMPARE(refused.state, DataFolder::Lock::State::Failed);
-        QCOMPARE(refused.problem.file, lock);
-        QCOMPARE(refused.problem.reason, reason);
-        QCOMPARE(identity(lock), before);
+        if (!others) {
+            const DataFolder::Lock refused = DataFolder::lock(folder, "corvalen");
+            QCOMPARE(refused.state, DataFolder::Lock::State::Failed);
+            QCOMPARE(refused.problem.file, lock);
+            QCOMPARE(refused.problem.reason, reason);
+            QCOMPARE(identity(lock), before);
+            QCOMPARE(fileBytes(target), QByteArray("kept\n"));
+            return;
+        }
+        const QString owner = QString::fromLocal8Bit(::getpwuid(65534)->pw_name);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QRegularExpression::escape(lock) + " was a " +
+                                                kind + " of user " + owner +
+                                                ", not your lock file: replaced by your own.*"));
+        const DataFolder::Lock held = DataFolder::lock(folder, "corvalen");
+        QCOMPARE(held.state, DataFolder::Lock::State::Held);
+        struct stat made = {};
+        QVERIFY(::lstat(path.constData(), &made) == 0);
+        QVERIFY(S_ISREG(made.st_mode));
+        QCOMPARE(made.st_uid, ::geteuid());
+        QCOMPARE(made.st_mode & 07777, mode_t(0600));
         QCOMPARE(fileBytes(target), QByteArray("kept\n"));
+        if (kind == "folder") {
+            const QStringList aside =
+                QDir(folder).entryList({".corvalen.lock.saving-*"}, QDir::Dirs | QDir::Hidden);
+            QCOMPARE(aside.size(), 1);
+            QCOMPARE(fileBytes(folder + u'/' + aside.first() + "/theirs"), QByteArray("kept\n"));
+        }
     }
 
     // Only the running user's folder is used; a folder the start makes is its own.

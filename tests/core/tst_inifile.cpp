@@ -233,6 +233,39 @@ private slots:
         QFile::remove(outside);
     }
 
+    // Another process saves the file between a change's read and its rename (held up there):
+    // the change is made again on what that one saved, and the file ends with both.
+    void changeMadeBetweenReadAndRenameIsKept_data()
+    {
+        QTest::addColumn<bool>("fileBefore");
+        QTest::newRow("over a file") << true;
+        QTest::newRow("where no file was") << false;
+    }
+    void changeMadeBetweenReadAndRenameIsKept()
+    {
+        QFETCH(bool, fileBefore);
+        const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        if (fileBefore)
+            QVERIFY(writeIniValue(path, "A", "first", "1"));
+        int changes = 0;
+        bool othersSaved = false;
+        const FileSave save = changeIniFile(path, [&](IniFile &ini) -> bool {
+            if (++changes == 1)
+                othersSaved = writeIniValue(path, "Other", "theirs", "2").saved();
+            ini.setValue("A", "mine", "3");
+            return true;
+        });
+        QVERIFY(othersSaved);
+        QVERIFY2(save, qPrintable(save.failure));
+        QCOMPARE(changes, 2);
+        const IniFile after(path);
+        QCOMPARE(after.value("Other", "theirs"), QStringLiteral("2"));
+        QCOMPARE(after.value("A", "mine"), QStringLiteral("3"));
+        QCOMPARE(after.value("A", "first"),
+                 fileBefore ? std::optional<QString>("1") : std::nullopt);
+        QCOMPARE(QDir(m_dir.path()).entryList({"*saving*"}, QDir::Files | QDir::Hidden), {});
+    }
+
     // A key that a hand edit put twice must not come back after it was removed.
     void removeTakesEveryCopyOfAKey()
     {
