@@ -480,6 +480,7 @@ private slots:
     void killedSaveLeavesNothingBehind_data();
     void killedSaveLeavesNothingBehind();
     void pageSaveUnderWayIsKept();
+    void stopDuringTheStartsWait();
 };
 
 void tst_OneCopy::secondStartOnHeldFolderWritesNothing()
@@ -1364,6 +1365,58 @@ void tst_OneCopy::pageSaveUnderWayIsKept()
     QFile page(home + QStringLiteral("/MyWebpage.html"));
     QVERIFY(page.open(QIODevice::ReadOnly));
     QVERIFY(page.readAll().endsWith("</html>\r\n"));
+}
+
+// Another process of the user's holds the lock of the saves (held up in a save): the start waits
+// for it, says so on its first line, and a stop during that wait ends it in order.
+void tst_OneCopy::stopDuringTheStartsWait()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(prepareHome(home));
+    const QString savesLock = home + QStringLiteral("/.saves.lock");
+    QVERIFY(writeLock(savesLock, 1, QStringLiteral("held")));
+    QVERIFY(QFile::setPermissions(savesLock, QFile::ReadOwner | QFile::WriteOwner));
+    QProcess holder;
+    startCommand(holder, {QStringLiteral("flock"), QStringLiteral("--no-fork"), savesLock,
+                          QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("echo held; exec sleep 300")});
+    const auto holderGoes = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    QVERIFY(holder.waitForReadyRead(StartMs));
+
+    // Qt says nothing of its own first.
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QProcess corvalen;
+    corvalen.setProcessEnvironment(environment);
+    corvalen.start(
+        QStringLiteral(CORVALEN_BIN),
+        {QStringLiteral("--home"), home, QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
+    QVERIFY(corvalen.waitForStarted());
+    const QString waiting = QStringLiteral("waiting for another process of yours, which is saving "
+                                           "in %1 (it holds %2)")
+                                .arg(home, savesLock);
+    QString said;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     said += QString::fromUtf8(corvalen.readAllStandardError());
+                     return said.contains(u'\n') || corvalen.state() != QProcess::Running;
+                 },
+                 StartMs),
+             "it says nothing");
+    QCOMPARE(said.section(u'\n', 0, 0), waiting);
+    QVERIFY(QFile::exists(home + QStringLiteral("/corvalen.lock")));
+    QVERIFY(stop(corvalen));
+    QCOMPARE(QString::fromUtf8(corvalen.readAllStandardOutput()).trimmed(),
+             QStringLiteral("Corvalen stopped"));
+    QVERIFY(!QFile::exists(home + QStringLiteral("/corvalen.lock")));
 }
 
 QTEST_GUILESS_MAIN(tst_OneCopy)

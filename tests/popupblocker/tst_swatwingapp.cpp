@@ -1,3 +1,4 @@
+#include "childprocesses.h"
 #include "inifile.h"
 #include "testdisplay.h"
 #include "testwindowsprocess.h"
@@ -7,7 +8,9 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -316,44 +319,62 @@ private slots:
                                    m_home.path().toUtf8() + "\""));
     }
 
-    // A Preference changed in the window is saved at the end, also when a later start leaves its
-    // request in the settings file at that moment: the start, held up at its write, and the exit
-    // save each read and write the whole file in turn.
-    void laterStartKeepsAPreferenceSaved()
+    void laterStartKeepsEverySave_data()
     {
+        // The running copy's save: Proxy Setup's OK, else its exit save.
+        QTest::addColumn<bool>("proxySetup");
+        QTest::newRow("the exit save, the later start held 25 s at its rename") << false;
+        QTest::newRow("Proxy Setup's OK, the later start stopped in its save and continued")
+            << true;
+    }
+    // A later start leaves its request in the settings file while the first copy saves there: the
+    // later start is held up in its save, past the first copy's wait for it. The first copy's
+    // window goes on answering while its save waits, a stop ends the wait and the copy with its
+    // exit save, and once the later start goes on, the file holds what each of them saved.
+    void laterStartKeepsEverySave()
+    {
+        QFETCH(bool, proxySetup);
         const QString ini = m_home.filePath(QStringLiteral("swatwing.ini"));
+        const QString autostartFile =
+            m_config.filePath(QStringLiteral("autostart/swatwing.desktop"));
         QProcess swatwing;
         startWithItsWindow(swatwing);
-        QVERIFY(IniFile(ini).value(QStringLiteral("Preferences"), QStringLiteral("DisableSCK")) !=
-                QStringLiteral("True"));
+        QVERIFY(readIniValue(ini, QStringLiteral("Preferences"), QStringLiteral("DisableSCK"),
+                             {}) != QStringLiteral("True"));
+        if (!proxySetup) {
+            // Options, Preferences... from the keyboard; then Disable Shortcut Keys, the third in
+            // the General tab's tab order, ticked and OK'd.
+            QVERIFY(activate(QStringLiteral("Swat Wing ")));
+            const qsizetype seen = m_output.size();
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("alt")}));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Down"),
+                             QStringLiteral("p")}));
+            QVERIFY2(waitFor(swatwing,
+                             QRegularExpression(QStringLiteral("window shown \"Preferences\"")),
+                             seen),
+                     qPrintable(m_output.mid(seen)));
+            QVERIFY(activate(QStringLiteral("Preferences")));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                             QStringLiteral("Tab"), QStringLiteral("space"),
+                             QStringLiteral("Return")}));
+            QTRY_VERIFY_WITH_TIMEOUT(!windowList().contains(QStringLiteral(" Preferences")), 30000);
+        }
 
-        // Options, Preferences... from the keyboard; then Disable Shortcut Keys, the third in the
-        // General tab's tab order, ticked and OK'd.
-        QVERIFY(activate(QStringLiteral("Swat Wing ")));
-        const qsizetype seen = m_output.size();
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("alt")}));
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Down"),
-                         QStringLiteral("p")}));
-        QVERIFY2(waitFor(swatwing,
-                         QRegularExpression(QStringLiteral("window shown \"Preferences\"")), seen),
-                 qPrintable(m_output.mid(seen)));
-        QVERIFY(activate(QStringLiteral("Preferences")));
-        QVERIFY(
-            xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"),
-                     QStringLiteral("Tab"), QStringLiteral("space"), QStringLiteral("Return")}));
-        QTRY_VERIFY_WITH_TIMEOUT(!windowList().contains(QStringLiteral(" Preferences")), 30000);
-
-        // The later start's write of its request held up for 3 s (its rename of the new file
-        // over the old), while the first copy is stopped and saves.
-        const QStringList heldUp = {
-            QStringLiteral("strace"),
-            QStringLiteral("-qq"),
-            QStringLiteral("-o"),
-            QStringLiteral("/dev/null"),
-            QStringLiteral("-e"),
-            QStringLiteral("trace=rename,renameat,renameat2"),
-            QStringLiteral("-e"),
-            QStringLiteral("inject=rename,renameat,renameat2:delay_enter=3000000")};
+        // strace holds the later start up: 25 s at its rename of its new file over the old, or 3
+        // s at its sync of that file, during which it is stopped (SIGSTOP, taken as that call
+        // returns) until the test lets it go on.
+        const QString heldCall =
+            proxySetup ? QStringLiteral("fsync") : QStringLiteral("rename,renameat,renameat2");
+        const QStringList heldUp = {QStringLiteral("strace"),
+                                    QStringLiteral("-qq"),
+                                    QStringLiteral("-o"),
+                                    QStringLiteral("/dev/null"),
+                                    QStringLiteral("-e"),
+                                    QStringLiteral("trace=") + heldCall,
+                                    QStringLiteral("-e"),
+                                    QStringLiteral("inject=%1:delay_enter=%2:when=1")
+                                        .arg(heldCall)
+                                        .arg(proxySetup ? 3000000 : 25000000)};
         // LeakSanitizer cannot look into a traced process.
         QProcessEnvironment traced = environment();
         traced.insert(QStringLiteral("ASAN_OPTIONS"), traced.value(QStringLiteral("ASAN_OPTIONS")) +
@@ -362,8 +383,14 @@ private slots:
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("sound.txt"))));
         const QStringList before = homeEntries();
         QProcess later;
+        const auto laterGoes = qScopeGuard([&later] {
+            for (const qint64 child : childrenOf(later.processId()))
+                ::kill(pid_t(child), SIGCONT);
+            later.kill();
+            later.waitForFinished();
+        });
         launch(later, traced, m_home.path(), {}, heldUp);
-        // The start is at its rename while its new file stays there; a file of the first copy's
+        // The start is in its save while its new file stays there; a file of the first copy's
         // own saves (its window's placement) comes and goes at once.
         const auto heldUpFile = [&] {
             for (const QString &name : homeEntries()) {
@@ -375,16 +402,83 @@ private slots:
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(heldUpFile(), 60000);
-        stopCleanly(swatwing);
+        const QList<qint64> laterStart = childrenOf(later.processId());
+        QCOMPARE(laterStart.size(), 1);
+        if (proxySetup) {
+            QCOMPARE(::kill(pid_t(laterStart.first()), SIGSTOP), 0);
+            QVERIFY(activate(QStringLiteral("Swat Wing ")));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("F12")}));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("alt+p")}));
+            QVERIFY(activate(QStringLiteral("Proxy Setup")));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("space")}));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
+            QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("proxy.test")}));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
+            QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("3128")}));
+            const qsizetype seen = m_output.size();
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+            QVERIFY2(waitFor(swatwing,
+                             QRegularExpression(QStringLiteral("waiting for another process")),
+                             seen),
+                     qPrintable(m_output.mid(seen)));
+            // Its Cancel, clicked while the OK'd values wait to be saved: the box goes.
+            const QStringList box = visibleWindowsNamed(QStringLiteral("Proxy Setup"));
+            QCOMPARE(box.size(), 1);
+            // The button, 81 by 25 pixels, stands at the box's lower right corner, within the
+            // margins of its layout.
+            const QRect inside = geometryOf(box.first());
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.right() - 52),
+                             QString::number(inside.bottom() - 24), QStringLiteral("click"),
+                             QStringLiteral("1")}));
+            QElapsedTimer clicked;
+            clicked.start();
+            QTRY_VERIFY_WITH_TIMEOUT(visibleWindowsNamed(QStringLiteral("Proxy Setup")).isEmpty(),
+                                     30000);
+            qInfo("the box went %lld ms after the click", clicked.elapsed());
+            QVERIFY2(clicked.elapsed() < 1000, qPrintable(QString::number(clicked.elapsed())));
+        }
+        QFile::remove(autostartFile);
+        QElapsedTimer stopping;
+        stopping.start();
+        ::kill(pid_t(swatwing.processId()), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(autostartFile), 30000);
+        const qint64 exitSaveMs = stopping.elapsed();
+        qInfo("its exit save was made %lld ms after SIGTERM", exitSaveMs);
+        QVERIFY2(exitSaveMs < 2000, qPrintable(QString::number(exitSaveMs)));
+        QVERIFY(swatwing.waitForFinished(60000));
+        QCOMPARE(swatwing.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(swatwing.exitCode(), 0);
+        if (proxySetup)
+            QCOMPARE(::kill(pid_t(laterStart.first()), SIGCONT), 0);
         QVERIFY(later.waitForFinished(60000));
         QCOMPARE(later.exitStatus(), QProcess::NormalExit);
         QCOMPARE(later.exitCode(), 0);
 
-        QCOMPARE(readIniValue(ini, QStringLiteral("Preferences"), QStringLiteral("DisableSCK"), {}),
-                 QStringLiteral("True"));
+        const IniFile saved(ini);
+        const QString prefs = QStringLiteral("Preferences");
+        QCOMPARE(saved.value(prefs, QStringLiteral("ForceShow")), QStringLiteral("1"));
+        for (const char *key :
+             {"AutoStart", "JumpToHomePage", "Flash", "ShowInTray", "ShowTabsText", "ScrambleText",
+              "Sound", "Smart", "SafeSmart", "SmartSens", "LimitMode", "LimitWindows", "Bcul",
+              "UseCustomIETitle", "DisableSCK", "DisableWC"})
+            QVERIFY2(saved.value(prefs, QString::fromLatin1(key)), key);
+        QCOMPARE(saved.value(prefs, QStringLiteral("DisableSCK")),
+                 QString::fromLatin1(proxySetup ? "False" : "True"));
+        const QString proxy = QStringLiteral("Proxy");
+        QCOMPARE(saved.value(proxy, QStringLiteral("Use")),
+                 proxySetup ? std::optional<QString>(QStringLiteral("1")) : std::nullopt);
+        QCOMPARE(saved.value(proxy, QStringLiteral("Address")),
+                 proxySetup ? std::optional<QString>(QStringLiteral("proxy.test")) : std::nullopt);
+        QCOMPARE(saved.value(proxy, QStringLiteral("Port")),
+                 proxySetup ? std::optional<QString>(QStringLiteral("3128")) : std::nullopt);
         // As it was for the later tests.
-        QVERIFY(writeIniValue(ini, QStringLiteral("Preferences"), QStringLiteral("DisableSCK"),
-                              QStringLiteral("False")));
+        QVERIFY(changeIniFile(ini, [&proxy](IniFile &file) {
+            file.setValue(QStringLiteral("Preferences"), QStringLiteral("DisableSCK"),
+                          QStringLiteral("False"));
+            for (const char *key : {"Use", "Address", "Port"})
+                file.remove(proxy, QString::fromLatin1(key));
+            return true;
+        }));
     }
 
     // The list in memory of a file that cannot be read is empty: the file is named at start
@@ -662,6 +756,33 @@ private:
                 QThread::msleep(100);
         }
         return found.size() == 1 && m_display.activate(found.first().toUInt(), 30000);
+    }
+    // The program's windows of that title on screen.
+    QStringList visibleWindowsNamed(const QString &title) const
+    {
+        QProcess search;
+        search.setProcessEnvironment(m_display.environment());
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--name"), u'^' + QRegularExpression::escape(title) + u'$'});
+        search.waitForFinished(30000);
+        return QString::fromUtf8(search.readAllStandardOutput())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // Where the window is on the screen, without its frame (xdotool's geometry is off by the
+    // frame's title bar).
+    QRect geometryOf(const QString &window) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(m_display.environment());
+        tool.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+        tool.waitForFinished(30000);
+        QMap<QString, int> values;
+        for (const QString &line : QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n'))
+            values.insert(line.section(u':', 0, 0).trimmed(), line.section(u':', 1).toInt());
+        return QRect(values.value(QStringLiteral("Absolute upper-left X")),
+                     values.value(QStringLiteral("Absolute upper-left Y")),
+                     values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
     }
     bool xdotool(const QStringList &arguments) const
     {
