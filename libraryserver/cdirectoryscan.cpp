@@ -1,6 +1,8 @@
 #include "cdirectoryscan.h"
 
 #include "cfiletable.h"
+#include "cshareddirectories.h"
+#include "heldfolder.h"
 #include "modglobalthings.h"
 #include "modmp3new.h"
 
@@ -18,11 +20,23 @@
 #include <limits>
 #include <string_view>
 
+namespace {
+
+QStringList whereNow(const QStringList &directories)
+{
+    QStringList now;
+    for (const QString &directory : directories)
+        now.append(cSharedDirectories::whereNow(directory));
+    return now;
+}
+
+} // namespace
+
 cDirectoryScan::cDirectoryScan(cFileTable &table, const cExtensionFilter &filter,
                                const QStringList &sharedDirectories, modMP3New &mp3,
                                QObject *parent)
-    : QObject(parent), m_table(table), m_filter(filter), m_sharedDirectories(sharedDirectories),
-      m_mp3(mp3)
+    : QObject(parent), m_table(table), m_filter(filter),
+      m_sharedDirectories(whereNow(sharedDirectories)), m_mp3(mp3)
 {
 }
 
@@ -42,8 +56,10 @@ void cDirectoryScan::runSlice()
                 emit finished();
                 return;
             }
+            // A folder in the data folder is read through the folder the run holds, wherever
+            // that is now (see HeldFolder).
             const QString root = m_roots.takeFirst();
-            enter(root, QFile::encodeName(root));
+            enter(root, QFile::encodeName(HeldFolder::reachablePath(root)));
             continue;
         }
         Frame &frame = m_stack.back();
@@ -74,15 +90,16 @@ bool isFileType(unsigned char type)
 }
 
 // A name that is not UTF-8 has no text by which a peer could ask for it: its file or folder
-// is left out, and told once in the run.
-void tellNotShared(const QByteArray &localPath)
+// is left out, and told once in the run, in its folder as the user named it.
+void tellNotShared(const QString &directory, const char *localName)
 {
     static QSet<QByteArray> told;
-    if (told.contains(localPath))
+    const QByteArray path = QFile::encodeName(directory) + localName;
+    if (told.contains(path))
         return;
-    told.insert(localPath);
+    told.insert(path);
     std::fprintf(stderr, "corvdb: not shared, its name is not UTF-8: %s\n",
-                 qPrintable(QString::fromUtf8(localPath)));
+                 qPrintable(QString::fromUtf8(path)));
 }
 
 } // namespace
@@ -90,9 +107,9 @@ void tellNotShared(const QByteArray &localPath)
 void cDirectoryScan::enter(const QString &directory, const QByteArray &localPath)
 {
     Frame frame;
-    const bool slash = directory.endsWith(QLatin1Char('/'));
-    frame.directory = slash ? directory : directory + QLatin1Char('/');
-    frame.localPath = slash ? localPath : localPath + '/';
+    frame.directory =
+        directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    frame.localPath = localPath.endsWith('/') ? localPath : localPath + '/';
     // One read of the folder gives every name with its type; a folder that cannot be read
     // adds nothing.
     frame.listing.reset(opendir(frame.localPath.constData()), [](DIR *listing) {
@@ -114,7 +131,7 @@ void cDirectoryScan::enter(const QString &directory, const QByteArray &localPath
             QString name = entry.ascii ? QString::fromLatin1(localName, qsizetype(length))
                                        : utf8(QByteArrayView(localName, qsizetype(length)));
             if (utf8.hasError()) {
-                tellNotShared(frame.localPath + localName);
+                tellNotShared(frame.directory, localName);
                 continue;
             }
             frame.names.append(std::move(name));
@@ -164,7 +181,8 @@ void cDirectoryScan::visit(Frame &frame, size_t index)
         return;
     // Never into a linked folder (no loops); a linked file only with a shared target.
     if (entry.type == DT_LNK &&
-        !liesInSharedDirectory(QFileInfo(frame.directory + name).canonicalFilePath()))
+        !liesInSharedDirectory(
+            QFileInfo(QFile::decodeName(frame.localPath + localName)).canonicalFilePath()))
         return;
     take(frame.directory, name,
          entry.ascii ? QByteArrayView(localName, entry.length) : QByteArrayView(), entry.size,

@@ -70,7 +70,7 @@ private:
     struct Frame
     {
         QString directory;            // ends in "/"
-        QByteArray localPath;         // the same, as the file system holds it
+        QByteArray localPath;         // the same, as the system reaches it
         std::shared_ptr<DIR> listing; // open while its entries are visited: stat by name
         QStringList names;            // the name of every entry
         QByteArray localNames;        // the same, as the file system holds them
@@ -95,6 +95,7 @@ private:
 
     cFileTable &m_table;
     const cExtensionFilter m_filter;
+    // Where the shared folders are now, as a linked file's target is found.
     const QStringList m_sharedDirectories;
     modMP3New &m_mp3;
     QStringList m_roots;

@@ -239,7 +239,7 @@ bool cFileDB::addDownload(const QString &fileName, const QString &filePath)
     const QString directory = cSharedDirectories::normalized(filePath);
     if (directory.isEmpty())
         return false;
-    const QFileInfo file(directory + fileName);
+    const QFileInfo file(HeldFolder::reachablePath(directory + fileName));
     if (!file.isFile() || !m_sharedDirectories.holdsFile(file.canonicalFilePath()) ||
         file.size() > std::numeric_limits<qint32>::max())
         return false;

@@ -1,5 +1,7 @@
 #include "cshareddirectories.h"
 
+#include "heldfolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -14,6 +16,14 @@ QString cSharedDirectories::normalized(const QString &directory)
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     return path;
+}
+
+QString cSharedDirectories::whereNow(const QString &directory)
+{
+    const QString canonical = QFileInfo(HeldFolder::reachablePath(directory)).canonicalFilePath();
+    if (canonical.isEmpty())
+        return directory;
+    return canonical.endsWith(QLatin1Char('/')) ? canonical : canonical + QLatin1Char('/');
 }
 
 // Both end in "/", so a prefix test compares whole path components.
@@ -52,6 +62,7 @@ bool cSharedDirectories::CheckIfDirectoryShared(const QString &dirToCheck) const
 bool cSharedDirectories::holdsFile(const QString &canonicalPath) const
 {
     return !canonicalPath.isEmpty() &&
-           std::any_of(m_directories.cbegin(), m_directories.cend(),
-                       [&](const QString &listed) { return isAtOrBeneath(canonicalPath, listed); });
+           std::any_of(m_directories.cbegin(), m_directories.cend(), [&](const QString &listed) {
+               return isAtOrBeneath(canonicalPath, whereNow(listed));
+           });
 }

@@ -16,12 +16,16 @@ public:
     QStringList GetDirectories() const { return m_directories; }
     // Whether exactly this directory is listed ("/" appended when missing).
     bool CheckIfDirectoryShared(const QString &dirToCheck) const;
-    // Whether the file at this canonical path lies in a listed directory or beneath one.
+    // Whether the file at this canonical path lies in a listed directory, where it is now, or
+    // beneath one.
     bool holdsFile(const QString &canonicalPath) const;
 
     // The form a directory is listed in: canonical when it exists, else cleaned; always
     // ending in "/". Empty for a relative or empty path.
     static QString normalized(const QString &directory);
+    // The canonical path, ending in "/", of a listed directory where it is now: one in the held
+    // data folder wherever that folder is (see HeldFolder). As listed when it cannot be found.
+    static QString whereNow(const QString &directory);
 
 private:
     static bool isAtOrBeneath(const QString &directory, const QString &ancestor);

@@ -130,20 +130,22 @@ Place placeOf(const QString &path)
 {
     const QMutexLocker locked(&heldGuard());
     Held &folder = held();
-    if (folder.descriptor >= 0 && path.startsWith(u'/')) {
-        // "folder/../elsewhere" is elsewhere: the name is never taken from the held folder up.
-        if (const std::optional<QString> rest = restInHeld(QDir::cleanPath(path), folder))
-            return {folder.descriptor,
-                    rest->isEmpty() ? QByteArray(".") : QFile::encodeName(*rest)};
-    }
-    return {AT_FDCWD, QFile::encodeName(path)};
+    if (folder.descriptor < 0 || !path.startsWith(u'/'))
+        return {AT_FDCWD, QFile::encodeName(path)};
+    // "folder/../elsewhere" is elsewhere: the name is never taken from the held folder up, and
+    // elsewhere is the cleaned path the text names, not where the system would lead the raw one
+    // (through a link to the folder, or not at all once the folder is renamed).
+    const QString clean = QDir::cleanPath(path);
+    if (const std::optional<QString> rest = restInHeld(clean, folder))
+        return {folder.descriptor, rest->isEmpty() ? QByteArray(".") : QFile::encodeName(*rest)};
+    return {AT_FDCWD, QFile::encodeName(clean)};
 }
 
 QString reachablePath(const QString &path)
 {
     const Place place = placeOf(path);
     if (place.folder == AT_FDCWD)
-        return path;
+        return QFile::decodeName(place.name);
     // The process's own number rather than "self": a child made to run the path resolves it too.
     const QString folder = QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(place.folder);
     return place.name == "." ? folder : folder + u'/' + QFile::decodeName(place.name);

@@ -41,13 +41,14 @@ struct Place
     Place beside(const QByteArray &fileName) const;
 };
 
-// The place of a path: through the held folder where the path lies in it; else the path as it
-// stands.
+// The place of a path: through the held folder where the path lies in it; else, while a folder
+// is held, the absolute path cleaned (the one that decided it lies elsewhere), and a relative
+// path as it stands.
 Place placeOf(const QString &path);
 
 // For a call that takes only a path (a program to start, a sound to play, a page for the
 // browser): a path the system leads through the held folder's descriptor, while this process
-// runs, where the path lies in that folder; else the path as it stands.
+// runs, where the path lies in that folder; else the path of placeOf's place.
 QString reachablePath(const QString &path);
 
 } // namespace HeldFolder

@@ -12,6 +12,7 @@
 #include "timescale.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -335,7 +336,9 @@ void cDownload::DeleteTempFile()
 
 void cDownload::MoveCompletedFile()
 {
-    const QString folder = globals().DownloadsDirectory;
+    // By its cleaned path, as the move reaches it: the library would follow "data/../dl" through
+    // a link on the data folder's path to the neighbour of the link's target.
+    const QString folder = QDir::cleanPath(globals().DownloadsDirectory);
     DownloadLibrary *library = m_manager.library();
     const bool shared = library && library->CheckIfDirectoryShared(folder);
     const bool watchOff = shared && library->WatchMyDirectories();

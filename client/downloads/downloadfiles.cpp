@@ -123,7 +123,7 @@ QString moveInto(const QString &tempPath, const QString &folder, const QString &
         return QString();
     }
     const QString reached = HeldFolder::reachablePath(folder);
-    const bool held = reached != folder;
+    const bool held = HeldFolder::placeOf(folder).folder != AT_FDCWD;
     Target target;
     target.canonical = canonicalFolder(folder);
     target.reached = held ? reached : target.canonical;

@@ -1,6 +1,7 @@
 #include "opentargets.h"
 
 #include "downloadrequest.h"
+#include "heldfolder.h"
 #include "modmain.h"
 
 #include <QFileInfo>
@@ -30,7 +31,7 @@ bool looksExecutable(const QString &path)
                                          QStringLiteral("py"),       QStringLiteral("jar"),
                                          QStringLiteral("appimage"), QStringLiteral("exe"),
                                          QStringLiteral("bat")};
-    const QFileInfo info(path);
+    const QFileInfo info(HeldFolder::reachablePath(path));
     return info.isExecutable() || runnable.contains(info.suffix().toLower());
 }
 

@@ -4,6 +4,7 @@
 #include "clibrary.h"
 #include "folderacceptance.h"
 #include "globals.h"
+#include "heldfolder.h"
 #include "makefolder.h"
 #include "setuppresets.h"
 #include "sharedlists.h"
@@ -470,7 +471,7 @@ void frm_Setup::ensureFolder(SetupFolders::Folder which, const QString &path,
                              const std::function<void()> &then)
 {
     const QString folder = SetupFolders::withoutTrailingSlash(path);
-    if (QFileInfo::exists(folder)) {
+    if (QFileInfo::exists(HeldFolder::reachablePath(folder))) {
         then();
         return;
     }

@@ -1,5 +1,6 @@
 #include "servedfile.h"
 
+#include "heldfolder.h"
 #include "keptpath.h"
 
 #include <QFileInfo>
@@ -27,6 +28,16 @@ QString realPathOf(int descriptor)
 int openPage(const QString &pagePath)
 {
     return pagePath.isEmpty() ? -1 : KeptPath::open(pagePath, O_RDONLY).fd;
+}
+
+// A shared file, through the held data folder where it lies in it, as the page is: a folder
+// renamed or exchanged after the start changes nothing. Non-blocking, so that a pipe does not
+// hold the open.
+int openShared(const QString &path)
+{
+    const HeldFolder::Place place = HeldFolder::placeOf(path);
+    return ::openat(place.folder, place.name.constData(),
+                    O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 }
 
 // Whether the file open is the page of shared files.
@@ -59,7 +70,7 @@ QStringList canonicalFolders(const QString &sharedDirectories)
 {
     QStringList folders;
     for (const QString &folder : sharedDirectories.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        const QString canonical = QFileInfo(HeldFolder::reachablePath(folder)).canonicalFilePath();
         if (!canonical.isEmpty())
             folders.append(canonical);
     }
@@ -69,12 +80,9 @@ QStringList canonicalFolders(const QString &sharedDirectories)
 std::unique_ptr<QFile> open(const QString &path, const QStringList &canonicalFolders,
                             const QString &pagePath)
 {
-    // The page asked for by its own path is opened as the page; anything else non-blocking, so
-    // that a pipe does not hold the open.
+    // The page asked for by its own path is opened as the page.
     const bool page = path == pagePath && !pagePath.isEmpty();
-    const int descriptor = page ? openPage(pagePath)
-                                : ::open(QFile::encodeName(path).constData(),
-                                         O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int descriptor = page ? openPage(pagePath) : openShared(path);
     if (descriptor < 0)
         return nullptr;
     struct stat status = {};

@@ -17,7 +17,8 @@ namespace ServedFile {
 // Whether a canonical path lies inside one of the folders, whole folder names compared.
 bool isInside(const QString &path, const QStringList &folders);
 
-// The canonical forms of the shared folders that exist.
+// The canonical forms of the shared folders that exist, where they are now: one in the held data
+// folder wherever that folder is (see HeldFolder).
 QStringList canonicalFolders(const QString &sharedDirectories);
 
 // The opened file, read-only; nullptr when it may not be served.

@@ -1,6 +1,7 @@
 #include "sharedfileactions.h"
 
 #include "globals.h"
+#include "heldfolder.h"
 #include "prompt.h"
 #include "servedfile.h"
 #include "urlopener.h"
@@ -25,7 +26,7 @@ QStringList sharedFolders()
 
 bool isRunnable(const QString &path)
 {
-    const QFileInfo info(path);
+    const QFileInfo info(HeldFolder::reachablePath(path));
     constexpr QFile::Permissions exec = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
     return (info.permissions() & exec) || RunnableTypes.contains(info.suffix().toLower());
 }
@@ -57,7 +58,8 @@ bool remove(const QString &path)
     const QString name = info.fileName();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString folder =
+        QFileInfo(HeldFolder::reachablePath(info.absolutePath())).canonicalFilePath();
     if (folder.isEmpty())
         return false;
     const QString entry = folder + QLatin1Char('/') + name;

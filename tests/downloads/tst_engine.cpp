@@ -43,6 +43,7 @@ private slots:
     void wholeFileInPieces();
     void exchangedDataFolder_data();
     void exchangedDataFolder();
+    void foldersAboveTheDataFolder_data();
     void foldersAboveTheDataFolder();
     void chunkedRepliesGoOnAtOnce_data();
     void chunkedRepliesGoOnAtOnce();
@@ -186,20 +187,64 @@ void TestEngine::exchangedDataFolder()
     QCOMPARE(namesIn(home), theirsBefore);
 }
 
+void TestEngine::foldersAboveTheDataFolder_data()
+{
+    QTest::addColumn<QString>("reached"); // "path", the user's "link", or "renamed" in the run
+    QTest::addColumn<QString>("downloads");
+    QTest::addColumn<QString>("temporary");
+    const QString above = QStringLiteral("../dl");
+    const QString tempAbove = QStringLiteral("../dltemp");
+    const QString inside = QStringLiteral("done");
+    const QString tempInside = QStringLiteral("temp");
+    QTest::newRow("both above") << QStringLiteral("path") << above << tempAbove;
+    QTest::newRow("download folder above, through the user's link")
+        << QStringLiteral("link") << above << tempInside;
+    QTest::newRow("temporary folder above, through the user's link")
+        << QStringLiteral("link") << inside << tempAbove;
+    QTest::newRow("download folder above, renamed in the run")
+        << QStringLiteral("renamed") << above << tempInside;
+    QTest::newRow("temporary folder above, renamed in the run")
+        << QStringLiteral("renamed") << inside << tempAbove;
+}
+
 // Download and temporary folders given relative to the data folder and above it ("../dl", as a
 // start joins them to it): their ".." leads out of the folder the start opened, by the path's
-// text. The download is written and moved there whole, and nothing is left to fetch again.
+// text, also where the data folder is the user's link to a folder elsewhere (whose neighbours
+// are left alone) or is renamed while the run goes on. The download is written and moved there
+// whole, and nothing is left to fetch again.
 void TestEngine::foldersAboveTheDataFolder()
 {
+    QFETCH(QString, reached);
+    QFETCH(QString, downloads);
+    QFETCH(QString, temporary);
     const auto release = qScopeGuard([] { HeldFolder::release(); });
     DownloadFixture f;
     Globals &g = globals();
-    g.ProgramFolder = f.home.filePath(QStringLiteral("data"));
-    QVERIFY(QDir().mkpath(g.ProgramFolder));
-    g.DownloadsDirectory = QDir(g.ProgramFolder).filePath(QStringLiteral("../dl"));
-    g.TempDirectory = QDir(g.ProgramFolder).filePath(QStringLiteral("../dltemp"));
+    const QString disk = f.home.filePath(QStringLiteral("disk"));
+    g.ProgramFolder = reached == QLatin1String("link") ? f.home.filePath(QStringLiteral("corv"))
+                                                       : f.home.filePath(QStringLiteral("data"));
+    if (reached == QLatin1String("link")) {
+        // The link's target has neighbours of the names the settings give.
+        for (const char *folder : {"data", "dl", "dltemp"})
+            QVERIFY(QDir().mkpath(disk + u'/' + QLatin1String(folder)));
+        QVERIFY(QFile::link(disk + QStringLiteral("/data"), g.ProgramFolder));
+    } else {
+        QVERIFY(QDir().mkpath(g.ProgramFolder));
+    }
+    g.DownloadsDirectory = QDir(g.ProgramFolder).filePath(downloads);
+    g.TempDirectory = QDir(g.ProgramFolder).filePath(temporary);
     HeldFolder::hold(g.ProgramFolder, ::open(QFile::encodeName(g.ProgramFolder).constData(),
                                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QString dataNow = g.ProgramFolder;
+    if (reached == QLatin1String("renamed")) {
+        dataNow = f.home.filePath(QStringLiteral("moved"));
+        QVERIFY(QDir().rename(g.ProgramFolder, dataNow));
+    }
+    // Where each folder is now: above by the path's text, else in the data folder.
+    const auto now = [&](const QString &folder) {
+        return folder.startsWith(QLatin1String("../")) ? f.home.filePath(folder.mid(3))
+                                                       : dataNow + u'/' + folder;
+    };
     const QByteArray content = pattern(50000);
     cDownload *d = f.add("Above.bin", content.size());
     QByteArray request;
@@ -211,9 +256,15 @@ void TestEngine::foldersAboveTheDataFolder()
     const auto sha256 = [](const QByteArray &bytes) {
         return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     };
-    QCOMPARE(sha256(fileBytes(f.home.filePath(QStringLiteral("dl/Above.bin")))), sha256(content));
-    QCOMPARE(QDir(f.home.filePath(QStringLiteral("dltemp"))).entryList(QDir::Files), QStringList());
-    QVERIFY(fileBytes(g.ProgramFolder + QStringLiteral("/downloads.txt")).isEmpty());
+    QCOMPARE(sha256(fileBytes(now(downloads) + QStringLiteral("/Above.bin"))), sha256(content));
+    QCOMPARE(QDir(now(temporary)).entryList(QDir::Files), QStringList());
+    QVERIFY(QFile::exists(dataNow + QStringLiteral("/downloads.txt")));
+    QVERIFY(fileBytes(dataNow + QStringLiteral("/downloads.txt")).isEmpty());
+    if (reached == QLatin1String("link")) {
+        for (const char *folder : {"dl", "dltemp"})
+            QCOMPARE(QDir(disk + u'/' + QLatin1String(folder)).entryList(QDir::Files),
+                     QStringList());
+    }
 }
 
 void TestEngine::chunkedRepliesGoOnAtOnce_data()

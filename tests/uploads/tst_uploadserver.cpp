@@ -12,6 +12,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +97,8 @@ private slots:
     void traversalGetsNothing();
     void pageRendersInChromium();
     void pageServedAfterTheFolderIsRenamed();
+    void sharedFileInTheDataFolder_data();
+    void sharedFileInTheDataFolder();
     void peerSendingWhileDownloading();
     void peerThatStopsReadingEndsIncomplete();
     void logLinesHaveTheLayout();
@@ -102,8 +109,10 @@ private:
     {
         return QStringLiteral("http://%1:%2%3").arg(Address, m_port, target);
     }
-    // Starts a node sharing the folder with the upload settings; its port, or an empty text.
-    QString startNode(NodeProcess &node, const QString &home, const QStringList &uploadSettings);
+    // Starts a node sharing the folder (m_shared unless given) with the upload settings; its
+    // port, or an empty text.
+    QString startNode(NodeProcess &node, const QString &home, const QStringList &uploadSettings,
+                      const QString &shared = {});
     ToolResult curl(const QStringList &arguments);
 
     QTemporaryDir m_home;
@@ -116,7 +125,7 @@ private:
 };
 
 QString tst_UploadServer::startNode(NodeProcess &node, const QString &home,
-                                    const QStringList &uploadSettings)
+                                    const QStringList &uploadSettings, const QString &shared)
 {
     const QString settings = QStringLiteral("[General GUI]\nGetHostnames=False\n"
                                             "[Network]\nLANEnvironment=True\n"
@@ -127,7 +136,8 @@ QString tst_UploadServer::startNode(NodeProcess &node, const QString &home,
     if (!writeFile(home + QStringLiteral("/corvalen.ini"), settings.toUtf8()))
         return {};
     const QString port =
-        ::startNode(node, home, Address, {QStringLiteral("--share"), m_shared.path()});
+        ::startNode(node, home, Address,
+                    {QStringLiteral("--share"), shared.isEmpty() ? m_shared.path() : shared});
     if (port.isEmpty() ||
         waitLine(node, QStringLiteral("library scanned \\d+"), LibraryWaitMs).isEmpty())
         return {};
@@ -349,6 +359,62 @@ void tst_UploadServer::pageServedAfterTheFolderIsRenamed()
         QVERIFY2(readFile(head).startsWith("HTTP/1.0 200 OK\r\n"), target);
         QCOMPARE(readFile(out), page);
     }
+}
+
+void tst_UploadServer::sharedFileInTheDataFolder_data()
+{
+    QTest::addColumn<bool>("exchanged"); // else renamed by the user
+    QTest::newRow("renamed by the user") << false;
+    QTest::newRow("exchanged by another user") << true;
+}
+
+// A folder shared inside the data folder, whose parent another user may write in too. The data
+// folder is renamed by the user while the node runs, or exchanged (renameat2 with
+// RENAME_EXCHANGE) by the other user for a folder of theirs with a file of the same name. The
+// shared file is read through the folder the start opened, wherever it is now: served with its
+// own bytes, never with the other user's.
+void tst_UploadServer::sharedFileInTheDataFolder()
+{
+    QFETCH(bool, exchanged);
+    if (exchanged && ::geteuid() != 0)
+        QSKIP("another user's folder is made as root");
+    constexpr uid_t OtherUser = 65534;
+    QTemporaryDir parent;
+    QVERIFY(::chmod(QFile::encodeName(parent.path()).constData(), 0777) == 0);
+    const QString home = parent.filePath(QStringLiteral("home"));
+    const QString shared = home + QStringLiteral("/shared");
+    QVERIFY(QDir().mkpath(shared));
+    const QByteArray note = pattern(5000);
+    QVERIFY(writeFile(shared + QStringLiteral("/sharednote.txt"), note));
+    const QString theirs = parent.filePath(QStringLiteral("theirs"));
+    const QByteArray theirNote(11000, 'x');
+    if (exchanged) {
+        QVERIFY(QDir().mkpath(theirs + QStringLiteral("/shared")));
+        QVERIFY(writeFile(theirs + QStringLiteral("/shared/sharednote.txt"), theirNote));
+        for (const char *name : {"", "/shared", "/shared/sharednote.txt"})
+            QCOMPARE(::chown(QFile::encodeName(theirs + QLatin1String(name)).constData(), OtherUser,
+                             OtherUser),
+                     0);
+    }
+    NodeProcess node(QStringLiteral(CORVNODE_BIN));
+    const QString port = startNode(node, home, {}, shared);
+    QVERIFY(!port.isEmpty());
+    if (exchanged)
+        QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(home).constData(), AT_FDCWD,
+                             QFile::encodeName(theirs).constData(), RENAME_EXCHANGE),
+                 0);
+    else
+        QVERIFY(QDir().rename(home, parent.filePath(QStringLiteral("renamed"))));
+    const QString head = m_work.filePath(QStringLiteral("head"));
+    const QString out = m_work.filePath(QStringLiteral("out"));
+    QFile::remove(out);
+    QCOMPARE(curl({QStringLiteral("-D"), head, QStringLiteral("-o"), out,
+                   QStringLiteral("http://%1:%2/get/1/sharednote.txt").arg(Address, port)})
+                 .exitCode,
+             0);
+    QVERIFY(readFile(out) != theirNote);
+    QVERIFY(readFile(head).startsWith("HTTP/1.0 200 OK\r\n"));
+    QCOMPARE(sha256(readFile(out)), sha256(note));
 }
 
 void tst_UploadServer::peerSendingWhileDownloading()
