@@ -10,13 +10,13 @@ build_pkgs=(
   libgl-dev
 )
 # The tests make MP3 files with python3 (a WAV) and lame, run the programs' windows under
-# Xvfb with a window manager (openbox; icewm for a browser's pop-ups) and a tray, and start
-# real servers on the loopback range; strace
-# holds a program at a chosen system call. Tarnbell's tray benchmark runs its clock fast with
+# Xvfb (cut into monitors by xrandr) with a window manager (openbox; icewm for a browser's
+# pop-ups) and a tray, and start real servers on the loopback range; strace holds a program at
+# a chosen system call. Tarnbell's tray benchmark runs its clock fast with
 # libfaketime (faketime).
 test_pkgs=(
   lame python3 fonts-dejavu-core
-  xvfb openbox icewm x11-utils xdotool wmctrl trayer imagemagick
+  xvfb x11-xserver-utils openbox icewm x11-utils xdotool wmctrl trayer imagemagick
   dovecot-pop3d nginx python3-pyftpdlib tinyproxy
   curl wget chromium firefox-esr strace faketime
 )

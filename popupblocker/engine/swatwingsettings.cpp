@@ -117,14 +117,17 @@ DataFolder::KeptFiles SwatwingSettings::keptFiles() const
     return kept;
 }
 
-Preferences SwatwingSettings::load(const QSize &screenPixels) const
+Preferences SwatwingSettings::load(const QRect &screen) const
 {
     const IniFile ini(settingsFile());
     Preferences p;
+    // From the screen's own corner: another monitor may lie left of or above it.
     p.Left = readNumber<float>(ini, QStringLiteral("Left"),
-                               float(screenPixels.width() * TwipsPerPixel) / 3);
+                               float(screen.x() * TwipsPerPixel) +
+                                   float(screen.width() * TwipsPerPixel) / 3);
     p.Top = readNumber<float>(ini, QStringLiteral("Top"),
-                              float(screenPixels.height() * TwipsPerPixel) / 3);
+                              float(screen.y() * TwipsPerPixel) +
+                                  float(screen.height() * TwipsPerPixel) / 3);
     p.Width = readNumber<float>(ini, QStringLiteral("Width"), p.Width);
     p.Height = readNumber<float>(ini, QStringLiteral("Height"), p.Height);
     p.AutoStart = readFlag(ini, QStringLiteral("AutoStart"), p.AutoStart);

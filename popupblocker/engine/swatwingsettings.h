@@ -4,7 +4,7 @@
 
 #include "datafolder.h"
 
-#include <QSize>
+#include <QRect>
 #include <QString>
 
 // Swatwing's settings file (<executable base name>.ini in the data folder) and the files
@@ -29,8 +29,8 @@ public:
     DataFolder::KeptFiles keptFiles() const;
 
     // Every Preferences value, in load order; a value that is absent or does not convert
-    // reads as its default. The placement defaults to a third of the screen.
-    Preferences load(const QSize &screenPixels) const;
+    // reads as its default. The placement defaults to a third into the screen.
+    Preferences load(const QRect &screen) const;
     // Registers the kill sound unless the user's scheme is in place.
     void registerSoundScheme() const;
     // The preferences in one write, then the autostart entry written or deleted.

@@ -40,7 +40,8 @@ public:
     virtual QList<WindowInfo> childWindows(quint32 handle) = 0;
     virtual QString windowClass(quint32 handle) = 0;
     virtual bool windowExists(quint32 handle) = 0;
-    // In screen pixels; nothing when the window cannot be read.
+    // In the desktop's device pixels, across all its monitors; nothing when the window cannot be
+    // read.
     virtual std::optional<QRect> windowRect(quint32 handle) = 0;
     virtual KeyState keyState() = 0;
     // Asks the window to close; never kills its program.

@@ -3,7 +3,6 @@
 #include "listcommands.h"
 #include "windowutilities.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -41,7 +40,7 @@ frmAddPopUp::frmAddPopUp(ListCommands &commands, const QString &title, bool toBl
 
     const QSize size = twips(0, 0, 4695, 2040).size();
     setFixedSize(size);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    if (const QScreen *screen = centringScreen(*this))
         move(screen->geometry().center() - QPoint(size.width() / 2, size.height() / 2));
     txtLabel->setFocus();
 }

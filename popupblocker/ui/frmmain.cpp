@@ -410,9 +410,8 @@ void frmMain::FormLoad()
     HelpFilePath = SwatwingFiles::helpFile(QFileInfo(m_settings.settingsFile()).absolutePath());
     m_settings.writeInstallPath();
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
     Preferences &prefs = m_engine.prefs();
-    prefs = m_settings.load(screenSize);
+    prefs = m_settings.load(screen ? screen->geometry() : QRect(0, 0, 1024, 768));
     move(px(prefs.Left), px(prefs.Top));
     resize(px(prefs.Width), px(prefs.Height));
     PlacingWindow = false;

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -217,7 +216,7 @@ void frmOptions::FormLoad()
 {
     setFixedSize(FormWidth / TwipsPerPixel, FormHeight / TwipsPerPixel);
     SetFlatButtons(this, -1);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+    if (const QScreen *screen = centringScreen(*this)) {
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }

@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -72,7 +71,7 @@ frmProxy::frmProxy(const QString &settingsFile, QWidget *parent)
     txtPort->setText(ini.value(ProxySection, QStringLiteral("Port"), QString()));
 
     adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    if (const QScreen *screen = centringScreen(*this))
         placeCentred(*this, screen->geometry());
     // Sized and placed first: this makes its native window.
     NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);

@@ -3,13 +3,14 @@
 #include "netwmstate.h"
 #include "placeholdertitles.h"
 #include "questionplace.h"
+#include "screenpixels.h"
 #include "windowpicturewatch.h"
 #include "windowutilities.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -103,13 +104,19 @@ void frmSafeSmart::FormLoad()
     const QSize size(twips(0, 0, 2 * 1605 + 2535 + 240, 2235 + 345 + 60).size());
     setFixedSize(size);
     const std::optional<QRect> rect = m_windows.windowRect(m_suspect);
-    // From the window's top-left corner, and no further than the window reaches.
-    const QSize area = rect ? picSS->contentsRect().size().boundedTo(rect->size()) : QSize();
-    // Centred, unless it would hide what it pictures: the picture follows what the screen
-    // shows there. As the client area, before there is a native window (see placeCentred).
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    const std::optional<ScreenPixels> screen = ScreenPixels::showing(rect.value_or(QRect()));
+    // From the window's top-left corner, as much as the picture's place shows at the pixel ratio
+    // of the window's screen, and no further than the window reaches; in the window's pixels.
+    const QSize area = rect && screen
+                           ? screen->toDevice(picSS->contentsRect().size()).boundedTo(rect->size())
+                           : QSize();
+    // On the window's screen, centred, unless it would hide what it pictures: the picture
+    // follows what the screen shows there. As the client area, before there is a native window
+    // (see placeCentred).
+    if (screen)
         setGeometry(
-            questionPlace(size, screen->geometry(), rect ? QRect(rect->topLeft(), area) : QRect()));
+            questionPlace(size, screen->screen().geometry(),
+                          rect ? screen->fromDevice(QRect(rect->topLeft(), area)) : QRect()));
     // Sized and placed first: this makes its native window.
     NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);
 
@@ -135,21 +142,20 @@ void frmSafeSmart::FormLoad()
 
 void frmSafeSmart::copyPicture(QSize area)
 {
-    QScreen *screen = QGuiApplication::primaryScreen();
     const std::optional<QRect> rect = m_windows.windowRect(m_suspect);
-    if (!screen || !rect)
+    const std::optional<ScreenPixels> screen =
+        rect ? ScreenPixels::showing(*rect) : std::optional<ScreenPixels>();
+    if (!screen)
         return;
-    const QPixmap grabbed =
-        screen->grabWindow(0, rect->x(), rect->y(), area.width(), area.height());
+    QImage picture = screen->grab(QRect(rect->topLeft(), area));
     // A window that came over the part since it was found shown would be in the picture.
     if (!m_windows.partShownOnTop(m_suspect, QRect(QPoint(), area)))
         return;
-    QImage picture = grabbed.toImage();
     // Looked at again and unchanged: the label is left as it is.
     if (picture.isNull() || picture == m_picture)
         return;
     m_picture = std::move(picture);
-    picSS->setPixmap(grabbed);
+    picSS->setPixmap(QPixmap::fromImage(m_picture));
 }
 
 void frmSafeSmart::answer(int value)

@@ -8,7 +8,6 @@
 #include "swatwingpictures.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -91,7 +90,7 @@ frmWarning::frmWarning(const QString &settingsFile, const QString &shownName, co
         settingNumber(ini.value(PrefsSection, QStringLiteral("OK2Upload"), QString())) != 0;
 
     adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    if (const QScreen *screen = centringScreen(*this))
         placeCentred(*this, screen->geometry());
     // Sized and placed first: this makes its native window.
     NetWmState::setStates(*this, {NetWmState::SkipTaskbar}, true);

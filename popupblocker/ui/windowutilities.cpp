@@ -1,5 +1,6 @@
 #include "windowutilities.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +27,13 @@ void AutoSizeColumns(QTableView *list)
     for (int column = 0; column < columns; ++column)
         list->resizeColumnToContents(column);
     list->horizontalHeader()->setStretchLastSection(true);
+}
+
+QScreen *centringScreen(const QWidget &dialog)
+{
+    if (const QWidget *owner = dialog.parentWidget())
+        return owner->window()->screen();
+    return QGuiApplication::primaryScreen();
 }
 
 void HookMinSize(QWidget *window, int minimumWidth, int minimumHeight)

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QSize>
 
+class QScreen;
 class QTableView;
 class QWidget;
 
@@ -24,6 +25,9 @@ inline QRect twips(int left, int top, int width, int height)
 
 // Every column as wide as its content and its header; the last one fills the rest.
 void AutoSizeColumns(QTableView *list);
+
+// The screen a dialog is centred on: its owner's, else the primary screen.
+QScreen *centringScreen(const QWidget &dialog);
 
 // The window cannot be made smaller than the minimum nor larger than its screen.
 void HookMinSize(QWidget *window, int minimumWidth, int minimumHeight);

@@ -68,13 +68,62 @@ private:
         qInfo("screenshot: %s", qPrintable(shot));
     }
 
-    // The colour the screen shows at a point.
-    static QColor screenAt(QPoint point)
+    // The colour the screen shows at a point of the server's.
+    QColor screenAt(QPoint point) const
     {
-        return QColor(QGuiApplication::primaryScreen()
-                          ->grabWindow(0, point.x(), point.y(), 1, 1)
-                          .toImage()
-                          .pixel(0, 0));
+        return f.display.grab(QRect(point, QSize(1, 1))).pixelColor(0, 0);
+    }
+
+    // Whether the screen shows the colour over all of a part of the server's.
+    bool screenShows(const QRect &part, const QColor &colour) const
+    {
+        QImage filled(part.size(), QImage::Format_RGB32);
+        filled.fill(colour);
+        return f.display.grab(part) == filled;
+    }
+
+    // Cuts the display's screen into two monitors side by side, as RandR tells them, the right
+    // one primary (Xvfb names its one output "screen"), or makes it one again; waits until Qt
+    // has them.
+    static bool splitScreen(bool split)
+    {
+        const auto xrandr = [](const QStringList &arguments) {
+            QProcess program;
+            program.setStandardOutputFile(QProcess::nullDevice()); // its notes on the outputs
+            program.start(QStringLiteral("xrandr"), arguments);
+            return program.waitForFinished(20000) && program.exitStatus() == QProcess::NormalExit &&
+                   program.exitCode() == 0;
+        };
+        bool changed = false;
+        if (split) {
+            changed = xrandr({"--setmonitor", "left", "640/169x800/211+0+0", "screen"}) &&
+                      xrandr({"--setmonitor", "*right", "640/169x800/211+640+0", "none"});
+        } else {
+            // Each monitor goes, whatever came of the other.
+            const bool rightGone = xrandr({"--delmonitor", "right"});
+            changed = xrandr({"--delmonitor", "left"}) && rightGone;
+        }
+        return changed &&
+               QTest::qWaitFor([&] { return QGuiApplication::screens().size() == (split ? 2 : 1); },
+                               20000);
+    }
+
+    // Runs the current row again in a process of its own, on a display of its own, with Qt's
+    // scale factor set: Qt takes it once, as it starts. Its exit code, -1 when it did not end.
+    static int runScaled(const QByteArray &scaleFactor)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_SCALE_FACTOR", QString::fromLatin1(scaleFactor));
+        QProcess row;
+        row.setProcessEnvironment(environment);
+        row.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A test killed by its time-out takes the row with it.
+        row.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        row.start(QCoreApplication::applicationFilePath(),
+                  {QLatin1String(QTest::currentTestFunction()) + ':' +
+                   QLatin1String(QTest::currentDataTag())});
+        const bool ended = row.waitForFinished(300000) && row.exitStatus() == QProcess::NormalExit;
+        return ended ? row.exitCode() : -1;
     }
 
     // Moves the blue window `cover` to the place of `under` and waits until the screen there
@@ -463,6 +512,80 @@ private slots:
         QVERIFY(f.helper->waitFor("closed " + id));
     }
 
+    // On a desktop of two monitors, the right one primary, and on one scaled twice (a 4K screen
+    // at 200%), the window is pictured pixel for pixel from the screen that shows it, and the
+    // question goes on that screen without covering the pictured part.
+    void picturedOnItsScreen_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("scaleFactor"); // QT_SCALE_FACTOR
+        QTest::addColumn<bool>("twoMonitors");
+        QTest::addColumn<QRect>("monitor"); // the one the window goes on, in the server's pixels
+        QTest::newRow("two monitors, the left one")
+            << "left" << QByteArray() << true << QRect(0, 0, 640, 800);
+        QTest::newRow("two monitors, the right one")
+            << "right" << QByteArray() << true << QRect(640, 0, 640, 800);
+        QTest::newRow("scaled twice")
+            << "scaled" << QByteArray("2") << false << QRect(0, 0, 2560, 1600);
+    }
+    void picturedOnItsScreen()
+    {
+        QFETCH(QString, id);
+        QFETCH(QByteArray, scaleFactor);
+        QFETCH(bool, twoMonitors);
+        QFETCH(QRect, monitor);
+        // The scaled row, in the process that runs the others.
+        if (qgetenv("QT_SCALE_FACTOR") != scaleFactor) {
+            QCOMPARE(runScaled(scaleFactor), 0);
+            return;
+        }
+        QVERIFY(engineRunning());
+        if (twoMonitors)
+            QVERIFY(splitScreen(true));
+        auto oneMonitor = qScopeGuard([&] {
+            if (twoMonitors)
+                splitScreen(false);
+        });
+        f.engine->prefs().Smart = false; // no question before the window is in place
+        const quint32 popUp = open(id, "IEFrame", "Red Screen - Browser", "200x100");
+        QVERIFY(popUp);
+        f.helper->send({"paint", id, "c00000"});
+        QVERIFY(f.helper->waitFor("painted " + id));
+        // Over the middle of its monitor, where a centred question would cover it, and away from
+        // the middle, where the window manager put it: a window that has moved is in place. The
+        // window manager puts its frame's corner there.
+        const QPoint place = monitor.center() - QPoint(100, 150);
+        QVERIFY(EngineFixture::xdotool({"windowmove", QString::number(popUp),
+                                        QString::number(place.x()), QString::number(place.y())}));
+        const QColor red(0xc0, 0, 0);
+        std::optional<QRect> rect;
+        QTRY_VERIFY_WITH_TIMEOUT((rect = f.windows->windowRect(popUp)) &&
+                                     (rect->topLeft() - place).manhattanLength() < 50 &&
+                                     screenShows(*rect, red),
+                                 20000);
+
+        f.engine->prefs().Smart = true;
+        f.engine->CheckPending = true;
+        frmSafeSmart *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownDialog()) != nullptr, 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, 20000));
+        saveShot(dialog, "swatwing-safesmart-" + id + ".png");
+        const qreal ratio = scaleFactor.isEmpty() ? 1 : scaleFactor.toDouble();
+        const QImage picture = dialog->picSS->pixmap().toImage();
+        QImage redWindow((dialog->picSS->contentsRect().size() * ratio).boundedTo(rect->size()),
+                         QImage::Format_RGB32);
+        redWindow.fill(red);
+        // Shown as large as the window is on the screen.
+        redWindow.setDevicePixelRatio(ratio);
+        QCOMPARE(picture.convertToFormat(QImage::Format_RGB32), redWindow);
+        // The question is on the window's monitor, and the pictured part is still in sight.
+        const std::optional<QRect> question = f.windows->windowRect(dialog->winId());
+        QVERIFY(question && monitor.contains(*question));
+        QVERIFY(screenShows(QRect(rect->topLeft(), redWindow.size()), red));
+        dialog->cmdClose->click();
+        QVERIFY(f.helper->waitFor("closed " + id));
+    }
+
     // Swatwing's dialogs have a title bar without minimise and maximise buttons: the question,
     // Add PopUp and Proxy Setup have none besides their own, Preferences has OK and Cancel, and
     // the consent dialog a close box. The question and the list server's two dialogs have no
@@ -722,6 +845,8 @@ int main(int argc, char **argv)
     EngineFixture fixture;
     TestDisplay::Options display;
     display.framebufferFile = true; // for a window that paints past the server
+    // A scaled desktop is as large in Qt's pixels as any other.
+    display.size *= qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
     if (!fixture.display.start(display))
         return 1;
     qputenv("QT_QPA_PLATFORM", "xcb");

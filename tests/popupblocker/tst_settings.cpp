@@ -27,7 +27,7 @@ private slots:
 
     void firstStartDefaults()
     {
-        const Preferences p = SwatwingSettings(m_dir.path(), exe()).load(QSize(1280, 800));
+        const Preferences p = SwatwingSettings(m_dir.path(), exe()).load(QRect(0, 0, 1280, 800));
         QCOMPARE(p.Left, 6400.0f);
         QCOMPARE(p.Top, 4000.0f);
         QCOMPARE(p.Width, 5085.0f);
@@ -80,7 +80,7 @@ private slots:
         QFETCH(QString, read);
         SwatwingSettings settings(m_dir.path(), exe());
         QVERIFY(writeIniValue(settings.settingsFile(), "Preferences", key, stored));
-        const Preferences p = settings.load(QSize(1280, 800));
+        const Preferences p = settings.load(QRect(0, 0, 1280, 800));
         const QHash<QString, QString> values{
             {"Sound", p.Sound ? "on" : "off"},
             {"Smart", p.Smart ? "on" : "off"},
@@ -96,7 +96,7 @@ private slots:
         SwatwingSettings settings(m_dir.path(), exe());
         writeIniValue(settings.settingsFile(), "Preferences", "UseCustomIETitle", "True");
         writeIniValue(settings.settingsFile(), "Preferences", "CustomIETitle", "My Browser");
-        const Preferences p = settings.load(QSize(1280, 800));
+        const Preferences p = settings.load(QRect(0, 0, 1280, 800));
         QVERIFY(p.UseCustomIETitle);
         QCOMPARE(p.CustomIETitle, QStringLiteral("My Browser"));
     }
@@ -140,7 +140,7 @@ private slots:
             "Exec=\"/opt/swat wing/swatwing\" --home \"/data/100%% mine\"\n"));
         entry.close();
 
-        const Preferences loaded = settings.load(QSize(1280, 800));
+        const Preferences loaded = settings.load(QRect(0, 0, 1280, 800));
         QVERIFY(loaded.Smart);
         QCOMPARE(loaded.SmartSens, 90000);
 

@@ -380,6 +380,28 @@ QString TestDisplay::framebufferFile() const
                : QString();
 }
 
+QImage TestDisplay::grab(const QRect &rootPixels) const
+{
+    const Connection c = connectTo(m_name);
+    if (!c || rootPixels.isEmpty())
+        return {};
+    auto *reply = xcb_get_image_reply(
+        c.get(),
+        xcb_get_image(c.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, rootOf(c.get()), int16_t(rootPixels.x()),
+                      int16_t(rootPixels.y()), uint16_t(rootPixels.width()),
+                      uint16_t(rootPixels.height()), ~0u),
+        nullptr);
+    QImage image;
+    // The display's 24-bit colour, four bytes a pixel, in this machine's byte order.
+    if (reply && reply->depth == 24 &&
+        xcb_get_image_data_length(reply) == rootPixels.width() * rootPixels.height() * 4)
+        image = QImage(xcb_get_image_data(reply), rootPixels.width(), rootPixels.height(),
+                       QImage::Format_RGB32)
+                    .copy();
+    free(reply);
+    return image;
+}
+
 QString TestDisplay::serverState() const
 {
     const QString said = QString::fromLocal8Bit(m_server->readAllStandardError()).trimmed();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -53,6 +55,9 @@ public:
     // The screen's pixels as an XWD file while running with Options::framebufferFile; else
     // empty.
     QString framebufferFile() const;
+    // What the screen shows of `rootPixels` (the X server's own, across all monitors), as the
+    // server has it: no scaling of Qt's between. Null when it cannot be read.
+    QImage grab(const QRect &rootPixels) const;
     // ":N" while running.
     QString name() const { return m_name; }
     QString errorString() const { return m_error; }
