@@ -42,4 +42,9 @@ qint64 ms(qint64 nominal)
     return qMax<qint64>(1, scaled);
 }
 
+qint64 timeoutMs(qint64 nominal)
+{
+    return qMax(ms(nominal), qMin(nominal, SlowestAnswerMs));
+}
+
 } // namespace TimeScale

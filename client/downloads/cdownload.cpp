@@ -74,11 +74,13 @@ void cDownload::setDownStatus(int status)
     m_manager.statusChanged(*this);
 }
 
-qint32 cDownload::remainingSeconds(qint64 seconds) const
+qint32 cDownload::remainingSeconds(qint64 seconds, qint64 lengthMs) const
 {
+    if (seconds <= 0 || lengthMs <= 0)
+        return 0;
     const double elapsed = tickDiff(GetTickCount(), downTime);
-    const double second = double(TimeScale::ms(1000));
-    return qint32(std::nearbyint((double(TimeScale::ms(seconds * 1000)) - elapsed) / second));
+    return qint32(
+        std::nearbyint((double(lengthMs) - elapsed) * double(seconds) / double(lengthMs)));
 }
 
 void cDownload::dTimer_Tick()
@@ -86,7 +88,8 @@ void cDownload::dTimer_Tick()
     switch (m_status) {
     case StatusConnecting:
     case StatusHandshaking: {
-        const qint32 remaining = remainingSeconds(ConnectSeconds);
+        const qint32 remaining =
+            remainingSeconds(ConnectSeconds, TimeScale::timeoutMs(ConnectSeconds * 1000));
         downTimeToShow = remaining;
         if (remaining <= 0) {
             downTimeToShow = 0;
@@ -123,7 +126,8 @@ void cDownload::dTimer_Tick()
 
 void cDownload::UpdatePusher()
 {
-    const qint32 remaining = remainingSeconds(globals().PushTime);
+    const qint64 seconds = globals().PushTime;
+    const qint32 remaining = remainingSeconds(seconds, TimeScale::timeoutMs(seconds * 1000));
     if (remaining > 0)
         downTimeToShow = remaining;
     else
@@ -132,7 +136,8 @@ void cDownload::UpdatePusher()
 
 void cDownload::UpdateWaiter()
 {
-    const qint32 remaining = remainingSeconds(globals().RetryDelay);
+    const qint64 seconds = globals().RetryDelay;
+    const qint32 remaining = remainingSeconds(seconds, TimeScale::ms(seconds * 1000));
     if (remaining > 0) {
         downTimeToShow = remaining;
         return;
@@ -170,7 +175,7 @@ void cDownload::UpdateDownloadValues()
     m_lastTick = now;
     // A source that sends nothing, not even after the good reply, is given up.
     if (downSpeed == 0 && CurrentServer.LastActionTime > 0 &&
-        tickDiff(now, CurrentServer.LastActionTime) > TimeScale::ms(StallMs))
+        tickDiff(now, CurrentServer.LastActionTime) > TimeScale::timeoutMs(StallMs))
         m_manager.KillADownload(downKey, 14, QStringLiteral("No Data Received in 60 seconds."));
 }
 

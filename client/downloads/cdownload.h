@@ -38,7 +38,7 @@ public:
     static constexpr int StatusRejected = 11;
     static constexpr int StatusNoResume = 12;
 
-    // Intervals in their real length; they run through TimeScale.
+    // Intervals and time-outs in their real length; they run through TimeScale.
     static constexpr int TickInterval = 1000;
     static constexpr int ConnectSeconds = 15;
     static constexpr qint32 StallMs = 60000;
@@ -117,8 +117,9 @@ public:
 
 private:
     void dTimer_Tick();
-    // Seconds left of a wait that started at downTime, rounded half to even.
-    qint32 remainingSeconds(qint64 seconds) const;
+    // Seconds left of a wait of the given seconds that started at downTime and lasts lengthMs
+    // as scaled, rounded half to even: they count down over the scaled length.
+    qint32 remainingSeconds(qint64 seconds, qint64 lengthMs) const;
 
     cDownloadManager &m_manager;
     cTimer *m_timer;

@@ -420,7 +420,7 @@ bool frmSockets::deadLink(int index, quint32 now) const
 {
     const cSocket *socket = m_records[index];
     return socket->unansweredPingSince &&
-           tickDiff(now, *socket->unansweredPingSince) >= TimeScale::ms(DeadLinkTimeout);
+           tickDiff(now, *socket->unansweredPingSince) >= TimeScale::timeoutMs(DeadLinkTimeout);
 }
 
 bool frmSockets::backlogIdle(int index, quint32 now)
@@ -436,7 +436,7 @@ bool frmSockets::backlogIdle(int index, quint32 now)
         socket->idleBacklogSince = now;
         return false;
     }
-    return tickDiff(now, socket->idleBacklogSince) >= TimeScale::ms(BacklogIdleTimeout);
+    return tickDiff(now, socket->idleBacklogSince) >= TimeScale::timeoutMs(BacklogIdleTimeout);
 }
 
 void frmSockets::onError(int index, int number, const QString &description)
@@ -521,7 +521,7 @@ void frmSockets::housekeeping()
         const cSocket *socket = m_records[i];
         const qint32 elapsed = tickDiff(now, socket->mvarStartTime);
         if (socket->mvarNegotiated && socket->mvarSocketType == cSocket::KindIncoming &&
-            socket->mvarPingIn == 0 && elapsed > TimeScale::ms(PingTimeout)) {
+            socket->mvarPingIn == 0 && elapsed > TimeScale::timeoutMs(PingTimeout)) {
             KillThisSocket(i, ReasonTimeOut);
             continue;
         }
@@ -548,7 +548,7 @@ void frmSockets::housekeeping()
         }
         if (socket->mvarNegotiated || socket->Available)
             continue;
-        if (elapsed > TimeScale::ms(HandshakeTimeout) &&
+        if (elapsed > TimeScale::timeoutMs(HandshakeTimeout) &&
             socket->mvarSocketType < cSocket::KindUpload) {
             KillThisSocket(i, ReasonTimeOut);
         } else if (socket->mvarSocketType == cSocket::KindIncoming &&

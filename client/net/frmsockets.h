@@ -27,7 +27,7 @@ class frmSockets : public QObject
     Q_OBJECT
 
 public:
-    // Intervals in their real length; they run through TimeScale.
+    // Intervals and time-outs in their real length; they run through TimeScale.
     static constexpr int HousekeepingInterval = 2000;
     static constexpr qint32 HandshakeTimeout = 10000;
     static constexpr qint32 PingTimeout = 10000;

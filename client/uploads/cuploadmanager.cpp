@@ -791,12 +791,13 @@ void cUploadManager::housekeeping()
         const qint32 sinceProgress = tickDiff(now, upload->lastProgress);
         QString why;
         if (upload->upStatus == cUpload::PushConnecting &&
-            tickDiff(now, upload->upTime) > TimeScale::ms(PushConnectTimeout))
+            tickDiff(now, upload->upTime) > TimeScale::timeoutMs(PushConnectTimeout))
             why = QStringLiteral("The push connection could not be made");
         else if (upload->upStatus == cUpload::Accepted && pushConnection &&
-                 sinceProgress > TimeScale::ms(PushRequestTimeout))
+                 sinceProgress > TimeScale::timeoutMs(PushRequestTimeout))
             why = QStringLiteral("No request came on the push connection");
-        else if (socket && socket->SendingData && sinceProgress > TimeScale::ms(SendStallTimeout))
+        else if (socket && socket->SendingData &&
+                 sinceProgress > TimeScale::timeoutMs(SendStallTimeout))
             why = QStringLiteral("The other side took nothing for too long");
         if (why.isEmpty())
             continue;

@@ -144,7 +144,7 @@ void cPop3Session::ConnectMailbox()
         onError(socket->error(), socket->errorString());
         return;
     }
-    m_silence.start(int(TimeScale::ms(SilenceMs)));
+    m_silence.start(int(TimeScale::timeoutMs(SilenceMs)));
     socket->connectToHost(m_box->RemoteHost, quint16(m_box->RemotePort), QIODevice::ReadWrite,
                           QAbstractSocket::IPv4Protocol);
 }
@@ -157,8 +157,8 @@ void cPop3Session::onConnected()
     m_box->State = MailboxState::Connected;
     m_portReused = m_usedPorts.contains(m_localPort);
     m_usedPorts.insert(m_localPort);
-    m_silence.start(int(TimeScale::ms(SilenceMs)));
-    m_wholeReply.start(int(TimeScale::ms(WholeReplyMs)));
+    m_silence.start(int(TimeScale::timeoutMs(SilenceMs)));
+    m_wholeReply.start(int(TimeScale::timeoutMs(WholeReplyMs)));
 }
 
 void cPop3Session::onError(QAbstractSocket::SocketError error, const QString &description)
@@ -227,7 +227,7 @@ void cPop3Session::onReadyRead()
     if (!m_box || !m_socket)
         return;
     m_pending += m_socket->readAll();
-    m_silence.start(int(TimeScale::ms(SilenceMs)));
+    m_silence.start(int(TimeScale::timeoutMs(SilenceMs)));
     // A handled line may end this session and start the next mailbox's.
     const Mailbox *box = m_box;
     QByteArray line;
@@ -480,8 +480,8 @@ void cPop3Session::send(const QByteArray &command, const QString &logged)
 {
     m_socket->write(command + "\r\n");
     log(logged);
-    m_silence.start(int(TimeScale::ms(SilenceMs)));
-    m_wholeReply.start(int(TimeScale::ms(WholeReplyMs)));
+    m_silence.start(int(TimeScale::timeoutMs(SilenceMs)));
+    m_wholeReply.start(int(TimeScale::timeoutMs(WholeReplyMs)));
 }
 
 void cPop3Session::sendQuit()
@@ -490,7 +490,7 @@ void cPop3Session::sendQuit()
     send("QUIT", QStringLiteral("QUIT"));
     m_silence.stop();
     m_wholeReply.stop();
-    m_quitTimer.start(int(TimeScale::ms(QuitWaitMs)));
+    m_quitTimer.start(int(TimeScale::timeoutMs(QuitWaitMs)));
 }
 
 void cPop3Session::log(const QString &text) const

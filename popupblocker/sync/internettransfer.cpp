@@ -195,14 +195,15 @@ bool InternetTransfer::start(const QUrl &url)
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer.data());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     long(TimeScale::ms(ConnectTimeoutSeconds * 1000)));
+                     long(TimeScale::timeoutMs(ConnectTimeoutSeconds * 1000)));
     // No transfer outlasts its connect and idle time-outs together.
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                     long(TimeScale::ms((ConnectTimeoutSeconds + IdleTimeoutSeconds) * 1000)));
+    curl_easy_setopt(
+        easy, CURLOPT_TIMEOUT_MS,
+        long(TimeScale::timeoutMs((ConnectTimeoutSeconds + IdleTimeoutSeconds) * 1000)));
     // Less than a byte a second for the idle time fails the transfer.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                     long(qMax<qint64>(1, TimeScale::ms(IdleTimeoutSeconds * 1000) / 1000)));
+                     long(qMax<qint64>(1, TimeScale::timeoutMs(IdleTimeoutSeconds * 1000) / 1000)));
     // Each operation logs off when it ends.
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlCallbacks::openSocket);

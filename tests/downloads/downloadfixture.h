@@ -23,7 +23,8 @@
 
 #include <memory>
 
-// A twentieth: the 15 s time-outs take 750 ms, the 60 s waits 3 s.
+// A twentieth for the intervals; the time-outs on a peer go no lower than
+// TimeScale::SlowestAnswerMs.
 constexpr double DownloadTimeScale = 0.05;
 constexpr int WaitMs = 15000;
 

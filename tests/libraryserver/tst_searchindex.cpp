@@ -1,6 +1,6 @@
 // The indexed matcher against the linear walk over the same names: random libraries and
 // random queries must get identical answers, also after rows are added, withdrawn and
-// renamed, in the index alone and through a running library object, and at a million names
+// renamed, in the index alone and through a running library object, and in a large library
 // where a few words recur in every seventh name.
 #include "cfiledb.h"
 #include "cfiletable.h"
@@ -196,7 +196,7 @@ class tst_SearchIndex : public QObject
 private slots:
     void randomLibraries_data();
     void randomLibraries();
-    void millionNamesCommonWords();
+    void largeLibraryCommonWords();
     void edgeCases_data();
     void edgeCases();
     void throughTheLibraryObject();
@@ -256,11 +256,13 @@ void tst_SearchIndex::randomLibraries()
     }
 }
 
-void tst_SearchIndex::millionNamesCommonWords()
+void tst_SearchIndex::largeLibraryCommonWords()
 {
     // Each of seven words is in every seventh name, so their lists are bitmaps and an answer
-    // stops at its cap early; paired with a rarer word it lies deep in the rows.
-    constexpr int Names = 1000000;
+    // stops at its cap early; paired with a rarer word it lies deep in the rows. The bitmaps
+    // span many of the stretches they are joined by, the last one short, and rare sequences
+    // lie far enough apart for gaps of three bytes. Speed at a million names is the benchmark's.
+    constexpr int Names = 200000;
     const QStringList common{"love", "night", "blue", "river", "dance", "fire", "heart"};
     QRandomGenerator random(Seed);
     cFileTable table;
@@ -270,7 +272,7 @@ void tst_SearchIndex::millionNamesCommonWords()
         const QString name =
             QStringLiteral("%1 %2 %3").arg(common.at(i % common.size()), randomWord(random)).arg(i);
         table.addRow(fileRow(i, name));
-        if (i % 5000 == 0)
+        if (i % 1000 == 0)
             sample << name;
     }
     cSearchIndex index;

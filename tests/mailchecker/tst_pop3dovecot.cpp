@@ -218,7 +218,7 @@ private slots:
                           QAbstractSocket::ReuseAddressHint))
             QSKIP("port 24000 is busy on this machine");
         earlier.connectToHost(m_server.host(), m_server.port());
-        QVERIFY2(earlier.waitForConnected(int(TimeScale::ms(cPop3Session::SilenceMs))),
+        QVERIFY2(earlier.waitForConnected(int(TimeScale::timeoutMs(cPop3Session::SilenceMs))),
                  qPrintable(earlier.errorString()));
         QVERIFY(m_server.deliver(QStringLiteral("home"), message("H1")));
         QVERIFY(m_server.deliver(QStringLiteral("work"), message("W1")));

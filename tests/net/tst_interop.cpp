@@ -20,8 +20,8 @@ namespace {
 
 const QString NodeAddress = QStringLiteral("127.0.0.3");
 const QHostAddress PeerAddress(QStringLiteral("127.0.0.5"));
-// Intervals at a fifth: the node wants a first ping within 2 s, our 10-second pings come
-// every 2 s, and 30 s of link are 6 s.
+// Intervals at a fifth: our 10-second pings come every 2 s, and 30 s of link are 6 s (the node
+// wants a first ping within 5 s: its time-outs go no lower).
 constexpr double NodeTimeScale = 0.2;
 constexpr int PingEveryMs = int(10000 * NodeTimeScale);
 constexpr int LinkKeptMs = int(30000 * NodeTimeScale);

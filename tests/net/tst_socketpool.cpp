@@ -59,9 +59,6 @@ void answerOurPing(ScriptedPeer &peer)
     peer.send(WireMessages::pong(ourPing, 1, 0, 6346, QStringLiteral("127.0.0.1")));
 }
 
-// Intervals at a quarter, for the cases that compare two time-outs.
-constexpr double LoadProofTimeScale = 0.25;
-
 } // namespace
 
 class tst_SocketPool : public QObject
@@ -197,15 +194,13 @@ void tst_SocketPool::handshakeTimeOuts()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(peer->waitClosed());
-    QVERIFY(clock.elapsed() >= TimeScale::ms(frmSockets::HandshakeTimeout) / 2);
+    QVERIFY(clock.elapsed() >= TimeScale::timeoutMs(frmSockets::HandshakeTimeout) / 2);
     QCOMPARE(killReason(kills, 0), int(frmSockets::ReasonTimeOut));
 }
 
 void tst_SocketPool::incomingWithoutPingTimesOut()
 {
     PoolFixture f;
-    // Time enough on a loaded machine for the pinging peer's ping to be read.
-    TimeScale::setFactor(LoadProofTimeScale);
     QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
     auto pinging = f.peer(QHostAddress(QStringLiteral("127.0.0.2")));
     pinging->send(Connect04);
@@ -225,9 +220,7 @@ void tst_SocketPool::incomingWithoutPingTimesOut()
 void tst_SocketPool::answeredHelperIsClosed()
 {
     PoolFixture f;
-    // The helper is closed by the next housekeeping, long before it could time out even on a
-    // loaded machine.
-    TimeScale::setFactor(LoadProofTimeScale);
+    // The helper is closed by the next housekeeping, long before it could time out.
     f.connections.setMaximumConnections(0);
     QSignalSpy kills(f.pool.get(), &frmSockets::socketKilled);
     auto peer = f.peer();
@@ -242,7 +235,7 @@ void tst_SocketPool::answeredHelperIsClosed()
     clock.start();
     peer->send(ping());
     QVERIFY(peer->waitClosed());
-    QVERIFY(clock.elapsed() < TimeScale::ms(frmSockets::HandshakeTimeout));
+    QVERIFY(clock.elapsed() < TimeScale::timeoutMs(frmSockets::HandshakeTimeout));
     QCOMPARE(killReason(kills, 0), int(frmSockets::ReasonRefused));
     QCOMPARE(f.messages.messages.size(), 0);
 }
@@ -256,7 +249,7 @@ void tst_SocketPool::timeOutAcrossTickWrap()
     clock.start();
     auto peer = f.peer();
     QVERIFY(peer->waitClosed());
-    QVERIFY(clock.elapsed() >= TimeScale::ms(frmSockets::HandshakeTimeout));
+    QVERIFY(clock.elapsed() >= TimeScale::timeoutMs(frmSockets::HandshakeTimeout));
 }
 
 void tst_SocketPool::backlogRules_data()
@@ -382,9 +375,11 @@ void tst_SocketPool::peerThatNeverReadsIsClosedWhileTrafficFlows()
     QByteArray sent;
     SocketControl *stalledControl = f.pool->Sock(1);
     qint64 taken = stalledControl->bytesWrittenTotal();
+    const qint64 idleLimit = TimeScale::timeoutMs(frmSockets::BacklogIdleTimeout);
     QElapsedTimer sinceTaken; // since the stalled peer's side last took a byte
     sinceTaken.start();
-    for (int i = 0; kills.isEmpty() && sinceTaken.elapsed() <= TimeScale::ms(45000) && i < 100000;
+    for (int i = 0;
+         kills.isEmpty() && sinceTaken.elapsed() <= idleLimit + TimeScale::ms(15000) && i < 100000;
          ++i) {
         QByteArray message = QByteArray::number(i).leftJustified(16, '.') +
                              QByteArray("\x80\x07\x00", 3) + QByteArray("\xa3\x0f\x00\x00", 4) +
@@ -401,8 +396,8 @@ void tst_SocketPool::peerThatNeverReadsIsClosedWhileTrafficFlows()
     QCOMPARE(kills.size(), 1);
     QCOMPARE(killReason(kills, 1), int(frmSockets::ReasonSendBacklog));
     const qint64 quiet = sinceTaken.elapsed();
-    QVERIFY2(quiet >= TimeScale::ms(30000) - TimeScale::ms(frmSockets::HousekeepingInterval) &&
-                 quiet <= TimeScale::ms(40000),
+    QVERIFY2(quiet >= idleLimit - TimeScale::ms(frmSockets::HousekeepingInterval) &&
+                 quiet <= idleLimit + TimeScale::ms(10000),
              qPrintable(QString::number(quiet)));
     QCOMPARE(reading->received().mid(before), sent);
     QCOMPARE(f.pool->ConnectedSockets().count(), 1);
@@ -424,8 +419,9 @@ void tst_SocketPool::linkThatNeverAnswersIsClosedAsDead()
                                                            "alive pings in 120 s")
                                                 .arg(server.port())));
 
-    QVERIFY(peer->waitClosed(int(TimeScale::ms(3 * frmSockets::DeadLinkTimeout))));
-    QVERIFY(beforeOurPing.elapsed() >= TimeScale::ms(frmSockets::DeadLinkTimeout));
+    const qint64 deadAfter = TimeScale::timeoutMs(frmSockets::DeadLinkTimeout);
+    QVERIFY(peer->waitClosed(int(3 * deadAfter)));
+    QVERIFY(beforeOurPing.elapsed() >= deadAfter);
     QCOMPARE(killReason(kills, 0), int(frmSockets::ReasonTimeOut));
     // Our pings went out on the link while it was silent: the first one and alive ones.
     int pings = 0;

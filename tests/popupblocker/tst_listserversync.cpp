@@ -395,7 +395,7 @@ private slots:
         QFETCH(QString, http);
         QFETCH(QString, ftp);
         QFETCH(QString, said);
-        // Time-outs a tenth as long: 1.5 s to connect, about 1 s idle.
+        // Time-outs as short as they go: 5 s to connect, 5 s idle.
         TimeScale::setFactor(0.1);
         const auto normalTime = qScopeGuard([] { TimeScale::setFactor(1); });
         QTcpServer silent;
@@ -437,9 +437,9 @@ private slots:
         // Each of the two transfers ends within its connect and idle time-outs. The slack,
         // room for a sanitizer build on a loaded machine, stays well under the time-outs
         // unscaled.
-        const qint64 limit = 2 * TimeScale::ms((InternetTransfer::ConnectTimeoutSeconds +
-                                                InternetTransfer::IdleTimeoutSeconds) *
-                                               1000);
+        const qint64 limit = 2 * TimeScale::timeoutMs((InternetTransfer::ConnectTimeoutSeconds +
+                                                       InternetTransfer::IdleTimeoutSeconds) *
+                                                      1000);
         QVERIFY(QTest::qWaitFor([this] { return !m_sync->SyncRunning; }, limit + 30000));
         qInfo("the run ended after %lld ms", clock.elapsed());
         QVERIFY(clock.elapsed() < limit + 20000);

@@ -105,7 +105,8 @@ struct RecordedDownloads : DownloadReceiver
     void setHostName(const QString &, const QString &) override {}
 };
 
-// Intervals at a twentieth: housekeeping every 100 ms, time-outs after 500 ms.
+// Intervals at a twentieth: housekeeping every 100 ms; the time-outs on a peer go no lower than
+// TimeScale::SlowestAnswerMs.
 constexpr double TestTimeScale = 0.05;
 
 struct PoolFixture

@@ -505,7 +505,7 @@ void tst_UploadManager::peerThatStopsReadingTimesOut()
     const auto peer = ask(get("/get/8/huge.bin"));
     QVERIFY(peer->waitFor("\r\n\r\n"));
     peer->stopReading();
-    // Scaled, the stall limit is 3 s; everything that waits at the peer is no progress.
+    // Scaled, the stall limit is 5 s; everything that waits at the peer is no progress.
     cUpload *upload = last();
     QTRY_COMPARE_WITH_TIMEOUT(upload->upStatus, cUpload::Incomplete, TransferWaitMs * 2);
     QVERIFY(upload->upInfo.contains(QStringLiteral("took nothing for too long")));

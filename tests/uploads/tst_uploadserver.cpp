@@ -153,7 +153,8 @@ ToolResult tst_UploadServer::curl(const QStringList &arguments)
 
 void tst_UploadServer::initTestCase()
 {
-    // The node's time-outs run at a twentieth: a stalled peer is dropped after 3 s.
+    // The node's intervals run at a twentieth; a stalled peer is dropped after 5 s, as soon as
+    // its time-outs go.
     qputenv("CORV_TIME_SCALE", "0.05");
     m_song = pattern(5000);
     m_big = pattern(BigSize);
