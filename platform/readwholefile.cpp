@@ -13,12 +13,28 @@ QString FileRead::failure() const
     return isMissing ? SystemCalls::errorText(ENOENT) : reason;
 }
 
-FileRead readWholeFile(const QString &path)
+namespace {
+
+FileRead readKeepingOpen(const QString &path, OpenFile *keptOpen)
 {
     const KeptPath::Opened opened = KeptPath::open(path, O_RDONLY);
+    if (keptOpen)
+        keptOpen->reset(opened.fd < 0 ? -1 : ::fcntl(opened.fd, F_DUPFD_CLOEXEC, 0));
     if (opened.fd < 0)
         return {{}, opened.missing, opened.missing ? QString() : opened.failure};
     return readOpenFile(opened.fd);
+}
+
+} // namespace
+
+FileRead readWholeFile(const QString &path)
+{
+    return readKeepingOpen(path, nullptr);
+}
+
+FileRead readWholeFile(const QString &path, OpenFile &keptOpen)
+{
+    return readKeepingOpen(path, &keptOpen);
 }
 
 FileRead readOpenFile(int fd)

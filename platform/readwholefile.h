@@ -1,5 +1,7 @@
 #pragma once
 
+#include "openfile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -27,6 +29,8 @@ struct FileRead
 // anything but a regular file in its place, or a read that fails half-way, gives the reason and
 // no bytes.
 FileRead readWholeFile(const QString &path);
+// The same, and the file read (nothing when none was) stays open in `keptOpen`.
+FileRead readWholeFile(const QString &path, OpenFile &keptOpen);
 
 // The same for a file the program keeps and writes back: one that exists but cannot be read is
 // told on standard error with the reason, as a failed save is. The caller leaves it as it is.

@@ -1,6 +1,7 @@
 #include "rewritewholefile.h"
 
 #include "keptpath.h"
+#include "openfile.h"
 #include "systemcalls.h"
 #include "temporarysave.h"
 
@@ -14,6 +15,14 @@ namespace {
 
 // Rewrites made again because another process saved meanwhile, before the save gives up.
 constexpr int Rounds = 20;
+
+// What a rewrite is made of: the bytes of the file at the path, and that file, held open so that
+// no later file takes its inode number while a save tells by it whether the file is still there.
+struct Ground
+{
+    FileRead read;
+    OpenFile held;
+};
 
 bool isFileRead(const struct stat &status, const FileRead &read)
 {
@@ -31,26 +40,30 @@ struct Swap
     enum class Outcome
     {
         Done,    // the new file is in place of the one read
-        Changed, // another process saved meanwhile: `current` is what it saved
+        Changed, // another process saved meanwhile: `ground` is what stands there now
         Failed   // `failure` says why; the file is as it was
     };
     Outcome outcome = Outcome::Failed;
-    FileRead current;
+    Ground ground;
     QString failure;
 };
 
-Swap failedSwap(int error)
+Swap done()
 {
-    return {Swap::Outcome::Failed, {}, SystemCalls::errorText(error)};
+    return {Swap::Outcome::Done, {}, {}};
+}
+
+Swap failed(const QString &failure)
+{
+    return {Swap::Outcome::Failed, {}, failure};
 }
 
 // What stands at the target now, read as the next rewrite's ground.
 Swap changedTo(const QString &path)
 {
-    FileRead now = readWholeFile(path);
-    if (now.unreadable())
-        return {Swap::Outcome::Failed, {}, now.failure()};
-    return {Swap::Outcome::Changed, now, {}};
+    Swap swap{Swap::Outcome::Changed, {}, {}};
+    swap.ground.read = readWholeFile(path, swap.ground.held);
+    return swap.ground.read.unreadable() ? failed(swap.ground.read.failure()) : std::move(swap);
 }
 
 // Where the filesystem cannot exchange two names: the name is looked at, then replaced.
@@ -68,28 +81,29 @@ Swap replaceAfterLook(const QString &path, const TemporarySave::Written &made,
                    target.name.constData()) != 0) {
         const int error = errno;
         removeName(made.place);
-        return failedSwap(error);
+        return failed(SystemCalls::errorText(error));
     }
-    return {Swap::Outcome::Done, {}, {}};
+    return done();
 }
 
-// A file that stands where none was read: the new file goes nowhere, the one there is read.
+// Where no file was read: the new file takes the name only while it is free; else the file that
+// stands there now is read.
 Swap putWhereNoneWas(const QString &path, const TemporarySave::Written &made,
                      const HeldFolder::Place &target, const FileRead &read)
 {
     if (::renameat2(made.place.folder, made.place.name.constData(), target.folder,
                     target.name.constData(), RENAME_NOREPLACE) == 0)
-        return {Swap::Outcome::Done, {}, {}};
+        return done();
     const int error = errno;
     if (error == EINVAL || error == ENOSYS)
         return replaceAfterLook(path, made, target, read);
     removeName(made.place);
-    return error == EEXIST ? changedTo(path) : failedSwap(error);
+    return error == EEXIST ? changedTo(path) : failed(SystemCalls::errorText(error));
 }
 
-// The new file and the one read exchange their names; when what comes back is another's
-// newer file, the new one stays in place, to be saved over again with both changes.
-Swap exchangeWithRead(const QString &path, const TemporarySave::Written &made,
+// The new file and the one read exchange their names; when what comes back is another's newer
+// file, the new one stays in place, to be saved over again with both changes.
+Swap exchangeWithRead(const QString &path, TemporarySave::Written &made,
                       const HeldFolder::Place &target, const FileRead &read)
 {
     if (::renameat2(made.place.folder, made.place.name.constData(), target.folder,
@@ -98,25 +112,26 @@ Swap exchangeWithRead(const QString &path, const TemporarySave::Written &made,
         if (error == EINVAL || error == ENOSYS)
             return replaceAfterLook(path, made, target, read);
         removeName(made.place);
-        return error == ENOENT ? changedTo(path) : failedSwap(error);
+        return error == ENOENT ? changedTo(path) : failed(SystemCalls::errorText(error));
     }
     const HeldFolder::Place &replaced = made.place;
     const int fd = ::openat(replaced.folder, replaced.name.constData(),
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat status = {};
     QString unusable;
-    if (fd < 0 || ::fstat(fd, &status) != 0)
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
         unusable = SystemCalls::errorText(errno);
-    else if (isFileRead(status, read)) {
+    } else if (isFileRead(status, read)) {
         ::close(fd);
         removeName(replaced);
-        return {Swap::Outcome::Done, {}, {}};
-    } else if (!S_ISREG(status.st_mode))
+        return done();
+    } else if (!S_ISREG(status.st_mode)) {
         unusable = KeptPath::notRegularFile();
-    FileRead newer;
+    }
+    Swap swap{Swap::Outcome::Changed, {}, {}};
     if (unusable.isEmpty()) {
-        newer = readOpenFile(fd);
-        unusable = newer.reason;
+        swap.ground.read = readOpenFile(fd);
+        unusable = swap.ground.read.reason;
     } else if (fd >= 0) {
         ::close(fd);
     }
@@ -125,22 +140,24 @@ Swap exchangeWithRead(const QString &path, const TemporarySave::Written &made,
         ::renameat2(replaced.folder, replaced.name.constData(), target.folder,
                     target.name.constData(), RENAME_EXCHANGE);
         removeName(replaced);
-        return {Swap::Outcome::Failed, {}, unusable};
+        return failed(unusable);
     }
     removeName(replaced);
     // The next save replaces this one's file, which holds the name now.
-    newer.device = made.device;
-    newer.inode = made.inode;
-    return {Swap::Outcome::Changed, newer, {}};
+    swap.ground.read.device = made.device;
+    swap.ground.read.inode = made.inode;
+    swap.ground.held = std::move(made.file);
+    return swap;
 }
 
 } // namespace
 
 FileSave rewriteWholeFile(const QString &path, const Rewriter &rewrite, mode_t newFileMode)
 {
-    FileRead current = readWholeFile(path);
+    Ground ground;
+    ground.read = readWholeFile(path, ground.held);
     for (int round = 0; round < Rounds; ++round) {
-        const Rewrite made = rewrite(current);
+        const Rewrite made = rewrite(ground.read);
         if (!made.failure.isEmpty())
             return {made.failure};
         if (!made.bytes)
@@ -148,18 +165,17 @@ FileSave rewriteWholeFile(const QString &path, const Rewriter &rewrite, mode_t n
         const KeptPath::Target target = KeptPath::resolve(path);
         if (const QString refused = TemporarySave::refusal(target); !refused.isEmpty())
             return saveFailed(path, refused);
-        const TemporarySave::Written written =
-            TemporarySave::write(target, *made.bytes, newFileMode);
+        TemporarySave::Written written = TemporarySave::write(target, *made.bytes, newFileMode);
         if (!written.failure.isEmpty())
             return saveFailed(path, written.failure);
-        const Swap swap = current.missing()
-                              ? putWhereNoneWas(path, written, target.place, current)
-                              : exchangeWithRead(path, written, target.place, current);
+        Swap swap = ground.read.missing()
+                        ? putWhereNoneWas(path, written, target.place, ground.read)
+                        : exchangeWithRead(path, written, target.place, ground.read);
         if (swap.outcome == Swap::Outcome::Done)
             return {};
         if (swap.outcome == Swap::Outcome::Failed)
             return saveFailed(path, swap.failure);
-        current = swap.current;
+        ground = std::move(swap.ground);
     }
     return saveFailed(path, QStringLiteral("another process changed it each time it was saved"));
 }

@@ -83,10 +83,14 @@ Written write(const KeptPath::Target &target, const QByteArray &bytes, mode_t ne
         written.failure = takeOver(fd, made, target.status, newFileMode);
     if (written.failure.isEmpty())
         written.failure = writeAndSync(fd, bytes);
+    if (written.failure.isEmpty())
+        written.file.reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (::close(fd) != 0 && written.failure.isEmpty())
         written.failure = SystemCalls::errorText(errno);
-    if (!written.failure.isEmpty())
+    if (!written.failure.isEmpty()) {
+        written.file.reset();
         ::unlinkat(written.place.folder, written.place.name.constData(), 0);
+    }
     return written;
 }
 

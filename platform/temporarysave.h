@@ -2,6 +2,7 @@
 
 #include "heldfolder.h"
 #include "keptpath.h"
+#include "openfile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +21,7 @@ QString refusal(const KeptPath::Target &target);
 struct Written
 {
     HeldFolder::Place place;
+    OpenFile file; // the file, open while this lives
     dev_t device = 0;
     ino_t inode = 0;
     QString failure; // why it could not be written; the file is gone then

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestIniFile : public QObject
@@ -235,23 +236,38 @@ private slots:
 
     // Another process saves the file between a change's read and its rename (held up there):
     // the change is made again on what that one saved, and the file ends with both.
+    // The other process may save again and again, until its file has the number of the file that
+    // was read (a filesystem gives a freed inode's number to a new file).
     void changeMadeBetweenReadAndRenameIsKept_data()
     {
         QTest::addColumn<bool>("fileBefore");
-        QTest::newRow("over a file") << true;
-        QTest::newRow("where no file was") << false;
+        QTest::addColumn<int>("othersSaves");
+        QTest::newRow("over a file") << true << 1;
+        QTest::newRow("where no file was") << false << 1;
+        QTest::newRow("over a file, saved over until one takes its number") << true << 100;
     }
     void changeMadeBetweenReadAndRenameIsKept()
     {
         QFETCH(bool, fileBefore);
+        QFETCH(int, othersSaves);
         const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
         if (fileBefore)
             QVERIFY(writeIniValue(path, "A", "first", "1"));
+        const auto inode = [&path] {
+            struct stat status = {};
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino
+                                                                             : ino_t(0);
+        };
+        const ino_t read = inode();
         int changes = 0;
-        bool othersSaved = false;
+        bool othersSaved = true;
         const FileSave save = changeIniFile(path, [&](IniFile &ini) -> bool {
-            if (++changes == 1)
-                othersSaved = writeIniValue(path, "Other", "theirs", "2").saved();
+            const bool first = ++changes == 1;
+            for (int i = 0; first && i < othersSaves; ++i) {
+                othersSaved = othersSaved && writeIniValue(path, "Other", "theirs", "2").saved();
+                if (inode() == read)
+                    break;
+            }
             ini.setValue("A", "mine", "3");
             return true;
         });

@@ -445,7 +445,8 @@ private slots:
         const qint64 exitSaveMs = stopping.elapsed();
         qInfo("its exit save was made %lld ms after SIGTERM", exitSaveMs);
         QVERIFY2(exitSaveMs < 2000, qPrintable(QString::number(exitSaveMs)));
-        QVERIFY(swatwing.waitForFinished(60000));
+        // It may have ended while the test waited for its save.
+        QVERIFY(swatwing.state() == QProcess::NotRunning || swatwing.waitForFinished(60000));
         QCOMPARE(swatwing.exitStatus(), QProcess::NormalExit);
         QCOMPARE(swatwing.exitCode(), 0);
         if (proxySetup)
@@ -465,12 +466,12 @@ private slots:
         QCOMPARE(saved.value(prefs, QStringLiteral("DisableSCK")),
                  QString::fromLatin1(proxySetup ? "False" : "True"));
         const QString proxy = QStringLiteral("Proxy");
-        QCOMPARE(saved.value(proxy, QStringLiteral("Use")),
-                 proxySetup ? std::optional<QString>(QStringLiteral("1")) : std::nullopt);
-        QCOMPARE(saved.value(proxy, QStringLiteral("Address")),
-                 proxySetup ? std::optional<QString>(QStringLiteral("proxy.test")) : std::nullopt);
-        QCOMPARE(saved.value(proxy, QStringLiteral("Port")),
-                 proxySetup ? std::optional<QString>(QStringLiteral("3128")) : std::nullopt);
+        QStringList proxyValues;
+        for (const char *key : {"Use", "Address", "Port"})
+            proxyValues << saved.value(proxy, QString::fromLatin1(key), QStringLiteral("<none>"));
+        const QStringList proxyWritten = proxySetup ? QStringList{"1", "proxy.test", "3128"}
+                                                    : QStringList{"<none>", "<none>", "<none>"};
+        QCOMPARE(proxyValues, proxyWritten);
         // As it was for the later tests.
         QVERIFY(changeIniFile(ini, [&proxy](IniFile &file) {
             file.setValue(QStringLiteral("Preferences"), QStringLiteral("DisableSCK"),
