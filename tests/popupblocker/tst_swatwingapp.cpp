@@ -337,6 +337,16 @@ private slots:
         const QString ini = m_home.filePath(QStringLiteral("swatwing.ini"));
         const QString autostartFile =
             m_config.filePath(QStringLiteral("autostart/swatwing.desktop"));
+        // The settings as they were for the later rows and tests, whatever this row came to.
+        const auto settingsBack = qScopeGuard([&ini] {
+            changeIniFile(ini, [](IniFile &file) {
+                file.setValue(QStringLiteral("Preferences"), QStringLiteral("DisableSCK"),
+                              QStringLiteral("False"));
+                for (const char *key : {"Use", "Address", "Port"})
+                    file.remove(QStringLiteral("Proxy"), QString::fromLatin1(key));
+                return true;
+            });
+        });
         QProcess swatwing;
         startWithItsWindow(swatwing);
         QVERIFY(readIniValue(ini, QStringLiteral("Preferences"), QStringLiteral("DisableSCK"),
@@ -472,14 +482,6 @@ private slots:
         const QStringList proxyWritten = proxySetup ? QStringList{"1", "proxy.test", "3128"}
                                                     : QStringList{"<none>", "<none>", "<none>"};
         QCOMPARE(proxyValues, proxyWritten);
-        // As it was for the later tests.
-        QVERIFY(changeIniFile(ini, [&proxy](IniFile &file) {
-            file.setValue(QStringLiteral("Preferences"), QStringLiteral("DisableSCK"),
-                          QStringLiteral("False"));
-            for (const char *key : {"Use", "Address", "Port"})
-                file.remove(proxy, QString::fromLatin1(key));
-            return true;
-        }));
     }
 
     // The list in memory of a file that cannot be read is empty: the file is named at start
