@@ -378,9 +378,10 @@ void tst_SocketPool::peerThatNeverReadsIsClosedWhileTrafficFlows()
     const qint64 idleLimit = TimeScale::timeoutMs(frmSockets::BacklogIdleTimeout);
     QElapsedTimer sinceTaken; // since the stalled peer's side last took a byte
     sinceTaken.start();
-    for (int i = 0;
-         kills.isEmpty() && sinceTaken.elapsed() <= idleLimit + TimeScale::ms(15000) && i < 100000;
-         ++i) {
+    // Closed no sooner than the limit allows (less one housekeeping tick), and no later than a
+    // loaded machine may take after it.
+    const qint64 latest = idleLimit + TimeScale::SlowestAnswerMs;
+    for (int i = 0; kills.isEmpty() && sinceTaken.elapsed() <= latest && i < 100000; ++i) {
         QByteArray message = QByteArray::number(i).leftJustified(16, '.') +
                              QByteArray("\x80\x07\x00", 3) + QByteArray("\xa3\x0f\x00\x00", 4) +
                              QByteArray(2, '\0') + QByteArray(4000, 'a') + QByteArray(1, '\0');
@@ -397,7 +398,7 @@ void tst_SocketPool::peerThatNeverReadsIsClosedWhileTrafficFlows()
     QCOMPARE(killReason(kills, 1), int(frmSockets::ReasonSendBacklog));
     const qint64 quiet = sinceTaken.elapsed();
     QVERIFY2(quiet >= idleLimit - TimeScale::ms(frmSockets::HousekeepingInterval) &&
-                 quiet <= idleLimit + TimeScale::ms(10000),
+                 quiet <= latest,
              qPrintable(QString::number(quiet)));
     QCOMPARE(reading->received().mid(before), sent);
     QCOMPARE(f.pool->ConnectedSockets().count(), 1);
